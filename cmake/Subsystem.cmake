@@ -1,0 +1,47 @@
+# add_subsystem(NAME [DEPS...])
+# Sources of folder NAME (recursively, without *_test.cpp and main_*.cpp) form the static
+# library NAME; every main_<prog>.cpp becomes the program <prog> in build/bin.
+function(add_subsystem name)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
+  set(mains ${srcs})
+  list(FILTER mains INCLUDE REGEX "/main_[a-z0-9_]+\\.cpp$")
+  list(FILTER srcs EXCLUDE REGEX "/main_[a-z0-9_]+\\.cpp$")
+  if(NOT srcs)
+    set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARGN})
+  foreach(m ${mains})
+    get_filename_component(base ${m} NAME_WE)
+    string(REGEX REPLACE "^main_" "" prog ${base})
+    add_executable(${prog} ${m})
+    target_link_libraries(${prog} PRIVATE ${name})
+    set_property(GLOBAL APPEND PROPERTY ALL_PROGRAMS ${prog})
+  endforeach()
+endfunction()
+
+# add_test_folder(DIR): every *_test.cpp in DIR (not recursive) makes one GoogleTest program
+# named after the folder; other .cpp files there are helpers compiled into it.
+function(add_test_folder dir)
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  file(GLOB helpers CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER helpers EXCLUDE REGEX "_test\\.cpp$")
+  list(FILTER helpers EXCLUDE REGEX "/main_[a-z0-9_]+\\.cpp$")
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+  string(REPLACE "/" "_" tname "test_${rel}")
+  add_executable(${tname} ${tests} ${helpers})
+  target_link_libraries(${tname} PRIVATE utilities requests sidedoors outside e2e_harness
+                        GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${tname} PRIVATE
+    SOURCE_DIR="${CMAKE_SOURCE_DIR}" BIN_DIR="${CMAKE_BINARY_DIR}/bin"
+    TEST_BIN_DIR="${TEST_PROGRAM_DIR}")
+  set_target_properties(${tname} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_dependencies(${tname} all_programs)
+  gtest_discover_tests(${tname} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+endfunction()

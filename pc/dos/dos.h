@@ -1,0 +1,191 @@
+// The DOS that the programs see, on Linux: drives mounted from host directories, DOS paths,
+// files by number, find first/next, free space, date and time, command tail, chaining and
+// running a command line through COMSPEC.
+//
+// Conventions: DOS paths are byte strings ("C:\BBS\X.LST", "\X", "X", "..\X"). Every failing
+// call records a DOS-style error (LASTERROR). Calls that a program treats as fatal throw
+// DosFault; the query calls (EXISTS, FINDFIRST, ...) never throw.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos {
+
+// ---- errors ---------------------------------------------------------------------------
+// DOS error codes used by the layer.
+enum : int {
+    ErrNone = 0,
+    ErrFileNotFound = 2,
+    ErrPathNotFound = 3,
+    ErrTooManyFiles = 4,
+    ErrAccessDenied = 5,
+    ErrBadHandle = 6,
+    ErrInvalidDrive = 15,
+    ErrNoMoreFiles = 18,
+    ErrWriteFault = 29,
+    ErrReadFault = 30,
+    ErrFileExists = 80,
+    ErrBadName = 123,   // a name with characters DOS refuses
+    ErrDiskFull = 112,
+};
+
+struct DosError {
+    int Code = 0;        // DOS error code of the last failed call
+    std::string Device;  // device (drive letter with colon, "CON", "COMn") of that call
+};
+
+// The last failed call's error (Code 0 when none failed yet).
+const DosError& LASTERROR();
+void SETERROR(int code, std::string device);
+
+// A program-level error: what BASIC would raise. One handler per program catches it.
+class DosFault : public std::runtime_error {
+public:
+    DosFault(int code, std::string device, const std::string& what)
+        : std::runtime_error(what), Code(code), Device(std::move(device)) {}
+    int Code;
+    std::string Device;
+};
+
+// ---- start-up --------------------------------------------------------------------------
+// Every program's main calls this first: reads the drive mounts (PC_DRIVE_<L>), current
+// drive and directories (PC_CURDRIVE, PC_CWD_<L>), the clock settings, remembers the
+// program's own host directory, and builds the command tail from argv.
+void STARTUP(int argc, char** argv);
+
+// The command tail as DOS gives it: arguments joined by single blanks, leading blanks
+// removed, a-z upper-cased.
+const std::string& COMMANDTAIL();
+std::string MAKETAIL(const std::vector<std::string>& args);  // the rule, for tests
+
+// ---- names and paths -------------------------------------------------------------------
+// True when name is a plain DOS file name: 8.3, only characters DOS allows, no separator,
+// no drive, not "." or "..". Callers check names from outside before they become paths.
+bool PLAINNAME(std::string_view name);
+// True when every component of a relative or absolute directory path (trimmed, "\"
+// separated, optional drive) is a plain DOS name.
+bool PLAINDIR(std::string_view path);
+
+// Resolves a DOS path to a host path. existing: the last component must exist (found
+// without regard to case); otherwise a missing last component takes the spelling given
+// (cut to 8.3). Returns nullopt (and sets LASTERROR) for an invalid drive, a refused name,
+// or a missing directory on the way.
+std::optional<std::string> HOSTPATH(std::string_view dospath, bool existing = true);
+
+// The canonical DOS form "C:\DIR\NAME" of a path (drive and current directory applied).
+std::optional<std::string> FULLPATH(std::string_view dospath);
+
+// ---- drives and directories --------------------------------------------------------------
+char GETDRIVE();                         // current drive letter, 'A'..'Z'
+bool SETDRIVE(char letter);              // false (unchanged) when the drive is not mounted
+bool DRIVEVALID(char letter);
+std::string GETDIR(char letter = 0);     // "BBS\TOOLS" form, "" at the root; 0 = current
+bool CHDIR(std::string_view path);       // may name a drive: changes that drive's directory
+bool MKDIR(std::string_view path);
+bool RMDIR(std::string_view path);
+// Free bytes of a drive, clamped to 2^31-1; -1 for an invalid drive.
+int64_t FREESPACE(char letter);
+// Free bytes of the host file system holding dir, unclamped (for tests of the clamp).
+int64_t HOSTFREE(const std::string& hostdir);
+
+// ---- files by name -------------------------------------------------------------------------
+bool EXISTS(std::string_view path);                      // a file (not a directory) exists
+bool ISDIR(std::string_view path);
+bool KILL(std::string_view path);                        // false when missing
+bool RENAME(std::string_view from, std::string_view to); // false when to exists
+int64_t FILELEN(std::string_view path);                  // -1 when missing
+bool READONLY(std::string_view path);
+
+// ---- files by number -------------------------------------------------------------------------
+enum class OpenMode { Input, Output, Append, Binary };
+constexpr int MaxFiles = 255;
+
+int FREEFILE();                                   // lowest number not in use (1-based)
+// Opens path as file number n. Throws DosFault (2 file not found, 3 path not found,
+// 5 access denied, 55/52 file already open as n) when it fails.
+void OPEN(int n, std::string_view path, OpenMode mode);
+bool TRYOPEN(int n, std::string_view path, OpenMode mode);  // same, false instead of throw
+bool ISOPEN(int n);
+void CLOSE(int n);       // closing a number not open is a no-op
+void CLOSEALL();
+// Text lines: a line ends at CR LF (a bare LF too); false at the end of the file.
+bool LINEINPUT(int n, std::string& line);
+bool ATEOF(int n);
+// Writes text, then CR LF when crlf.
+void PRINTTO(int n, std::string_view text, bool crlf = true);
+// Binary access.
+size_t GETBYTES(int n, void* buf, size_t len);      // bytes read, 0 at the end
+void PUTBYTES(int n, const void* buf, size_t len);
+void SEEK(int n, int64_t pos);                      // 0-based byte position
+int64_t LOC(int n);
+int64_t LOF(int n);
+int HOSTFD(int n);                                  // the host descriptor behind n
+
+// ---- find first / next -----------------------------------------------------------------------
+// The 43-byte DOS find record.
+#pragma pack(push, 1)
+struct FindRecord {
+    uint8_t State[21];
+    uint8_t Attr;
+    uint16_t Time;
+    uint16_t Date;
+    uint32_t Size;
+    char Name[13];
+};
+#pragma pack(pop)
+static_assert(sizeof(FindRecord) == 43);
+
+enum : uint8_t {
+    AttrReadOnly = 0x01, AttrHidden = 0x02, AttrSystem = 0x04,
+    AttrVolume = 0x08, AttrDirectory = 0x10, AttrArchive = 0x20,
+};
+
+// Find the first entry matching spec (DOS wildcards * and ?, 8+3 split) with attribute mask
+// attr as DOS applies it (directories only when 10h is asked). 0 on success, else the DOS
+// error code (2 or 18 none, 3 path, 15 drive). One search state per program.
+int FINDFIRST(std::string_view spec, int attr, FindRecord& rec);
+int FINDNEXT(FindRecord& rec);
+// Does name (8.3, any case) match a DOS wildcard pattern?
+bool WILDMATCH(std::string_view pattern, std::string_view name);
+
+// ---- date, time and clocks -------------------------------------------------------------------
+struct LocalTime {
+    int Year, Month, Day, Hour, Minute, Second, Weekday;  // Weekday 0 = Sunday
+};
+// One consistent reading of the program's local date and time (PC_CLOCK_START and
+// PC_CLOCK_SCALE honoured: start + scaled monotonic time since the program's start).
+LocalTime NOW();
+std::string DATESTR();   // MM-DD-YYYY
+std::string TIMESTR();   // HH:MM:SS
+// Monotonic seconds since the program's start, scaled by PC_CLOCK_SCALE.
+double MONOSECONDS();
+// Sleeps ms milliseconds of program time (divided by PC_CLOCK_SCALE in real time).
+void SLEEPMS(int ms);
+int CLOCKSCALE();
+
+// ---- chaining and running --------------------------------------------------------------------
+// Replaces the process by program (bare name, found without regard to case in the current
+// DOS directory, then in the running program's own host directory; never PATH) with tail as
+// its command tail, keeping drives, directories and inherited descriptors. Returns false
+// (with LASTERROR set) only when the program cannot be found or started.
+bool CHAIN(std::string_view program, std::string_view tail);
+
+// Marks a host descriptor to be inherited by chained programs and children (the caller's
+// line). All other descriptors the layer opens are close-on-exec.
+void INHERITFD(int fd);
+
+// Runs a command line through COMSPEC /C line; returns its exit code (the error level), or
+// -1 when COMSPEC cannot be run. The child's standard input is the null device; its standard
+// output and error are copied into the local screen through the ANSI driver while the parent
+// waits (dropped when headless).
+int SHELL(std::string_view line);
+
+// The host directory the running program was started from.
+const std::string& PROGRAMDIR();
+
+}  // namespace dos

@@ -1,0 +1,34 @@
+// The Linux side of the machine: the sysop's terminal and waiting.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// ---- the sysop's console (PC_CONSOLE: tty, a path, or none) ----
+// Opens the console as PC_CONSOLE says (done once, on first use). False when headless.
+bool CONSOLEOPEN();
+bool HEADLESS();
+// Draws the screen model onto the terminal (only what changed).
+void CONSOLEDRAW();
+// Reads whatever the terminal has sent and queues it as BIOS keys (no wait).
+void CONSOLEPUMP();
+int CONSOLEFD();                 // the terminal's input descriptor, -1 headless
+// Leaves the terminal to a child (the sysop's DOS shell) and takes it back.
+void CONSOLESUSPEND();
+void CONSOLERESUME();
+void CONSOLEBELL();
+
+// ---- waiting ----
+// Registers a descriptor whose readability ends IDLE early (the line endpoints do).
+void WATCHFD(int fd);
+void UNWATCHFD(int fd);
+// Sleeps at most max_ms real milliseconds, or until the console or a watched descriptor
+// has input. Pending output of the line endpoints is flushed first.
+void IDLE(int max_ms);
+// Endpoints register a flush hook that IDLE and the layer call before any wait.
+using FlushHook = void (*)();
+void ONFLUSH(FlushHook hook);
+void FLUSHALL();
+
+}  // namespace host
