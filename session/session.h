@@ -145,6 +145,9 @@ const std::string& CURRENTTAIL();
 [[noreturn]] void FAULTEXIT(std::string_view message);
 // Closes the port (when open) and every file; used by every way out.
 void CLOSEEVERYTHING();
+// Makes every way out close the port: lost-line signals become a lost carrier, an error
+// that no handler catches ends the session cleanly. Called by READDOORCFG and OPENDOOR.
+void INSTALLEXITGUARDS();
 // True once the caller's line has hung up (SIGHUP seen); the carrier test treats it as a
 // dropped carrier.
 bool LINEHUNGUP();

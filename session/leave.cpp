@@ -1,0 +1,175 @@
+// The ends of a session: back to the BBS, lost carrier, hand-over to the next door
+// program, and the end forced by an unexpected error. Every one closes the port and the
+// files and ends the process with exit code 0.
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <unistd.h>
+
+#include "pc/bios/bios.h"
+#include "pc/dos/dos.h"
+#include "pc/host/host.h"
+#include "session/serial/serial.h"
+#include "session/session.h"
+
+namespace {
+
+constexpr size_t MaxTail = 126;
+
+std::string Tail;
+bool TailSet = false;
+
+volatile std::sig_atomic_t HungUp = 0;
+bool Ending = false;  // an end is under way: a second fault must not start another
+
+void ONHANGUP(int) { HungUp = 1; }
+void IGNORESIG(int) {}
+
+// Handlers rather than SIG_IGN, so that programs started from here get the defaults back.
+void CATCH(int sig, void (*fn)(int))
+{
+    struct sigaction sa {};
+    sa.sa_handler = fn;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
+[[noreturn]] void ENDPROCESS()
+{
+    bios::REFRESH();
+    host::FLUSHALL();
+    std::exit(0);
+}
+
+[[noreturn]] void ONTERMINATE()
+{
+    std::string what;
+    if (std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            what = x.what();
+        } catch (...) {
+        }
+    }
+    FAULTEXIT(what);
+}
+
+}  // namespace
+
+void INSTALLEXITGUARDS()
+{
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // A write to a vanished peer gives EPIPE (a lost carrier) instead of killing us.
+    CATCH(SIGPIPE, IGNORESIG);
+    CATCH(SIGHUP, ONHANGUP);
+    std::set_terminate(ONTERMINATE);
+}
+
+bool LINEHUNGUP() { return HungUp != 0; }
+
+void CLOSEEVERYTHING()
+{
+    COMCLOSE();
+    dos::CLOSEALL();
+    SessionCfgFile = 0;
+}
+
+void RETURNTOBBS()
+{
+    Ending = true;
+    const std::string& crlf = Session.CrLf;
+    ANSIPRINT("\x1b[0;1;33m");
+    CONPRINT(crlf + crlf + "Returning to " + Session.BbsName + "." + crlf);
+    WAITSECS(1);
+    if (Session.LocalMode == 0) COMCLOSE();
+    CLOSEEVERYTHING();
+    bios::SETCURSORPOS(0, 0);
+    ENDPROCESS();
+}
+
+void CARRIERLOST()
+{
+    Ending = true;
+    COMCLOSE();
+    CARRIEREXIT();
+}
+
+void CARRIEREXIT()
+{
+    Ending = true;
+    Session.LocalMode = 1;
+    const std::string& crlf = Session.CrLf;
+    CONPRINT(crlf + crlf + "Lost Carrier!" + crlf + crlf);
+    CLOSEEVERYTHING();
+    ENDPROCESS();
+}
+
+void BREAKOFF()
+{
+    // Ctrl-C and Ctrl-Break (SIGINT, SIGQUIT) do nothing for the rest of the program.
+    CATCH(SIGINT, IGNORESIG);
+    CATCH(SIGQUIT, IGNORESIG);
+}
+
+const std::string& CURRENTTAIL()
+{
+    if (!TailSet) {
+        Tail = dos::COMMANDTAIL();
+        TailSet = true;
+    }
+    return Tail;
+}
+
+bool SETTAIL(std::string_view text)
+{
+    if (text.size() > MaxTail) return false;
+    Tail.assign(text);
+    TailSet = true;
+    return true;
+}
+
+void HANDOVER(std::string_view program)
+{
+    Ending = true;
+    if (Session.LocalMode == 0) COMCLOSE();
+    const std::string& crlf = Session.CrLf;
+    if (!SETTAIL(dos::COMMANDTAIL())) {
+        Session.LocalMode = 1;
+        CONPRINT(crlf + crlf + "Command Line Too Long For " + std::string(program) + crlf);
+        CLOSEEVERYTHING();
+        ENDPROCESS();
+    }
+    dos::CLOSEALL();
+    SessionCfgFile = 0;
+    bios::REFRESH();
+    host::FLUSHALL();
+    dos::CHAIN(program, CURRENTTAIL());
+    // Only when the next program cannot be started: end here, never retry.
+    Session.LocalMode = 1;
+    CONPRINT(crlf + crlf + "Could Not Start " + std::string(program) + crlf);
+    CLOSEEVERYTHING();
+    ENDPROCESS();
+}
+
+void FAULTEXIT(std::string_view message)
+{
+    if (Ending) {
+        // A fault while ending: the port is closed already or being closed; stop now.
+        COMCLOSE();
+        std::_Exit(0);
+    }
+    Ending = true;
+    COMCLOSE();
+    Session.LocalMode = 1;
+    if (!message.empty()) {
+        const std::string& crlf = Session.CrLf;
+        CONPRINT(crlf + crlf + std::string(message) + crlf);
+    }
+    CLOSEEVERYTHING();
+    ENDPROCESS();
+}

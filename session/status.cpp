@@ -1,0 +1,96 @@
+// The sysop's status bar on rows 24-25 of the local screen, and the fixed pause.
+#include <algorithm>
+#include <string>
+
+#include "pc/bios/bios.h"
+#include "pc/dos/dos.h"
+#include "pc/host/host.h"
+#include "session/session.h"
+#include "session/values.h"
+
+namespace {
+
+constexpr uint8_t BarAttr = 0x70;
+
+// text cut or padded with blanks to width.
+std::string FIELD(std::string_view text, size_t width)
+{
+    std::string s(text.substr(0, std::min(text.size(), width)));
+    s.resize(width, ' ');
+    return s;
+}
+
+// number right-aligned in width; a wider number is kept whole and its excess is counted.
+std::string RIGHT(const std::string& text, size_t width, size_t& excess)
+{
+    if (text.size() >= width) {
+        excess += text.size() - width;
+        return text;
+    }
+    return std::string(width - text.size(), ' ') + text;
+}
+
+std::string CLOCKNOW()
+{
+    dos::LocalTime t = dos::NOW();
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d:%02d", t.Hour % 100, t.Minute % 100);
+    return buf;
+}
+
+}  // namespace
+
+void STATUSLINES(int page, std::string& line24, std::string& line25)
+{
+    const DoorSession& s = Session;
+    line24.clear();
+    line25.clear();
+    if (page == 0 || page == 1) {
+        size_t excess = 0;
+        line24 = RIGHT(std::to_string(s.NodeNumber), 2, excess) + " (";
+        line24 += s.LocalMode == 1 ? std::string("Local") : RIGHT(std::to_string(s.ConnectBaud), 5, excess);
+        line24 += ") " + FIELD(s.UserName, 30);
+        line24 += std::string(excess >= 26 ? 0 : 26 - excess, ' ');
+        line24 += FIELD(LoginTime, 5) + "  " + FIELD(ClockText, 5);
+        line25 = " " + s.LastCallDate + "  TO =" + STRNUM(s.TimesOn) + "    Level =" +
+                 STRNUM(s.SecurityLevel) + "    U =" + STRNUM(s.Uploads) + "    D =" +
+                 STRNUM(s.Downloads) + "      [End]=Keys";
+    } else if (page == 2) {
+        line24 = "            [F5] = Dos Shell        [F8] = Twit            [F10] = Chat";
+        line25 = "          [Home] = User Info      [CF10] = Answer Page      [\x18\x19] = Time";
+    } else if (page == 4) {
+        line24 = " " + FIELD(s.City, 29) + "   Home : " + s.HomePhone + "   Bus : " + s.DataPhone;
+        line25 = " Pwrd : " + FIELD(std::string(std::min<size_t>(s.Password.size(), 12), '*'), 12) +
+                 "     Subscription : " + s.ExpireDate + "       Page :" + STRNUM(s.PageLength);
+    }
+    if (line24.size() > 80) line24.resize(80);
+    if (line25.size() > 80) line25.resize(80);
+}
+
+void STATUSBAR(int page)
+{
+    ClockText = CLOCKNOW();
+    int saved = GETCURSOR();
+    if (page == 0 || page == 2 || page == 4 || (page == 1 && ClockShown == 0))
+        bios::SCROLLUP(bios::Rows - 2, 0, bios::Rows - 1, bios::Cols - 1, 0, BarAttr);
+    if (page == 0 || page == 1 || page == 2 || page == 4) {
+        std::string l24, l25;
+        STATUSLINES(page, l24, l25);
+        SETCURSOR((bios::Rows - 2) * 256);
+        STATUSTEXT(l24);
+        SETCURSOR((bios::Rows - 1) * 256);
+        STATUSTEXT(l25);
+        ClockShown = page <= 1 ? 1 : 0;
+    }
+    SETCURSOR(saved);
+}
+
+void WAITSECS(int seconds)
+{
+    if (seconds <= 0) return;
+    // Show what was written before the pause; then sleep in short steps of program time.
+    host::FLUSHALL();
+    bios::REFRESH();
+    int64_t start = NOWSECONDS64();
+    while (NOWSECONDS64() - start < seconds) dos::SLEEPMS(20);
+}
