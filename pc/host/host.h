@@ -14,6 +14,7 @@ void CONSOLEDRAW();
 // Reads whatever the terminal has sent and queues it as BIOS keys (no wait).
 void CONSOLEPUMP();
 int CONSOLEFD();                 // the terminal's input descriptor, -1 headless
+int CONSOLEOUTFD();              // its output descriptor (a DOS shell's standard I/O), -1 headless
 // Leaves the terminal to a child (the sysop's DOS shell) and takes it back.
 void CONSOLESUSPEND();
 void CONSOLERESUME();

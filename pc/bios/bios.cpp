@@ -1,0 +1,395 @@
+// The PC's text screen and keyboard: the screen model, the ANSI console driver that DOS
+// console output goes through, the BIOS video and keyboard calls and the speaker.
+#include "pc/bios/bios.h"
+
+#include "pc/dos/dos.h"
+#include "pc/host/host.h"
+#include "pc/hw/hw.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cerrno>
+#include <deque>
+#include <string>
+#include <time.h>
+#include <vector>
+
+// Optional parts of the layer: the program's clock (dos) and the interrupt delivery of the
+// device models (hw). Without them a tone sleeps in real time and no device is polled.
+namespace dos { [[gnu::weak]] void SLEEPMS(int ms); }
+namespace hw { [[gnu::weak]] void SAFEPOINT(); }
+
+namespace bios {
+
+namespace {
+
+ScreenModel Screen;
+
+// ---- the ANSI console driver's state ----
+enum class Parse { Text, Esc, EscInter, Csi, CsiQuote };
+
+struct Driver {
+    Parse State = Parse::Text;
+    std::string Params;             // parameter bytes of the sequence being read
+    int SavedRow = 0, SavedCol = 0;
+    // The SGR state; Attr of the model is computed from it. When somebody else changed
+    // the model's Attr, the state is taken back from there first.
+    int Fg = 7, Bg = 0;
+    bool Bold = false, Blink = false, Reverse = false, Hidden = false;
+    uint8_t LastAttr = 0x07;
+};
+Driver Drv;
+
+std::deque<uint16_t> Keys;
+constexpr size_t MaxKeys = 256;
+
+std::chrono::steady_clock::time_point LastDraw;
+
+void safepoint() {
+    if (&hw::SAFEPOINT) hw::SAFEPOINT();
+}
+
+int clampi(int v, int lo, int hi) { return std::max(lo, std::min(hi, v)); }
+
+// Console output stays inside rows 1-23.
+void clampText(ScreenModel& s) {
+    s.Row = clampi(s.Row, 0, TextRows - 1);
+    s.Col = clampi(s.Col, 0, Cols - 1);
+}
+
+void scrollText(ScreenModel& s) {
+    SCROLLUP(0, 0, TextRows - 1, Cols - 1, 1, s.Attr);
+}
+
+void lineFeed(ScreenModel& s) {
+    if (s.Row >= TextRows - 1) {
+        scrollText(s);
+        s.Row = TextRows - 1;
+    } else {
+        ++s.Row;
+    }
+}
+
+void putGlyph(ScreenModel& s, uint8_t ch) {
+    s.Cells[s.Row][s.Col] = Cell{ch == 0 ? uint8_t(' ') : ch, s.Attr};
+    if (++s.Col >= Cols) {  // column 80 wraps at once
+        s.Col = 0;
+        lineFeed(s);
+    }
+}
+
+void syncSgr(ScreenModel& s) {
+    if (s.Attr == Drv.LastAttr) return;
+    uint8_t a = s.Attr;
+    Drv.Fg = a & 7;
+    Drv.Bold = a & 8;
+    Drv.Bg = (a >> 4) & 7;
+    Drv.Blink = a & 0x80;
+    Drv.Reverse = Drv.Hidden = false;
+    Drv.LastAttr = a;
+}
+
+void applySgr(ScreenModel& s) {
+    int fg = Drv.Fg, bg = Drv.Bg;
+    if (Drv.Reverse) std::swap(fg, bg);
+    if (Drv.Hidden) fg = bg;
+    s.Attr = static_cast<uint8_t>(fg | (Drv.Bold ? 8 : 0) | (bg << 4) | (Drv.Blink ? 0x80 : 0));
+    Drv.LastAttr = s.Attr;
+}
+
+// ANSI colour numbers (red = 1, blue = 4) to the PC's (blue = 1, red = 4).
+constexpr int AnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+void sgr(ScreenModel& s, const std::vector<int>& p) {
+    syncSgr(s);
+    std::vector<int> params = p.empty() ? std::vector<int>{0} : p;
+    for (int v : params) {
+        if (v < 0) v = 0;
+        if (v == 0) {
+            Drv.Fg = 7; Drv.Bg = 0;
+            Drv.Bold = Drv.Blink = Drv.Reverse = Drv.Hidden = false;
+        } else if (v == 1) {
+            Drv.Bold = true;
+        } else if (v == 2 || v == 22) {
+            Drv.Bold = false;
+        } else if (v == 5 || v == 6) {
+            Drv.Blink = true;
+        } else if (v == 25) {
+            Drv.Blink = false;
+        } else if (v == 7) {
+            Drv.Reverse = true;
+        } else if (v == 27) {
+            Drv.Reverse = false;
+        } else if (v == 8) {
+            Drv.Hidden = true;
+        } else if (v == 28) {
+            Drv.Hidden = false;
+        } else if (v >= 30 && v <= 37) {
+            Drv.Fg = AnsiToPc[v - 30];
+        } else if (v == 39) {
+            Drv.Fg = 7;
+        } else if (v >= 40 && v <= 47) {
+            Drv.Bg = AnsiToPc[v - 40];
+        } else if (v == 49) {
+            Drv.Bg = 0;
+        }
+        // Anything else (underline, 256 colours, ...) has no meaning on this screen.
+    }
+    applySgr(s);
+}
+
+void eraseCells(ScreenModel& s, int row, int from, int to) {
+    for (int c = from; c <= to; ++c) s.Cells[row][c] = Cell{' ', s.Attr};
+}
+
+// One complete ESC [ sequence: Params holds everything between "[" and the final byte.
+void csi(ScreenModel& s, char final) {
+    const std::string& raw = Drv.Params;
+    // Private sequences (ESC [ ? ..., ESC [ = ...) and key redefinition (quoted texts, "p")
+    // change modes this screen does not have: they are swallowed.
+    if (!raw.empty() && (raw[0] < '0' || raw[0] > ';')) return;
+    if (raw.find_first_of("\"'") != std::string::npos) return;
+    std::vector<int> p;
+    {
+        int cur = -1;
+        for (char c : raw) {
+            if (c >= '0' && c <= '9') {
+                cur = (cur < 0 ? 0 : cur);
+                if (cur < 100000) cur = cur * 10 + (c - '0');
+            } else if (c == ';') {
+                p.push_back(cur);
+                cur = -1;
+            } else {
+                return;  // intermediate bytes: not a sequence of this driver
+            }
+        }
+        if (cur >= 0 || !p.empty()) p.push_back(cur);
+    }
+    auto arg = [&](size_t i, int def) {
+        return (i < p.size() && p[i] > 0) ? p[i] : def;
+    };
+    switch (final) {
+    case 'A': s.Row -= arg(0, 1); clampText(s); break;
+    case 'B': s.Row += arg(0, 1); clampText(s); break;
+    case 'C': s.Col += arg(0, 1); clampText(s); break;
+    case 'D': s.Col -= arg(0, 1); clampText(s); break;
+    case 'H':
+    case 'f':
+        s.Row = arg(0, 1) - 1;
+        s.Col = arg(1, 1) - 1;
+        clampText(s);
+        break;
+    case 's':
+        Drv.SavedRow = s.Row;
+        Drv.SavedCol = s.Col;
+        break;
+    case 'u':
+        s.Row = Drv.SavedRow;
+        s.Col = Drv.SavedCol;
+        clampText(s);
+        break;
+    case 'J': {
+        int mode = p.empty() || p[0] < 0 ? 0 : p[0];
+        clampText(s);
+        if (mode == 2) {
+            for (int r = 0; r < TextRows; ++r) eraseCells(s, r, 0, Cols - 1);
+            s.Row = s.Col = 0;  // as on DOS, erasing the display homes the cursor
+        } else if (mode == 0) {
+            eraseCells(s, s.Row, s.Col, Cols - 1);
+            for (int r = s.Row + 1; r < TextRows; ++r) eraseCells(s, r, 0, Cols - 1);
+        } else if (mode == 1) {
+            for (int r = 0; r < s.Row; ++r) eraseCells(s, r, 0, Cols - 1);
+            eraseCells(s, s.Row, 0, s.Col);
+        }
+        break;
+    }
+    case 'K': {
+        int mode = p.empty() || p[0] < 0 ? 0 : p[0];
+        clampText(s);
+        if (mode == 0) eraseCells(s, s.Row, s.Col, Cols - 1);
+        else if (mode == 1) eraseCells(s, s.Row, 0, s.Col);
+        else if (mode == 2) eraseCells(s, s.Row, 0, Cols - 1);
+        break;
+    }
+    case 'm': sgr(s, p); break;
+    default: break;  // every other sequence is swallowed
+    }
+}
+
+void outByte(ScreenModel& s, uint8_t b) {
+    switch (Drv.State) {
+    case Parse::Esc:
+        if (b == '[') {
+            Drv.State = Parse::Csi;
+            Drv.Params.clear();
+        } else if (b >= 0x20 && b <= 0x2F) {
+            Drv.State = Parse::EscInter;  // ESC ( B and the like: up to the final byte
+        } else {
+            Drv.State = Parse::Text;  // ESC and one character: swallowed
+        }
+        return;
+    case Parse::EscInter:
+        if (b < 0x20 || b > 0x2F) Drv.State = Parse::Text;
+        return;
+    case Parse::CsiQuote:
+        if (b == '"' || b == '\'') Drv.State = Parse::Csi;
+        Drv.Params += static_cast<char>(b);
+        if (Drv.Params.size() > 512) Drv.State = Parse::Text;  // a runaway text: dropped
+        return;
+    case Parse::Csi:
+        if (b >= 0x40 && b <= 0x7E) {
+            Drv.State = Parse::Text;
+            csi(s, static_cast<char>(b));
+        } else if (b == '"' || b == '\'') {
+            Drv.Params += static_cast<char>(b);
+            Drv.State = Parse::CsiQuote;
+        } else if (b >= 0x20 && b <= 0x3F) {
+            Drv.Params += static_cast<char>(b);
+            if (Drv.Params.size() > 512) Drv.State = Parse::Text;
+        } else if (b == 0x1B) {
+            Drv.State = Parse::Esc;
+        } else {
+            Drv.State = Parse::Text;  // a broken sequence ends at a control character
+        }
+        return;
+    case Parse::Text:
+        break;
+    }
+
+    // Output never stands on the status bar rows: the window scrolls first, as the
+    // session layer's output does.
+    if (s.Row >= TextRows) {
+        scrollText(s);
+        s.Row = TextRows - 1;
+        s.Col = 0;
+    }
+    switch (b) {
+    case 0x1B: Drv.State = Parse::Esc; break;
+    case '\r': s.Col = 0; break;
+    case '\n': lineFeed(s); break;
+    case '\b': if (s.Col > 0) --s.Col; break;
+    case '\a': host::CONSOLEBELL(); break;
+    case '\t':
+        do putGlyph(s, ' '); while (s.Col % 8 != 0);
+        break;
+    default: putGlyph(s, b); break;
+    }
+}
+
+}  // namespace
+
+ScreenModel& SCREEN() { return Screen; }
+
+void RESETSCREEN() {
+    Screen = ScreenModel{};
+    Drv = Driver{};
+}
+
+void CONOUT(std::string_view bytes) {
+    ScreenModel& s = Screen;
+    for (unsigned char b : bytes) outByte(s, b);
+}
+
+// ---- BIOS video ----
+
+void GETCURSORPOS(int& row, int& col) {
+    row = Screen.Row;
+    col = Screen.Col;
+}
+
+void SETCURSORPOS(int row, int col) {
+    Screen.Row = clampi(row, 0, Rows - 1);
+    Screen.Col = clampi(col, 0, Cols - 1);
+}
+
+void SETCURSORSHAPE(int start, int end) {
+    Screen.ShapeStart = start & 0x1F;
+    Screen.ShapeEnd = end & 0x1F;
+    Screen.CursorHidden = (start & 0x20) != 0;
+}
+
+int VIDEOMODE() { return 3; }
+
+void SCROLLUP(int top, int left, int bottom, int right, int lines, uint8_t attr) {
+    top = clampi(top, 0, Rows - 1);
+    bottom = clampi(bottom, 0, Rows - 1);
+    left = clampi(left, 0, Cols - 1);
+    right = clampi(right, 0, Cols - 1);
+    if (top > bottom || left > right) return;
+    int height = bottom - top + 1;
+    if (lines <= 0 || lines >= height) lines = height;  // 0 blanks the whole window
+    for (int r = top; r <= bottom; ++r) {
+        int from = r + lines;
+        for (int c = left; c <= right; ++c)
+            Screen.Cells[r][c] = from <= bottom ? Screen.Cells[from][c] : Cell{' ', attr};
+    }
+}
+
+void WRITECHARATTR(uint8_t ch, uint8_t attr, int count) {
+    int pos = Screen.Row * Cols + Screen.Col;
+    for (int i = 0; i < count && pos < Rows * Cols; ++i, ++pos)
+        Screen.Cells[pos / Cols][pos % Cols] = Cell{ch, attr};
+}
+
+void WRITECHAR(uint8_t ch, int count) {
+    int pos = Screen.Row * Cols + Screen.Col;
+    for (int i = 0; i < count && pos < Rows * Cols; ++i, ++pos)
+        Screen.Cells[pos / Cols][pos % Cols].Ch = ch;
+}
+
+Cell READCELL(int row, int col) {
+    if (row < 0 || row >= Rows || col < 0 || col >= Cols) return Cell{};
+    return Screen.Cells[row][col];
+}
+
+// ---- BIOS keyboard ----
+
+uint16_t KEYPEEK() {
+    safepoint();
+    host::CONSOLEPUMP();
+    // The screen is drawn lazily: before waits, and now and then while a program polls.
+    auto now = std::chrono::steady_clock::now();
+    if (now - LastDraw > std::chrono::milliseconds(30)) {
+        LastDraw = now;
+        REFRESH();
+    }
+    return Keys.empty() ? 0 : Keys.front();
+}
+
+uint16_t KEYREAD() {
+    for (;;) {
+        safepoint();
+        host::CONSOLEPUMP();
+        if (!Keys.empty()) {
+            uint16_t k = Keys.front();
+            Keys.pop_front();
+            return k;
+        }
+        host::IDLE(100);
+    }
+}
+
+void KEYPUSH(uint16_t key) {
+    if (Keys.size() < MaxKeys) Keys.push_back(key);
+}
+
+// ---- speaker ----
+
+void TONE(int hertz, int milliseconds) {
+    host::CONSOLEBELL();
+    if (milliseconds <= 0) return;
+    REFRESH();
+    if (&dos::SLEEPMS) {
+        dos::SLEEPMS(milliseconds);
+    } else {
+        timespec ts{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+        while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
+    }
+}
+
+void REFRESH() {
+    LastDraw = std::chrono::steady_clock::now();
+    host::CONSOLEDRAW();
+}
+
+}  // namespace bios
