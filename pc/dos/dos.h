@@ -26,12 +26,13 @@ enum : int {
     ErrAccessDenied = 5,
     ErrBadHandle = 6,
     ErrInvalidDrive = 15,
+    ErrNotSameDevice = 17,
     ErrNoMoreFiles = 18,
     ErrWriteFault = 29,
     ErrReadFault = 30,
     ErrFileExists = 80,
-    ErrBadName = 123,   // a name with characters DOS refuses
     ErrDiskFull = 112,
+    ErrBadName = 123,   // a name with characters DOS refuses
 };
 
 struct DosError {
@@ -55,11 +56,17 @@ public:
 // ---- start-up --------------------------------------------------------------------------
 // Every program's main calls this first: reads the drive mounts (PC_DRIVE_<L>), current
 // drive and directories (PC_CURDRIVE, PC_CWD_<L>), the clock settings, remembers the
-// program's own host directory, and builds the command tail from argv.
+// program's own host directory, and builds the command tail from argv. Calling it again
+// (tests) reads the environment afresh. Without it the layer reads the environment on first
+// use. With no PC_DRIVE_<L> at all, drive C is the host directory the program started in.
+// A missing PC_CURDRIVE or PC_CWD_<L> is taken from the host working directory when that
+// lies inside a mount, else drive C (or the first mounted drive) at its root.
+// Whenever the current drive or a directory changes, PC_CURDRIVE and PC_CWD_<L> ("\" or
+// "\BBS\TOOLS") are set in the environment and the host working directory follows.
 void STARTUP(int argc, char** argv);
 
 // The command tail as DOS gives it: arguments joined by single blanks, leading blanks
-// removed, a-z upper-cased.
+// removed, a-z upper-cased, at most 126 characters (the room DOS has for it).
 const std::string& COMMANDTAIL();
 std::string MAKETAIL(const std::vector<std::string>& args);  // the rule, for tests
 
@@ -92,6 +99,8 @@ bool RMDIR(std::string_view path);
 int64_t FREESPACE(char letter);
 // Free bytes of the host file system holding dir, unclamped (for tests of the clamp).
 int64_t HOSTFREE(const std::string& hostdir);
+// The clamp FREESPACE applies: negative gives -1, more than 2^31-1 gives 2^31-1.
+int64_t FREECLAMP(int64_t bytes);
 
 // ---- files by name -------------------------------------------------------------------------
 bool EXISTS(std::string_view path);                      // a file (not a directory) exists
@@ -146,8 +155,11 @@ enum : uint8_t {
 };
 
 // Find the first entry matching spec (DOS wildcards * and ?, 8+3 split) with attribute mask
-// attr as DOS applies it (directories only when 10h is asked). 0 on success, else the DOS
-// error code (2 or 18 none, 3 path, 15 drive). One search state per program.
+// attr as DOS applies it (directories only when 10h is asked, then "." and ".." too below the
+// root; 08h alone finds nothing, there is no volume label). Entries come in name order.
+// A star in a name part without an extension matches any extension ("dir*" finds DIRX.LST).
+// 0 on success, else the DOS error code (18 none, 3 path, 15 drive). One search state per
+// program: any FINDFIRST ends the walk before it.
 int FINDFIRST(std::string_view spec, int attr, FindRecord& rec);
 int FINDNEXT(FindRecord& rec);
 // Does name (8.3, any case) match a DOS wildcard pattern?
@@ -178,6 +190,11 @@ bool CHAIN(std::string_view program, std::string_view tail);
 // Marks a host descriptor to be inherited by chained programs and children (the caller's
 // line). All other descriptors the layer opens are close-on-exec.
 void INHERITFD(int fd);
+// For a line endpoint handed over on a standard descriptor (fd:0,1): returns a close-on-exec
+// duplicate numbered 3 or above and puts the null device on fd, so that children and chained
+// programs get standard I/O of their own. A descriptor above 2 is returned as it is; -1 on
+// failure. Call it once per standard descriptor, then INHERITFD the results.
+int MOVEFROMSTDIO(int fd);
 
 // Runs a command line through COMSPEC /C line; returns its exit code (the error level), or
 // -1 when COMSPEC cannot be run. The child's standard input is the null device; its standard

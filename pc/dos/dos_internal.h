@@ -1,0 +1,69 @@
+// Shared state and helpers of the DOS layer's own files (not for the programs).
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dos::detail {
+
+struct Drive {
+    bool Mounted = false;
+    std::string Root;                  // host directory, absolute, no trailing slash ("/" stays)
+    std::vector<std::string> Cwd;      // current directory as upper-cased DOS components
+};
+
+struct State {
+    bool Ready = false;
+    std::array<Drive, 26> Drives;
+    int Current = 2;                   // 0 = A
+};
+
+State& S();                            // initialised from the environment on first use
+void INITPATHS();                      // (re)reads mounts and current directories
+void SYNCENV();                        // PC_CURDRIVE, PC_CWD_<L> and the host cwd follow the state
+void INITCLOCK();
+
+// ASCII case folding, as DOS folds names.
+std::string UPPER(std::string_view s);
+// A host name DOS can show: valid 8.3 in any case.
+bool VISIBLE(std::string_view name);
+// One component of a name DOS would accept (trailing blanks of base and extension already
+// ignored); cut to 8.3. nullopt when DOS refuses it.
+std::optional<std::string> CUT83(std::string_view part);
+
+struct Split {
+    int Drive = 0;                     // 0 = A
+    std::vector<std::string> Parts;    // components from the drive's root, cut to 8.3
+    std::string Last;                  // raw last component (wildcard searches)
+};
+// Lexical resolution: drive, root or current directory, ".", "..", doubled backslashes.
+// When pattern, the last component is not checked or cut but given in Last (Parts holds
+// the directory). Sets LASTERROR and returns nullopt for an invalid drive or refused name.
+std::optional<Split> SPLITPATH(std::string_view dospath, bool pattern = false);
+
+// The host name in hostdir that DOS name matches (exact spelling first, then all upper,
+// all lower, then the first other spelling in byte order); nullopt when none.
+std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string& name);
+// Walks components from the drive's root, every one an existing directory. nullopt and
+// LASTERROR 3 when one is missing.
+std::optional<std::string> WALKDIRS(int drive, const std::vector<std::string>& parts,
+                                    size_t count);
+
+struct Resolved {
+    std::string Host;                  // host path
+    int Drive = 0;
+    bool Exists = false;
+    bool IsDir = false;
+    bool IsRoot = false;
+};
+// Full resolution. existing: the last component must exist (else LASTERROR 2).
+std::optional<Resolved> RESOLVE(std::string_view dospath, bool existing);
+
+std::string DEVICE(int drive);         // "C:"
+int ERRNOCODE(int err);                // host errno to a DOS error code
+bool HOSTREADONLY(const std::string& host);
+
+}  // namespace dos::detail

@@ -1,0 +1,735 @@
+// Tests of the DOS layer over a small drive tree built fresh for every test.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "pc/dos/dos.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string READ(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WRITE(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class DosTest : public ::testing::Test {
+protected:
+    std::string Root, C, D;
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/dostestXXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        Root = fs::canonical(tmpl).string();
+        C = Root + "/c";
+        D = Root + "/d";
+        // Drive C: a BBS home; drive D: a data drive.
+        WRITE(C + "/bbs/door.sys", "COM1:\r\n");
+        WRITE(C + "/bbs/node1.cfg", "cfg\r\n");
+        WRITE(C + "/bbs/Tools/x.lst", "x");
+        WRITE(C + "/readme.txt", "readme");
+        WRITE(C + "/LongFileName.txt", "long");
+        WRITE(C + "/bad name.txt", "blank");
+        WRITE(C + "/FOO.TXT", "upper");
+        WRITE(C + "/foo.txt", "lower");
+        WRITE(C + "/dirx.lst", "12345");
+        WRITE(C + "/DIR2.LST", "");
+        WRITE(C + "/files.bbs", "");
+        WRITE(C + "/noext", "");
+        WRITE(C + "/a.b", "");
+        fs::create_directories(C + "/Empty");
+        WRITE(D + "/data.dat", "data");
+        fs::create_directories(D + "/sub");
+        for (char l = 'A'; l <= 'Z'; ++l) {
+            ::unsetenv((std::string("PC_DRIVE_") + l).c_str());
+            ::unsetenv((std::string("PC_CWD_") + l).c_str());
+        }
+        ::unsetenv("PC_CURDRIVE");
+        ::unsetenv("PC_CLOCK_START");
+        ::unsetenv("PC_CLOCK_SCALE");
+        ::setenv("PC_DRIVE_C", C.c_str(), 1);
+        ::setenv("PC_DRIVE_D", D.c_str(), 1);
+        ASSERT_EQ(::chdir("/"), 0);
+        Start();
+    }
+
+    void TearDown() override {
+        dos::CLOSEALL();
+        if (::chdir("/") != 0) {
+        }
+        fs::remove_all(Root);
+    }
+
+    void Start() {
+        char prog[] = "dostest";
+        char* argv[] = {prog, nullptr};
+        dos::STARTUP(1, argv);
+    }
+
+    std::string Rel(const std::string& host) {
+        if (host.rfind(Root, 0) == 0) return host.substr(Root.size());
+        return host;
+    }
+
+    std::string Cwd() {
+        char buf[PATH_MAX];
+        return ::getcwd(buf, sizeof buf) ? Rel(buf) : "";
+    }
+};
+
+// ---- resolution and the root jail --------------------------------------------------------
+
+TEST_F(DosTest, ResolvesPathsWithinTheMount) {
+    struct Case {
+        const char* cwd;      // current directory of C before the lookup
+        const char* path;
+        bool existing;
+        const char* host;     // expected host path below Root, or nullptr
+        int error;            // expected LASTERROR when nullptr
+    };
+    const Case cases[] = {
+        {"\\", "C:\\BBS\\DOOR.SYS", true, "/c/bbs/door.sys", 0},
+        {"\\", "\\bbs\\Door.Sys", true, "/c/bbs/door.sys", 0},
+        {"\\", "bbs\\\\door.sys", true, "/c/bbs/door.sys", 0},
+        {"\\", "C:\\\\BBS", true, "/c/bbs", 0},
+        {"\\", "c:/bbs/door.sys", true, "/c/bbs/door.sys", 0},
+        {"\\BBS\\TOOLS", "X.LST", true, "/c/bbs/Tools/x.lst", 0},
+        {"\\BBS\\TOOLS", "..\\DOOR.SYS", true, "/c/bbs/door.sys", 0},
+        {"\\BBS\\TOOLS", "..\\..\\..\\..\\README.TXT", true, "/c/readme.txt", 0},
+        {"\\BBS", "..\\..\\X", false, "/c/X", 0},
+        {"\\", "BBS\\TOOLS\\..\\..\\..\\README.TXT", true, "/c/readme.txt", 0},
+        {"\\", "\\..", true, "/c", 0},
+        {"\\BBS", "D:DATA.DAT", true, "/d/data.dat", 0},
+        {"\\", "C:\\BBS\\DOOR.SYS   ", true, "/c/bbs/door.sys", 0},
+        {"\\", "C:\\BBS\\DOOR    .SYS", true, "/c/bbs/door.sys", 0},
+        {"\\", "C:\\BBS\\NEWFILE.TXT", false, "/c/bbs/NEWFILE.TXT", 0},
+        {"\\", "E:\\X", true, nullptr, dos::ErrInvalidDrive},
+        {"\\", "1:\\X", true, nullptr, dos::ErrInvalidDrive},
+        {"\\", "C:\\NOSUCH\\X", false, nullptr, dos::ErrPathNotFound},
+        {"\\", "C:\\README.TXT\\X", false, nullptr, dos::ErrPathNotFound},
+        {"\\", "C:\\BBS\\NOSUCH", true, nullptr, dos::ErrFileNotFound},
+        {"\\", "C:\\BAD|NAME", false, nullptr, dos::ErrBadName},
+        {"\\", "C:\\BAD NAME.TXT", true, nullptr, dos::ErrBadName},
+        {"\\", "C:\\A*.TXT", false, nullptr, dos::ErrBadName},
+        {"\\", "C:\\A.B.C", false, nullptr, dos::ErrBadName},
+        {"\\", "C:\\.PROFILE", false, nullptr, dos::ErrBadName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cwd) + " " + c.path);
+        ASSERT_TRUE(dos::CHDIR(std::string("C:") + c.cwd));
+        dos::SETERROR(0, "");
+        auto host = dos::HOSTPATH(c.path, c.existing);
+        if (c.host) {
+            ASSERT_TRUE(host.has_value());
+            EXPECT_EQ(Rel(*host), c.host);
+        } else {
+            EXPECT_FALSE(host.has_value());
+            EXPECT_EQ(dos::LASTERROR().Code, c.error);
+        }
+    }
+    EXPECT_FALSE(dos::HOSTPATH("E:\\X"));
+    EXPECT_EQ(dos::LASTERROR().Device, "E:");
+}
+
+TEST_F(DosTest, CutsNamesToEightThree) {
+    struct Case {
+        const char* path;
+        const char* full;
+    };
+    const Case cases[] = {
+        {"C:\\ABCDEFGHIJ.TEXT", "C:\\ABCDEFGH.TEX"},
+        {"bbs\\tools\\longname1.html", "C:\\BBS\\TOOLS\\LONGNAME.HTM"},
+        {"C:\\a\\b\\..\\c.d", "C:\\A\\C.D"},
+        {"D:x", "D:\\X"},
+        {"C:\\", "C:\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto full = dos::FULLPATH(c.path);
+        ASSERT_TRUE(full.has_value());
+        EXPECT_EQ(*full, c.full);
+    }
+    // A long name reaches the host cut, and a long host name is invisible to DOS.
+    auto created = dos::HOSTPATH("C:\\LongFileName.txt", false);
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ(Rel(*created), "/c/LongFile.txt");
+    EXPECT_FALSE(dos::EXISTS("C:\\LONGFILENAME.TXT"));
+}
+
+TEST_F(DosTest, PlainNamesAndDirectories) {
+    struct Case {
+        const char* text;
+        bool name, dir;
+    };
+    const Case cases[] = {
+        {"DIRX.LST", true, true},
+        {"dirx.lst", true, true},
+        {"README", true, true},
+        {"A-B_C~1.$$$", true, true},
+        {"TOOLONGNAME.TXT", false, false},
+        {"X.HTML", false, false},
+        {"A.B.C", false, false},
+        {"..", false, false},
+        {".", false, false},
+        {"", false, true},
+        {"A B.TXT", false, false},
+        {"A|B", false, false},
+        {"A+B", false, false},
+        {"A\x01", false, false},
+        {"X.", false, false},
+        {"\\UTILS\\DOS", false, true},
+        {"E:\\UTILS", false, true},
+        {"  UTILS\\DOS  ", false, true},
+        {"UTILS\\..\\X", false, false},
+        {"UTILS/DOS", false, false},
+        {"UTILS\\LONGDIRNAME", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(dos::PLAINNAME(c.text), c.name);
+        EXPECT_EQ(dos::PLAINDIR(c.text), c.dir);
+    }
+}
+
+// ---- case-blind open and create ------------------------------------------------------------
+
+TEST_F(DosTest, OpensAndCreatesWithoutRegardToCase) {
+    struct Case {
+        const char* path;
+        dos::OpenMode mode;
+        const char* host;     // the host file the call must reach
+        const char* before;   // its content before (for reads), nullptr for writes
+    };
+    const Case cases[] = {
+        {"C:\\BBS\\DOOR.SYS", dos::OpenMode::Input, "/c/bbs/door.sys", "COM1:"},
+        {"c:\\Bbs\\tools\\X.LST", dos::OpenMode::Input, "/c/bbs/Tools/x.lst", "x"},
+        {"C:\\foo.txt", dos::OpenMode::Input, "/c/foo.txt", "lower"},   // the exact spelling wins
+        {"C:\\Foo.Txt", dos::OpenMode::Input, "/c/FOO.TXT", "upper"},   // then the upper-case one
+        {"C:\\BBS\\Door.Sys", dos::OpenMode::Output, "/c/bbs/door.sys", nullptr},
+        {"C:\\BBS\\NODE1.CFG", dos::OpenMode::Append, "/c/bbs/node1.cfg", nullptr},
+        {"C:\\BBS\\NewFile.Txt", dos::OpenMode::Output, "/c/bbs/NewFile.Txt", nullptr},
+        {"C:\\BBS\\TOOLS\\Made.Bin", dos::OpenMode::Binary, "/c/bbs/Tools/Made.Bin", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        int n = dos::FREEFILE();
+        dos::OPEN(n, c.path, c.mode);
+        if (c.before) {
+            std::string line;
+            ASSERT_TRUE(dos::LINEINPUT(n, line));
+            EXPECT_EQ(line, c.before);
+        } else {
+            dos::PRINTTO(n, "written");
+        }
+        dos::CLOSE(n);
+        if (!c.before) {
+            EXPECT_NE(READ(Root + c.host).find("written\r\n"), std::string::npos);
+        }
+    }
+    // No second spelling of an existing file was made.
+    EXPECT_EQ(std::distance(fs::directory_iterator(C + "/bbs"), fs::directory_iterator()), 4);
+    EXPECT_EQ(READ(C + "/bbs/node1.cfg"), "cfg\r\nwritten\r\n");
+}
+
+TEST_F(DosTest, OpenFailuresRaiseDosFaults) {
+    struct Case {
+        const char* path;
+        dos::OpenMode mode;
+        int code;
+    };
+    const Case cases[] = {
+        {"C:\\NOSUCH.TXT", dos::OpenMode::Input, dos::ErrFileNotFound},
+        {"C:\\NODIR\\X.TXT", dos::OpenMode::Output, dos::ErrPathNotFound},
+        {"C:\\BBS", dos::OpenMode::Input, dos::ErrAccessDenied},
+        {"Q:\\X", dos::OpenMode::Output, dos::ErrInvalidDrive},
+        {"C:\\X<Y", dos::OpenMode::Output, dos::ErrBadName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        try {
+            dos::OPEN(1, c.path, c.mode);
+            ADD_FAILURE() << "no fault";
+        } catch (const dos::DosFault& f) {
+            EXPECT_EQ(f.Code, c.code);
+            EXPECT_EQ(dos::LASTERROR().Code, c.code);
+        }
+        EXPECT_FALSE(dos::ISOPEN(1));
+        EXPECT_FALSE(dos::TRYOPEN(1, c.path, c.mode));
+    }
+    dos::OPEN(1, "C:\\README.TXT", dos::OpenMode::Input);
+    EXPECT_THROW(dos::OPEN(1, "C:\\README.TXT", dos::OpenMode::Input), dos::DosFault);
+    EXPECT_EQ(dos::FREEFILE(), 2);
+    dos::OPEN(2, "C:\\FILES.BBS", dos::OpenMode::Input);
+    dos::CLOSE(1);
+    EXPECT_EQ(dos::FREEFILE(), 1);
+    // A read-only file cannot be written, deleted or opened for output.
+    ::chmod((C + "/readme.txt").c_str(), 0444);
+    EXPECT_TRUE(dos::READONLY("C:\\README.TXT"));
+    EXPECT_FALSE(dos::TRYOPEN(3, "C:\\README.TXT", dos::OpenMode::Output));
+    EXPECT_EQ(dos::LASTERROR().Code, dos::ErrAccessDenied);
+    EXPECT_FALSE(dos::KILL("C:\\README.TXT"));
+    EXPECT_EQ(dos::LASTERROR().Code, dos::ErrAccessDenied);
+    dos::OPEN(3, "C:\\README.TXT", dos::OpenMode::Binary);   // falls back to reading
+    char buf[6];
+    EXPECT_EQ(dos::GETBYTES(3, buf, 6), 6u);
+    EXPECT_EQ(std::string(buf, 6), "readme");
+    EXPECT_EQ(READ(C + "/readme.txt"), "readme");
+}
+
+// ---- files by number -----------------------------------------------------------------------
+
+TEST_F(DosTest, LineInputSplitsAtCrLfAndBareLf) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"crlf", "one\r\ntwo\r\n", {"one", "two"}},
+        {"bare lf", "one\ntwo\n", {"one", "two"}},
+        {"no end", "one\r\ntwo", {"one", "two"}},
+        {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}},
+        {"bare cr kept", "a\rb\r\n", {"a\rb"}},
+        {"ctrl-z ends", std::string("one\r\ntwo\r\n\x1a" "junk\r\n"), {"one", "two"}},
+        {"empty", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WRITE(C + "/lines.txt", c.bytes);
+        int n = dos::FREEFILE();
+        dos::OPEN(n, "C:\\LINES.TXT", dos::OpenMode::Input);
+        std::vector<std::string> got;
+        std::string line;
+        while (!dos::ATEOF(n)) {
+            ASSERT_TRUE(dos::LINEINPUT(n, line));
+            got.push_back(line);
+        }
+        EXPECT_FALSE(dos::LINEINPUT(n, line));
+        EXPECT_EQ(got, c.lines);
+        dos::CLOSE(n);
+    }
+    // A CR LF split across the read-ahead boundary is still one line end.
+    std::string big(8191, 'a');
+    WRITE(C + "/lines.txt", big + "\r\nb\r\n");
+    dos::OPEN(1, "C:\\LINES.TXT", dos::OpenMode::Input);
+    std::string line;
+    ASSERT_TRUE(dos::LINEINPUT(1, line));
+    EXPECT_EQ(line, big);
+    ASSERT_TRUE(dos::LINEINPUT(1, line));
+    EXPECT_EQ(line, "b");
+}
+
+TEST_F(DosTest, PrintAppendAndBinaryAccess) {
+    dos::OPEN(1, "C:\\OUT.TXT", dos::OpenMode::Output);
+    dos::PRINTTO(1, "first");
+    dos::PRINTTO(1, "sec", false);
+    dos::PRINTTO(1, "ond");
+    dos::CLOSE(1);
+    dos::OPEN(1, "C:\\OUT.TXT", dos::OpenMode::Append);
+    dos::PRINTTO(1, "third");
+    dos::CLOSE(1);
+    dos::OPEN(1, "C:\\NEW.LOG", dos::OpenMode::Append);   // created when missing
+    dos::PRINTTO(1, "log");
+    dos::CLOSEALL();
+    EXPECT_EQ(READ(C + "/OUT.TXT"), "first\r\nsecond\r\nthird\r\n");
+    EXPECT_EQ(READ(C + "/NEW.LOG"), "log\r\n");
+    EXPECT_EQ(dos::FILELEN("c:\\out.txt"), 22);
+
+    dos::OPEN(2, "C:\\OUT.TXT", dos::OpenMode::Binary);
+    EXPECT_EQ(dos::LOF(2), 22);
+    char buf[5];
+    EXPECT_EQ(dos::GETBYTES(2, buf, 5), 5u);
+    EXPECT_EQ(std::string(buf, 5), "first");
+    EXPECT_EQ(dos::LOC(2), 5);
+    dos::PUTBYTES(2, "XY", 2);                // written at the logical position
+    EXPECT_EQ(dos::LOC(2), 7);
+    dos::SEEK(2, 20);
+    EXPECT_EQ(dos::GETBYTES(2, buf, 5), 2u);  // only CR LF remain
+    EXPECT_EQ(dos::GETBYTES(2, buf, 5), 0u);
+    EXPECT_TRUE(dos::ATEOF(2));
+    // Every descriptor of the layer is close-on-exec.
+    EXPECT_TRUE(::fcntl(dos::HOSTFD(2), F_GETFD) & FD_CLOEXEC);
+    dos::CLOSE(2);
+    EXPECT_EQ(READ(C + "/OUT.TXT").substr(0, 9), "firstXYse");
+    EXPECT_THROW(dos::PRINTTO(2, "x"), dos::DosFault);
+    dos::CLOSE(2);   // not open: nothing happens
+}
+
+// ---- files by name -----------------------------------------------------------------------
+
+TEST_F(DosTest, KillRenameAndDirectories) {
+    EXPECT_TRUE(dos::EXISTS("C:\\README.TXT"));
+    EXPECT_FALSE(dos::EXISTS("C:\\BBS"));          // a directory is not a file
+    EXPECT_TRUE(dos::ISDIR("C:\\BBS"));
+    EXPECT_FALSE(dos::KILL("C:\\NOSUCH.TXT"));
+    EXPECT_EQ(dos::LASTERROR().Code, dos::ErrFileNotFound);
+
+    struct Case {
+        const char* from;
+        const char* to;
+        bool ok;
+        int error;
+    };
+    const Case cases[] = {
+        {"C:\\README.TXT", "C:\\DIRX.LST", false, dos::ErrAccessDenied},   // target exists
+        {"C:\\README.TXT", "C:\\Dirx.Lst", false, dos::ErrAccessDenied},   // in another case
+        {"C:\\README.TXT", "D:\\README.TXT", false, dos::ErrNotSameDevice},
+        {"C:\\NOSUCH.TXT", "C:\\X.TXT", false, dos::ErrFileNotFound},
+        {"C:\\README.TXT", "C:\\BBS\\Moved.Txt", true, 0},
+        {"C:\\BBS\\MOVED.TXT", "C:\\README.TXT", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+        EXPECT_EQ(dos::RENAME(c.from, c.to), c.ok);
+        if (!c.ok) {
+            EXPECT_EQ(dos::LASTERROR().Code, c.error);
+        }
+    }
+    EXPECT_EQ(READ(C + "/dirx.lst"), "12345");
+    EXPECT_EQ(READ(C + "/README.TXT"), "readme");
+
+    EXPECT_TRUE(dos::MKDIR("C:\\BBS\\Node2"));
+    EXPECT_TRUE(fs::is_directory(C + "/bbs/Node2"));
+    EXPECT_FALSE(dos::MKDIR("C:\\BBS\\NODE2"));
+    EXPECT_TRUE(dos::CHDIR("C:\\BBS\\NODE2"));
+    EXPECT_FALSE(dos::RMDIR("C:\\BBS\\NODE2"));    // the current directory stays
+    EXPECT_TRUE(dos::CHDIR(".."));
+    EXPECT_TRUE(dos::RMDIR("node2"));
+    EXPECT_FALSE(dos::RMDIR("C:\\BBS\\TOOLS"));    // not empty
+    EXPECT_TRUE(dos::KILL("c:\\dirx.lst"));
+    EXPECT_FALSE(fs::exists(C + "/dirx.lst"));
+}
+
+TEST_F(DosTest, DrivesAndDirectoriesFollowTheHost) {
+    EXPECT_EQ(dos::GETDRIVE(), 'C');
+    EXPECT_EQ(dos::GETDIR(), "");
+    EXPECT_EQ(Cwd(), "/c");
+    EXPECT_TRUE(dos::SETDRIVE('d'));
+    EXPECT_EQ(dos::GETDRIVE(), 'D');
+    EXPECT_EQ(Cwd(), "/d");
+    EXPECT_STREQ(std::getenv("PC_CURDRIVE"), "D");
+    EXPECT_FALSE(dos::SETDRIVE('Q'));
+    EXPECT_EQ(dos::GETDRIVE(), 'D');
+    EXPECT_EQ(dos::LASTERROR().Code, dos::ErrInvalidDrive);
+
+    // A change of another drive's directory leaves the host where it is.
+    EXPECT_TRUE(dos::CHDIR("c:\\bbs\\tools"));
+    EXPECT_EQ(dos::GETDIR('C'), "BBS\\TOOLS");
+    EXPECT_EQ(dos::GETDIR('c'), "BBS\\TOOLS");
+    EXPECT_STREQ(std::getenv("PC_CWD_C"), "\\BBS\\TOOLS");
+    EXPECT_EQ(Cwd(), "/d");
+    EXPECT_TRUE(dos::SETDRIVE('C'));
+    EXPECT_EQ(Cwd(), "/c/bbs/Tools");
+    EXPECT_FALSE(dos::CHDIR("C:\\NOSUCH"));
+    EXPECT_EQ(dos::GETDIR(), "BBS\\TOOLS");
+    EXPECT_EQ(dos::GETDIR('Q'), "");
+    EXPECT_TRUE(dos::CHDIR("\\"));
+    EXPECT_EQ(dos::GETDIR(), "");
+    EXPECT_FALSE(dos::DRIVEVALID('E'));
+
+    // The environment carries drive and directories into the next program.
+    ::setenv("PC_CURDRIVE", "d", 1);
+    ::setenv("PC_CWD_C", "\\bbs", 1);
+    ::setenv("PC_CWD_D", "SUB", 1);
+    Start();
+    EXPECT_EQ(dos::GETDRIVE(), 'D');
+    EXPECT_EQ(dos::GETDIR('C'), "BBS");
+    EXPECT_EQ(dos::GETDIR('D'), "SUB");
+    EXPECT_EQ(Cwd(), "/d/sub");
+    // Missing ones come from the host working directory when it lies in a mount.
+    ::unsetenv("PC_CURDRIVE");
+    ::unsetenv("PC_CWD_C");
+    ASSERT_EQ(::chdir((C + "/bbs/Tools").c_str()), 0);
+    Start();
+    EXPECT_EQ(dos::GETDRIVE(), 'C');
+    EXPECT_EQ(dos::GETDIR('C'), "BBS\\TOOLS");
+}
+
+TEST_F(DosTest, FreeSpaceIsClampedToASignedLong) {
+    struct Case {
+        int64_t host, dos;
+    };
+    const Case cases[] = {
+        {0, 0},
+        {12345, 12345},
+        {INT32_MAX, INT32_MAX},
+        {int64_t(INT32_MAX) + 1, INT32_MAX},
+        {int64_t(1) << 40, INT32_MAX},
+        {-1, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos::FREECLAMP(c.host), c.dos) << c.host;
+    EXPECT_EQ(dos::FREESPACE('Q'), -1);
+    int64_t host = dos::HOSTFREE(C);
+    int64_t free = dos::FREESPACE('c');
+    EXPECT_GE(free, 0);
+    EXPECT_LE(free, INT32_MAX);
+    if (host > int64_t(INT32_MAX) + (int64_t(1) << 30)) {
+        EXPECT_EQ(free, INT32_MAX);
+    }
+}
+
+// ---- find first / next -------------------------------------------------------------------
+
+TEST_F(DosTest, FindFirstNextWithWildcards) {
+    struct Case {
+        const char* spec;
+        int attr;
+        int first;                        // FINDFIRST's result
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"C:\\*.*", 0, 0, {"A.B", "DIR2.LST", "DIRX.LST", "FILES.BBS", "FOO.TXT", "NOEXT", "README.TXT"}},
+        {"C:\\*.*", dos::AttrDirectory, 0,
+         {"A.B", "BBS", "DIR2.LST", "DIRX.LST", "EMPTY", "FILES.BBS", "FOO.TXT", "NOEXT", "README.TXT"}},
+        {"C:\\dir*", 0, 0, {"DIR2.LST", "DIRX.LST"}},
+        {"C:\\*.lst", 0, 0, {"DIR2.LST", "DIRX.LST"}},
+        {"C:\\file*.*", 0, 0, {"FILES.BBS"}},
+        {"C:\\DIR?.LST", 0, 0, {"DIR2.LST", "DIRX.LST"}},
+        {"C:\\?.B", 0, 0, {"A.B"}},
+        {"C:\\A?.B??", 0, 0, {"A.B"}},   // '?' also matches the blank padding
+        {"C:\\*.", 0, 0, {"NOEXT"}},
+        {"C:\\NOEXT", 0, 0, {"NOEXT"}},
+        {"C:\\*", 0, 0, {"A.B", "DIR2.LST", "DIRX.LST", "FILES.BBS", "FOO.TXT", "NOEXT", "README.TXT"}},
+        {"C:\\D*X.LST", 0, 0, {"DIR2.LST", "DIRX.LST"}},   // after a star the field is done
+        {"C:\\README.TXT", 0, 0, {"README.TXT"}},
+        {"C:\\BBS\\*.*", dos::AttrDirectory, 0, {".", "..", "DOOR.SYS", "NODE1.CFG", "TOOLS"}},
+        {"c:\\bbs\\tools\\*.*", 0, 0, {"X.LST"}},
+        {"BBS", 0, dos::ErrNoMoreFiles, {}},                 // only a directory matches
+        {"C:\\*.ZIP", 0, dos::ErrNoMoreFiles, {}},
+        {"C:\\NOSUCH\\*.*", 0, dos::ErrPathNotFound, {}},
+        {"E:\\*.*", 0, dos::ErrInvalidDrive, {}},
+        {"D:*.*", 0, 0, {"DATA.DAT"}},
+        {"C:\\*.*", dos::AttrVolume, dos::ErrNoMoreFiles, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec);
+        dos::FindRecord rec;
+        std::vector<std::string> got;
+        int rc = dos::FINDFIRST(c.spec, c.attr, rec);
+        EXPECT_EQ(rc, c.first);
+        while (rc == 0) {
+            got.emplace_back(rec.Name);
+            rc = dos::FINDNEXT(rec);
+        }
+        EXPECT_EQ(rc, c.first ? c.first : dos::ErrNoMoreFiles);
+        EXPECT_EQ(got, c.names);
+        EXPECT_EQ(dos::FINDNEXT(rec), dos::ErrNoMoreFiles);   // and again after the end
+        EXPECT_EQ(dos::FINDNEXT(rec), dos::ErrNoMoreFiles);
+    }
+}
+
+TEST_F(DosTest, WildMatchFollowsTheEightThreeSplit) {
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.*", "X", true},          {"*.*", "x.lst", true},     {"*.LST", "dirx.lst", true},
+        {"*.LST", "DIRX.LS", false}, {"DIR*", "DIRX.LST", true}, {"DIR", "DIRX", false},
+        {"DIR", "dir", true},        {"?", "A", true},           {"?", "AB", false},
+        {"??", "A", true},           {"*.", "A.B", false},       {"A*", "B", false},
+        {"*.*", "LongFileName.txt", false},                      {"*.*", "bad name", false},
+        {"LONGFILENAME.TXT", "LONGFILE.TXT", true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos::WILDMATCH(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST_F(DosTest, FindRecordBytes) {
+    WRITE(C + "/bbs/Tools/Stamp.Dat", std::string(1234, 'z'));
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    // 2024-03-15 13:45:31 UTC; DOS keeps seconds in two-second steps.
+    timespec times[2] = {{1710510331, 0}, {1710510331, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (C + "/bbs/Tools/Stamp.Dat").c_str(), times, 0), 0);
+    ::chmod((C + "/bbs/Tools/x.lst").c_str(), 0444);
+    dos::FindRecord rec;
+    ASSERT_EQ(dos::FINDFIRST("C:\\BBS\\TOOLS\\ST*.*", 0, rec), 0);
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(&rec);
+    uint16_t time = (13 << 11) | (45 << 5) | 15;
+    uint16_t date = ((2024 - 1980) << 9) | (3 << 5) | 15;
+    EXPECT_EQ(b[21], dos::AttrArchive);
+    EXPECT_EQ(b[22], time & 0xFF);
+    EXPECT_EQ(b[23], time >> 8);
+    EXPECT_EQ(b[24], date & 0xFF);
+    EXPECT_EQ(b[25], date >> 8);
+    EXPECT_EQ(b[26], 1234 & 0xFF);
+    EXPECT_EQ(b[27], 1234 >> 8);
+    EXPECT_EQ(b[28], 0);
+    EXPECT_EQ(b[29], 0);
+    EXPECT_EQ(std::memcmp(b + 30, "STAMP.DAT\0\0\0\0", 13), 0);
+    ASSERT_EQ(dos::FINDFIRST("C:\\BBS\\TOOLS\\X.*", 0, rec), 0);
+    EXPECT_EQ(rec.Attr, dos::AttrArchive | dos::AttrReadOnly);
+    ASSERT_EQ(dos::FINDFIRST("C:\\BBS\\T*", dos::AttrDirectory, rec), 0);
+    EXPECT_EQ(rec.Attr, dos::AttrDirectory);
+    EXPECT_STREQ(rec.Name, "TOOLS");
+    // A walk sees files deleted meanwhile no more.
+    ASSERT_EQ(dos::FINDFIRST("C:\\DIR*.*", 0, rec), 0);
+    EXPECT_STREQ(rec.Name, "DIR2.LST");
+    ASSERT_TRUE(dos::KILL("C:\\DIRX.LST"));
+    EXPECT_EQ(dos::FINDNEXT(rec), dos::ErrNoMoreFiles);
+}
+
+// ---- command tail ------------------------------------------------------------------------
+
+TEST_F(DosTest, CommandTailRules) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string tail;
+    };
+    const Case cases[] = {
+        {{"c:\\bbs\\node1.cfg"}, "C:\\BBS\\NODE1.CFG"},
+        {{"  lead", "b"}, "LEAD B"},
+        {{"a  b ", "c"}, "A  B  C"},       // blanks inside arrive exactly
+        {{"x", "", "y"}, "X  Y"},
+        {{}, ""},
+        {{"   "}, ""},
+        {{"\xe9t\xe9"}, "\xe9T\xe9"},       // only a-z are upper-cased
+        {{std::string(130, 'q')}, std::string(126, 'Q')},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos::MAKETAIL(c.args), c.tail);
+    char p[] = "prog", a1[] = "  c:\\x.cfg", a2[] = "two";
+    char* argv[] = {p, a1, a2, nullptr};
+    dos::STARTUP(3, argv);
+    EXPECT_EQ(dos::COMMANDTAIL(), "C:\\X.CFG TWO");
+}
+
+// ---- clock -------------------------------------------------------------------------------
+
+TEST_F(DosTest, ClockStartsWhereToldAndRunsScaled) {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    ::setenv("PC_CLOCK_START", "1700000000", 1);   // Tuesday 11-14-2023 22:13:20 UTC
+    ::setenv("PC_CLOCK_SCALE", "1000", 1);
+    Start();
+    EXPECT_EQ(dos::CLOCKSCALE(), 1000);
+    dos::LocalTime t = dos::NOW();
+    EXPECT_EQ(t.Year, 2023);
+    EXPECT_EQ(t.Month, 11);
+    EXPECT_EQ(t.Day, 14);
+    EXPECT_EQ(t.Weekday, 2);
+    EXPECT_EQ(dos::DATESTR(), "11-14-2023");
+    auto real0 = std::chrono::steady_clock::now();
+    double m0 = dos::MONOSECONDS();
+    dos::SLEEPMS(240000);                           // four program minutes
+    double m1 = dos::MONOSECONDS();
+    double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - real0).count();
+    EXPECT_GE(m1 - m0, 240.0);
+    EXPECT_LT(real, 30.0);                          // far less than four minutes of real time
+    t = dos::NOW();
+    EXPECT_EQ(t.Hour * 3600 + t.Minute * 60 + t.Second >= 22 * 3600 + 17 * 60 + 20, true);
+    ::setenv("PC_CLOCK_SCALE", "nonsense", 1);
+    Start();
+    EXPECT_EQ(dos::CLOCKSCALE(), 1);
+    EXPECT_EQ(dos::TIMESTR().substr(0, 5), "22:13");
+}
+
+// ---- running a command line and chaining --------------------------------------------------
+
+TEST_F(DosTest, ShellRunsComspecWithTheLine) {
+    std::string stub = Root + "/comspec";
+    std::string out = Root + "/shell.out";
+    WRITE(stub,
+          "#!/bin/sh\n"
+          "{ echo \"argc=$# 1=$1 2=$2\"; readlink /proc/$$/fd/0; pwd; ls /proc/$$/fd; } > " + out + "\n"
+          "echo to-screen; echo err >&2\n"
+          "exit 7\n");
+    ::chmod(stub.c_str(), 0755);
+    ::setenv("COMSPEC", stub.c_str(), 1);
+    ASSERT_TRUE(dos::CHDIR("C:\\BBS"));
+    dos::OPEN(1, "C:\\README.TXT", dos::OpenMode::Input);
+    int keep = ::fcntl(1, F_DUPFD_CLOEXEC, 40);
+    dos::INHERITFD(keep);
+    EXPECT_EQ(dos::SHELL("dsz portx 3F8,4  sz  a b"), 7);
+    std::string got = READ(out);
+    EXPECT_NE(got.find("argc=2 1=/C 2=dsz portx 3F8,4  sz  a b\n"), std::string::npos) << got;
+    EXPECT_NE(got.find("/dev/null\n"), std::string::npos) << got;
+    EXPECT_NE(got.find(C + "/bbs\n"), std::string::npos) << got;
+    // The inherited descriptor reaches the child; the layer's own file does not.
+    EXPECT_NE(got.find("\n" + std::to_string(keep) + "\n"), std::string::npos) << got;
+    EXPECT_EQ(got.find("\n" + std::to_string(dos::HOSTFD(1)) + "\n"), std::string::npos) << got;
+    ::close(keep);
+
+    ::setenv("COMSPEC", (Root + "/nosuch").c_str(), 1);
+    EXPECT_EQ(dos::SHELL("x"), -1);
+    ::unsetenv("COMSPEC");
+    EXPECT_EQ(dos::SHELL("x"), -1);
+}
+
+TEST_F(DosTest, MoveFromStdioFreesTheStandardDescriptors) {
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    int saved = ::dup(0);
+    ASSERT_EQ(::dup2(p[0], 0), 0);
+    int moved = dos::MOVEFROMSTDIO(0);
+    EXPECT_GT(moved, 2);
+    ASSERT_EQ(::write(p[1], "k", 1), 1);
+    char c = 0;
+    EXPECT_EQ(::read(moved, &c, 1), 1);   // the line is on the new descriptor
+    EXPECT_EQ(c, 'k');
+    char link[64] = {0};
+    EXPECT_GT(::readlink("/proc/self/fd/0", link, sizeof link - 1), 0);
+    EXPECT_STREQ(link, "/dev/null");
+    EXPECT_EQ(dos::MOVEFROMSTDIO(moved), moved);
+    ::dup2(saved, 0);
+    ::close(saved);
+}
+
+TEST_F(DosTest, ChainKeepsDrivesDirectoriesAndTheLine) {
+    std::string probe = std::string(TEST_BIN_DIR) + "/chainprobe";
+    ASSERT_TRUE(fs::exists(probe));
+    // The second program lies in D:\SUB, the first leg's current directory, under another case.
+    fs::create_symlink(probe, D + "/sub/Probe2");
+    std::string out = Root + "/chain.out";
+    ::setenv("CHAINPROBE_OUT", out.c_str(), 1);
+    ::setenv("PC_CURDRIVE", "C", 1);
+    ::setenv("PC_CWD_C", "\\BBS", 1);
+    auto run = [&](const char* arg) {
+        char a0[] = "chainprobe";
+        std::string a1 = arg;
+        char* argv[] = {a0, a1.data(), nullptr};
+        pid_t pid;
+        EXPECT_EQ(::posix_spawn(&pid, probe.c_str(), nullptr, nullptr, argv, environ), 0);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(run("one"), 0);
+    std::vector<std::string> lines;
+    std::istringstream in(READ(out));
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    ASSERT_EQ(lines.size(), 3u) << READ(out);
+    EXPECT_EQ(lines[0], "tail=ONE|drive=C|C=BBS|D=|cwd=" + C + "/bbs|inh=0|file=0");
+    // Both chained programs see the drive and directories the first one left, the
+    // inherited descriptor open and the layer's file closed; blanks of the tail arrive.
+    EXPECT_EQ(lines[1], "tail=TWO  X|drive=D|C=BBS\\TOOLS|D=SUB|cwd=" + D + "/sub|inh=1|file=0");
+    EXPECT_EQ(lines[2], "tail=THREE|drive=D|C=BBS\\TOOLS|D=SUB|cwd=" + D + "/sub|inh=1|file=0");
+
+    fs::remove(out);
+    EXPECT_EQ(run("missing"), 0);
+    EXPECT_EQ(READ(out), "tail=MISSING|drive=C|C=BBS|D=|cwd=" + C + "/bbs|inh=0|file=0|chain=0|err=2\n");
+}
+
+}  // namespace

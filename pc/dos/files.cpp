@@ -1,0 +1,280 @@
+// Files by number: input, output, append and binary access on host descriptors.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "pc/dos/dos.h"
+#include "pc/dos/dos_internal.h"
+
+namespace dos {
+
+using namespace detail;
+
+namespace {
+
+struct OpenFile {
+    int Fd = -1;
+    OpenMode Mode = OpenMode::Input;
+    std::string Device;
+    std::string Buf;      // read-ahead of LINEINPUT/GETBYTES
+    size_t Pos = 0;       // next unread byte in Buf
+    bool Eof = false;     // the host file has no more bytes (or a ^Z ended a text file)
+};
+
+std::array<OpenFile, MaxFiles + 1> Files;
+
+constexpr int ErrBadFileNumber = 52;
+constexpr int ErrFileAlreadyOpen = 55;
+constexpr char CtrlZ = 26;
+
+const char* MESSAGE(int code) {
+    switch (code) {
+    case ErrFileNotFound: return "File not found";
+    case ErrPathNotFound: return "Path not found";
+    case ErrTooManyFiles: return "Too many files";
+    case ErrAccessDenied: return "Access denied";
+    case ErrBadHandle: return "Bad file handle";
+    case ErrInvalidDrive: return "Invalid drive";
+    case ErrWriteFault: return "Write fault";
+    case ErrReadFault: return "Read fault";
+    case ErrDiskFull: return "Disk full";
+    case ErrBadName: return "Bad file name";
+    case ErrBadFileNumber: return "Bad file name or number";
+    case ErrFileAlreadyOpen: return "File already open";
+    default: return "DOS error";
+    }
+}
+
+[[noreturn]] void FAULT(int code, const std::string& device, std::string_view what = {}) {
+    SETERROR(code, device);
+    std::string msg = MESSAGE(code);
+    if (!what.empty()) {
+        msg += ": ";
+        msg += what;
+    }
+    throw DosFault(code, device, msg);
+}
+
+OpenFile& GET(int n) {
+    if (n < 1 || n > MaxFiles || Files[n].Fd < 0) FAULT(ErrBadHandle, "");
+    return Files[n];
+}
+
+// Moves the host position back to the logical one and drops the read-ahead.
+void DROPBUFFER(OpenFile& f) {
+    size_t unread = f.Buf.size() - f.Pos;
+    if (unread) ::lseek(f.Fd, -static_cast<off_t>(unread), SEEK_CUR);
+    f.Buf.clear();
+    f.Pos = 0;
+}
+
+// Reads more bytes into the buffer; false at the end.
+bool FILL(OpenFile& f) {
+    if (f.Eof) return false;
+    if (f.Pos > 0) {
+        f.Buf.erase(0, f.Pos);
+        f.Pos = 0;
+    }
+    char chunk[8192];
+    for (;;) {
+        ssize_t got = ::read(f.Fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) FAULT(ErrReadFault, f.Device);
+        if (got == 0) {
+            f.Eof = true;
+            return false;
+        }
+        size_t len = static_cast<size_t>(got);
+        if (f.Mode == OpenMode::Input) {
+            // A ^Z ends a DOS text file.
+            if (const void* z = std::memchr(chunk, CtrlZ, len)) {
+                len = static_cast<size_t>(static_cast<const char*>(z) - chunk);
+                f.Eof = true;
+            }
+        }
+        f.Buf.append(chunk, len);
+        return len > 0;
+    }
+}
+
+void WRITEALL(OpenFile& f, const char* p, size_t len) {
+    if (f.Mode == OpenMode::Input) FAULT(ErrAccessDenied, f.Device);
+    if (f.Mode == OpenMode::Binary) DROPBUFFER(f);
+    while (len > 0) {
+        ssize_t put = ::write(f.Fd, p, len);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) FAULT(put < 0 && (errno == ENOSPC || errno == EDQUOT) ? ErrDiskFull : ErrWriteFault,
+                            f.Device);
+        p += put;
+        len -= static_cast<size_t>(put);
+    }
+    if (f.Mode == OpenMode::Binary) f.Eof = false;
+}
+
+bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise) {
+    auto fail = [&](int code, const std::string& dev) {
+        if (raise) FAULT(code, dev, path);
+        SETERROR(code, dev);
+        return false;
+    };
+    if (n < 1 || n > MaxFiles) return fail(ErrBadFileNumber, "");
+    if (Files[n].Fd >= 0) return fail(ErrFileAlreadyOpen, "");
+    auto r = RESOLVE(path, mode == OpenMode::Input);
+    if (!r) return fail(LASTERROR().Code, LASTERROR().Device);
+    std::string dev = DEVICE(r->Drive);
+    if (r->IsDir) return fail(ErrAccessDenied, dev);
+    bool ro = r->Exists && HOSTREADONLY(r->Host);
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case OpenMode::Input: flags |= O_RDONLY; break;
+    case OpenMode::Output: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
+    case OpenMode::Binary: flags |= ro ? O_RDONLY : (O_RDWR | O_CREAT); break;
+    }
+    if (ro && (mode == OpenMode::Output || mode == OpenMode::Append)) return fail(ErrAccessDenied, dev);
+    int fd = ::open(r->Host.c_str(), flags, 0666);
+    if (fd < 0 && mode == OpenMode::Binary && r->Exists && (errno == EACCES || errno == EROFS))
+        fd = ::open(r->Host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        int e = errno;
+        return fail(e == ENOENT ? ErrPathNotFound : ERRNOCODE(e), dev);
+    }
+    OpenFile& f = Files[n];
+    f = OpenFile{};
+    f.Fd = fd;
+    f.Mode = mode;
+    f.Device = dev;
+    return true;
+}
+
+}  // namespace
+
+int FREEFILE() {
+    for (int n = 1; n <= MaxFiles; ++n)
+        if (Files[n].Fd < 0) return n;
+    FAULT(ErrTooManyFiles, "");
+}
+
+void OPEN(int n, std::string_view path, OpenMode mode) { DOOPEN(n, path, mode, true); }
+
+bool TRYOPEN(int n, std::string_view path, OpenMode mode) { return DOOPEN(n, path, mode, false); }
+
+bool ISOPEN(int n) { return n >= 1 && n <= MaxFiles && Files[n].Fd >= 0; }
+
+void CLOSE(int n) {
+    if (!ISOPEN(n)) return;
+    ::close(Files[n].Fd);
+    Files[n] = OpenFile{};
+}
+
+void CLOSEALL() {
+    for (int n = 1; n <= MaxFiles; ++n) CLOSE(n);
+}
+
+bool LINEINPUT(int n, std::string& line) {
+    OpenFile& f = GET(n);
+    if (f.Mode == OpenMode::Output || f.Mode == OpenMode::Append) FAULT(ErrAccessDenied, f.Device);
+    line.clear();
+    if (f.Pos >= f.Buf.size() && !FILL(f)) return false;
+    for (;;) {
+        size_t lf = f.Buf.find('\n', f.Pos);
+        if (lf != std::string::npos) {
+            size_t end = lf;
+            if (end > f.Pos && f.Buf[end - 1] == '\r') --end;
+            line.append(f.Buf, f.Pos, end - f.Pos);
+            f.Pos = lf + 1;
+            return true;
+        }
+        // Keep a trailing CR in the buffer: its LF may come with the next read.
+        if (!FILL(f)) {
+            size_t end = f.Buf.size();
+            if (end > f.Pos && f.Buf[end - 1] == '\r') --end;
+            line.append(f.Buf, f.Pos, end - f.Pos);
+            f.Pos = f.Buf.size();
+            return true;
+        }
+    }
+}
+
+bool ATEOF(int n) {
+    OpenFile& f = GET(n);
+    if (f.Mode == OpenMode::Output || f.Mode == OpenMode::Append) return true;
+    if (f.Pos < f.Buf.size()) return false;
+    return !FILL(f);
+}
+
+void PRINTTO(int n, std::string_view text, bool crlf) {
+    OpenFile& f = GET(n);
+    if (!crlf) {
+        WRITEALL(f, text.data(), text.size());
+        return;
+    }
+    // One write per line, so that appended log lines arrive whole.
+    std::string line(text);
+    line += "\r\n";
+    WRITEALL(f, line.data(), line.size());
+}
+
+size_t GETBYTES(int n, void* buf, size_t len) {
+    OpenFile& f = GET(n);
+    if (f.Mode == OpenMode::Output || f.Mode == OpenMode::Append) FAULT(ErrAccessDenied, f.Device);
+    char* out = static_cast<char*>(buf);
+    size_t done = 0;
+    while (done < len) {
+        if (f.Pos >= f.Buf.size()) {
+            if (f.Eof) break;
+            if (len - done >= 8192 && f.Mode == OpenMode::Binary) {
+                // Large reads go straight to the caller.
+                ssize_t got = ::read(f.Fd, out + done, len - done);
+                if (got < 0 && errno == EINTR) continue;
+                if (got < 0) FAULT(ErrReadFault, f.Device);
+                if (got == 0) {
+                    f.Eof = true;
+                    break;
+                }
+                done += static_cast<size_t>(got);
+                continue;
+            }
+            if (!FILL(f)) break;
+        }
+        size_t take = std::min(len - done, f.Buf.size() - f.Pos);
+        std::memcpy(out + done, f.Buf.data() + f.Pos, take);
+        f.Pos += take;
+        done += take;
+    }
+    return done;
+}
+
+void PUTBYTES(int n, const void* buf, size_t len) {
+    WRITEALL(GET(n), static_cast<const char*>(buf), len);
+}
+
+void SEEK(int n, int64_t pos) {
+    OpenFile& f = GET(n);
+    f.Buf.clear();
+    f.Pos = 0;
+    f.Eof = false;
+    if (pos < 0 || ::lseek(f.Fd, static_cast<off_t>(pos), SEEK_SET) < 0) FAULT(ErrAccessDenied, f.Device);
+}
+
+int64_t LOC(int n) {
+    OpenFile& f = GET(n);
+    off_t at = ::lseek(f.Fd, 0, SEEK_CUR);
+    if (at < 0) return 0;
+    return static_cast<int64_t>(at) - static_cast<int64_t>(f.Buf.size() - f.Pos);
+}
+
+int64_t LOF(int n) {
+    OpenFile& f = GET(n);
+    struct stat st;
+    if (::fstat(f.Fd, &st) != 0) return 0;
+    return st.st_size;
+}
+
+int HOSTFD(int n) { return GET(n).Fd; }
+
+}  // namespace dos

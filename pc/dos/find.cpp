@@ -1,0 +1,212 @@
+// Find first / find next over a host directory, as DOS shows it.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "pc/dos/dos.h"
+#include "pc/dos/dos_internal.h"
+
+namespace dos {
+
+using namespace detail;
+
+namespace {
+
+// The 8+3 blank-padded form DOS compares, '?' standing for any character.
+struct Fcb {
+    char Name[8];
+    char Ext[3];
+};
+
+void FIELD(std::string_view s, char* out, size_t width) {
+    std::memset(out, ' ', width);
+    size_t j = 0;
+    for (char c : s) {
+        if (j >= width) break;
+        if (c == '*') {
+            std::memset(out + j, '?', width - j);
+            break;
+        }
+        out[j++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+}
+
+Fcb PATTERNFCB(std::string_view pattern) {
+    Fcb f;
+    if (pattern == "." || pattern == "..") {
+        FIELD(pattern, f.Name, 8);
+        FIELD("", f.Ext, 3);
+        return f;
+    }
+    size_t dot = pattern.find('.');
+    std::string_view base = pattern.substr(0, dot);
+    FIELD(base, f.Name, 8);
+    if (dot != std::string_view::npos)
+        FIELD(pattern.substr(dot + 1), f.Ext, 3);
+    else if (base.find('*') != std::string_view::npos)
+        // A star in a name without an extension takes any extension ("dir*" finds DIRX.LST).
+        FIELD("*", f.Ext, 3);
+    else
+        FIELD("", f.Ext, 3);
+    return f;
+}
+
+bool FCBMATCH(const Fcb& pat, const Fcb& name) {
+    for (int i = 0; i < 8; ++i)
+        if (pat.Name[i] != '?' && pat.Name[i] != name.Name[i]) return false;
+    for (int i = 0; i < 3; ++i)
+        if (pat.Ext[i] != '?' && pat.Ext[i] != name.Ext[i]) return false;
+    return true;
+}
+
+struct Search {
+    bool Active = false;
+    int Drive = 0;
+    std::string HostDir;
+    std::vector<std::pair<std::string, std::string>> Entries;  // DOS name, host name
+    size_t Next = 0;
+    int Attr = 0;
+    Fcb Pattern{};
+};
+Search Walk;
+
+uint16_t DOSDATE(const std::tm& t) {
+    int y = t.tm_year + 1900;
+    if (y < 1980) return (0 << 9) | (1 << 5) | 1;
+    if (y > 2107) return static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+    return static_cast<uint16_t>(((y - 1980) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+}
+
+uint16_t DOSTIME(const std::tm& t) {
+    if (t.tm_year + 1900 < 1980) return 0;
+    return static_cast<uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (std::min(t.tm_sec, 59) / 2));
+}
+
+// Fills rec with the next entry of the walk that passes the attribute mask.
+int NEXTMATCH(FindRecord& rec) {
+    while (Walk.Active && Walk.Next < Walk.Entries.size()) {
+        size_t idx = Walk.Next++;
+        const auto& [dosname, hostname] = Walk.Entries[idx];
+        std::string host = Walk.HostDir == "/" ? "/" + hostname : Walk.HostDir + "/" + hostname;
+        struct stat st;
+        if (::stat(host.c_str(), &st) != 0) continue;  // gone since the walk began
+        bool dir = S_ISDIR(st.st_mode);
+        if (dir && !(Walk.Attr & AttrDirectory)) continue;
+        if (!dir && !S_ISREG(st.st_mode)) continue;
+        std::memset(&rec, 0, sizeof rec);
+        rec.State[0] = static_cast<uint8_t>(Walk.Drive + 1);
+        std::memcpy(rec.State + 1, Walk.Pattern.Name, 8);
+        std::memcpy(rec.State + 9, Walk.Pattern.Ext, 3);
+        rec.State[12] = static_cast<uint8_t>(Walk.Attr);
+        rec.State[13] = static_cast<uint8_t>(Walk.Next & 0xFF);
+        rec.State[14] = static_cast<uint8_t>((Walk.Next >> 8) & 0xFF);
+        uint8_t attr = dir ? AttrDirectory : AttrArchive;
+        if (!dir && HOSTREADONLY(host)) attr |= AttrReadOnly;
+        rec.Attr = attr;
+        std::tm t{};
+        time_t mt = st.st_mtime;
+        ::localtime_r(&mt, &t);
+        uint16_t tm = DOSTIME(t), dt = DOSDATE(t);
+        uint32_t size = dir ? 0 : static_cast<uint32_t>(std::min<int64_t>(st.st_size, UINT32_MAX));
+        // The record's words are little-endian, as DOS writes them.
+        uint8_t* p = reinterpret_cast<uint8_t*>(&rec);
+        p[22] = tm & 0xFF;
+        p[23] = tm >> 8;
+        p[24] = dt & 0xFF;
+        p[25] = dt >> 8;
+        for (int i = 0; i < 4; ++i) p[26 + i] = static_cast<uint8_t>(size >> (8 * i));
+        std::memcpy(rec.Name, dosname.data(), std::min<size_t>(dosname.size(), 12));
+        return 0;
+    }
+    Walk.Active = false;
+    SETERROR(ErrNoMoreFiles, DEVICE(Walk.Drive));
+    return ErrNoMoreFiles;
+}
+
+Fcb NAMEFCB(std::string_view name) {
+    Fcb f;
+    if (name == "." || name == "..") {
+        FIELD(name, f.Name, 8);
+        FIELD("", f.Ext, 3);
+        return f;
+    }
+    size_t dot = name.find('.');
+    FIELD(name.substr(0, dot), f.Name, 8);
+    FIELD(dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1), f.Ext, 3);
+    return f;
+}
+
+}  // namespace
+
+bool WILDMATCH(std::string_view pattern, std::string_view name) {
+    if (name != "." && name != ".." && !VISIBLE(name)) return false;
+    return FCBMATCH(PATTERNFCB(pattern), NAMEFCB(name));
+}
+
+int FINDFIRST(std::string_view spec, int attr, FindRecord& rec) {
+    Walk = Search{};
+    auto sp = SPLITPATH(spec, true);
+    if (!sp) return LASTERROR().Code == ErrInvalidDrive ? ErrInvalidDrive : ErrPathNotFound;
+    auto dir = WALKDIRS(sp->Drive, sp->Parts, sp->Parts.size());
+    if (!dir) return ErrPathNotFound;
+    if (sp->Last.empty() || attr == AttrVolume) {
+        SETERROR(ErrNoMoreFiles, DEVICE(sp->Drive));
+        return ErrNoMoreFiles;
+    }
+    Walk.Drive = sp->Drive;
+    Walk.HostDir = *dir;
+    Walk.Attr = attr;
+    Walk.Pattern = PATTERNFCB(sp->Last);
+    // One entry per DOS name: exact upper-case spelling first, then lower, then the
+    // first other spelling in byte order (as lookups choose).
+    std::vector<std::pair<std::string, std::string>> all;
+    if (DIR* d = ::opendir(dir->c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string_view n = e->d_name;
+            if (n == "." || n == "..") continue;
+            if (!VISIBLE(n)) continue;
+            all.emplace_back(UPPER(n), std::string(n));
+        }
+        ::closedir(d);
+    }
+    auto rank = [](const std::pair<std::string, std::string>& e) {
+        if (e.second == e.first) return 0;
+        std::string low = e.first;
+        for (char& c : low)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return e.second == low ? 1 : 2;
+    };
+    std::sort(all.begin(), all.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        int ra = rank(a), rb = rank(b);
+        if (ra != rb) return ra < rb;
+        return a.second < b.second;
+    });
+    if ((attr & AttrDirectory) && !sp->Parts.empty()) {
+        Walk.Entries.emplace_back(".", ".");
+        Walk.Entries.emplace_back("..", "..");
+    }
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i > 0 && all[i].first == all[i - 1].first) continue;
+        Walk.Entries.push_back(all[i]);
+    }
+    std::vector<std::pair<std::string, std::string>> matched;
+    for (auto& e : Walk.Entries)
+        if (FCBMATCH(Walk.Pattern, NAMEFCB(e.first))) matched.push_back(std::move(e));
+    Walk.Entries = std::move(matched);
+    Walk.Active = true;
+    return NEXTMATCH(rec);
+}
+
+int FINDNEXT(FindRecord& rec) {
+    if (!Walk.Active) {
+        SETERROR(ErrNoMoreFiles, DEVICE(Walk.Drive));
+        return ErrNoMoreFiles;
+    }
+    return NEXTMATCH(rec);
+}
+
+}  // namespace dos

@@ -1,0 +1,651 @@
+// Drives, DOS paths, names, directories and files by name.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "pc/dos/dos.h"
+#include "pc/dos/dos_internal.h"
+
+namespace dos {
+
+namespace {
+DosError LastError;
+
+bool ALLOWEDCHAR(unsigned char c) {
+    if (c >= 0x80) return true;
+    if (c >= 'A' && c <= 'Z') return true;
+    if (c >= 'a' && c <= 'z') return true;
+    if (c >= '0' && c <= '9') return true;
+    return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
+}
+
+std::string_view RTRIM(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+std::string_view TRIM(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    return RTRIM(s);
+}
+
+// Exact 8.3 form (no cutting): base 1-8, optional extension 1-3, allowed characters.
+bool EXACT83(std::string_view name) {
+    size_t dot = name.find('.');
+    std::string_view base = name.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    if (base.empty() || base.size() > 8) return false;
+    if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
+    for (unsigned char c : base)
+        if (!ALLOWEDCHAR(c)) return false;
+    for (unsigned char c : ext)
+        if (!ALLOWEDCHAR(c)) return false;
+    return true;
+}
+
+bool ISDIRPATH(const std::string& host) {
+    struct stat st;
+    return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string JOIN(const std::string& dir, const std::string& name) {
+    if (dir == "/") return "/" + name;
+    return dir + "/" + name;
+}
+}  // namespace
+
+const DosError& LASTERROR() { return LastError; }
+void SETERROR(int code, std::string device) {
+    LastError.Code = code;
+    LastError.Device = std::move(device);
+}
+
+namespace detail {
+
+State& S() {
+    static State state;
+    if (!state.Ready) {
+        state.Ready = true;
+        INITPATHS();
+        INITCLOCK();
+    }
+    return state;
+}
+
+std::string UPPER(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
+std::string LOWER(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return r;
+}
+
+bool VISIBLE(std::string_view name) { return EXACT83(name); }
+
+std::optional<std::string> CUT83(std::string_view part) {
+    size_t dot = part.find('.');
+    std::string_view base = RTRIM(part.substr(0, dot));
+    std::string_view ext;
+    if (dot != std::string_view::npos) {
+        ext = RTRIM(part.substr(dot + 1));
+        if (ext.find('.') != std::string_view::npos) return std::nullopt;
+    }
+    if (base.empty()) return std::nullopt;
+    for (unsigned char c : base)
+        if (!ALLOWEDCHAR(c)) return std::nullopt;
+    for (unsigned char c : ext)
+        if (!ALLOWEDCHAR(c)) return std::nullopt;
+    std::string r(base.substr(0, 8));
+    if (!ext.empty()) {
+        r += '.';
+        r += ext.substr(0, 3);
+    }
+    return r;
+}
+
+std::string DEVICE(int drive) { return std::string(1, static_cast<char>('A' + drive)) + ":"; }
+
+int ERRNOCODE(int err) {
+    switch (err) {
+    case ENOENT: return ErrFileNotFound;
+    case ENOTDIR: return ErrPathNotFound;
+    case EMFILE:
+    case ENFILE: return ErrTooManyFiles;
+    case ENOSPC:
+    case EDQUOT: return ErrDiskFull;
+    case EEXIST: return ErrFileExists;
+    case EIO: return ErrReadFault;
+    default: return ErrAccessDenied;
+    }
+}
+
+bool HOSTREADONLY(const std::string& host) {
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return false;
+    if ((st.st_mode & 0222) == 0) return true;
+    struct statvfs vfs;
+    return ::statvfs(host.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
+}
+
+std::optional<Split> SPLITPATH(std::string_view dospath, bool pattern) {
+    State& st = S();
+    std::string_view p = dospath;
+    while (!p.empty() && p.front() == ' ') p.remove_prefix(1);
+    if (!pattern) p = RTRIM(p);
+    Split out;
+    out.Drive = st.Current;
+    if (p.size() >= 2 && p[1] == ':') {
+        char l = p[0];
+        if (l >= 'a' && l <= 'z') l = static_cast<char>(l - 'a' + 'A');
+        if (l < 'A' || l > 'Z') {
+            SETERROR(ErrInvalidDrive, std::string(p.substr(0, 2)));
+            return std::nullopt;
+        }
+        out.Drive = l - 'A';
+        p.remove_prefix(2);
+    }
+    if (!st.Drives[out.Drive].Mounted) {
+        SETERROR(ErrInvalidDrive, DEVICE(out.Drive));
+        return std::nullopt;
+    }
+    bool absolute = !p.empty() && (p.front() == '\\' || p.front() == '/');
+    std::vector<std::string> parts;
+    if (!absolute) parts = st.Drives[out.Drive].Cwd;
+    // Components, either separator; empty ones (a doubled backslash) read as nothing.
+    std::vector<std::string_view> raw;
+    size_t i = 0;
+    while (i <= p.size()) {
+        size_t j = p.find_first_of("\\/", i);
+        if (j == std::string_view::npos) j = p.size();
+        raw.push_back(p.substr(i, j - i));
+        i = j + 1;
+    }
+    for (size_t k = 0; k < raw.size(); ++k) {
+        bool last = k + 1 == raw.size();
+        std::string_view c = raw[k];
+        if (pattern && last) {
+            out.Last = std::string(RTRIM(c));
+            break;
+        }
+        std::string_view t = RTRIM(c);
+        if (t.empty() || t == ".") continue;
+        if (t == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        auto cut = CUT83(t);
+        if (!cut) {
+            SETERROR(ErrBadName, DEVICE(out.Drive));
+            return std::nullopt;
+        }
+        parts.push_back(*cut);
+    }
+    out.Parts = std::move(parts);
+    return out;
+}
+
+std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string& name) {
+    struct stat stbuf;
+    auto here = [&](const std::string& n) { return ::stat(JOIN(hostdir, n).c_str(), &stbuf) == 0; };
+    if (here(name)) return name;
+    std::string up = UPPER(name), low = LOWER(name);
+    if (up != name && here(up)) return up;
+    if (low != name && here(low)) return low;
+    if (up == low) return std::nullopt;
+    DIR* d = ::opendir(hostdir.c_str());
+    if (!d) return std::nullopt;
+    std::optional<std::string> best;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n.size() != name.size() || !VISIBLE(n)) continue;
+        if (UPPER(n) != up) continue;
+        if (!best || n < *best) best = std::string(n);
+    }
+    ::closedir(d);
+    return best;
+}
+
+std::optional<std::string> WALKDIRS(int drive, const std::vector<std::string>& parts, size_t count) {
+    std::string host = S().Drives[drive].Root;
+    for (size_t k = 0; k < count && k < parts.size(); ++k) {
+        auto found = LOOKUP(host, parts[k]);
+        if (!found || !ISDIRPATH(JOIN(host, *found))) {
+            SETERROR(ErrPathNotFound, DEVICE(drive));
+            return std::nullopt;
+        }
+        host = JOIN(host, *found);
+    }
+    return host;
+}
+
+std::optional<Resolved> RESOLVE(std::string_view dospath, bool existing) {
+    auto sp = SPLITPATH(dospath);
+    if (!sp) return std::nullopt;
+    Resolved r;
+    r.Drive = sp->Drive;
+    if (sp->Parts.empty()) {
+        r.Host = S().Drives[sp->Drive].Root;
+        r.Exists = r.IsDir = r.IsRoot = true;
+        return r;
+    }
+    auto dir = WALKDIRS(sp->Drive, sp->Parts, sp->Parts.size() - 1);
+    if (!dir) return std::nullopt;
+    const std::string& last = sp->Parts.back();
+    auto found = LOOKUP(*dir, last);
+    if (found) {
+        r.Host = JOIN(*dir, *found);
+        r.Exists = true;
+        r.IsDir = ISDIRPATH(r.Host);
+        return r;
+    }
+    if (existing) {
+        SETERROR(ErrFileNotFound, DEVICE(sp->Drive));
+        return std::nullopt;
+    }
+    r.Host = JOIN(*dir, last);
+    return r;
+}
+
+namespace {
+// The host directory relative to a mount root as DOS components, when every one is a
+// name DOS can show.
+std::optional<std::vector<std::string>> RELPARTS(const std::string& root, const std::string& host) {
+    std::string prefix = root == "/" ? "/" : root + "/";
+    std::vector<std::string> parts;
+    if (host == root) return parts;
+    if (host.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+    std::string_view rest = std::string_view(host).substr(prefix.size());
+    while (!rest.empty()) {
+        size_t j = rest.find('/');
+        std::string_view c = rest.substr(0, j);
+        if (!VISIBLE(c)) return std::nullopt;
+        parts.push_back(UPPER(c));
+        if (j == std::string_view::npos) break;
+        rest.remove_prefix(j + 1);
+    }
+    return parts;
+}
+
+std::string REALPATH(const char* p) {
+    char* r = ::realpath(p, nullptr);
+    if (!r) return {};
+    std::string s = r;
+    std::free(r);
+    return s;
+}
+}  // namespace
+
+void INITPATHS() {
+    State& st = S();
+    st.Drives = {};
+    bool any = false;
+    std::string cwd = REALPATH(".");
+    for (int d = 0; d < 26; ++d) {
+        std::string var = std::string("PC_DRIVE_") + static_cast<char>('A' + d);
+        const char* v = std::getenv(var.c_str());
+        if (!v || !*v) continue;
+        std::string root = REALPATH(v);
+        if (root.empty() || !ISDIRPATH(root)) continue;
+        st.Drives[d].Mounted = true;
+        st.Drives[d].Root = root;
+        any = true;
+    }
+    if (!any && !cwd.empty()) {
+        // No mounts given: drive C is the host directory the program was started in.
+        st.Drives[2].Mounted = true;
+        st.Drives[2].Root = cwd;
+    }
+    int cwdDrive = -1;
+    size_t cwdDepth = 0;
+    for (int d = 0; d < 26; ++d) {
+        Drive& dr = st.Drives[d];
+        if (!dr.Mounted) continue;
+        std::string var = std::string("PC_CWD_") + static_cast<char>('A' + d);
+        const char* v = std::getenv(var.c_str());
+        bool set = false;
+        if (v && *v) {
+            std::string_view t = v;
+            if (t.size() >= 2 && t[1] == ':') t.remove_prefix(2);
+            std::vector<std::string> parts;
+            bool ok = true;
+            size_t i = 0;
+            while (i <= t.size()) {
+                size_t j = t.find_first_of("\\/", i);
+                if (j == std::string_view::npos) j = t.size();
+                std::string_view c = RTRIM(t.substr(i, j - i));
+                i = j + 1;
+                if (c.empty() || c == ".") continue;
+                if (c == "..") {
+                    if (!parts.empty()) parts.pop_back();
+                    continue;
+                }
+                auto cut = CUT83(c);
+                if (!cut) {
+                    ok = false;
+                    break;
+                }
+                parts.push_back(UPPER(*cut));
+            }
+            int saved = st.Current;
+            st.Current = d;
+            if (ok && WALKDIRS(d, parts, parts.size())) {
+                dr.Cwd = parts;
+                set = true;
+            }
+            st.Current = saved;
+        }
+        if (!cwd.empty()) {
+            auto rel = RELPARTS(dr.Root, cwd);
+            if (rel) {
+                if (!set) dr.Cwd = *rel;
+                if (cwdDrive < 0 || dr.Root.size() > cwdDepth) {
+                    cwdDrive = d;
+                    cwdDepth = dr.Root.size();
+                }
+            }
+        }
+    }
+    st.Current = -1;
+    if (const char* v = std::getenv("PC_CURDRIVE"); v && *v) {
+        char l = v[0];
+        if (l >= 'a' && l <= 'z') l = static_cast<char>(l - 'a' + 'A');
+        if (l >= 'A' && l <= 'Z' && st.Drives[l - 'A'].Mounted) st.Current = l - 'A';
+    }
+    if (st.Current < 0 && cwdDrive >= 0) st.Current = cwdDrive;
+    if (st.Current < 0 && st.Drives[2].Mounted) st.Current = 2;
+    for (int d = 0; d < 26 && st.Current < 0; ++d)
+        if (st.Drives[d].Mounted) st.Current = d;
+    if (st.Current < 0) st.Current = 2;
+    SYNCENV();
+}
+
+void SYNCENV() {
+    State& st = S();
+    char cur[2] = {static_cast<char>('A' + st.Current), 0};
+    ::setenv("PC_CURDRIVE", cur, 1);
+    for (int d = 0; d < 26; ++d) {
+        const Drive& dr = st.Drives[d];
+        if (!dr.Mounted) continue;
+        std::string var = std::string("PC_CWD_") + static_cast<char>('A' + d);
+        std::string val = "\\";
+        for (size_t k = 0; k < dr.Cwd.size(); ++k) {
+            if (k) val += '\\';
+            val += dr.Cwd[k];
+        }
+        ::setenv(var.c_str(), val.c_str(), 1);
+    }
+    if (st.Drives[st.Current].Mounted) {
+        const Drive& dr = st.Drives[st.Current];
+        if (auto host = WALKDIRS(st.Current, dr.Cwd, dr.Cwd.size())) {
+            if (::chdir(host->c_str()) != 0) {
+                // The directory vanished under us; the host cwd stays where it was.
+            }
+        }
+    }
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+// ---- names ------------------------------------------------------------------------------
+
+bool PLAINNAME(std::string_view name) {
+    if (name == "." || name == "..") return false;
+    return EXACT83(name);
+}
+
+bool PLAINDIR(std::string_view path) {
+    std::string_view p = TRIM(path);
+    if (p.size() >= 2 && p[1] == ':') {
+        char l = p[0];
+        if (!((l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z'))) return false;
+        p.remove_prefix(2);
+    }
+    size_t i = 0;
+    while (i <= p.size()) {
+        size_t j = p.find('\\', i);
+        if (j == std::string_view::npos) j = p.size();
+        std::string_view c = RTRIM(p.substr(i, j - i));
+        i = j + 1;
+        if (c.empty()) continue;
+        if (!PLAINNAME(c)) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> HOSTPATH(std::string_view dospath, bool existing) {
+    auto r = RESOLVE(dospath, existing);
+    if (!r) return std::nullopt;
+    return r->Host;
+}
+
+std::optional<std::string> FULLPATH(std::string_view dospath) {
+    auto sp = SPLITPATH(dospath);
+    if (!sp) return std::nullopt;
+    std::string out = DEVICE(sp->Drive) + "\\";
+    for (size_t k = 0; k < sp->Parts.size(); ++k) {
+        if (k) out += '\\';
+        out += UPPER(sp->Parts[k]);
+    }
+    return out;
+}
+
+// ---- drives and directories -----------------------------------------------------------
+
+char GETDRIVE() { return static_cast<char>('A' + S().Current); }
+
+bool DRIVEVALID(char letter) {
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    return letter >= 'A' && letter <= 'Z' && S().Drives[letter - 'A'].Mounted;
+}
+
+bool SETDRIVE(char letter) {
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (!DRIVEVALID(letter)) {
+        SETERROR(ErrInvalidDrive, std::string(1, letter) + ":");
+        return false;
+    }
+    S().Current = letter - 'A';
+    SYNCENV();
+    return true;
+}
+
+std::string GETDIR(char letter) {
+    State& st = S();
+    int d = st.Current;
+    if (letter) {
+        if (!DRIVEVALID(letter)) {
+            SETERROR(ErrInvalidDrive, std::string(1, letter) + ":");
+            return "";
+        }
+        d = UPPER(std::string(1, letter))[0] - 'A';
+    }
+    std::string out;
+    for (size_t k = 0; k < st.Drives[d].Cwd.size(); ++k) {
+        if (k) out += '\\';
+        out += st.Drives[d].Cwd[k];
+    }
+    return out;
+}
+
+bool CHDIR(std::string_view path) {
+    auto sp = SPLITPATH(path);
+    if (!sp) return false;
+    if (!WALKDIRS(sp->Drive, sp->Parts, sp->Parts.size())) return false;
+    std::vector<std::string> up;
+    for (auto& c : sp->Parts) up.push_back(UPPER(c));
+    S().Drives[sp->Drive].Cwd = std::move(up);
+    SYNCENV();
+    return true;
+}
+
+bool MKDIR(std::string_view path) {
+    auto r = RESOLVE(path, false);
+    if (!r) return false;
+    if (r->Exists) {
+        SETERROR(ErrAccessDenied, DEVICE(r->Drive));
+        return false;
+    }
+    if (::mkdir(r->Host.c_str(), 0777) != 0) {
+        SETERROR(ERRNOCODE(errno), DEVICE(r->Drive));
+        return false;
+    }
+    return true;
+}
+
+bool RMDIR(std::string_view path) {
+    auto r = RESOLVE(path, true);
+    if (!r) {
+        if (LASTERROR().Code == ErrFileNotFound) SETERROR(ErrPathNotFound, LASTERROR().Device);
+        return false;
+    }
+    if (!r->IsDir || r->IsRoot) {
+        SETERROR(r->IsDir ? ErrAccessDenied : ErrPathNotFound, DEVICE(r->Drive));
+        return false;
+    }
+    // DOS refuses to remove a directory that is some drive's current directory (or holds one).
+    State& st = S();
+    for (int d = 0; d < 26; ++d) {
+        if (!st.Drives[d].Mounted) continue;
+        int saved = st.Current;
+        auto cur = WALKDIRS(d, st.Drives[d].Cwd, st.Drives[d].Cwd.size());
+        st.Current = saved;
+        if (cur && (*cur == r->Host || cur->compare(0, r->Host.size() + 1, r->Host + "/") == 0)) {
+            SETERROR(ErrAccessDenied, DEVICE(r->Drive));
+            return false;
+        }
+    }
+    if (::rmdir(r->Host.c_str()) != 0) {
+        SETERROR(errno == ENOENT ? ErrPathNotFound : ErrAccessDenied, DEVICE(r->Drive));
+        return false;
+    }
+    return true;
+}
+
+int64_t HOSTFREE(const std::string& hostdir) {
+    struct statvfs vfs;
+    if (::statvfs(hostdir.c_str(), &vfs) != 0) return -1;
+    return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+}
+
+int64_t FREECLAMP(int64_t bytes) {
+    if (bytes < 0) return -1;
+    return std::min<int64_t>(bytes, INT32_MAX);
+}
+
+int64_t FREESPACE(char letter) {
+    if (!DRIVEVALID(letter)) {
+        SETERROR(ErrInvalidDrive, std::string(1, letter) + ":");
+        return -1;
+    }
+    int d = UPPER(std::string(1, letter))[0] - 'A';
+    int64_t f = HOSTFREE(S().Drives[d].Root);
+    if (f < 0) SETERROR(ErrInvalidDrive, DEVICE(d));
+    return FREECLAMP(f);
+}
+
+// ---- files by name -----------------------------------------------------------------------
+
+bool EXISTS(std::string_view path) {
+    auto r = RESOLVE(path, true);
+    if (!r) return false;
+    if (r->IsDir) {
+        SETERROR(ErrFileNotFound, DEVICE(r->Drive));
+        return false;
+    }
+    return true;
+}
+
+bool ISDIR(std::string_view path) {
+    auto r = RESOLVE(path, true);
+    if (!r) return false;
+    if (!r->IsDir) {
+        SETERROR(ErrPathNotFound, DEVICE(r->Drive));
+        return false;
+    }
+    return true;
+}
+
+bool KILL(std::string_view path) {
+    auto r = RESOLVE(path, true);
+    if (!r) return false;
+    if (r->IsDir || HOSTREADONLY(r->Host)) {
+        SETERROR(r->IsDir ? ErrFileNotFound : ErrAccessDenied, DEVICE(r->Drive));
+        return false;
+    }
+    if (::unlink(r->Host.c_str()) != 0) {
+        SETERROR(ERRNOCODE(errno), DEVICE(r->Drive));
+        return false;
+    }
+    return true;
+}
+
+bool RENAME(std::string_view from, std::string_view to) {
+    auto a = RESOLVE(from, true);
+    if (!a) return false;
+    auto b = RESOLVE(to, false);
+    if (!b) return false;
+    if (a->Drive != b->Drive) {
+        SETERROR(ErrNotSameDevice, DEVICE(b->Drive));
+        return false;
+    }
+    if (a->IsRoot) {
+        SETERROR(ErrAccessDenied, DEVICE(a->Drive));
+        return false;
+    }
+    if (b->Exists && b->Host != a->Host) {
+        SETERROR(ErrAccessDenied, DEVICE(b->Drive));
+        return false;
+    }
+    // Linux refuses to replace an existing target here, so a target created meanwhile
+    // by another node is never lost.
+    if (b->Host == a->Host) return true;
+    if (::renameat2(AT_FDCWD, a->Host.c_str(), AT_FDCWD, b->Host.c_str(), RENAME_NOREPLACE) != 0) {
+        int e = errno;
+        if (e == EINVAL || e == ENOSYS) {
+            // File systems without the no-replace form: check and rename.
+            if (::access(b->Host.c_str(), F_OK) == 0) {
+                SETERROR(ErrAccessDenied, DEVICE(b->Drive));
+                return false;
+            }
+            if (::rename(a->Host.c_str(), b->Host.c_str()) == 0) return true;
+            e = errno;
+        }
+        SETERROR(e == EEXIST ? ErrAccessDenied : ERRNOCODE(e), DEVICE(b->Drive));
+        return false;
+    }
+    return true;
+}
+
+int64_t FILELEN(std::string_view path) {
+    auto r = RESOLVE(path, true);
+    if (!r) return -1;
+    struct stat st;
+    if (r->IsDir || ::stat(r->Host.c_str(), &st) != 0) {
+        SETERROR(ErrFileNotFound, DEVICE(r->Drive));
+        return -1;
+    }
+    return st.st_size;
+}
+
+bool READONLY(std::string_view path) {
+    auto r = RESOLVE(path, true);
+    if (!r) return false;
+    return HOSTREADONLY(r->Host);
+}
+
+}  // namespace dos

@@ -1,0 +1,212 @@
+// Start-up, the command tail, chaining to another program and running a command line.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "pc/bios/bios.h"
+#include "pc/dos/dos.h"
+#include "pc/dos/dos_internal.h"
+#include "pc/host/host.h"
+
+extern char** environ;
+
+namespace dos {
+
+using namespace detail;
+
+namespace {
+std::string Tail;
+std::string ProgramDir;
+
+constexpr size_t MaxTail = 126;
+
+std::string SELFDIR() {
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return ".";
+    std::string p(buf, static_cast<size_t>(n));
+    size_t slash = p.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return p.substr(0, slash);
+}
+
+// An executable regular file in hostdir whose name is name without regard to case
+// (the exact spelling first).
+std::optional<std::string> FINDPROGRAM(const std::string& hostdir, const std::string& name) {
+    auto ok = [](const std::string& p) {
+        struct stat st;
+        return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
+    };
+    std::string exact = hostdir + "/" + name;
+    if (ok(exact)) return exact;
+    std::string up = UPPER(name);
+    std::optional<std::string> best;
+    if (DIR* d = ::opendir(hostdir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string n = e->d_name;
+            if (UPPER(n) != up) continue;
+            std::string p = hostdir + "/" + n;
+            if (ok(p) && (!best || p < *best)) best = p;
+        }
+        ::closedir(d);
+    }
+    return best;
+}
+}  // namespace
+
+void STARTUP(int argc, char** argv) {
+    S();
+    INITPATHS();
+    INITCLOCK();
+    ProgramDir = SELFDIR();
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
+    Tail = MAKETAIL(args);
+}
+
+const std::string& COMMANDTAIL() { return Tail; }
+
+std::string MAKETAIL(const std::vector<std::string>& args) {
+    std::string t;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i) t += ' ';
+        t += args[i];
+    }
+    size_t lead = t.find_first_not_of(' ');
+    t.erase(0, lead == std::string::npos ? t.size() : lead);
+    if (t.size() > MaxTail) t.resize(MaxTail);
+    return UPPER(t);
+}
+
+const std::string& PROGRAMDIR() {
+    if (ProgramDir.empty()) ProgramDir = SELFDIR();
+    return ProgramDir;
+}
+
+void INHERITFD(int fd) {
+    int fl = ::fcntl(fd, F_GETFD);
+    if (fl >= 0) ::fcntl(fd, F_SETFD, fl & ~FD_CLOEXEC);
+}
+
+int MOVEFROMSTDIO(int fd) {
+    if (fd < 0) return -1;
+    if (fd > 2) return fd;
+    int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (moved < 0) return -1;
+    int nul = ::open("/dev/null", O_RDWR);
+    if (nul >= 0 && nul != fd) {
+        ::dup2(nul, fd);
+        ::close(nul);
+    }
+    return moved;
+}
+
+bool CHAIN(std::string_view program, std::string_view tail) {
+    std::string name(program);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    // A bare name: no drive, no directory, nothing DOS refuses in a name.
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of("\\/:<>|\"*?+=;,[] ") != std::string::npos ||
+        std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 32; })) {
+        SETERROR(ErrBadName, "");
+        return false;
+    }
+    State& st = S();
+    std::optional<std::string> path;
+    if (st.Drives[st.Current].Mounted) {
+        const Drive& dr = st.Drives[st.Current];
+        if (auto here = WALKDIRS(st.Current, dr.Cwd, dr.Cwd.size())) path = FINDPROGRAM(*here, name);
+    }
+    if (!path) path = FINDPROGRAM(PROGRAMDIR(), name);
+    if (!path) {
+        SETERROR(ErrFileNotFound, DEVICE(st.Current));
+        return false;
+    }
+    SYNCENV();
+    host::FLUSHALL();
+    std::fflush(nullptr);
+    CLOSEALL();
+    std::string t(tail);
+    std::vector<char*> argv;
+    argv.push_back(name.data());
+    if (!t.empty()) argv.push_back(t.data());
+    argv.push_back(nullptr);
+    ::execv(path->c_str(), argv.data());
+    SETERROR(ERRNOCODE(errno), DEVICE(st.Current));
+    return false;
+}
+
+int SHELL(std::string_view line) {
+    const char* comspec = std::getenv("COMSPEC");
+    if (!comspec || !*comspec) {
+        SETERROR(ErrFileNotFound, "");
+        return -1;
+    }
+    SYNCENV();
+    host::FLUSHALL();
+    std::fflush(nullptr);
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0) {
+        SETERROR(ErrTooManyFiles, "");
+        return -1;
+    }
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, p[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, p[1], 2);
+    std::string cs = comspec, flag = "/C", cmd(line);
+    char* argv[] = {cs.data(), flag.data(), cmd.data(), nullptr};
+    pid_t pid = -1;
+    int rc = ::posix_spawn(&pid, cs.c_str(), &fa, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&fa);
+    ::close(p[1]);
+    if (rc != 0) {
+        ::close(p[0]);
+        SETERROR(ERRNOCODE(rc), "");
+        return -1;
+    }
+    // Copy the child's output until it ends; a grandchild left holding the pipe does not
+    // keep the parent waiting once the child itself has ended.
+    char buf[4096];
+    int status = 0;
+    bool ended = false;
+    for (;;) {
+        pollfd pfd{p[0], POLLIN, 0};
+        int r = ::poll(&pfd, 1, ended ? 0 : 100);
+        if (r < 0 && errno == EINTR) continue;
+        if (r > 0) {
+            ssize_t n = ::read(p[0], buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            bios::CONOUT(std::string_view(buf, static_cast<size_t>(n)));
+            bios::REFRESH();
+            continue;
+        }
+        if (ended) break;
+        pid_t w = ::waitpid(pid, &status, WNOHANG);
+        if (w == pid) ended = true;
+        else if (w < 0 && errno != EINTR) break;
+    }
+    ::close(p[0]);
+    if (!ended) {
+        while (::waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR) return -1;
+        }
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+}  // namespace dos
