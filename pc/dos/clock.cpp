@@ -10,18 +10,11 @@
 #include "pc/dos/dos_internal.h"
 #include "pc/host/host.h"
 
-// The device models deliver their interrupts at safe points, clock calls among them.
-namespace hw {
-[[gnu::weak]] void SAFEPOINT();
-}
-
 namespace dos {
 
-namespace {
-void SAFE() {
-    if (&hw::SAFEPOINT) hw::SAFEPOINT();
-}
+using detail::SAFE;
 
+namespace {
 struct Clock {
     bool Ready = false;
     double StartWall = 0;     // epoch seconds at the program's start

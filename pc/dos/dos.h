@@ -114,7 +114,7 @@ bool READONLY(std::string_view path);
 enum class OpenMode { Input, Output, Append, Binary };
 constexpr int MaxFiles = 255;
 
-int FREEFILE();                                   // lowest number not in use (1-based)
+int FREEFILE();                                   // lowest number not in use (1-based), 0 when none
 // Opens path as file number n. Throws DosFault (2 file not found, 3 path not found,
 // 5 access denied, 55/52 file already open as n) when it fails.
 void OPEN(int n, std::string_view path, OpenMode mode);
@@ -183,7 +183,8 @@ int CLOCKSCALE();
 // ---- chaining and running --------------------------------------------------------------------
 // Replaces the process by program (bare name, found without regard to case in the current
 // DOS directory, then in the running program's own host directory; never PATH) with tail as
-// its command tail, keeping drives, directories and inherited descriptors. Returns false
+// its command tail (one argument, left out when empty), keeping drives, directories and
+// inherited descriptors; files by number are closed and pending line output flushed first. Returns false
 // (with LASTERROR set) only when the program cannot be found or started.
 bool CHAIN(std::string_view program, std::string_view tail);
 
@@ -196,8 +197,9 @@ void INHERITFD(int fd);
 // failure. Call it once per standard descriptor, then INHERITFD the results.
 int MOVEFROMSTDIO(int fd);
 
-// Runs a command line through COMSPEC /C line; returns its exit code (the error level), or
-// -1 when COMSPEC cannot be run. The child's standard input is the null device; its standard
+// Runs a command line through COMSPEC /C line (the line as one argument, exactly); returns
+// its exit code (the error level; 128 + n for a child killed by signal n), or -1 when
+// COMSPEC cannot be run. Pending line output is flushed first. The child's standard input is the null device; its standard
 // output and error are copied into the local screen through the ANSI driver while the parent
 // waits (dropped when headless).
 int SHELL(std::string_view line);

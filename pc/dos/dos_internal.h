@@ -7,7 +7,17 @@
 #include <string_view>
 #include <vector>
 
+// The device models deliver their interrupts at safe points: port I/O, BIOS, DOS and clock
+// calls. Weak, so that programs without the models link.
+namespace hw {
+[[gnu::weak]] void SAFEPOINT();
+}
+
 namespace dos::detail {
+
+inline void SAFE() {
+    if (&hw::SAFEPOINT) hw::SAFEPOINT();
+}
 
 struct Drive {
     bool Mounted = false;

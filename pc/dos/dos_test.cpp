@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
 
 extern char** environ;
@@ -654,7 +655,7 @@ TEST_F(DosTest, ShellRunsComspecWithTheLine) {
     WRITE(stub,
           "#!/bin/sh\n"
           "{ echo \"argc=$# 1=$1 2=$2\"; readlink /proc/$$/fd/0; pwd; ls /proc/$$/fd; } > " + out + "\n"
-          "echo to-screen; echo err >&2\n"
+          "printf 'to-screen\\r\\n'; printf 'err\\r\\n' >&2\n"
           "exit 7\n");
     ::chmod(stub.c_str(), 0755);
     ::setenv("COMSPEC", stub.c_str(), 1);
@@ -662,7 +663,14 @@ TEST_F(DosTest, ShellRunsComspecWithTheLine) {
     dos::OPEN(1, "C:\\README.TXT", dos::OpenMode::Input);
     int keep = ::fcntl(1, F_DUPFD_CLOEXEC, 40);
     dos::INHERITFD(keep);
+    bios::RESETSCREEN();
     EXPECT_EQ(dos::SHELL("dsz portx 3F8,4  sz  a b"), 7);
+    // The child's output and errors reach the local screen.
+    std::string row0, row1;
+    for (int c = 0; c < 9; ++c) row0 += static_cast<char>(bios::READCELL(0, c).Ch);
+    for (int c = 0; c < 3; ++c) row1 += static_cast<char>(bios::READCELL(1, c).Ch);
+    EXPECT_EQ(row0, "to-screen");
+    EXPECT_EQ(row1, "err");
     std::string got = READ(out);
     EXPECT_NE(got.find("argc=2 1=/C 2=dsz portx 3F8,4  sz  a b\n"), std::string::npos) << got;
     EXPECT_NE(got.find("/dev/null\n"), std::string::npos) << got;

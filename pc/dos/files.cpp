@@ -116,6 +116,7 @@ void WRITEALL(OpenFile& f, const char* p, size_t len) {
 }
 
 bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise) {
+    SAFE();
     auto fail = [&](int code, const std::string& dev) {
         if (raise) FAULT(code, dev, path);
         SETERROR(code, dev);
@@ -156,7 +157,8 @@ bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise) {
 int FREEFILE() {
     for (int n = 1; n <= MaxFiles; ++n)
         if (Files[n].Fd < 0) return n;
-    FAULT(ErrTooManyFiles, "");
+    SETERROR(ErrTooManyFiles, "");
+    return 0;
 }
 
 void OPEN(int n, std::string_view path, OpenMode mode) { DOOPEN(n, path, mode, true); }
@@ -176,6 +178,7 @@ void CLOSEALL() {
 }
 
 bool LINEINPUT(int n, std::string& line) {
+    SAFE();
     OpenFile& f = GET(n);
     if (f.Mode == OpenMode::Output || f.Mode == OpenMode::Append) FAULT(ErrAccessDenied, f.Device);
     line.clear();
@@ -208,6 +211,7 @@ bool ATEOF(int n) {
 }
 
 void PRINTTO(int n, std::string_view text, bool crlf) {
+    SAFE();
     OpenFile& f = GET(n);
     if (!crlf) {
         WRITEALL(f, text.data(), text.size());
@@ -220,6 +224,7 @@ void PRINTTO(int n, std::string_view text, bool crlf) {
 }
 
 size_t GETBYTES(int n, void* buf, size_t len) {
+    SAFE();
     OpenFile& f = GET(n);
     if (f.Mode == OpenMode::Output || f.Mode == OpenMode::Append) FAULT(ErrAccessDenied, f.Device);
     char* out = static_cast<char*>(buf);
@@ -250,6 +255,7 @@ size_t GETBYTES(int n, void* buf, size_t len) {
 }
 
 void PUTBYTES(int n, const void* buf, size_t len) {
+    SAFE();
     WRITEALL(GET(n), static_cast<const char*>(buf), len);
 }
 

@@ -147,6 +147,7 @@ bool WILDMATCH(std::string_view pattern, std::string_view name) {
 }
 
 int FINDFIRST(std::string_view spec, int attr, FindRecord& rec) {
+    SAFE();
     Walk = Search{};
     auto sp = SPLITPATH(spec, true);
     if (!sp) return LASTERROR().Code == ErrInvalidDrive ? ErrInvalidDrive : ErrPathNotFound;
@@ -202,6 +203,7 @@ int FINDFIRST(std::string_view spec, int attr, FindRecord& rec) {
 }
 
 int FINDNEXT(FindRecord& rec) {
+    SAFE();
     if (!Walk.Active) {
         SETERROR(ErrNoMoreFiles, DEVICE(Walk.Drive));
         return ErrNoMoreFiles;

@@ -182,6 +182,7 @@ int SHELL(std::string_view line) {
     int status = 0;
     bool ended = false;
     for (;;) {
+        SAFE();
         pollfd pfd{p[0], POLLIN, 0};
         int r = ::poll(&pfd, 1, ended ? 0 : 100);
         if (r < 0 && errno == EINTR) continue;
