@@ -1,24 +1,438 @@
-// Keys, input fields and limits (first stubs; TRIMRIGHT and the directory helpers are real).
+// Keys, input fields and limits: GETKEY and the prompts built on it, the time limit, the
+// idle limit at prompts, the status-bar clock, the time credit and the sysop's keys.
 #include "session/keys.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
+#include "pc/host/host.h"
+#include "session/console/console.h"
+#include "session/serial/serial.h"
+#include "session/session.h"
 
-int GETKEY() { return 0; }
-int READKEY() { return 0; }
-int KEYPRESSED() { return 0; }
-void INPUTLINE(std::string& buffer) { buffer = TRIMRIGHT(""); }
-void ANYKEY() {}
-void MOREPROMPT() {}
-void TIMECHECK() {}
-void IDLECHECK() {}
-void CLOCKTICK() {}
-void TIMECREDIT(int) {}
-void DOSSHELL() {}
-void SYSOPTWIT() { std::exit(0); }
+namespace {
 
-std::string TRIMRIGHT(std::string_view text) {
+// How long an empty poll sleeps at most; input that arrives ends the sleep at once.
+constexpr int PollSleepMs = 10;
+// How often (real time) an empty poll asks the line whether the caller is still there.
+constexpr auto PeerCheckEvery = std::chrono::milliseconds(200);
+
+bool ClockTicked = false;     // CLOCKTICK has run before
+int32_t LastClockRefresh = 0;
+std::vector<int32_t> ActivityStarts;  // TIMECREDIT: one start per running activity
+bool Leaving = false;         // an end of the session is under way here
+bool InMoreLineEnd = false;   // the MORE prompt's own line end (answer N) is being written
+std::chrono::steady_clock::time_point LastPeerCheck{};
+
+// The clock the limits run on: the session clock, kept free of jumps. Between two readings
+// it may move on only as far as the monotonic clock did; a larger difference is a change of
+// the wall clock or of daylight saving and is taken out, so that it never makes a limit fire
+// or stall. Without such a change the readings are the session clock's own.
+bool ClockRead = false;
+int64_t LastReading = 0;
+double LastMono = 0;
+int64_t JumpOffset = 0;
+
+int32_t LIMITSECONDS()
+{
+    double mono = dos::MONOSECONDS();
+    int64_t now = NOWSECONDS();
+    if (ClockRead) {
+        double drift = static_cast<double>(LastReading) + (mono - LastMono) - static_cast<double>(now);
+        if (std::fabs(drift) > 2.0) JumpOffset += std::llround(drift);
+    }
+    ClockRead = true;
+    LastReading = now;
+    LastMono = mono;
+    return static_cast<int32_t>(std::clamp<int64_t>(now + JumpOffset, INT32_MIN, INT32_MAX));
+}
+
+int16_t CLAMP16(double v)
+{
+    return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
+}
+
+// Whole minutes of a number of seconds, a half to the even neighbour.
+double MINUTES(double seconds) { return std::nearbyint(seconds / 60.0); }
+
+bool UPPERCASING() { return Session.KeepCase == 0 && ChatActive == 0; }
+
+int UPPER(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+
+bool REMOTE() { return Session.LocalMode == 0; }
+
+// An empty poll: ask the line whether the caller is still there (now and then), then sleep
+// until input may be there.
+void EMPTYPOLL()
+{
+    if (REMOTE() && PortIsOpen == 1) {
+        auto now = std::chrono::steady_clock::now();
+        if (now - LastPeerCheck >= PeerCheckEvery) {
+            LastPeerCheck = now;
+            CARRIERCHECK();  // ends the session when the caller is gone
+        }
+    }
+    host::IDLE(PollSleepMs);
+}
+
+[[noreturn]] void LIMITEND(std::string_view message)
+{
+    Leaving = true;
+    const std::string& crlf = Session.CrLf;
+    ANSIPRINT("\x1b[0;1;31m");
+    PRINTLINE(crlf + crlf + std::string(message), 1, 1);
+    ANSIPRINT("\x1b[0;1;33m");
+    WAITSECS(2);
+    RETURNTOBBS();
+}
+
+// The sysop's shell on the console's terminal, run as the system's shell is: the parent
+// ignores the terminal's interrupt keys while it waits; the child gets the defaults back.
+void RUNSHELL()
+{
+    if (host::HEADLESS()) return;  // no terminal to run it on
+    int fd = host::CONSOLEFD();
+    if (fd < 0) return;
+    const char* shell = std::getenv("SHELL");
+    if (!shell || !*shell) shell = "/bin/sh";
+
+    bios::REFRESH();
+    host::FLUSHALL();
+    host::CONSOLESUSPEND();
+
+    struct sigaction ign {}, oldint {}, oldquit {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    sigaction(SIGINT, &ign, &oldint);
+    sigaction(SIGQUIT, &ign, &oldquit);
+
+    bool ownTerminal = tcgetsid(fd) == getsid(0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTSTP, SIGTTOU, SIGTTIN})
+            std::signal(sig, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        // A terminal that is not ours becomes the shell's own, so its keys reach it.
+        if (!ownTerminal && setsid() >= 0) ioctl(fd, TIOCSCTTY, 0);
+        dup2(fd, 0);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        if (fd > 2) close(fd);
+        execl(shell, shell, static_cast<char*>(nullptr));
+        const char msg[] = "The shell could not be started.\r\n";
+        ssize_t w = write(2, msg, sizeof msg - 1);
+        (void)w;
+        _exit(127);
+    }
+    if (pid > 0) {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    }
+    sigaction(SIGINT, &oldint, nullptr);
+    sigaction(SIGQUIT, &oldquit, nullptr);
+    host::CONSOLERESUME();
+}
+
+}  // namespace
+
+// ---- keys ----
+
+int KEYPRESSED() { return bios::KEYPEEK(); }
+
+int READKEY()
+{
+    uint16_t key = bios::KEYREAD();
+    int ch = key & 0xFF;
+    int scan = key >> 8;
+    if (ch == 0 || (ch == 0xE0 && scan != 0)) return 256 + scan;
+    return ch;
+}
+
+int GETKEY()
+{
+    CLOCKTICK();
+    TIMECHECK();
+
+    // The caller first: a waiting character is taken before any local key is looked at.
+    if (REMOTE() && COMINEMPTY() == 0) {
+        int c = COMGETCHAR();
+        if (c <= 0) return KeyNone;
+        if (UPPERCASING()) c = UPPER(c);
+        return c;
+    }
+
+    if (KEYPRESSED() == 0) {
+        EMPTYPOLL();
+        return KeyNone;
+    }
+    int k = READKEY();
+    switch (k) {
+    case KeyEscape: return KeyEscape;
+    case LocalF5:
+        DOSSHELL();
+        return KeyEnter;
+    case LocalF8: SYSOPTWIT();
+    case LocalF10:
+        // The sysop's chat is started here once it exists; until then the key does nothing.
+        return KeyNone;
+    case LocalCtrlF10: return KeyAnswerPage;
+    case LocalHome: STATUSBAR(0); return KeyStatusPage;
+    case LocalEnd: STATUSBAR(2); return KeyStatusPage;
+    case LocalPgDn: STATUSBAR(4); return KeyStatusPage;
+    case LocalUp:
+        Session.MinutesAdjust = CLAMP16(Session.MinutesAdjust + 5.0);
+        return KeyNone;
+    case LocalDown:
+        Session.MinutesAdjust = CLAMP16(Session.MinutesAdjust - 5.0);
+        return KeyNone;
+    default: break;
+    }
+    if (UPPERCASING()) k = UPPER(k);
+    return k < 255 ? k : KeyNone;
+}
+
+void DOSSHELL()
+{
+    const std::string& crlf = Session.CrLf;
+    TIMECREDIT(1);
+    PRINTLINE(crlf + crlf + Session.SysopName + " Has Exited To Dos, Please Wait ...", 1, 1);
+    std::string dir = SAVEDIR();
+    RUNSHELL();
+    RESTOREDIR(dir);
+    CLEARALL();
+    STATUSBAR(0);
+    LastKeyTime = LIMITSECONDS();
+    TIMECREDIT(0);
+    PRINTLINE(crlf + "I'm Back!", 1, 1);
+}
+
+void SYSOPTWIT()
+{
+    Leaving = true;
+    const std::string& crlf = Session.CrLf;
+    ANSIPRINT("\x1b[0;1;31m");
+    PRINTLINE(crlf + crlf + "Returning You To The BBS", 1, 1);
+    WAITSECS(2);
+    RETURNTOBBS();
+}
+
+// ---- prompts ----
+
+void INPUTLINE(std::string& buffer)
+{
+    const std::string white = "\x1b[0;1;37m";
+    ANSIPRINT(white);
+    size_t width = buffer.size();
+    size_t pos = 0;
+    for (;;) {
+        LastKeyTime = LIMITSECONDS();
+        int k = GETKEY();
+        while (k == KeyNone) {
+            IDLECHECK();
+            k = GETKEY();
+        }
+        if (k == KeyStatusPage) {
+            ANSIPRINT(white);
+            continue;
+        }
+        if (k == KeyEnter) break;
+        if (k == 8 || k == 127) {  // DEL: what many terminals send for backspace
+            if (pos > 0) {
+                BACKSPACES(1);
+                --pos;
+                buffer[pos] = ' ';
+            }
+            continue;
+        }
+        if (k >= 32 && k <= 126 && pos < width) {
+            if (Session.KeepCase != 1) k = UPPER(k);
+            char c = static_cast<char>(k);
+            buffer[pos] = c;
+            CONPRINT(std::string_view(&c, 1));
+            ++pos;
+        }
+    }
+    buffer = TRIMRIGHT(buffer);
+    NEWLINES(1);
+}
+
+void ANYKEY()
+{
+    if (Session.AnsiOn == 1)
+        PRINTLINE("\x1b[1;33;40mPress [\x1b[31mAny Key\x1b[33m] To Continue\x1b[0m ", 0, 0);
+    else
+        PRINTLINE("Press [Any Key] To Continue ", 0, 0);
+    LastKeyTime = LIMITSECONDS();
+    for (;;) {
+        IDLECHECK();
+        int k = GETKEY();
+        if ((k >= 32 && k <= 126) || k == 11 || k == 24 || k == KeyEnter) break;
+    }
+    if (Session.AnsiOn == 1) ANSIPRINT("\x1b[28D\x1b[K");
+    else BACKSPACES(28);
+    ANSIPRINT("\x1b[0;1;33m");
+}
+
+void MOREPROMPT()
+{
+    Session.LineCount = static_cast<int16_t>(std::min(Session.LineCount + 1, 32767));
+    // The prompt's own line end after N, or output while the session ends: count only.
+    if (InMoreLineEnd || Leaving) return;
+
+    // Sysop keys while output runs.
+    int waiting = KEYPRESSED();
+    if (waiting != 0) {
+        int scan = waiting >> 8;
+        if (scan == 71 || scan == 79 || scan == 81 || scan == 73 || (scan >= 59 && scan <= 68))
+            (void)GETKEY();
+    }
+
+    if (Session.PageLength > Session.LineCount) return;
+    Session.LineCount = 0;
+    if (Session.PageLength == 0) NonStop = 1;
+
+    if (NonStop == 1 && INPUTPENDING() != 0) {
+        int last = -1;
+        if (KEYPRESSED() != 0) last = READKEY();
+        if (REMOTE() && COMINEMPTY() == 0) last = COMGETCHAR();
+        if (last == 11 || last == 24) NonStop = 0;
+    }
+    if (NonStop == 1) return;
+
+    LastKeyTime = LIMITSECONDS();
+    if (Session.MoreEnabled == 0) return;
+    CURSORSHAPE(1);
+    if (MoreStyle != 0 && MoreStyle != 1) {
+        ANYKEY();
+        CURSORSHAPE(0);
+        return;
+    }
+
+    bool ansi = Session.AnsiOn == 1;
+    if (MoreStyle == 0) {
+        PRINTLINE(ansi ? "\x1b[1;31;40mMORE - \x1b[33m[\x1b[31mY\x1b[33m]es, [\x1b[31mN\x1b[33m]o, "
+                         "[\x1b[31mC\x1b[33m]ontinous\x1b[0m "
+                       : "MORE - [Y]es, [N]o, [C]ontinous ",
+                  0, 0);
+    } else {
+        PRINTLINE(ansi ? "\x1b[1;31;40mMORE - \x1b[33m[\x1b[31mY\x1b[33m]es, [\x1b[31mN\x1b[33m]o, "
+                         "[\x1b[31mC\x1b[33m]ontinous, [\x1b[31mR\x1b[33m]edisplay\x1b[0m "
+                       : "MORE - [Y]es, [N]o, [C]ontinous, [R]edisplay ",
+                  0, 0);
+    }
+    int k = 0;
+    for (;;) {
+        IDLECHECK();
+        k = UPPER(GETKEY());
+        if (k == KeyEnter || k == 'Y' || k == 'N' || k == 'C' || k == ' ') break;
+        if (k == 'R' && MoreStyle == 1) break;
+    }
+    int len = MoreStyle == 0 ? 32 : 45;
+    if (ansi) ANSIPRINT("\x1b[" + std::to_string(len) + "D\x1b[K");
+    else BACKSPACES(len);
+    ANSIPRINT("\x1b[0;1;33m");
+
+    if (k == 'N') {
+        InMoreLineEnd = true;
+        NEWLINES(1);
+        InMoreLineEnd = false;
+        StopReq = 1;
+        NonStop = 0;
+    } else if (k == 'C') {
+        NonStop = 1;
+    } else if (k == 'R') {
+        RedisplayReq = 1;
+    }
+    CURSORSHAPE(0);
+}
+
+// ---- limits ----
+
+void TIMECHECK()
+{
+    if (SessionOpen == 0 || ChatActive == 1 || Leaving) return;
+    if (Session.LocalMode != 1 && WarnState == 0) WarnState = 1;
+    Session.NowTime = LIMITSECONDS();
+    double used = static_cast<double>(static_cast<int64_t>(Session.NowTime) - Session.StartTime);
+    double left = std::nearbyint(static_cast<double>(Session.MinutesAtEntry) +
+                                 Session.MinutesAdjust - used / 60.0);
+    Session.MinutesLeft = CLAMP16(left);
+    if (left <= 0) {
+        Leaving = true;
+        ANSIPRINT("\x1b[0;1;31m");
+        CONPRINT(TimeUpText);
+        ANSIPRINT("\x1b[0;1;33m");
+        RETURNTOBBS();
+    }
+    if (Session.MinutesLeft <= 5 && WarnState == 1) {
+        WarnState = 2;
+        CONPRINT(WarningText);
+    }
+}
+
+void IDLECHECK()
+{
+    if (Leaving) return;
+    Session.NowTime = LIMITSECONDS();
+    if (static_cast<int64_t>(Session.NowTime) - LastKeyTime > IdleLimitSecs)
+        LIMITEND("No Response In 4 Minutes!");
+    TIMECHECK();
+}
+
+void CLOCKTICK()
+{
+    int32_t now = LIMITSECONDS();
+    if (!ClockTicked) {
+        ClockTicked = true;
+        LastClockRefresh = now;
+        return;
+    }
+    if (ClockShown == 0) return;
+    if (static_cast<int64_t>(now) - LastClockRefresh < 60) return;
+    LastClockRefresh = LIMITSECONDS();
+    ClockText = dos::TIMESTR().substr(0, 5);
+    int pos = GETCURSOR();
+    SETCURSOR(23 * 256 + 74);
+    STATUSTEXT(ClockText);
+    SETCURSOR(pos);
+}
+
+void TIMECREDIT(int mode)
+{
+    if (mode == 1) {
+        ActivityStarts.push_back(LIMITSECONDS());
+        return;
+    }
+    if (ActivityStarts.empty()) return;  // an end without a start credits nothing
+    int32_t start = ActivityStarts.back();
+    ActivityStarts.pop_back();
+    // An activity inside another (a shell from a chat) is covered by the outer one's credit.
+    if (!ActivityStarts.empty()) return;
+    double spent = static_cast<double>(static_cast<int64_t>(LIMITSECONDS()) - start);
+    Session.MinutesAdjust = CLAMP16(Session.MinutesAdjust + MINUTES(spent));
+    TIMECHECK();
+}
+
+// ---- text and directories ----
+
+std::string TRIMRIGHT(std::string_view text)
+{
     std::string s(text);
     if (!s.empty() && s.back() == '\0') s.back() = ' ';
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -27,17 +441,31 @@ std::string TRIMRIGHT(std::string_view text) {
 
 std::string CURDRIVE() { return std::string(1, dos::GETDRIVE()) + ":"; }
 
-std::string SAVEDIR() {
-    std::string d = CURDRIVE();
-    return d.substr(0, 1) + ":\\" + dos::GETDIR(0);
+std::string SAVEDIR()
+{
+    char letter = dos::GETDRIVE();
+    if (!dos::DRIVEVALID(letter)) return "";
+    std::string dir = dos::GETDIR(0);
+    if (!dir.empty() && dir.front() == '\\') dir.erase(0, 1);
+    return std::string(1, letter) + ":\\" + dir;
 }
 
-void RESTOREDIR(std::string_view dir) {
+void RESTOREDIR(std::string_view dir)
+{
     if (dir.empty()) return;
-    char l = dir[0];
-    if (l >= 'a' && l <= 'z') l = static_cast<char>(l - 'a' + 'A');
-    dos::SETDRIVE(l);
+    char letter = static_cast<char>(UPPER(static_cast<unsigned char>(dir[0])));
+    dos::SETDRIVE(letter);
     dos::CHDIR(dir);
 }
 
-void KEYSRESET() {}
+void KEYSRESET()
+{
+    ClockTicked = false;
+    LastClockRefresh = 0;
+    ActivityStarts.clear();
+    Leaving = false;
+    InMoreLineEnd = false;
+    ClockRead = false;
+    JumpOffset = 0;
+    LastPeerCheck = {};
+}
