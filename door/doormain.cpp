@@ -1,0 +1,190 @@
+// TARN2DOR: start-up, opening screen, main menu loop, hand-off to the side doors.
+#include "door/doormain.h"
+
+#include <exception>
+
+#include "door/config.h"
+#include "door/errexit.h"
+#include "door/hooks.h"
+#include "door/screens.h"
+#include "door/services.h"
+#include "door/userday.h"
+#include "pc/bios/bios.h"
+#include "pc/dos/dos.h"
+#include "pc/host/host.h"
+#include "session/keys.h"
+#include "session/serial/serial.h"
+#include "session/session.h"
+
+int PendingAction = PendingNone;
+std::string DoorCommandLine;
+
+namespace {
+
+std::string TRIMBLANKS(std::string_view s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && s[b] == ' ') ++b;
+    while (e > b && s[e - 1] == ' ') --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::string JOINDIR(std::string_view dir, std::string_view name)
+{
+    std::string p(dir);
+    if (p.empty() || p.back() != '\\') p += '\\';
+    return p + std::string(name);
+}
+
+// Reads a one-character answer at row, col (upper-cased, Enter ends it).
+std::string ONEKEY(int row, int col)
+{
+    LOCATEXY(row, col);
+    std::string answer(1, ' ');
+    INPUTLINE(answer);
+    return answer;
+}
+
+// Start-up steps 5 to 16, under the error exit.
+void STARTUP()
+{
+    BREAKOFF();
+
+    READDOORCONFIG(SessionConfig.DoorConfigPath);
+    DoorConfig.TempDirSpec = NODEDIRFOR(DoorConfig.TempDirSpec, Session.NodeNumber);
+
+    Session.KDailyLimit = DAILYLIMIT(Session.SecurityLevel, DoorConfig.KPerSevenLevels);
+
+    // A copy the archive viewer left behind.
+    SETDRIVE(DoorConfig.TempDrive);
+    const std::string tempo = JOINDIR(NODEDIR(), "tempo.zip");
+    if (NOACCESS(tempo) == 0) dos::KILL(tempo);
+
+    ENTERHOME();
+
+    const std::string& note = DoorConfig.ZipCommentFile;
+    if (note.empty() || NOACCESS(note) == 1) {
+        bios::CONOUT("\x07");
+        PRINTLINE("Sysop: The file: " + note + " is not in SubDir: " + DoorConfig.HomeDir, 1,
+                  1);
+        ANYKEY();
+        RETURNTOBBS();
+    }
+    COPYFILE(JOINDIR(DoorConfig.HomeDir, note), JOINDIR(NODEDIR(), note));
+
+    CLEARSCREEN();
+
+    DAYRECORDSTART();
+
+    ENTERHOME();
+
+    // Tags survive a start only when the request door flagged them.
+    const std::string tags = NODETAGLIST();
+    const std::string extreq = NODEEXTREQ();
+    if (NOACCESS(tags) == 0 && NOACCESS(extreq) == 1) dos::KILL(tags);
+    const std::string cdfile = NODECDFILE();
+    if (NOACCESS(cdfile) == 0) dos::KILL(cdfile);
+    if (NOACCESS(extreq) == 0) dos::KILL(extreq);
+
+    CLEARSCREEN();
+    SENDFILE(Session.AnsiOn == 1 ? "opscg" : "opsc");
+    if (ONEKEY(16, 70) == "Q") RETURNTOBBS();
+
+    MAINMENU();
+}
+
+void NOTAVAILABLE()
+{
+    LOCATEPRINT(18, 1, NOTAVAILABLETEXT());
+    NEWLINES(1);
+    ANYKEY();
+}
+
+[[noreturn]] void ACTIVATE(std::string_view text, std::string_view program)
+{
+    LOCATEPRINT(16, 3, text);
+    HANDOFF(program);
+}
+
+}  // namespace
+
+std::string NOTAVAILABLETEXT()
+{
+    return "\x1b[0;1;36m " + TRIMBLANKS(Session.SysopName) +
+           " is not available at this time.  Thanks!";
+}
+
+void MAINMENU()
+{
+    for (;;) {
+        if (PendingAction == PendingDirMenu) {
+            DIRMENU();
+            PendingAction = PendingNone;
+        } else if (PendingAction == PendingTagEditor) {
+            EDITTAGS();
+            PendingAction = PendingNone;
+        }
+
+        ENTERHOME();
+        CLEARSCREEN();
+        SENDSCREEN("main");
+        LOCATEXY(3, 39);
+        PRINTLINE(Session.BbsName, 0, 1);
+        STATUSBAR(2);
+
+        const std::string answer = ONEKEY(14, 10);
+        const char key = answer.empty() ? 0 : answer[0];
+        switch (key) {
+        case 'A': PICKCD(); break;
+        case 'C': DIRMENU(); break;
+        case 'V': EDITTAGS(); break;
+        case 'S': FINDCD(); break;
+        case 'Y': USERSTAT(); break;
+        case 'D': DOWNLOAD(); break;
+        case 'H': ACTIVATE("Activating Help Module...  please wait.", "tarn2olh");
+        case 'E': ACTIVATE("Activating Last 16 Files Module...  please wait.", "tarn2fdl");
+        case 'R': ACTIVATE("Activating File Request Module... please wait.", "tarn2frq");
+        case 'Q': RETURNTOBBS();
+        case 'T': Session.AnsiOn = Session.AnsiOn == 1 ? 0 : 1; break;
+        case 'P':
+            if (Session.PageBell == 1) MENUPAGE();
+            else NOTAVAILABLE();
+            break;
+        default: break;
+        }
+    }
+}
+
+void HANDOFF(std::string_view program)
+{
+    if (Session.LocalMode == 0) COMCLOSE();
+    SETTAIL(DoorCommandLine);
+    dos::CLOSEALL();
+    SessionCfgFile = 0;
+    bios::REFRESH();
+    host::FLUSHALL();
+    dos::CHAIN(program, CURRENTTAIL());
+    // Only when the side door cannot be started.
+    dos::DosError e = dos::LASTERROR();
+    throw dos::DosFault(e.Code ? e.Code : dos::ErrFileNotFound, e.Device,
+                        "Cannot start " + std::string(program));
+}
+
+void DOORMAIN()
+{
+    // Steps 1 to 3: the session layer's start, then lines 9-11 of the session configuration.
+    try {
+        DoorCommandLine = dos::COMMANDTAIL();
+        READDOORCFG(DoorCommandLine);
+        OPENDOOR();
+        READSESSIONLINES(SessionCfgFile);
+        SessionCfgFile = 0;
+    } catch (const std::exception& e) {
+        FAULTEXIT(e.what());
+    } catch (...) {
+        FAULTEXIT("");
+    }
+    // From here every error goes to the error exit.
+    GUARDED(STARTUP);
+    RETURNTOBBS();
+}

@@ -1,0 +1,53 @@
+// The node lock: an OS lock on w.lck (never deleted) for the exclusion, w.now as the marker.
+#include "door/config.h"
+#include "door/hostfile.h"
+#include "door/services.h"
+#include "pc/dos/dos.h"
+#include "session/session.h"
+
+const char* const NodeWaitText = "  Please wait while other node is done.";
+
+namespace {
+
+SharedLock NodeLock;
+
+bool LOCKOFF() { return DoorConfig.NodeLockMode == "NONE"; }
+std::string LOCKFILE() { return HOMEPATH("w.lck"); }
+std::string MARKFILE() { return HOMEPATH("w.now"); }
+
+}  // namespace
+
+bool NODEHELD() { return NodeLock.Held(); }
+
+void NODEWAIT()
+{
+    if (LOCKOFF() || NodeLock.Held()) return;
+    const std::string lck = LOCKFILE();
+    if (NodeLock.TryTake(lck)) return;
+    LOCATEPRINT(23, 1, NodeWaitText);
+    do {
+        WAITSECS(2);
+    } while (!NodeLock.TryTake(lck));
+    BACKSPACES(39);
+}
+
+void NODELOCK()
+{
+    if (LOCKOFF()) return;
+    if (!NodeLock.Held()) NODEWAIT();
+    const std::string mark = MARKFILE();
+    // Holding the OS lock, any w.now still there was left by a node that died holding it.
+    if (dos::EXISTS(mark)) dos::KILL(mark);
+    int f = FREECHAN();
+    dos::OPEN(f, mark, dos::OpenMode::Append);
+    dos::PRINTTO(f, "Wait", true);
+    dos::CLOSE(f);
+}
+
+void NODEFREE()
+{
+    if (LOCKOFF() || !NodeLock.Held()) return;
+    const std::string mark = MARKFILE();
+    if (dos::EXISTS(mark)) dos::KILL(mark);
+    NodeLock.Release();
+}

@@ -1,0 +1,27 @@
+// Sending the sysop's screen files.
+#include "door/screens.h"
+
+#include "door/services.h"
+#include "pc/dos/dos.h"
+#include "session/session.h"
+
+std::string SCREENFILE(std::string_view base)
+{
+    return std::string(base) + (Session.AnsiOn == 1 ? ".ans" : ".asc");
+}
+
+void SENDFILE(std::string_view name)
+{
+    int f = FREECHAN();
+    dos::OPEN(f, name, dos::OpenMode::Input);
+    std::string line;
+    try {
+        while (dos::LINEINPUT(f, line)) PRINTLINE(line, 0, 1);
+    } catch (...) {
+        dos::CLOSE(f);
+        throw;
+    }
+    dos::CLOSE(f);
+}
+
+void SENDSCREEN(std::string_view base) { SENDFILE(SCREENFILE(base)); }

@@ -1,0 +1,46 @@
+// The door's file services: drive selection, free space, the file copy (with the door's
+// free-space check, and the plain form the other programs use), free file numbers and the
+// node lock that keeps the nodes from reading the CD drive at the same time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Makes the drive named by the first character of path current (a-z upper-cased). A
+// character that names no drive, or an empty path, changes nothing. (The door's own form;
+// the sysop tools have theirs with the DOS directory routines.)
+void SETDRIVE(std::string_view path);
+
+// Free bytes on the drive named by the first character of drive (at most 2^31-1); -1 when
+// drive is empty or names no drive. A full disk (0) also sounds the local bell.
+int32_t FREEBYTE(std::string_view drive);
+
+// The door's copy: refuses (and ends the session with the sysop alert) when the source is
+// not smaller than the free space of the node directories' drive (door configuration slot
+// 4); otherwise copies source to destination in pieces of at most 4096 bytes. Copying a file
+// onto itself leaves it unchanged. A source that cannot be read or a destination that cannot
+// be written throws DosFault.
+void COPYFILE(std::string_view source, std::string_view destination);
+// The plain copy (request door, request filler, wildcard copy): no free-space check.
+void COPYFILENOCHECK(std::string_view source, std::string_view destination);
+
+// The lowest file number not in use.
+int FREECHAN();
+
+// The wait text shown while another node holds the node lock (39 characters).
+extern const char* const NodeWaitText;
+
+// The node lock (off when door configuration slot 17 reads "NONE"). Callers use it in one
+// order: NODEWAIT, NODELOCK, the copy from the CD drive (or the view of a file on it),
+// NODEFREE. Exclusion is an OS lock on w.lck in the home directory, tried every 2 seconds
+// while the wait text shows; w.now is the marker of the node that holds it. A node that dies
+// drops the OS lock with its process; the next holder removes the w.now it left.
+void NODEWAIT();
+void NODELOCK();
+void NODEFREE();
+// True while this process holds the node lock.
+bool NODEHELD();
+
+// For tests: replaces the free-space query behind FREEBYTE (nullptr restores it).
+void SETFREESPACEPROBE(int64_t (*probe)(char letter));
