@@ -111,10 +111,8 @@ TEST(UserDayRecord, StartUpPlan)
         DayStart s = DAYSTARTPLAN(c.lines, c.user, Today, c.doorSysK);
         EXPECT_EQ(s.Lines, c.expected);
         EXPECT_EQ(s.KToday, c.kToday);
-        // What was written reads back as the caller's record.
-        DayStart again = DAYSTARTPLAN(s.Lines, c.user, Today, -1);
-        EXPECT_EQ(again.Lines, s.Lines);
-        EXPECT_EQ(again.KToday, s.KToday);
+        // A second start the same day changes nothing more.
+        EXPECT_EQ(DAYSTARTPLAN(s.Lines, c.user, Today, -1).Lines, s.Lines);
     }
 }
 

@@ -1,0 +1,336 @@
+// The door's file services and users.dat on a real drive tree: copies of every size that
+// matters, the copy onto itself, the free-space refusal, the day record's file round and the
+// node lock's marker.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "door/config.h"
+#include "door/services.h"
+#include "door/userday.h"
+#include "pc/bios/bios.h"
+#include "pc/dos/dos.h"
+#include "session/session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string READ(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WRITE(const std::string& path, const std::string& text)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string PATTERN(size_t n)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return s;
+}
+
+int64_t FreeForTest = 0;
+int64_t FIXEDFREE(char) { return FreeForTest; }
+
+// Drive C holds the door's home C:\DOOR and the node directory C:\TEMP\1.
+class DoorFiles : public ::testing::Test {
+protected:
+    std::string Root, C;
+
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/doorfilesXXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        Root = fs::canonical(tmpl).string();
+        C = Root + "/c";
+        fs::create_directories(C + "/DOOR");
+        fs::create_directories(C + "/TEMP/1");
+        for (char l = 'A'; l <= 'Z'; ++l) {
+            ::unsetenv((std::string("PC_DRIVE_") + l).c_str());
+            ::unsetenv((std::string("PC_CWD_") + l).c_str());
+        }
+        ::setenv("PC_DRIVE_C", C.c_str(), 1);
+        ::setenv("PC_CURDRIVE", "C", 1);
+        ::setenv("PC_CWD_C", "\\DOOR", 1);
+        ::setenv("PC_CONSOLE", "none", 1);
+        ::unsetenv("PC_CLOCK_SCALE");
+        ::unsetenv("PC_CLOCK_START");
+        char prog[] = "files_test";
+        char* argv[] = {prog, nullptr};
+        dos::STARTUP(1, argv);
+        DoorConfig = DoorConfiguration{};
+        DoorConfig.HomeDrive = "C:";
+        DoorConfig.HomeDir = "C:\\DOOR";
+        DoorConfig.TempDrive = "C:";
+        DoorConfig.TempDirSpec = "C:\\TEMP\\1";
+        Session = DoorSession{};
+        Session.UserName = "John Smith";
+        Session.CrLf = "\r\n";
+        SETFREESPACEPROBE(nullptr);
+    }
+
+    void TearDown() override
+    {
+        SETFREESPACEPROBE(nullptr);
+        dos::CLOSEALL();
+        if (::chdir("/") != 0) {}
+        fs::remove_all(Root);
+    }
+};
+
+TEST_F(DoorFiles, CopySizes)
+{
+    for (size_t n : {size_t(0), size_t(1), size_t(4095), size_t(4096), size_t(4097),
+                     size_t(3 * 4096 + 17)}) {
+        SCOPED_TRACE(n);
+        const std::string data = PATTERN(n);
+        WRITE(C + "/DOOR/SRC.BIN", data);
+        // A longer destination is cut to the source's bytes.
+        WRITE(C + "/TEMP/1/DST.BIN", std::string(20000, 'x'));
+        COPYFILE("C:\\DOOR\\SRC.BIN", "C:\\TEMP\\1\\DST.BIN");
+        EXPECT_EQ(READ(C + "/TEMP/1/DST.BIN"), data);
+        // A relative source and a new destination.
+        COPYFILE("src.bin", "C:\\TEMP\\1\\NEW.BIN");
+        EXPECT_EQ(READ(C + "/TEMP/1/NEW.BIN"), data);
+        fs::remove(C + "/TEMP/1/NEW.BIN");
+    }
+}
+
+TEST_F(DoorFiles, CopyKeepsBytesDosTextWouldStopAt)
+{
+    const std::string data = std::string("AB\x1a\r\nCD\0\x1a", 8);
+    WRITE(C + "/DOOR/Z.BIN", data);
+    COPYFILENOCHECK("Z.BIN", "C:\\TEMP\\1\\Z.BIN");
+    EXPECT_EQ(READ(C + "/TEMP/1/Z.BIN"), data);
+}
+
+TEST_F(DoorFiles, CopyOntoItselfLeavesTheFile)
+{
+    const std::string data = PATTERN(10000);
+    WRITE(C + "/DOOR/SAME.BIN", data);
+    for (const char* dst : {"C:\\DOOR\\SAME.BIN", "same.bin", "C:\\TEMP\\..\\DOOR\\Same.Bin",
+                            "\\DOOR\\SAME.BIN"}) {
+        SCOPED_TRACE(dst);
+        COPYFILE("SAME.BIN", dst);
+        EXPECT_EQ(READ(C + "/DOOR/SAME.BIN"), data);
+        COPYFILENOCHECK("SAME.BIN", dst);
+        EXPECT_EQ(READ(C + "/DOOR/SAME.BIN"), data);
+    }
+    // The same file reached through a second host link is one file as well.
+    fs::create_hard_link(C + "/DOOR/SAME.BIN", C + "/TEMP/1/LINK.BIN");
+    COPYFILE("SAME.BIN", "C:\\TEMP\\1\\LINK.BIN");
+    EXPECT_EQ(READ(C + "/DOOR/SAME.BIN"), data);
+}
+
+TEST_F(DoorFiles, MissingSourceIsAnErrorAndCreatesNothing)
+{
+    EXPECT_THROW(COPYFILE("NOSUCH.BIN", "C:\\TEMP\\1\\X.BIN"), dos::DosFault);
+    EXPECT_FALSE(fs::exists(C + "/DOOR/NOSUCH.BIN"));
+    EXPECT_FALSE(fs::exists(C + "/TEMP/1/X.BIN"));
+    WRITE(C + "/DOOR/S.BIN", "s");
+    EXPECT_THROW(COPYFILE("S.BIN", "C:\\NODIR\\X.BIN"), dos::DosFault);
+}
+
+TEST_F(DoorFiles, FreeSpaceAgainstLength)
+{
+    struct Case {
+        int64_t length, free;
+        bool copied;
+    };
+    const std::vector<Case> cases = {
+        {4096, 4097, true},    // one byte less than the free space is copied
+        {4096, 4096, false},   // equal to the free space is refused
+        {0, 1, true},
+        {0, 0, false},         // a full disk refuses even an empty file
+        {10, -1, false},       // an invalid drive gives -1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " in " << c.free);
+        const std::string data = PATTERN(static_cast<size_t>(c.length));
+        WRITE(C + "/DOOR/F.BIN", data);
+        fs::remove(C + "/TEMP/1/F.BIN");
+        FreeForTest = c.free;
+        SETFREESPACEPROBE(FIXEDFREE);
+        if (c.copied) {
+            COPYFILE("F.BIN", "C:\\TEMP\\1\\F.BIN");
+            EXPECT_EQ(READ(C + "/TEMP/1/F.BIN"), data);
+        } else {
+            // The refusal waits for a key, then returns the caller to the BBS (exit 0).
+            EXPECT_EXIT(
+                {
+                    bios::KEYPUSH(0x1C0D);
+                    COPYFILE("F.BIN", "C:\\TEMP\\1\\F.BIN");
+                    std::_Exit(3);
+                },
+                ::testing::ExitedWithCode(0), "");
+            EXPECT_FALSE(fs::exists(C + "/TEMP/1/F.BIN"));
+        }
+    }
+}
+
+TEST_F(DoorFiles, FreeByte)
+{
+    EXPECT_EQ(FREEBYTE(""), -1);
+    EXPECT_EQ(FREEBYTE("Q:"), -1);
+    EXPECT_EQ(FREEBYTE("1"), -1);
+    int32_t c = FREEBYTE("c:\\anything");
+    EXPECT_GT(c, 0);
+    EXPECT_EQ(FREEBYTE("C:"), c);
+    FreeForTest = int64_t(1) << 40;
+    SETFREESPACEPROBE(FIXEDFREE);
+    EXPECT_EQ(FREEBYTE("C"), INT32_MAX);
+}
+
+TEST_F(DoorFiles, SetDrive)
+{
+    fs::create_directories(Root + "/d");
+    ::setenv("PC_DRIVE_D", (Root + "/d").c_str(), 1);
+    char prog[] = "files_test";
+    char* argv[] = {prog, nullptr};
+    dos::STARTUP(1, argv);
+    SETDRIVE("d:\\files");
+    EXPECT_EQ(dos::GETDRIVE(), 'D');
+    SETDRIVE("Q:");   // no such drive: unchanged
+    EXPECT_EQ(dos::GETDRIVE(), 'D');
+    SETDRIVE("");
+    EXPECT_EQ(dos::GETDRIVE(), 'D');
+    SETDRIVE("c");
+    EXPECT_EQ(dos::GETDRIVE(), 'C');
+}
+
+TEST_F(DoorFiles, DayRecordFileRound)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::string> dat, tmp;
+        std::string expected;
+        int32_t kToday;
+    };
+    const std::string today = dos::DATESTR();
+    const std::string mine = "\"JOHN SMITH\",\"" + today + "\",250\r\n";
+    const std::string other = "\"MARY\",\"01-01-2026\",3\r\n";
+    const std::vector<Case> cases = {
+        {"absent", std::nullopt, std::nullopt, "\"JOHN SMITH\",\"" + today + "\",40\r\n", 40},
+        {"empty", std::string(), std::nullopt, "\"JOHN SMITH\",\"" + today + "\",40\r\n", 40},
+        {"today", other + mine, std::nullopt, other + mine, 250},
+        {"another day", "\"JOHN SMITH\",\"01-01-2026\",250\r\n" + other, std::nullopt,
+         "\"JOHN SMITH\",\"" + today + "\",0\r\n" + other, 40},
+        {"leftover users.tmp beside users.dat is discarded", other + mine,
+         std::string("\"JOHN SMITH\",\"") + today + "\",99\r\n\"HALF", other + mine, 250},
+        {"users.tmp alone takes the place of users.dat", std::nullopt, other + mine,
+         other + mine, 250},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(C + "/DOOR/users.dat");
+        fs::remove(C + "/DOOR/users.tmp");
+        if (c.dat) WRITE(C + "/DOOR/users.dat", *c.dat);
+        if (c.tmp) WRITE(C + "/DOOR/users.tmp", *c.tmp);
+        Session.KToday = 40;
+        DAYRECORDSTART();
+        EXPECT_EQ(READ(C + "/DOOR/users.dat"), c.expected);
+        EXPECT_FALSE(fs::exists(C + "/DOOR/users.tmp"));
+        EXPECT_TRUE(fs::exists(C + "/DOOR/users.lck"));
+        EXPECT_EQ(Session.KToday, c.kToday);
+    }
+    // A completed download writes the new figure.
+    Session.KToday = 1234;
+    DAYRECORDCREDIT();
+    EXPECT_EQ(READ(C + "/DOOR/users.dat"), other + "\"JOHN SMITH\",\"" + today + "\",1234\r\n");
+}
+
+TEST_F(DoorFiles, DayRecordFindsUpperCaseFileInOtherCase)
+{
+    WRITE(C + "/DOOR/USERS.DAT", "\"JOHN SMITH\",\"" + dos::DATESTR() + "\",5\r\n");
+    Session.KToday = 0;
+    DAYRECORDSTART();
+    EXPECT_EQ(Session.KToday, 5);
+    EXPECT_TRUE(fs::exists(C + "/DOOR/USERS.DAT"));
+    EXPECT_FALSE(fs::exists(C + "/DOOR/users.dat"));
+}
+
+TEST_F(DoorFiles, NodeLockMarker)
+{
+    NODEWAIT();
+    NODELOCK();
+    EXPECT_TRUE(NODEHELD());
+    EXPECT_EQ(READ(C + "/DOOR/w.now"), "Wait\r\n");
+    NODEFREE();
+    EXPECT_FALSE(NODEHELD());
+    EXPECT_FALSE(fs::exists(C + "/DOOR/w.now"));
+    EXPECT_TRUE(fs::exists(C + "/DOOR/w.lck"));
+
+    // A w.now that a dead holder left is replaced, not appended to.
+    WRITE(C + "/DOOR/w.now", "Wait\r\nWait\r\n");
+    NODEWAIT();
+    NODELOCK();
+    EXPECT_EQ(READ(C + "/DOOR/w.now"), "Wait\r\n");
+    NODEFREE();
+    EXPECT_FALSE(fs::exists(C + "/DOOR/w.now"));
+
+    // "NONE": nothing touches w.now.
+    DoorConfig.NodeLockMode = "NONE";
+    WRITE(C + "/DOOR/w.now", "someone\r\n");
+    NODEWAIT();
+    NODELOCK();
+    EXPECT_FALSE(NODEHELD());
+    EXPECT_EQ(READ(C + "/DOOR/w.now"), "someone\r\n");
+    NODEFREE();
+    EXPECT_EQ(READ(C + "/DOOR/w.now"), "someone\r\n");
+}
+
+TEST_F(DoorFiles, NodeLockDiesWithItsHolderNotWithItsChildren)
+{
+    // A holder starts a long-running child, then dies holding the lock. The child must not
+    // keep the lock alive: the next node takes it and removes the dead holder's w.now.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t holder = ::fork();
+    if (holder == 0) {
+        NODEWAIT();
+        NODELOCK();
+        pid_t kid = ::fork();
+        if (kid == 0) {
+            ::execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
+            std::_Exit(127);
+        }
+        if (::write(fds[1], &kid, sizeof kid) != sizeof kid) std::_Exit(2);
+        std::_Exit(0);
+    }
+    ::close(fds[1]);
+    pid_t kid = -1;
+    ASSERT_EQ(::read(fds[0], &kid, sizeof kid), static_cast<ssize_t>(sizeof kid));
+    ::close(fds[0]);
+    int st = 0;
+    ::waitpid(holder, &st, 0);
+    ASSERT_TRUE(fs::exists(C + "/DOOR/w.now"));
+    pid_t next = ::fork();
+    if (next == 0) {
+        ::alarm(20);   // a lock kept by the child would make this wait for ever
+        NODEWAIT();
+        NODELOCK();
+        std::_Exit(NODEHELD() ? 0 : 1);
+    }
+    ::waitpid(next, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    EXPECT_EQ(READ(C + "/DOOR/w.now"), "Wait\r\n");
+    ::kill(kid, SIGKILL);
+}
+
+}  // namespace
