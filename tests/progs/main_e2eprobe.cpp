@@ -1,0 +1,192 @@
+// A small program for the end-to-end harness's own tests: draws on the sysop console through
+// the BIOS screen and reads its keys, and talks to the caller's line directly (PC_COM1: a tty
+// path opened raw, fd:N or fd:R,W).
+//
+// Caller keys: q quits (exit 7), c clears with ESC[2J, f clears with a form feed, p writes at a
+// position in colour, h sends the CP437 bytes 128-255, e reports the environment it was given,
+// s sends SEND.TXT with lrzsz's sz on the line (options from PROBE_SZ) and reports "SENT n",
+// anything else is echoed as "KEY x hh".
+// Sysop keys are shown on the console and reported on the line as "SYSOP kkkk"; Esc quits
+// (exit 5). A dropped line writes DROPPED.TXT in the working directory and exits 3.
+#include "pc/bios/bios.h"
+#include "pc/host/host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+int LineIn = -1, LineOut = -1;
+
+void Say(const std::string& s) {
+    size_t off = 0;
+    while (off < s.size()) {
+        ssize_t n = write(LineOut, s.data() + off, s.size() - off);
+        if (n > 0) {
+            off += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{LineOut, POLLOUT, 0};
+            poll(&p, 1, 100);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return;
+        }
+    }
+}
+
+void Show(int row, const std::string& text) {
+    bios::SETCURSORPOS(row - 1, 0);
+    bios::WRITECHARATTR(' ', 0x07, 80);
+    bios::CONOUT("\x1b[" + std::to_string(row) + ";1H" + text);
+    bios::REFRESH();
+}
+
+bool OpenLine() {
+    const char* spec = std::getenv("PC_COM1");
+    if (!spec || !*spec) return false;
+    std::string s = spec;
+    if (s.rfind("fd:", 0) == 0) {
+        int r = -1, w = -1;
+        if (std::sscanf(s.c_str() + 3, "%d,%d", &r, &w) < 2) w = r;
+        LineIn = r;
+        LineOut = w;
+    } else {
+        std::string path = s.substr(0, s.find(','));
+        LineIn = LineOut = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (LineIn < 0) return false;
+        termios t;
+        if (tcgetattr(LineIn, &t) == 0) {
+            cfmakeraw(&t);
+            t.c_cflag |= CLOCAL | CREAD;
+            tcsetattr(LineIn, TCSANOW, &t);
+        }
+    }
+    fcntl(LineIn, F_SETFL, fcntl(LineIn, F_GETFL) | O_NONBLOCK);
+    return LineIn >= 0;
+}
+
+[[noreturn]] void Dropped() {
+    Show(9, "LINE DROPPED");
+    if (FILE* f = std::fopen("DROPPED.TXT", "w")) {
+        std::fputs("dropped\n", f);
+        std::fclose(f);
+    }
+    std::exit(3);
+}
+
+void CallerKey(unsigned char c) {
+    char buf[64];
+    switch (c) {
+    case 'q':
+        Say("BYE\r\n");
+        Show(5, "CALLER QUIT");
+        std::exit(7);
+    case 'c':
+        Say("\x1b[2JAFTER CLEAR");
+        break;
+    case 'f':
+        Say("\x0c" "AFTER FF");
+        break;
+    case 'p':
+        Say("\x1b[10;20HPOSITIONED\x1b[1;31;44mRED ON BLUE\x1b[0m");
+        break;
+    case 'h': {
+        std::string s = "\r\nCP437:";
+        for (int b = 128; b < 256; ++b) s += static_cast<char>(b);
+        Say(s + "\r\n");
+        break;
+    }
+    case 'e': {
+        std::string s = "\r\n";
+        for (const char* v : {"PC_DRIVE_C", "PC_CURDRIVE", "PC_CWD_C", "PC_CLOCK_SCALE",
+                              "PC_CLOCK_START", "COMSPEC", "TERM", "LANG", "PC_CONSOLE"}) {
+            const char* val = std::getenv(v);
+            s += std::string(v) + "=" + (val ? val : "(unset)") + "\r\n";
+        }
+        char cwd[512];
+        s += std::string("CWD=") + (getcwd(cwd, sizeof cwd) ? cwd : "?") + "\r\n";
+        Say(s);
+        break;
+    }
+    case 's': {
+        // As the transfer program does: the sender's standard input and output are the line.
+        fcntl(LineIn, F_SETFL, fcntl(LineIn, F_GETFL) & ~O_NONBLOCK);
+        if (LineOut != LineIn) fcntl(LineOut, F_SETFL, fcntl(LineOut, F_GETFL) & ~O_NONBLOCK);
+        const char* opt = std::getenv("PROBE_SZ");
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(LineIn, 0);
+            dup2(LineOut, 1);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            if (opt && *opt) execlp("sz", "sz", opt, "SEND.TXT", static_cast<char*>(nullptr));
+            else execlp("sz", "sz", "SEND.TXT", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int st = 0;
+        waitpid(pid, &st, 0);
+        fcntl(LineIn, F_SETFL, fcntl(LineIn, F_GETFL) | O_NONBLOCK);
+        std::snprintf(buf, sizeof buf, "\r\nSENT %d\r\n", WIFEXITED(st) ? WEXITSTATUS(st) : 99);
+        Say(buf);
+        break;
+    }
+    default:
+        std::snprintf(buf, sizeof buf, "KEY %c %02X\r\n", c >= 32 && c < 127 ? c : '.', c);
+        Say(buf);
+        std::snprintf(buf, sizeof buf, "CALLER KEY: %02X", c);
+        Show(5, buf);
+    }
+}
+
+}  // namespace
+
+int main() {
+    bios::CONOUT("\x1b[2J\x1b[1;33mE2E PROBE\x1b[0m \xC9\xCD\xBB");
+    if (!OpenLine()) {
+        Show(3, "NO LINE");
+    } else {
+        Show(3, "\x1b[0;32mLINE OPEN\x1b[0m");
+        host::WATCHFD(LineIn);
+        Say("\x1b[2J\x1b[1;32mPROBE READY\x1b[0m\r\n");
+    }
+    // The status bar rows are BIOS-only: write one there to show it arrives.
+    bios::SETCURSORPOS(24, 0);
+    bios::WRITECHARATTR('S', 0x1F, 1);
+    bios::REFRESH();
+
+    for (;;) {
+        if (LineIn >= 0) {
+            unsigned char buf[256];
+            ssize_t n = read(LineIn, buf, sizeof buf);
+            if (n > 0) {
+                for (ssize_t i = 0; i < n; ++i) CallerKey(buf[i]);
+                continue;
+            }
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) Dropped();
+            pollfd p{LineIn, POLLIN, 0};
+            if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN))
+                Dropped();
+        }
+        if (uint16_t k = bios::KEYPEEK()) {
+            bios::KEYREAD();
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "SYSOP KEY: %04X", k);
+            Show(7, buf);
+            std::snprintf(buf, sizeof buf, "SYSOP %04X\r\n", k);
+            if (LineOut >= 0) Say(buf);
+            if (k == 0x011B) std::exit(5);
+            continue;
+        }
+        host::IDLE(50);
+    }
+}
