@@ -254,6 +254,20 @@ TEST_F(DosTest, OpensAndCreatesWithoutRegardToCase) {
     EXPECT_EQ(READ(C + "/bbs/node1.cfg"), "cfg\r\nwritten\r\n");
 }
 
+TEST_F(DosTest, MixedCaseLookupsSeeChangesOfTheDirectory) {
+    WRITE(C + "/bbs/Tools/Cache.Txt", "one");
+    EXPECT_TRUE(dos::EXISTS("C:\\BBS\\TOOLS\\CACHE.TXT"));
+    // A file made afterwards in another spelling is found, and a respelled one too.
+    WRITE(C + "/bbs/Tools/Later.Dat", "");
+    EXPECT_TRUE(dos::EXISTS("C:\\BBS\\TOOLS\\LATER.DAT"));
+    fs::remove(C + "/bbs/Tools/Cache.Txt");
+    EXPECT_FALSE(dos::EXISTS("C:\\BBS\\TOOLS\\CACHE.TXT"));
+    WRITE(C + "/bbs/Tools/CaChE.tXt", "two");
+    auto host = dos::HOSTPATH("C:\\BBS\\TOOLS\\CACHE.TXT");
+    ASSERT_TRUE(host.has_value());
+    EXPECT_EQ(Rel(*host), "/c/bbs/Tools/CaChE.tXt");
+}
+
 TEST_F(DosTest, OpenFailuresRaiseDosFaults) {
     struct Case {
         const char* path;

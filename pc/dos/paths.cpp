@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_internal.h"
@@ -197,6 +198,31 @@ std::optional<Split> SPLITPATH(std::string_view dospath, bool pattern) {
     return out;
 }
 
+namespace {
+// The spellings of the last directory scanned, DOS name to the host name a lookup takes. Only
+// hits are taken from it (and checked), a miss scans again: a stale entry never hides a file.
+struct DirCache {
+    std::string Dir;
+    std::unordered_map<std::string, std::string> Best;
+};
+DirCache Cache;
+
+void SCAN(const std::string& hostdir) {
+    Cache.Dir = hostdir;
+    Cache.Best.clear();
+    DIR* d = ::opendir(hostdir.c_str());
+    if (!d) return;
+    while (dirent* e = ::readdir(d)) {
+        std::string_view n = e->d_name;
+        if (!VISIBLE(n)) continue;
+        std::string up = UPPER(n);
+        auto [it, fresh] = Cache.Best.try_emplace(up, n);
+        if (!fresh && n < it->second) it->second = std::string(n);
+    }
+    ::closedir(d);
+}
+}  // namespace
+
 std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string& name) {
     struct stat stbuf;
     auto here = [&](const std::string& n) { return ::stat(JOIN(hostdir, n).c_str(), &stbuf) == 0; };
@@ -205,17 +231,14 @@ std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string&
     if (up != name && here(up)) return up;
     if (low != name && here(low)) return low;
     if (up == low) return std::nullopt;
-    DIR* d = ::opendir(hostdir.c_str());
-    if (!d) return std::nullopt;
-    std::optional<std::string> best;
-    while (dirent* e = ::readdir(d)) {
-        std::string_view n = e->d_name;
-        if (n.size() != name.size() || !VISIBLE(n)) continue;
-        if (UPPER(n) != up) continue;
-        if (!best || n < *best) best = std::string(n);
+    if (Cache.Dir == hostdir) {
+        auto it = Cache.Best.find(up);
+        if (it != Cache.Best.end() && here(it->second)) return it->second;
     }
-    ::closedir(d);
-    return best;
+    SCAN(hostdir);
+    auto it = Cache.Best.find(up);
+    if (it == Cache.Best.end()) return std::nullopt;
+    return it->second;
 }
 
 std::optional<std::string> WALKDIRS(int drive, const std::vector<std::string>& parts, size_t count) {
