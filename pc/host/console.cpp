@@ -121,12 +121,12 @@ std::vector<dev_t> lineTtys() {
 // Which terminal the console is on: "" for none.
 std::string chooseTerminal() {
     const char* pc = std::getenv("PC_CONSOLE");
-    std::string want = pc ? pc : "";
-    if (want == "none") return "";
-    if (!want.empty() && want != "tty") return want;
+    bool chosen = pc && *pc;
+    if (chosen && std::strcmp(pc, "none") == 0) return "";
+    if (chosen && std::strcmp(pc, "tty") != 0) return pc;
     dev_t ctty = controllingTty();
     if (!ctty) return "";
-    if (want.empty()) {
+    if (!chosen) {
         // By default the controlling terminal is the console, unless the caller is on it.
         for (dev_t d : lineTtys())
             if (d == ctty) return "";

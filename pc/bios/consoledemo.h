@@ -1,0 +1,7 @@
+// A test screen for the sysop's console: CP437 art in colour, the status bar rows, and the
+// codes of the keys pressed. `make demo` shows it until the door program is built.
+#pragma once
+
+namespace bios {
+void CONSOLEDEMO();
+}
