@@ -57,3 +57,9 @@ void COMCLOSE();
 void COMTXBYTE(int byte);
 int16_t COMRXCOUNT();
 int16_t COMRXBYTE();
+
+// Peek and modem status byte of the DigiBoard and INT 14h back ends, by ActiveBackend:
+// the next received byte without taking it (-1 none), and the status with the carrier in
+// bit 7.
+int16_t COMRXPEEK();
+uint8_t COMSTATUS();

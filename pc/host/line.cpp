@@ -1,0 +1,451 @@
+// Line endpoints on host descriptors: a serial tty, a pty, a socket or a pipe pair.
+//
+// Each endpoint has two sets of descriptors. The inherited ones (PC_LINE_FD) stay blocking
+// and are left open across exec for chained programs and children (the transfer program).
+// The private ones are the layer's own, non-blocking and close-on-exec: a tty or pipe is
+// opened a second time through /proc/self/fd, so the non-blocking flag never reaches the
+// descriptors children get; a socket is used as it is, with per-call non-blocking sends
+// and receives.
+#include "pc/host/line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "pc/dos/dos.h"
+#include "pc/host/host.h"
+
+namespace host {
+
+int64_t MONOUS()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+namespace {
+
+constexpr size_t FlushAt = 16 * 1024;     // a write goes out once this much is queued
+constexpr size_t HighWater = 64 * 1024;   // CTS drops above this while the host is slow
+constexpr size_t HardCap = 1024 * 1024;   // bytes sent past this while CTS is low are lost
+constexpr int64_t BurstUs = 2000;
+
+class FdLine;
+std::vector<FdLine*> Open;
+bool Held = false;
+
+bool ISSOCKET(int fd)
+{
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// A descriptor of our own on the same file, with its own (non-blocking) flags.
+int REOPEN(int fd, int accmode)
+{
+    std::string proc = "/proc/self/fd/" + std::to_string(fd);
+    int n = open(proc.c_str(), accmode | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (n >= 0) return n;
+    // No /proc: share the description (its non-blocking flag then shows to its sharers).
+    n = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    if (n >= 0) fcntl(n, F_SETFL, fcntl(n, F_GETFL) | O_NONBLOCK);
+    return n;
+}
+
+// Raw, 8 bits, receiver on, modem lines ignored by the kernel (carrier is read from DCD),
+// no hang-up on close, so DTR stays up across programs.
+void MAKERAW(int fd)
+{
+    termios t;
+    if (tcgetattr(fd, &t) != 0) return;
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    t.c_cflag &= ~HUPCL;
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSANOW, &t);
+}
+
+bool HASMODEMLINES(int fd)
+{
+    int bits;
+    return isatty(fd) && ioctl(fd, TIOCMGET, &bits) == 0;
+}
+
+// Moves a descriptor off 0-2: the caller's line must not be the standard I/O that children
+// get. The old number then reads and writes /dev/null.
+int MOVEUP(int fd)
+{
+    if (fd > 2) return fd;
+    int n = fcntl(fd, F_DUPFD, 3);
+    if (n < 0) return fd;
+    int nul = open("/dev/null", O_RDWR);
+    if (nul >= 0) {
+        dup2(nul, fd);
+        if (nul != fd) close(nul);
+    }
+    return n;
+}
+
+void INHERIT(int fd)
+{
+    fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) & ~FD_CLOEXEC);
+    dos::INHERITFD(fd);
+}
+
+void FLUSHHOOK();
+void EXITDRAIN() { LINEDRAIN(2000); }
+
+speed_t SPEEDCODE(int bps)
+{
+    static const std::pair<int, speed_t> table[] = {
+        {50, B50}, {75, B75}, {110, B110}, {134, B134}, {150, B150}, {200, B200},
+        {300, B300}, {600, B600}, {1200, B1200}, {1800, B1800}, {2400, B2400},
+        {4800, B4800}, {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600},
+        {115200, B115200}};
+    speed_t best = B9600;
+    int bestDiff = 1 << 30;
+    for (auto& [rate, code] : table) {
+        int d = std::abs(rate - bps);
+        if (d < bestDiff) bestDiff = d, best = code;
+    }
+    return best;
+}
+
+class FdLine : public Line {
+public:
+    FdLine(int r, int w, int inheritR, int inheritW, bool ownInherit)
+        : R(r), W(w), InR(inheritR), InW(inheritW), OwnInherit(ownInherit) {
+        SockR = ISSOCKET(R);
+        SockW = ISSOCKET(W);
+        Serial = HASMODEMLINES(R);
+        if (Serial) ReadModem();
+        WATCHFD(R);
+        Watched = true;
+        Open.push_back(this);
+    }
+    ~FdLine() override {
+        Drain(500);
+        Unwatch();
+        Open.erase(std::remove(Open.begin(), Open.end(), this), Open.end());
+        close(R);
+        if (W != R) close(W);
+        if (OwnInherit) {
+            close(InR);
+            if (InW != InR) close(InW);
+        }
+    }
+
+    void Poll() override {
+        Due = false;
+        if (!Out.empty()) Flush();
+        if (Hup) return;
+        pollfd p[2] = {{R, POLLIN, 0}, {W, 0, 0}};
+        int n = W == R ? 1 : 2;
+        if (poll(p, nfds_t(n), 0) > 0) {
+            bool gone = (p[0].revents & (POLLERR | POLLNVAL)) ||
+                        ((p[0].revents & POLLHUP) && !(p[0].revents & POLLIN));
+            if (n == 2 && (p[1].revents & (POLLERR | POLLHUP | POLLNVAL))) gone = true;
+            if (gone) LOST();
+        }
+        if (Serial && !Hup) ReadModem();
+    }
+
+    size_t Read(uint8_t* buf, size_t max) override {
+        if (Hup || max == 0) return 0;
+        if (!Out.empty()) Flush();
+        ssize_t n;
+        do {
+            n = SockR ? recv(R, buf, max, MSG_DONTWAIT) : read(R, buf, max);
+        } while (n < 0 && errno == EINTR);
+        if (n > 0) return size_t(n);
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) LOST();  // EOF, EIO
+        return 0;
+    }
+
+    void Write(uint8_t byte) override {
+        if (Hup) return;
+        if (Out.size() - OutPos >= HardCap) return;
+        Out.push_back(char(byte));
+        if (Out.size() - OutPos >= FlushAt) Flush();
+    }
+
+    void Flush() override {
+        while (OutPos < Out.size() && !Hup) {
+            size_t len = Out.size() - OutPos;
+            ssize_t n = SockW ? send(W, Out.data() + OutPos, len, MSG_DONTWAIT | MSG_NOSIGNAL)
+                              : write(W, Out.data() + OutPos, len);
+            if (n > 0) {
+                OutPos += size_t(n);
+                LastWriteUs = MONOUS();
+                continue;
+            }
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+            LOST();  // EPIPE, EIO, a reset connection
+        }
+        if (OutPos == Out.size()) {
+            Out.clear();
+            OutPos = 0;
+        } else if (OutPos >= HighWater) {
+            Out.erase(0, OutPos);
+            OutPos = 0;
+        }
+    }
+
+    void Drain(int timeout_ms) override {
+        int64_t end = MONOUS() + int64_t(timeout_ms) * 1000;
+        while (true) {
+            Flush();
+            if (Out.empty() || Hup) return;
+            int64_t left = end - MONOUS();
+            if (left <= 0) return;
+            pollfd p = {W, POLLOUT, 0};
+            poll(&p, 1, int(std::min<int64_t>(left / 1000 + 1, 100)));
+        }
+    }
+
+    bool Carrier() override { return !Hup && (!Serial || (Modem & TIOCM_CAR)); }
+    bool Cts() override {
+        if (Out.size() - OutPos >= HighWater) Flush();
+        return Out.size() - OutPos < HighWater && (!Serial || (Modem & TIOCM_CTS));
+    }
+    bool Dsr() override { return !Serial || (Modem & TIOCM_DSR); }
+    bool Ring() override { return Serial && (Modem & TIOCM_RNG); }
+
+    void SetModem(bool dtr, bool rts) override {
+        if (!Serial) return;
+        int set = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
+        int clear = (dtr ? 0 : TIOCM_DTR) | (rts ? 0 : TIOCM_RTS);
+        if (set) ioctl(R, TIOCMBIS, &set);
+        if (clear) ioctl(R, TIOCMBIC, &clear);
+    }
+
+    void SetFormat(int bps, int databits, int parity, int stopbits) override {
+        if (!Serial || bps <= 0) return;
+        termios t;
+        if (tcgetattr(R, &t) != 0) return;
+        cfsetispeed(&t, SPEEDCODE(bps));
+        cfsetospeed(&t, SPEEDCODE(bps));
+        t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
+        t.c_cflag |= databits == 5 ? CS5 : databits == 6 ? CS6 : databits == 7 ? CS7 : CS8;
+        if (parity) t.c_cflag |= PARENB | (parity == 1 ? PARODD : 0);
+        if (stopbits == 2) t.c_cflag |= CSTOPB;
+        tcsetattr(R, TCSANOW, &t);
+    }
+
+    int WaitFd() override { return Hup ? -1 : R; }
+
+    // For the flush hook and waits.
+    bool Pending() const { return OutPos < Out.size(); }
+    int64_t LastWrite() const { return LastWriteUs; }
+    int WriteFd() const { return W; }
+    bool Gone() const { return Hup; }
+    void MarkDue() { Due = true; }
+    bool IsDue() override { return Due; }
+
+private:
+    void ReadModem() {
+        int bits = 0;
+        if (ioctl(R, TIOCMGET, &bits) == 0) Modem = bits;
+    }
+    void LOST() {
+        Hup = true;
+        Out.clear();
+        OutPos = 0;
+        Unwatch();
+    }
+    void Unwatch() {
+        if (Watched) UNWATCHFD(R);
+        Watched = false;
+    }
+
+    int R, W, InR, InW;
+    bool OwnInherit;
+    bool SockR = false, SockW = false, Serial = false;
+    bool Hup = false, Watched = false, Due = false;
+    int Modem = 0;
+    std::string Out;
+    size_t OutPos = 0;
+    int64_t LastWriteUs = 0;
+};
+
+void FLUSHHOOK()
+{
+    for (FdLine* l : Open) {
+        l->Flush();
+        l->MarkDue();  // a wait follows: look at the host right after it
+    }
+}
+
+bool VALIDFD(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) >= 0; }
+
+bool PARSEINT(std::string_view s, int& out)
+{
+    if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string_view::npos)
+        return false;
+    out = std::stoi(std::string(s));
+    return true;
+}
+
+}  // namespace
+
+bool PARSELINESPEC(std::string_view spec, LineSpec& out)
+{
+    out = LineSpec{};
+    if (spec.rfind("fd:", 0) == 0) {
+        std::string_view rest = spec.substr(3);
+        size_t comma = rest.find(',');
+        out.IsFd = true;
+        if (comma == std::string_view::npos) {
+            if (!PARSEINT(rest, out.ReadFd)) return false;
+            out.WriteFd = out.ReadFd;
+            return true;
+        }
+        return PARSEINT(rest.substr(0, comma), out.ReadFd) &&
+               PARSEINT(rest.substr(comma + 1), out.WriteFd);
+    }
+    if (spec.empty()) return false;
+    out.Path = std::string(spec);
+    return true;
+}
+
+std::unique_ptr<Line> OPENLINE(std::string_view name, std::string_view spec, std::string* error)
+{
+    auto fail = [&](std::string why) -> std::unique_ptr<Line> {
+        if (error) *error = std::move(why);
+        return nullptr;
+    };
+    LineSpec ls;
+    if (!PARSELINESPEC(spec, ls)) return fail("endpoint wants fd:N, fd:R,W or a path");
+
+    static bool once = false;
+    if (!once) {
+        once = true;
+        signal(SIGPIPE, SIG_IGN);  // a vanished peer is a lost carrier, seen as EPIPE
+        ONFLUSH(FLUSHHOOK);
+        std::atexit(EXITDRAIN);
+    }
+
+    // A chained program takes over the endpoint its predecessor left open for this name.
+    std::string owner = std::string(name) + "=" + std::string(spec);
+    const char* forVar = std::getenv("PC_LINE_FOR");
+    const char* fdVar = std::getenv("PC_LINE_FD");
+    bool ownInherit = false;
+    int inR = -1, inW = -1;
+    LineSpec inherited;
+    if (forVar && fdVar && owner == forVar &&
+        PARSELINESPEC(std::string("fd:") + fdVar, inherited) && VALIDFD(inherited.ReadFd) &&
+        VALIDFD(inherited.WriteFd)) {
+        inR = inherited.ReadFd;
+        inW = inherited.WriteFd;
+        ownInherit = true;
+    } else if (ls.IsFd) {
+        if (!VALIDFD(ls.ReadFd) || !VALIDFD(ls.WriteFd))
+            return fail("descriptor " + std::to_string(VALIDFD(ls.ReadFd) ? ls.WriteFd : ls.ReadFd) +
+                        " is not open");
+        bool same = ls.ReadFd == ls.WriteFd;
+        inR = MOVEUP(ls.ReadFd);
+        inW = same ? inR : MOVEUP(ls.WriteFd);
+        ownInherit = inR != ls.ReadFd || inW != ls.WriteFd;
+    } else {
+        int fd = open(ls.Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return fail(ls.Path + ": " + std::strerror(errno));
+        if (isatty(fd)) MAKERAW(fd);
+        // The inherited descriptor is a blocking one of its own.
+        int blocking = open(ls.Path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        close(fd);
+        if (blocking < 0) return fail(ls.Path + ": " + std::strerror(errno));
+        inR = inW = MOVEUP(blocking);
+        ownInherit = true;
+    }
+
+    if (isatty(inR)) MAKERAW(inR);
+    // Our own descriptors: a socket is duplicated (its sends and receives are non-blocking
+    // per call), anything else opened again with flags of its own.
+    auto own = [](int fd, int accmode) {
+        return ISSOCKET(fd) ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : REOPEN(fd, accmode);
+    };
+    int r, w;
+    if (inR == inW) {
+        r = w = own(inR, O_RDWR);
+    } else {
+        r = own(inR, O_RDONLY);
+        w = own(inW, O_WRONLY);
+    }
+    if (r < 0 || w < 0) {
+        // A pipe whose reader is gone cannot be opened for writing: the peer left already.
+        std::string why = std::string("cannot open the line: ") + std::strerror(errno);
+        if (r >= 0) close(r);
+        if (w >= 0 && w != r) close(w);
+        return fail(why);
+    }
+    INHERIT(inR);
+    if (inW != inR) INHERIT(inW);
+    std::string fds = std::to_string(inR) + "," + std::to_string(inW);
+    setenv("PC_LINE_FD", fds.c_str(), 1);
+    setenv("PC_LINE_FOR", owner.c_str(), 1);
+    return std::make_unique<FdLine>(r, w, inR, inW, ownInherit);
+}
+
+void LINEFLUSH()
+{
+    for (FdLine* l : Open) l->Flush();
+}
+
+void LINEBURSTEND()
+{
+    int64_t now = -1;
+    for (FdLine* l : Open) {
+        if (!l->Pending()) continue;
+        if (now < 0) now = MONOUS();
+        if (now - l->LastWrite() >= BurstUs)
+            l->Flush();
+        else
+            l->MarkDue();
+    }
+}
+
+void LINEDRAIN(int timeout_ms)
+{
+    for (FdLine* l : Open) l->Drain(timeout_ms);
+}
+
+void LINEWAIT(int max_ms)
+{
+    std::vector<pollfd> p;
+    for (FdLine* l : Open) {
+        if (l->Gone()) return;
+        p.push_back({l->WriteFd(), short(l->Pending() ? POLLOUT : 0), 0});
+        if (l->WaitFd() >= 0) p.push_back({l->WaitFd(), POLLIN, 0});
+    }
+    if (p.empty()) {
+        usleep(useconds_t(max_ms) * 1000);
+        return;
+    }
+    poll(p.data(), nfds_t(p.size()), max_ms);
+}
+
+void LINEHOLD(bool held)
+{
+    if (held) LINEDRAIN(2000);
+    Held = held;
+}
+
+bool LINEHELD() { return Held; }
+
+}  // namespace host

@@ -1,0 +1,344 @@
+// The machine: I/O port bus, the master 8259, the interrupt vector table, delivery of
+// interrupts at safe points, and the serial ports the environment configures.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "pc/host/line.h"
+#include "pc/hw/devices.h"
+#include "pc/hw/hw.h"
+
+namespace hw {
+namespace {
+
+// ---- the 8259 ----
+struct Pic {
+    uint8_t Imr = PicMaskAtStart;
+    uint8_t Isr = 0;
+    uint8_t Irr = 0;            // lines currently raised
+    int Holders[8] = {};        // devices holding each line
+    bool ReadIsr = false;       // OCW3: port 20h reads ISR instead of IRR
+};
+
+// A device made from PortDevice functions (MAPPORTS).
+class FunctionDevice : public Device {
+public:
+    explicit FunctionDevice(const PortDevice& d) : Device(d.Base, d.Count), D(d) {}
+    uint8_t Read(uint16_t offset) override { return D.Read ? D.Read(offset) : 0xFF; }
+    void Write(uint16_t offset, uint8_t value) override {
+        if (D.Write) D.Write(offset, value);
+    }
+    PortDevice D;
+};
+
+struct Machine {
+    bool Booted = false;
+    bool InInterrupt = false;
+    bool PollDue = false;
+    unsigned Tick = 0;
+    int64_t LastHostUs = 0;
+    Pic Pic;
+    Handler Vectors[256] = {};
+    std::vector<std::unique_ptr<Device>> Devices;
+    std::vector<std::function<void(bool)>> Polls;
+    std::vector<PortAccess>* Trace = nullptr;
+    std::string LineError;
+};
+
+Machine& M()
+{
+    static Machine* m = new Machine;  // outlives static destructors (exit paths poll too)
+    return *m;
+}
+
+constexpr int64_t HostIntervalUs = 1000;
+
+void BOOT()
+{
+    Machine& m = M();
+    if (m.Booted) return;
+    m.Booted = true;
+    m.PollDue = true;
+    for (const ComConfig& c : COMCONFIG())
+        m.Devices.push_back(MAKEUART(c.Base, c.Irq, "COM" + std::to_string(c.Com), c.Line));
+}
+
+Device* FIND(uint16_t port)
+{
+    for (auto& d : M().Devices)
+        if (port >= d->Base && port < d->Base + d->Count) return d.get();
+    return nullptr;
+}
+
+void EOI(uint8_t command)
+{
+    Pic& p = M().Pic;
+    if ((command & 0xE0) == 0x60) {  // specific end of interrupt
+        p.Isr &= uint8_t(~(1u << (command & 7)));
+        return;
+    }
+    for (int i = 0; i < 8; i++)  // non-specific: the highest priority in service
+        if (p.Isr & (1u << i)) {
+            p.Isr &= uint8_t(~(1u << i));
+            return;
+        }
+}
+
+uint8_t PICREAD(uint16_t port)
+{
+    Pic& p = M().Pic;
+    if (port == 0x21) return p.Imr;
+    return p.ReadIsr ? p.Isr : p.Irr;
+}
+
+void PICWRITE(uint16_t port, uint8_t value)
+{
+    Pic& p = M().Pic;
+    if (port == 0x21) {
+        p.Imr = value;
+        return;
+    }
+    if (value & 0x10) return;               // initialisation words: the BIOS's setup stays
+    if ((value & 0x18) == 0x08) {           // OCW3
+        if (value & 0x02) p.ReadIsr = value & 0x01;
+        return;
+    }
+    if ((value & 0x18) == 0x00 && (value & 0x20)) EOI(value);  // OCW2 with EOI
+}
+
+// Runs the handlers of pending unmasked lines, highest priority first; a line in service
+// holds back itself and every lower priority until its end of interrupt.
+void DELIVER()
+{
+    Machine& m = M();
+    for (int round = 0; round < 8; round++) {
+        Pic& p = m.Pic;
+        uint8_t pending = uint8_t(p.Irr & ~p.Imr);
+        int irq = -1;
+        for (int i = 0; i < 8; i++) {
+            uint8_t bit = uint8_t(1u << i);
+            if (p.Isr & bit) break;
+            if (pending & bit) {
+                irq = i;
+                break;
+            }
+        }
+        if (irq < 0) return;
+        p.Isr |= uint8_t(1u << irq);
+        Handler h = m.Vectors[8 + irq];
+        if (!h) {
+            p.Isr &= uint8_t(~(1u << irq));
+            return;  // nobody serves it: taken and ended, nothing more this time
+        }
+        m.InInterrupt = true;
+        h();
+        m.InInterrupt = false;
+    }
+}
+
+void RECORD(uint16_t port, uint8_t value, bool write)
+{
+    Machine& m = M();
+    if (m.Trace) m.Trace->push_back({port, value, write, m.InInterrupt});
+}
+
+}  // namespace
+
+void SAFEPOINT()
+{
+    Machine& m = M();
+    if (!m.Booted || m.InInterrupt) return;
+    bool hostDue = m.PollDue;
+    if (!hostDue && (++m.Tick & 15) == 0) {
+        int64_t now = host::MONOUS();
+        if (now - m.LastHostUs >= HostIntervalUs) hostDue = true;
+    }
+    if (hostDue) {
+        m.PollDue = false;
+        m.LastHostUs = host::MONOUS();
+    }
+    for (auto& d : m.Devices) d->Poll(hostDue);
+    for (auto& p : m.Polls) p(hostDue);
+    if (m.Pic.Irr & ~m.Pic.Imr) DELIVER();
+}
+
+uint8_t INP(uint16_t port)
+{
+    BOOT();
+    SAFEPOINT();
+    uint8_t v;
+    if (port == 0x20 || port == 0x21) {
+        v = PICREAD(port);
+    } else {
+        Device* d = FIND(port);
+        v = d ? d->Read(uint16_t(port - d->Base)) : 0xFF;
+    }
+    RECORD(port, v, false);
+    return v;
+}
+
+void OUTP(uint16_t port, uint8_t value)
+{
+    BOOT();
+    SAFEPOINT();
+    RECORD(port, value, true);
+    if (port == 0x20 || port == 0x21) {
+        PICWRITE(port, value);
+        return;
+    }
+    if (Device* d = FIND(port)) d->Write(uint16_t(port - d->Base), value);
+}
+
+Handler GETVECT(int vector)
+{
+    BOOT();
+    return M().Vectors[vector & 0xFF];
+}
+
+void SETVECT(int vector, Handler handler)
+{
+    BOOT();
+    M().Vectors[vector & 0xFF] = handler;
+}
+
+void MAPPORTS(const PortDevice& device)
+{
+    BOOT();
+    M().Devices.push_back(std::make_unique<FunctionDevice>(device));
+}
+
+void ONPOLL(std::function<void(bool host)> poll)
+{
+    BOOT();
+    M().Polls.push_back(std::move(poll));
+}
+
+void RAISEIRQ(int irq)
+{
+    if (irq < 0 || irq > 7) return;
+    Pic& p = M().Pic;
+    if (p.Holders[irq]++ == 0) p.Irr |= uint8_t(1u << irq);
+}
+
+void LOWERIRQ(int irq)
+{
+    if (irq < 0 || irq > 7) return;
+    Pic& p = M().Pic;
+    if (p.Holders[irq] > 0 && --p.Holders[irq] == 0) p.Irr &= uint8_t(~(1u << irq));
+}
+
+void POLLNOW() { M().PollDue = true; }
+
+void TRACEPORTS(std::vector<PortAccess>* log) { M().Trace = log; }
+
+void RESET()
+{
+    Machine& m = M();
+    m.Devices.clear();
+    m.Polls.clear();
+    m.Pic = Pic{};
+    for (auto& v : m.Vectors) v = nullptr;
+    m.Booted = false;
+    m.InInterrupt = false;
+    m.Trace = nullptr;
+    m.LineError.clear();
+}
+
+void ADDUART(uint16_t base, int irq, std::unique_ptr<host::Line> line)
+{
+    BOOT();
+    M().Devices.insert(M().Devices.begin(), MAKEUART(base, irq, std::move(line)));
+}
+
+const std::string& LINEERROR() { return M().LineError; }
+void SETLINEERROR(std::string reason) { M().LineError = std::move(reason); }
+
+// ---- configuration ----
+namespace {
+constexpr uint16_t DefaultBase[5] = {0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
+constexpr int DefaultIrq[5] = {0, 4, 3, 4, 3};
+
+bool FAIL(std::string* error, std::string reason)
+{
+    if (error) *error = std::move(reason);
+    return false;
+}
+}  // namespace
+
+bool PARSECOM(int com, std::string_view value, ComConfig& out, std::string* error)
+{
+    if (com < 1 || com > 4) return FAIL(error, "only COM1-COM4 exist");
+    out = ComConfig{};
+    out.Com = com;
+    out.Base = DefaultBase[com];
+    out.Irq = DefaultIrq[com];
+    // Options come last: ",base=HEX" and ",irq=N". "fd:R,W" keeps its second number.
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (true) {
+        size_t comma = value.find(',', start);
+        parts.emplace_back(value.substr(start, comma == std::string_view::npos
+                                                   ? std::string_view::npos
+                                                   : comma - start));
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    std::string spec = parts[0];
+    size_t i = 1;
+    if (spec.rfind("fd:", 0) == 0 && i < parts.size() && !parts[i].empty() &&
+        parts[i].find_first_not_of("0123456789") == std::string::npos) {
+        spec += "," + parts[i];
+        i++;
+    }
+    for (; i < parts.size(); i++) {
+        const std::string& opt = parts[i];
+        if (opt.rfind("base=", 0) == 0) {
+            std::string hex = opt.substr(5);
+            if (hex.size() > 1 && (hex.back() == 'h' || hex.back() == 'H')) hex.pop_back();
+            if (hex.empty() || hex.size() > 4 ||
+                hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+                return FAIL(error, "base= wants a hexadecimal port address");
+            unsigned long b = std::stoul(hex, nullptr, 16);
+            if (b < 0x100 || b > 0xFFF8) return FAIL(error, "base= is outside 100h-FFF8h");
+            out.Base = uint16_t(b);
+        } else if (opt.rfind("irq=", 0) == 0) {
+            std::string n = opt.substr(4);
+            if (n.size() != 1 || n[0] < '2' || n[0] > '7')
+                return FAIL(error, "irq= wants a number 2-7");
+            out.Irq = n[0] - '0';
+        } else {
+            return FAIL(error, "unknown option \"" + opt + "\"");
+        }
+    }
+    host::LineSpec ls;
+    if (spec.empty() || !host::PARSELINESPEC(spec, ls))
+        return FAIL(error, "endpoint wants fd:N, fd:R,W or a path");
+    out.Line = spec;
+    return true;
+}
+
+std::vector<ComConfig> COMCONFIG()
+{
+    std::vector<ComConfig> all;
+    for (int n = 1; n <= 4; n++) {
+        std::string var = "PC_COM" + std::to_string(n);
+        const char* v = std::getenv(var.c_str());
+        if (!v || !*v) continue;
+        ComConfig c;
+        std::string why;
+        if (PARSECOM(n, v, c, &why))
+            all.push_back(c);
+        else
+            SETLINEERROR(var + ": " + why);
+    }
+    return all;
+}
+
+int COMATBASE(uint16_t base)
+{
+    for (const ComConfig& c : COMCONFIG())
+        if (c.Base == base) return c.Com;
+    return 0;
+}
+
+}  // namespace hw

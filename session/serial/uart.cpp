@@ -1,0 +1,141 @@
+// The standard UART back end: an 8250/16450/16550 driven by port I/O, its received-data
+// interrupt filling the receive ring, sends one byte at a time.
+#include <cstdint>
+
+#include "pc/dos/dos.h"
+#include "pc/host/line.h"
+#include "pc/hw/hw.h"
+#include "session/serial/serial.h"
+#include "session/serial/uart.h"
+#include "session/session.h"
+
+namespace {
+
+enum : uint16_t { Rbr = 0, Ier = 1, Iir = 2, Fcr = 2, Lcr = 3, Mcr = 4, Lsr = 5, Msr = 6 };
+constexpr uint16_t PicCommand = 0x20, PicMask = 0x21;
+
+uint8_t IN(uint16_t reg) { return hw::INP(uint16_t(IoBase + reg)); }
+void OUT(uint16_t reg, uint8_t v) { hw::OUTP(uint16_t(IoBase + reg), v); }
+
+}  // namespace
+
+int16_t UARTOPEN(int16_t index, int32_t rate, int16_t irq, int16_t base)
+{
+    ActiveBackend = 0;
+    UartIndex = index;
+    UartRate = rate;
+    RxHead = RxTail = 0;
+
+    uint16_t port;
+    int line;
+    switch (index) {
+    case 0: port = 0x3F8, line = 4; break;
+    case 1: port = 0x2F8, line = 3; break;
+    case 2:
+    case 3:
+        // IRQ 2 is the cascade from the second controller: never ours to mask.
+        if (irq < 3 || irq > 7 || base == 0) return 1;
+        port = uint16_t(base), line = irq;
+        break;
+    default: return 1;
+    }
+    IoBase = port;
+    IrqVector = int16_t(line + 8);
+    PicEnableMask = uint8_t(~(1u << line));
+    PicDisableMask = uint8_t(1u << line);
+
+    if (UARTPROBE() != 0) return 1;
+
+    SavedVector = hw::GETVECT(IrqVector);
+    hw::SETVECT(IrqVector, UARTISR);
+    OUT(Fcr, 0xC1);  // FIFO on, trigger level 14
+    OUT(Mcr, 0x0B);  // DTR, RTS, OUT2
+    // The received-data interrupt is enabled by UARTLINE, once the line format is set.
+    hw::OUTP(PicMask, uint8_t(hw::INP(PicMask) & PicEnableMask));
+    PortIsOpen = 1;
+    return 0;
+}
+
+int16_t UARTPROBE()
+{
+    uint8_t before = IN(Lcr);
+    OUT(Lcr, uint8_t(before | 0x03));
+    uint8_t back = IN(Lcr);
+    OUT(Lcr, before);
+    if ((back & 0x03) == 0) return 1;
+    if (IN(Iir) & 0x30) return 1;
+    return 0;
+}
+
+int16_t UARTLINE(int16_t parity, int16_t databits)
+{
+    if (!PortIsOpen || ActiveBackend != 0) return 1;
+    if ((parity != 0 && parity != 1) || databits < 5 || databits > 8 || UartRate < 2 ||
+        UartRate > 115200)
+        return 2;
+    if (UARTPROBE() != 0) return 1;
+    uint8_t format = uint8_t((parity == 1 ? 0x18 : 0x00) + (databits - 5));
+    uint16_t divisor = uint16_t(115200 / UartRate);
+    // No receive interrupt while the divisor latch is open: it would read the latch as data.
+    OUT(Ier, 0x00);
+    OUT(Lcr, 0x80);
+    OUT(Rbr, uint8_t(divisor & 0xFF));
+    OUT(Ier, uint8_t(divisor >> 8));
+    OUT(Lcr, format);
+    OUT(Ier, 0x01);  // received-data interrupt only
+    return 0;
+}
+
+void UARTISR()
+{
+    // Takes bytes only while the line status says one is ready (a FIFO holds up to 16).
+    while (IN(Lsr) & 0x01) {
+        uint8_t b = IN(Rbr);
+        int16_t next = int16_t(RxHead + 1 == RxRingSize ? 0 : RxHead + 1);
+        if (next != RxTail) {  // a full ring drops the byte
+            RxRing[RxHead] = b;
+            RxHead = next;
+        }
+    }
+    hw::OUTP(PicCommand, 0x20);  // non-specific end of interrupt
+}
+
+uint8_t UARTMODEMSTATUS() { return IN(Msr); }
+
+void UARTSEND(uint8_t byte)
+{
+    double lowSince = -1;
+    while (true) {
+        uint8_t msr = IN(Msr);
+        if (!(msr & 0x80)) CARRIERLOST();
+        if (msr & 0x10) break;
+        // Clear to send stays low: wait for the line, but not for ever.
+        double now = dos::MONOSECONDS();
+        if (lowSince < 0)
+            lowSince = now;
+        else if (now - lowSince >= CtsTimeoutSeconds)
+            CARRIERLOST();
+        host::LINEWAIT(50);
+    }
+    while (!(IN(Lsr) & 0x20))
+        if (!(IN(Msr) & 0x80)) CARRIERLOST();
+    OUT(Rbr, byte);
+}
+
+int16_t UARTRXEMPTY()
+{
+    uint8_t msr = IN(Msr);  // a safe point: what arrived is in the ring now
+    if (RxHead != RxTail) return 0;
+    // A carrier that dropped while nothing waits shows as input, so that the poll takes a
+    // character and that carrier test ends the session.
+    if (!(msr & 0x80)) return 0;
+    return 1;
+}
+
+void UARTCLOSE()
+{
+    OUT(Ier, 0x00);
+    OUT(Fcr, 0x00);
+    hw::OUTP(PicMask, uint8_t(hw::INP(PicMask) | PicDisableMask));
+    hw::SETVECT(IrqVector, SavedVector);
+}

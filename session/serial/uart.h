@@ -1,0 +1,13 @@
+// Inside the serial module: the standard UART back end's share of the common operations.
+#pragma once
+
+#include <cstdint>
+
+uint8_t UARTMODEMSTATUS();   // the modem status register
+void UARTSEND(uint8_t byte); // waits for CTS and an empty holding register, then sends
+int16_t UARTRXEMPTY();       // COMINEMPTY of this back end
+void UARTCLOSE();            // interrupts and FIFO off, IRQ masked, vector restored
+
+// Seconds a send waits for clear to send while the carrier stays up before the session
+// ends as a lost line.
+constexpr int CtsTimeoutSeconds = 60;
