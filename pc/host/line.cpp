@@ -86,24 +86,16 @@ bool HASMODEMLINES(int fd)
     return isatty(fd) && ioctl(fd, TIOCMGET, &bits) == 0;
 }
 
-// Moves a descriptor off 0-2: the caller's line must not be the standard I/O that children
-// get. The old number then reads and writes /dev/null.
+// The caller's line must not be the standard I/O that children get: a descriptor on 0-2
+// is duplicated above 2 and /dev/null left in its place.
 int MOVEUP(int fd)
 {
-    if (fd > 2) return fd;
-    int n = fcntl(fd, F_DUPFD, 3);
-    if (n < 0) return fd;
-    int nul = open("/dev/null", O_RDWR);
-    if (nul >= 0) {
-        dup2(nul, fd);
-        if (nul != fd) close(nul);
-    }
-    return n;
+    int n = dos::MOVEFROMSTDIO(fd);
+    return n < 0 ? fd : n;
 }
 
 void INHERIT(int fd)
 {
-    fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) & ~FD_CLOEXEC);
     dos::INHERITFD(fd);
 }
 

@@ -12,7 +12,7 @@ namespace hw {
 namespace {
 
 // ---- the 8259 ----
-struct Pic {
+struct PicState {
     uint8_t Imr = PicMaskAtStart;
     uint8_t Isr = 0;
     uint8_t Irr = 0;            // lines currently raised
@@ -37,7 +37,7 @@ struct Machine {
     bool PollDue = false;
     unsigned Tick = 0;
     int64_t LastHostUs = 0;
-    Pic Pic;
+    PicState Pic;
     Handler Vectors[256] = {};
     std::vector<std::unique_ptr<Device>> Devices;
     std::vector<std::function<void(bool)>> Polls;
@@ -72,7 +72,7 @@ Device* FIND(uint16_t port)
 
 void EOI(uint8_t command)
 {
-    Pic& p = M().Pic;
+    PicState& p = M().Pic;
     if ((command & 0xE0) == 0x60) {  // specific end of interrupt
         p.Isr &= uint8_t(~(1u << (command & 7)));
         return;
@@ -86,14 +86,14 @@ void EOI(uint8_t command)
 
 uint8_t PICREAD(uint16_t port)
 {
-    Pic& p = M().Pic;
+    PicState& p = M().Pic;
     if (port == 0x21) return p.Imr;
     return p.ReadIsr ? p.Isr : p.Irr;
 }
 
 void PICWRITE(uint16_t port, uint8_t value)
 {
-    Pic& p = M().Pic;
+    PicState& p = M().Pic;
     if (port == 0x21) {
         p.Imr = value;
         return;
@@ -112,7 +112,7 @@ void DELIVER()
 {
     Machine& m = M();
     for (int round = 0; round < 8; round++) {
-        Pic& p = m.Pic;
+        PicState& p = m.Pic;
         uint8_t pending = uint8_t(p.Irr & ~p.Imr);
         int irq = -1;
         for (int i = 0; i < 8; i++) {
@@ -216,14 +216,14 @@ void ONPOLL(std::function<void(bool host)> poll)
 void RAISEIRQ(int irq)
 {
     if (irq < 0 || irq > 7) return;
-    Pic& p = M().Pic;
+    PicState& p = M().Pic;
     if (p.Holders[irq]++ == 0) p.Irr |= uint8_t(1u << irq);
 }
 
 void LOWERIRQ(int irq)
 {
     if (irq < 0 || irq > 7) return;
-    Pic& p = M().Pic;
+    PicState& p = M().Pic;
     if (p.Holders[irq] > 0 && --p.Holders[irq] == 0) p.Irr &= uint8_t(~(1u << irq));
 }
 
@@ -236,7 +236,7 @@ void RESET()
     Machine& m = M();
     m.Devices.clear();
     m.Polls.clear();
-    m.Pic = Pic{};
+    m.Pic = PicState{};
     for (auto& v : m.Vectors) v = nullptr;
     m.Booted = false;
     m.InInterrupt = false;

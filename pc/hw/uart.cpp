@@ -25,7 +25,9 @@ public:
     Uart(uint16_t base, int irq, std::string name, std::string spec)
         : Device(base, 8), Irq(irq), Name(std::move(name)), Spec(std::move(spec)) {}
     Uart(uint16_t base, int irq, std::unique_ptr<host::Line> line)
-        : Device(base, 8), Irq(irq), Opened(true), LinePtr(std::move(line)) {}
+        : Device(base, 8), Irq(irq), Opened(true), LinePtr(std::move(line)) {
+        MsrLast = Modem();
+    }
     ~Uart() override {
         if (Intr) LOWERIRQ(Irq);
     }

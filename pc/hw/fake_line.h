@@ -1,0 +1,65 @@
+// A line endpoint in memory, for tests of the device models and the serial back ends.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "pc/host/line.h"
+#include "pc/hw/hw.h"
+
+namespace hw::test {
+
+struct FakeState {
+    std::deque<uint8_t> In;  // bytes the caller sent, not yet taken by the UART
+    std::string Out;         // bytes the UART sent
+    bool Carrier = true;
+    bool Cts = true;
+    int Polls = 0;
+    bool Dtr = false, Rts = false;
+    int Bps = 0, Bits = 0, Parity = -1, Stop = 0;
+    void Send(std::string_view s) { In.insert(In.end(), s.begin(), s.end()); }
+};
+
+class FakeLine : public host::Line {
+public:
+    explicit FakeLine(std::shared_ptr<FakeState> s) : S(std::move(s)) {}
+    void Poll() override { S->Polls++; }
+    size_t Read(uint8_t* buf, size_t max) override {
+        size_t n = 0;
+        while (n < max && !S->In.empty()) {
+            buf[n++] = S->In.front();
+            S->In.pop_front();
+        }
+        return n;
+    }
+    void Write(uint8_t byte) override { S->Out.push_back(char(byte)); }
+    void Flush() override {}
+    void Drain(int) override {}
+    bool Carrier() override { return S->Carrier; }
+    bool Cts() override { return S->Cts; }
+    void SetModem(bool dtr, bool rts) override { S->Dtr = dtr, S->Rts = rts; }
+    void SetFormat(int bps, int bits, int parity, int stop) override {
+        S->Bps = bps, S->Bits = bits, S->Parity = parity, S->Stop = stop;
+    }
+    std::shared_ptr<FakeState> S;
+};
+
+// Puts a UART with a fake endpoint on the bus and returns the endpoint's state.
+inline std::shared_ptr<FakeState> ADDFAKEUART(uint16_t base, int irq)
+{
+    auto s = std::make_shared<FakeState>();
+    ADDUART(base, irq, std::make_unique<FakeLine>(s));
+    return s;
+}
+
+// Safe points until the models have moved everything (each one looks at the host).
+inline void SETTLE(int rounds = 4)
+{
+    for (int i = 0; i < rounds; i++) {
+        POLLNOW();
+        SAFEPOINT();
+    }
+}
+
+}  // namespace hw::test
