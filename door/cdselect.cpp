@@ -1,0 +1,209 @@
+// The CD selection: reads the catalogue, shows the CDs this caller may see in two columns
+// and copies the chosen CD's list file to the node CD file.
+#include "door/cdselect.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "door/config.h"
+#include "door/dirmenu.h"
+#include "door/services.h"
+#include "door/doorutil.h"
+#include "door/screens.h"
+#include "pc/dos/dos.h"
+#include "session/keys.h"
+#include "session/session.h"
+
+CdCatalogEntry CdTable[CdTableSize + 1];
+int ChosenCd = 0;
+
+namespace {
+
+const char* const Esc = "\x1b";
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return r;
+}
+
+std::string trim(std::string_view s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return "";
+    size_t e = s.find_last_not_of(' ');
+    return std::string(s.substr(b, e - b + 1));
+}
+
+std::string label(int n) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%03d", n);
+    return buf;
+}
+
+std::string colour(const char* seq) {
+    return Session.AnsiOn == 1 ? std::string(Esc) + seq : std::string();
+}
+
+std::string titleColour(const std::string& state) {
+    if (state == "OK") return colour("[0;1;32m");
+    if (state == "RO") return colour("[0;1;35m");
+    return colour("[0;35m");  // "-" and any state that cannot be chosen
+}
+
+// A catalogue entry whose names may become paths: list and user list files plain DOS names
+// in the home directory, the drive a letter and a colon.
+bool entryUsable(const CdCatalogEntry& e) {
+    const std::string list = trim(e.ListFile);
+    if (!dos::PLAINNAME(list)) return false;
+    if (e.UserListFile != "*" && !dos::PLAINNAME(trim(e.UserListFile))) return false;
+    const std::string drive = trim(e.Drive);
+    return drive.size() == 2 && drive[1] == ':' &&
+           ((drive[0] >= 'A' && drive[0] <= 'Z') || (drive[0] >= 'a' && drive[0] <= 'z'));
+}
+
+// Draws the selection screen; returns how many CDs were shown.
+int drawSelection() {
+    CLEARSCREEN();
+    for (auto& e : CdTable) e = CdCatalogEntry{};
+    SENDSCREEN("cdsonlin");
+    STATUSBAR(2);
+
+    int shown = 0;
+    int row = 3;
+    bool overflow = false;
+    const int f = dos::FREEFILE();
+    dos::OPEN(f, "cdsonlin.lst", dos::OpenMode::Input);
+    std::string line;
+    int lineNo = 0;
+    while (dos::LINEINPUT(f, line)) {
+        ++lineNo;
+        const std::vector<std::string> fields = CATALOGFIELDS(line);
+        if (fields.size() == 1 && trim(fields[0]).empty()) continue;  // a blank line
+        if (fields.size() != 6) {
+            LOCALNOTE("cdsonlin.lst line " + std::to_string(lineNo) +
+                      " is not six fields; skipped.");
+            continue;
+        }
+        CdCatalogEntry e{fields[0], fields[1], fields[2], upper(fields[3]), fields[4],
+                         fields[5]};
+        if (Session.SecurityLevel < LEADVALUE(e.MinLevel)) continue;
+        if (!entryUsable(e)) {
+            LOCALNOTE("cdsonlin.lst line " + std::to_string(lineNo) +
+                      " names a file or drive that is not a plain DOS name; skipped.");
+            continue;
+        }
+        if (shown == CdTableSize) {
+            overflow = true;
+            continue;
+        }
+        ++shown;
+        ++row;
+        if (row == 21) row = 4;
+        if ((e.State == "OK" || e.State == "RO") && e.UserListFile != "*" &&
+            !USERLISTED(trim(e.UserListFile), Session.UserName))
+            e.State = "-";
+        CdTable[shown] = e;
+        const int base = shown <= 17 ? 10 : 47;
+        LOCATEPRINT(row, base - 5, colour("[0;1;37m") + label(shown));
+        LOCATEPRINT(row, base, titleColour(e.State) + e.Title);
+        LOCATEPRINT(row, base + 27, colour("[0;1;33m") + e.State);
+    }
+    dos::CLOSE(f);
+    if (overflow)
+        LOCALNOTE("cdsonlin.lst shows more than 34 CDs to this caller; only 34 are offered.");
+    return shown;
+}
+
+}  // namespace
+
+std::vector<std::string> CATALOGFIELDS(std::string_view line) {
+    std::vector<std::string> fields;
+    size_t i = 0;
+    while (true) {
+        while (i < line.size() && line[i] == ' ') ++i;
+        std::string field;
+        if (i < line.size() && line[i] == '"') {
+            size_t close = line.find('"', i + 1);
+            if (close == std::string_view::npos) close = line.size();
+            field = std::string(line.substr(i + 1, close - i - 1));
+            i = close + 1;
+            size_t comma = line.find(',', std::min(i, line.size()));
+            i = comma == std::string_view::npos ? line.size() + 1 : comma + 1;
+        } else {
+            size_t comma = line.find(',', i);
+            if (comma == std::string_view::npos) {
+                field = std::string(line.substr(std::min(i, line.size())));
+                i = line.size() + 1;
+            } else {
+                field = std::string(line.substr(i, comma - i));
+                i = comma + 1;
+            }
+            while (!field.empty() && field.back() == ' ') field.pop_back();
+        }
+        fields.push_back(field);
+        if (i > line.size()) break;
+    }
+    return fields;
+}
+
+int ANSWERNUMBER(std::string_view answer, double* value) {
+    const double v = LEADVALUE(answer);
+    if (value) *value = v;
+    if (!(v > -2147483648.0 && v < 2147483647.0)) return 0;
+    return static_cast<int>(std::nearbyint(v));
+}
+
+bool USERLISTED(std::string_view listfile, std::string_view username) {
+    if (NOACCESS(listfile) == 1) return true;
+    const std::string want = upper(username);
+    const int f = dos::FREEFILE();
+    if (!dos::TRYOPEN(f, listfile, dos::OpenMode::Input)) return true;
+    std::string line;
+    bool found = false;
+    while (!found && dos::LINEINPUT(f, line)) found = upper(line) == want;
+    dos::CLOSE(f);
+    return found;
+}
+
+std::string CHOSENDRIVE() {
+    if (ChosenCd < 1 || ChosenCd > CdTableSize) return "";
+    return trim(CdTable[ChosenCd].Drive);
+}
+
+void PICKCD() {
+    CLEARLAYOUT();
+    GOHOME();
+    if (NOACCESS(NODECDFILE()) == 0) dos::KILL(NODECDFILE());
+
+    int shown = drawSelection();
+    while (true) {
+        if (shown == 0) {
+            LOCATEPRINT(22, 36, "Sorry, you have no CDRom access.");
+            DOORPAUSE(2);
+            LOCATEPRINT(22, 36, std::string(31, ' '));
+            return;
+        }
+        LOCATEXY(22, 36);
+        PRINTLINE(" ", 0, 0);
+        LOCATEXY(22, 36);
+        std::string answer(3, ' ');
+        INPUTLINE(answer);
+        double v = 0;
+        const int n = ANSWERNUMBER(answer, &v);
+        if (v > 0 && v < 35) {
+            if (n >= 1 && n <= shown &&
+                (CdTable[n].State == "OK" || CdTable[n].State == "RO")) {
+                ChosenCd = n;
+                COPYFILE(trim(CdTable[n].ListFile), NODECDFILE());
+                return;
+            }
+            LOCATEPRINT(22, 36, "Oops!  Please select an 'OK' CDRom.");
+            DOORPAUSE(1);
+            LOCATEPRINT(22, 36, std::string(36, ' '));
+            continue;
+        }
+        if (answer == "Q") return;
+        shown = drawSelection();
+    }
+}

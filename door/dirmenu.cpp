@@ -1,0 +1,242 @@
+// The directory menu of the chosen CD: its list file's directories in numbered pages of 34,
+// and the hand-over of the chosen directory to the listing pages.
+#include "door/dirmenu.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "door/cdselect.h"
+#include "door/config.h"
+#include "door/services.h"
+#include "door/doorutil.h"
+#include "door/listing.h"
+#include "door/screens.h"
+#include "pc/dos/dos.h"
+#include "session/keys.h"
+#include "session/session.h"
+
+std::string CdLayout;
+std::string CdOuttieDir;
+std::string CdOuttieDrive;
+
+namespace {
+
+CdListHeader Header;
+std::vector<CdListLine> DirTable;  // entries 1..N at index 0..N-1
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return r;
+}
+
+std::string trim(std::string_view s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return "";
+    size_t e = s.find_last_not_of(' ');
+    return std::string(s.substr(b, e - b + 1));
+}
+
+std::string label(int n) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%03d", n);
+    return buf;
+}
+
+std::string ansi(const char* seq) {
+    return Session.AnsiOn == 1 ? std::string("\x1b") + seq : std::string();
+}
+
+// A directory path from a list file: each "\"-separated component a plain DOS name; an empty
+// path (the root) and one leading "\" are fine.
+bool plainDir(std::string_view dir) {
+    std::string d = trim(dir);
+    if (!d.empty() && d[0] == '\\') d.erase(0, 1);
+    if (d.empty()) return true;
+    return dos::PLAINDIR(d) && d.find(':') == std::string::npos;
+}
+
+void drawPage(int first, int count) {
+    int row = 3;
+    for (int k = first; k < first + 34; ++k) {
+        if (k > count && first > 1) break;
+        ++row;
+        if (row == 21) row = 4;
+        const int base = (k - first) < 17 ? 10 : 47;
+        LOCATEPRINT(row, base - 5, ansi("[0;1;37m") + label(k));
+        if (k <= count)
+            LOCATEPRINT(row, base, ansi("[0;1;32m") + DirTable[k - 1].Description);
+    }
+}
+
+}  // namespace
+
+void CLEARLAYOUT() {
+    CdLayout.clear();
+    CdOuttieDir.clear();
+    CdOuttieDrive.clear();
+}
+
+bool INNIELAYOUT(std::string_view layout) { return upper(layout) == "IN"; }
+
+bool PARSELISTHEADER(std::string_view line, CdListHeader& h) {
+    const size_t a = line.find(':');
+    if (a == std::string_view::npos) return false;
+    const size_t b = line.find(':', a + 1);
+    if (b == std::string_view::npos) return false;
+    h = CdListHeader{};
+    h.Title = std::string(line.substr(0, a));
+    h.ListingName = std::string(line.substr(a + 1, b - a - 1));
+    std::string layout(line.substr(b + 1));
+    if (!INNIELAYOUT(layout)) {
+        if (!layout.empty() && layout.back() == ':') {
+            const std::string rest = layout.size() > 4 ? layout.substr(4) : "";
+            const size_t c = rest.find(':');
+            h.OuttieDir = rest.substr(0, c);
+            h.OuttieDrive = layout.size() >= 2 ? layout.substr(layout.size() - 2) : layout;
+        } else {
+            h.OuttieDir = layout.size() > 4 ? layout.substr(4) : "";
+        }
+        layout = layout.substr(0, 3);
+    }
+    h.Layout = layout;
+    return true;
+}
+
+bool PARSELISTLINE(std::string_view line, bool innie, CdListLine& e) {
+    e = CdListLine{};
+    const size_t a = line.find(':');
+    if (a == std::string_view::npos) return false;
+    if (innie) {
+        e.Dir = std::string(line.substr(0, a));
+        e.Description = std::string(line.substr(a + 1));
+        return true;
+    }
+    const size_t b = line.find(':', a + 1);
+    if (b == std::string_view::npos) return false;
+    e.ListingName = std::string(line.substr(0, a));
+    e.Dir = std::string(line.substr(a + 1, b - a - 1));
+    e.Description = std::string(line.substr(b + 1));
+    return true;
+}
+
+OpenDirArgs OPENDIRARGS(const CdListHeader& h, const CdListLine& e, bool innie) {
+    OpenDirArgs a;
+    a.ListingName = h.ListingName;
+    a.Dir = e.Dir;
+    a.Description = e.Description;
+    if (innie) {
+        a.Second = e.Dir;
+    } else {
+        a.Second = h.OuttieDir;
+        a.OuttieDir = h.OuttieDir;
+        a.LineListing = e.ListingName;
+    }
+    return a;
+}
+
+bool SAFEDIRARGS(const OpenDirArgs& a, bool innie) {
+    if (innie) {
+        std::string dir = a.Dir;
+        std::string listing = a.ListingName;
+        const size_t at = dir.find('@');
+        if (at != std::string::npos) {
+            listing = dir.substr(at + 1);
+            dir = dir.substr(0, at);
+        }
+        return dos::PLAINNAME(trim(listing)) && plainDir(dir);
+    }
+    return dos::PLAINNAME(trim(a.LineListing)) && plainDir(a.OuttieDir) && plainDir(a.Dir);
+}
+
+void CLRMENU() {
+    LOCATEPRINT(22, 74, "  ");
+    for (int col = 0; col < 2; ++col)
+        for (int row = 4; row <= 20; ++row) {
+            LOCATEPRINT(row, col == 0 ? 5 : 42, "   ");
+            LOCATEPRINT(row, col == 0 ? 9 : 46, std::string(30, ' '));
+        }
+    LOCATEXY(3, 9);
+}
+
+void OPENDIR(int n) {
+    const bool innie = INNIELAYOUT(CdLayout);
+    const OpenDirArgs a = OPENDIRARGS(Header, DirTable[n - 1], innie);
+    if (!SAFEDIRARGS(a, innie)) {
+        LOCALNOTE("The list file's line for directory " + std::to_string(n) +
+                  " names a listing or directory that is not a plain DOS name.");
+        LOCATEPRINT(22, 5, ansi("[0;1;31m") + "That directory cannot be opened." +
+                               ansi("[0;1;33m"));
+        DOORPAUSE(2);
+        return;
+    }
+    LISTDIR(a.ListingName, a.Second, a.Dir, a.OuttieDir, a.LineListing, a.Description);
+}
+
+void DIRMENU() {
+    DirTable.clear();
+    CLEARSCREEN();
+    if (NOACCESS(NODECDFILE()) == 1) {
+        CLEARSCREEN();
+        LOCATEPRINT(12, 5, ansi("[0;1;31m") +
+                               "You must select a CD to work with prior to accessing "
+                               "subdirectories.");
+        LOCATEXY(14, 27);
+        ANYKEY();
+        PICKCD();
+        return;
+    }
+    SENDSCREEN("directs");
+    STATUSBAR(2);
+
+    const int f = dos::FREEFILE();
+    dos::OPEN(f, NODECDFILE(), dos::OpenMode::Input);
+    std::string line;
+    const bool haveHeader = dos::LINEINPUT(f, line);
+    if (!haveHeader || !PARSELISTHEADER(line, Header)) {
+        dos::CLOSE(f);
+        throw dos::DosFault(0, "", "The CD list file has no valid header line.");
+    }
+    CdLayout = Header.Layout;
+    CdOuttieDir = Header.OuttieDir;
+    CdOuttieDrive = Header.OuttieDrive;
+    LOCATEPRINT(2, 26, ansi("[0;1;47m") + Header.Title);
+
+    const bool innie = INNIELAYOUT(CdLayout);
+    bool overflow = false;
+    while (dos::LINEINPUT(f, line)) {
+        CdListLine e;
+        if (!PARSELISTLINE(line, innie, e)) {
+            dos::CLOSE(f);
+            throw dos::DosFault(0, "", "A directory line of the CD list file lacks its ':'.");
+        }
+        if (static_cast<int>(DirTable.size()) == DirTableSize) {
+            overflow = true;
+            continue;
+        }
+        DirTable.push_back(e);
+    }
+    dos::CLOSE(f);
+    if (overflow)
+        LOCALNOTE("The CD list file has more than 230 directories; only 230 are offered.");
+
+    const int count = static_cast<int>(DirTable.size());
+    int first = 1;
+    while (true) {
+        drawPage(first, count);
+        LOCATEXY(22, Session.AnsiOn == 1 ? 65 : 74);
+        std::string answer(3, ' ');
+        INPUTLINE(answer);
+        LOCATEPRINT(22, Session.AnsiOn == 1 ? 65 : 74, "   ");
+        double v = 0;
+        const int n = ANSWERNUMBER(answer, &v);
+        if (v > 0 && v <= count) {
+            OPENDIR(n < 1 ? 1 : n);
+            return;
+        }
+        if (answer == "Q") return;
+        CLRMENU();
+        first = (first + 34 <= count) ? first + 34 : 1;
+    }
+}
