@@ -2,8 +2,6 @@
 // the menu is drawn again. A module that defines one of these removes its stub here.
 #include "door/hooks.h"
 
-void PICKCD() {}
-void DIRMENU() {}
 void EDITTAGS() {}
 void FINDCD() {}
 void USERSTAT() {}
