@@ -1,6 +1,7 @@
 // Test program: opens a door session and exercises the key and prompt routines, reporting
 // what they gave on both screens. KEYPROBE selects what it does:
-//   keys    every non-zero GETKEY code as "KEY <code> LEFT <minutes> ADJ <adjust>"
+//   keys    every non-zero GETKEY code as "KEY <code> LEFT <minutes> ADJ <adjust>"; with
+//           KEYPROBE_PAUSE (ms) it first pauses that long without polling
 //   field   input fields of KEYPROBE_WIDTH (8) as "GOT [<text>] LEFT <minutes>"; QUIT ends
 //   anykey  any-key prompts, each followed by "ANY DONE"
 //   more    KEYPROBE_LINES (200) lines with MORE prompts (MoreStyle KEYPROBE_STYLE), the
@@ -79,6 +80,10 @@ int main(int argc, char** argv)
         Session.MoreEnabled = 0;
         PRINTLINE("DONE", 0, 1);
         FIELDS();
+    }
+    if (int pause = ENVNUM("KEYPROBE_PAUSE", 0); pause > 0) {
+        PRINTLINE("PAUSING", 0, 1);
+        dos::SLEEPMS(pause);
     }
     for (;;) {
         int k = GETKEY();
