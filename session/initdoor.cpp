@@ -77,8 +77,7 @@ void CONFIGERROR(std::string_view message)
     const std::string& crlf = Session.CrLf;
     CONPRINT(crlf + crlf + std::string(message) + crlf + crlf);
     WAITSECS(5);
-    CLOSEEVERYTHING();
-    std::exit(0);
+    ENDPROGRAM();
 }
 
 void READDOORCFG(std::string_view path)
@@ -93,15 +92,13 @@ void READDOORCFG(std::string_view path)
     if (NOACCESS(path) == 1) {
         CONPRINT(crlf + crlf + "Could Not Read " + std::string(path));
         WAITSECS(5);
-        CLOSEEVERYTHING();
-        std::exit(0);
+        ENDPROGRAM();
     }
     int n = dos::FREEFILE();
     if (n <= 0 || !dos::TRYOPEN(n, path, dos::OpenMode::Input)) {
         CONPRINT(crlf + crlf + "Could Not Read " + std::string(path));
         WAITSECS(5);
-        CLOSEEVERYTHING();
-        std::exit(0);
+        ENDPROGRAM();
     }
     SessionCfgFile = n;
 
@@ -232,8 +229,7 @@ void OPENDOOR()
 
     if (READDOORSYS() == 1) {
         CONPRINT(s.CrLf + s.CrLf + "Could Not Read DOOR.SYS" + s.CrLf);
-        CLOSEEVERYTHING();
-        std::exit(0);
+        ENDPROGRAM();
     }
 
     if (s.LocalMode == 0) {
@@ -256,8 +252,7 @@ void OPENDOOR()
         if (rc != 0) {
             s.LocalMode = 1;
             CONPRINT(s.CrLf + s.CrLf + "Could Not Initialize Communications Port" + s.CrLf);
-            CLOSEEVERYTHING();
-            std::exit(0);
+            ENDPROGRAM();
         }
     }
 

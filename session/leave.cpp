@@ -79,6 +79,12 @@ void CLOSEEVERYTHING()
     SessionCfgFile = 0;
 }
 
+void ENDPROGRAM()
+{
+    CLOSEEVERYTHING();
+    ENDPROCESS();
+}
+
 void RETURNTOBBS()
 {
     Ending = true;

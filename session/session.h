@@ -145,6 +145,8 @@ const std::string& CURRENTTAIL();
 [[noreturn]] void FAULTEXIT(std::string_view message);
 // Closes the port (when open) and every file; used by every way out.
 void CLOSEEVERYTHING();
+// CLOSEEVERYTHING, then shows the last screen and ends the process with exit code 0.
+[[noreturn]] void ENDPROGRAM();
 // Makes every way out close the port: lost-line signals become a lost carrier, an error
 // that no handler catches ends the session cleanly. Called by READDOORCFG and OPENDOOR.
 void INSTALLEXITGUARDS();

@@ -1,0 +1,178 @@
+// End-to-end tests of the session layer with the test door programs: how a session starts,
+// ends and hands over, as the sysop's console and the caller see it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <regex>
+#include <string>
+
+#include "tests/e2e/harness/harness.h"
+
+namespace {
+
+using e2e::BbsHome;
+using e2e::DoorSys;
+using e2e::Options;
+using e2e::Program;
+using e2e::SessionCfg;
+
+// A session configuration whose line 9 tells the test door what to do.
+std::string CONFIG(BbsHome& home, const std::string& action, std::string_view path = "C:\\BBS\\NODE1.CFG")
+{
+    return home.WriteSessionCfg(SessionCfg().Set(e2e::sc::DszPort, action), path);
+}
+
+Options LOCALRUN(const std::string& cfg, const char* prog = "testdoor")
+{
+    Options o;
+    o.Path = e2e::TestBin(prog);
+    o.Args = {cfg};
+    o.Line = e2e::LineKind::None;
+    o.ClockScale = 20;
+    return o;
+}
+
+TEST(SessionE2E, LocalSessionReturnsToTheBbs)
+{
+    BbsHome home;
+    home.WriteDoorSys(DoorSys::Local());
+    Program p(home, LOCALRUN(CONFIG(home, "END")));
+    ASSERT_TRUE(p.WaitConsole("Test door for John on node"));
+    ASSERT_TRUE(p.WaitConsole("Returning to Harness Test BBS."));
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.ExitCode(), 0) << p.Log();
+}
+
+TEST(SessionE2E, LocalSessionShowsTheUserPage)
+{
+    BbsHome home;
+    home.WriteDoorSys(DoorSys::Local());
+    Options o = LOCALRUN(CONFIG(home, "WAITKEY"));
+    o.ClockScale = 1;
+    Program p(home, o);
+    ASSERT_TRUE(p.WaitConsoleAt(24, 1, " 1 (Local) JOHN SMITH"));
+    std::regex hhmm("[0-9][0-9]:[0-9][0-9]");
+    EXPECT_TRUE(std::regex_match(p.Console().Text(24, 68, 5), hhmm)) << p.Console().Dump();
+    EXPECT_TRUE(std::regex_match(p.Console().Text(24, 75, 5), hhmm)) << p.Console().Dump();
+    EXPECT_EQ(p.Console().Cell(24, 1).DosAttr(), 0x70);
+    EXPECT_EQ(p.Console().Cell(25, 80).DosAttr(), 0x70);
+    p.SysopType("x");
+    ASSERT_TRUE(p.WaitConsole("Returning to Harness Test BBS."));
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.ExitCode(), 0);
+}
+
+struct EndCase {
+    const char* Name;
+    std::function<void(BbsHome&)> Setup;
+    std::string Action;
+    e2e::LineKind Line;
+    const char* Shown;   // on the sysop's console
+};
+
+class SessionEndE2E : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(SessionEndE2E, EndsCleanlyWithExitCodeZero)
+{
+    const EndCase& c = GetParam();
+    BbsHome home;
+    c.Setup(home);
+    Options o = LOCALRUN(CONFIG(home, c.Action));
+    o.Line = c.Line;
+    Program p(home, o);
+    ASSERT_TRUE(p.WaitConsole(c.Shown));
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.ExitCode(), 0) << p.Log();
+}
+
+const EndCase EndCases[] = {
+    {"MissingDoorSys", [](BbsHome&) {}, "END", e2e::LineKind::None, "Could Not Read DOOR.SYS"},
+    {"ShortDoorSys", [](BbsHome& h) { h.WriteDoorSys(DoorSys().Truncate(31)); }, "END",
+     e2e::LineKind::None, "Could Not Read DOOR.SYS"},
+    {"RemoteWithoutAPort", [](BbsHome& h) { h.WriteDoorSys(DoorSys()); }, "END", e2e::LineKind::None,
+     "Could Not Initialize Communications Port"},
+    {"UncaughtError", [](BbsHome& h) { h.WriteDoorSys(DoorSys::Local()); }, "FAULT",
+     e2e::LineKind::None, "Test Fault"},
+    {"ChainToAMissingProgram", [](BbsHome& h) { h.WriteDoorSys(DoorSys::Local()); }, "CHAIN nosuchdr",
+     e2e::LineKind::None, "Could Not Start nosuchdr"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, SessionEndE2E, ::testing::ValuesIn(EndCases),
+                         [](const auto& p) { return std::string(p.param.Name); });
+
+TEST(SessionE2E, MissingConfigurationSaysSoAndWaits)
+{
+    BbsHome home;
+    Options o = LOCALRUN("C:\\BBS\\NONE.CFG");
+    Program p(home, o);
+    ASSERT_TRUE(p.WaitConsole("Could Not Read C:\\BBS\\NONE.CFG"));
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.ExitCode(), 0);
+}
+
+struct ChainCase {
+    const char* Name;
+    std::string CfgPath;       // DOS path of the session configuration (the tail)
+    std::string CurDir;        // current directory of C: when the door starts
+};
+
+class ChainE2E : public ::testing::TestWithParam<ChainCase> {};
+
+TEST_P(ChainE2E, NextProgramKeepsTailDriveAndDirectory)
+{
+    const ChainCase& c = GetParam();
+    BbsHome home;
+    home.WriteDoorSys(DoorSys::Local());
+    home.MakeDir(c.CurDir);
+    home.CurDir['C'] = "\\" + c.CurDir;
+    // the configuration's directory must exist on the drive
+    std::string dir = c.CfgPath.substr(3, c.CfgPath.rfind('\\') - 3);
+    home.MakeDir(dir);
+    std::string cfg = CONFIG(home, "CHAIN testdoor2", c.CfgPath);
+    Program p(home, LOCALRUN(cfg));
+    ASSERT_TRUE(p.WaitConsole("Second door"));
+    ASSERT_TRUE(p.WaitConsole("LEN=" + std::to_string(c.CfgPath.size())));
+    ASSERT_TRUE(p.WaitConsole("DRIVE=C DIR=[" + c.CurDir + "]"));
+    // The tail may wrap on the 80-column console: compare it without the line breaks.
+    std::string all = p.Console().All();
+    std::string flat;
+    for (char ch : all)
+        if (ch != '\n') flat += ch;
+    EXPECT_NE(flat.find("TAIL=[" + c.CfgPath + "]"), std::string::npos) << p.Console().Dump();
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.ExitCode(), 0) << p.Log();
+}
+
+std::string LONGPATH()
+{
+    // C:\ + 12 directories of 8 letters + NODE1.CFG, padded to exactly 126 characters.
+    std::string path = "C:";
+    for (int i = 0; i < 12; ++i) path += "\\D" + std::string(7, static_cast<char>('A' + i));
+    path += "\\NODE1.CFG";  // 3 + 108 + 10 = 120 so far
+    return path.substr(0, 2) + "\\XYZAB" + path.substr(2);  // 126
+}
+
+const ChainCase ChainCases[] = {
+    {"Plain", "C:\\BBS\\NODE1.CFG", "DOOR"},
+    {"OtherDirectory", "C:\\BBS\\NODE1.CFG", "BBS\\TOOLS"},
+    {"TailOf126", LONGPATH(), "DOOR"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Chains, ChainE2E, ::testing::ValuesIn(ChainCases),
+                         [](const auto& p) { return std::string(p.param.Name); });
+
+TEST(SessionE2E, ClockKeepsCountingPast2038)
+{
+    BbsHome home;
+    home.WriteDoorSys(DoorSys::Local());
+    Options o = LOCALRUN(CONFIG(home, "CLOCK"));
+    o.ClockStart = 2147483600;  // 48 seconds before the 32-bit limit
+    o.ClockScale = 10;
+    o.Env.push_back({"TZ", "UTC"});
+    Program p(home, o);
+    ASSERT_TRUE(p.WaitConsole("waited 2"));
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.ExitCode(), 0);
+}
+
+}  // namespace
