@@ -19,6 +19,8 @@ public:
     virtual void Write(uint16_t offset, uint8_t value) = 0;
     // host: the device may look at its endpoint now (see ONPOLL).
     virtual void Poll(bool host) {}
+    // True when the device's host had more input than it could take (poll again soon).
+    virtual bool More() { return false; }
     const uint16_t Base;
     const uint16_t Count;
 };

@@ -52,6 +52,7 @@ Machine& M()
 }
 
 constexpr int64_t HostIntervalUs = 1000;
+constexpr int MaxRounds = 16;
 
 void BOOT()
 {
@@ -157,9 +158,19 @@ void SAFEPOINT()
         m.PollDue = false;
         m.LastHostUs = host::MONOUS();
     }
-    for (auto& d : m.Devices) d->Poll(hostDue);
-    for (auto& p : m.Polls) p(hostDue);
-    if (m.Pic.Irr & ~m.Pic.Imr) DELIVER();
+    // Input that came in since the last look arrives in a few FIFO loads at once, as it
+    // would have at line speed meanwhile.
+    for (int round = 0; round < MaxRounds; round++) {
+        bool more = false;
+        for (auto& d : m.Devices) {
+            d->Poll(hostDue);
+            more = more || d->More();
+        }
+        for (auto& p : m.Polls) p(hostDue);
+        if (m.Pic.Irr & ~m.Pic.Imr) DELIVER();
+        if (!more) break;
+        hostDue = false;
+    }
 }
 
 uint8_t INP(uint16_t port)

@@ -35,6 +35,7 @@ public:
     uint8_t Read(uint16_t offset) override;
     void Write(uint16_t offset, uint8_t value) override;
     void Poll(bool host) override;
+    bool More() override { return MoreHost; }
 
 private:
     bool Present();
@@ -104,16 +105,19 @@ void Uart::Receive()
 void Uart::Poll(bool host)
 {
     if (!Opened || !LinePtr) return;
-    if (!host && !MoreHost && !LinePtr->IsDue()) return;
-    LinePtr->Poll();
+    if (host || LinePtr->IsDue()) {
+        LinePtr->Poll();
+        uint8_t now = Modem();
+        uint8_t changed = now ^ MsrLast;
+        if (changed & MsrCts) MsrDelta |= 0x01;
+        if (changed & MsrDsr) MsrDelta |= 0x02;
+        if ((changed & MsrRi) && !(now & MsrRi)) MsrDelta |= 0x04;
+        if (changed & MsrDcd) MsrDelta |= 0x08;
+        MsrLast = now;
+    } else if (!MoreHost) {
+        return;
+    }
     Receive();
-    uint8_t now = Modem();
-    uint8_t changed = now ^ MsrLast;
-    if (changed & MsrCts) MsrDelta |= 0x01;
-    if (changed & MsrDsr) MsrDelta |= 0x02;
-    if ((changed & MsrRi) && !(now & MsrRi)) MsrDelta |= 0x04;
-    if (changed & MsrDcd) MsrDelta |= 0x08;
-    MsrLast = now;
     Update();
 }
 

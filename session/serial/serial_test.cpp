@@ -377,14 +377,11 @@ TEST_F(Serial, CarrierTestsOnlyWhereTheySendOrTake)
     line->Send("q");
     Settle(line);
     line->Carrier = false;
-    EXPECT_EQ(INPUTPENDING(), 'q');   // peeks make no carrier test
+    EXPECT_EQ(INPUTPENDING(), 'q');   // peeks and the empty test make no carrier test
     EXPECT_EQ(COMINEMPTY(), 0);
-    RxTail = RxHead;                  // the ring emptied
-    // A carrier gone while nothing waits shows as input: the poll then takes a character,
-    // and that carrier test ends the session.
-    EXPECT_EQ(COMINEMPTY(), 0);
-    line->Carrier = true;
+    RxTail = RxHead;
     EXPECT_EQ(COMINEMPTY(), 1);
+    EXPECT_EQ(INPUTPENDING(), 0);
 }
 
 TEST_F(Serial, CtsLowWaitsWhileCarrierStaysUp)

@@ -124,12 +124,8 @@ void UARTSEND(uint8_t byte)
 
 int16_t UARTRXEMPTY()
 {
-    uint8_t msr = IN(Msr);  // a safe point: what arrived is in the ring now
-    if (RxHead != RxTail) return 0;
-    // A carrier that dropped while nothing waits shows as input, so that the poll takes a
-    // character and that carrier test ends the session.
-    if (!(msr & 0x80)) return 0;
-    return 1;
+    hw::SAFEPOINT();  // what arrived is in the ring now
+    return RxHead == RxTail ? 1 : 0;
 }
 
 void UARTCLOSE()
