@@ -309,6 +309,7 @@ TEST_P(RzRelay, ReceivesTheFileTheProgramSends) {
     std::string dir = home.Root() + "/rx";
     std::filesystem::create_directories(dir);
     p.CallerType("s");
+    ASSERT_TRUE(p.WaitCaller("SENDING"));
     e2e::RzResult r = e2e::ReceiveWithRz(p, dir, c.rzArgs);
     EXPECT_EQ(r.ExitCode, 0) << r.Log;
     ASSERT_TRUE(p.WaitCaller("SENT 0"));
@@ -329,5 +330,26 @@ INSTANTIATE_TEST_SUITE_P(Protocols, RzRelay,
                                            RzCase{"Xmodem", "--xmodem",
                                                   {"--xmodem", "SEND.TXT"}, true}),
                          [](const auto& tp) { return std::string(tp.param.name); });
+
+}  // namespace
+
+namespace {
+
+TEST(RzRelayFailure, ASenderThatDiesEndsTheReceiver) {
+    e2e::BbsHome home;
+    std::string data(4 << 20, 'x');   // long enough to be cut off
+    home.WriteFile("DOOR/SEND.TXT", data);
+    Program p = StartProbe(home, LineKind::Pty, e2e::ConsoleKind::Pty);
+    ASSERT_TRUE(p.WaitCaller("PROBE READY"));
+    std::string dir = home.Root() + "/rx";
+    std::filesystem::create_directories(dir);
+    p.CallerType("k");
+    e2e::RzResult r = e2e::ReceiveWithRz(p, dir, {}, e2e::Ms(30000));
+    EXPECT_GT(r.ExitCode, 0) << r.Log;   // ended by the relay, not by the timeout (-1)
+    p.CallerType("q");
+    ASSERT_TRUE(p.WaitCaller("BYE"));
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.ExitCode(), 7);
+}
 
 }  // namespace

@@ -5,6 +5,7 @@
 // Caller keys: q quits (exit 7), c clears with ESC[2J, f clears with a form feed, p writes at a
 // position in colour, h sends the CP437 bytes 128-255, e reports the environment it was given,
 // s sends SEND.TXT with lrzsz's sz on the line (options from PROBE_SZ) and reports "SENT n",
+// k does the same but kills sz after 0.3 s,
 // anything else is echoed as "KEY x hh".
 // Sysop keys are shown on the console and reported on the line as "SYSOP kkkk"; Esc quits
 // (exit 5). A dropped line writes DROPPED.TXT in the working directory and exits 3.
@@ -13,6 +14,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -118,25 +120,33 @@ void CallerKey(unsigned char c) {
         Say(s);
         break;
     }
-    case 's': {
+    case 's':
+    case 'k': {
         // As the transfer program does: the sender's standard input and output are the line.
         fcntl(LineIn, F_SETFL, fcntl(LineIn, F_GETFL) & ~O_NONBLOCK);
         if (LineOut != LineIn) fcntl(LineOut, F_SETFL, fcntl(LineOut, F_GETFL) & ~O_NONBLOCK);
+        Say("SENDING\r\n");
         const char* opt = std::getenv("PROBE_SZ");
         pid_t pid = fork();
         if (pid == 0) {
             dup2(LineIn, 0);
             dup2(LineOut, 1);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 2);
+            const char* log = std::getenv("PROBE_SZLOG");   // sz's messages, when debugging
+            int err = open(log ? log : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(err, 2);
             if (opt && *opt) execlp("sz", "sz", opt, "SEND.TXT", static_cast<char*>(nullptr));
             else execlp("sz", "sz", "SEND.TXT", static_cast<char*>(nullptr));
             _exit(127);
         }
         int st = 0;
+        if (c == 'k') {   // a sender that dies mid-transfer
+            usleep(300000);
+            kill(pid, SIGKILL);
+        }
         waitpid(pid, &st, 0);
         fcntl(LineIn, F_SETFL, fcntl(LineIn, F_GETFL) | O_NONBLOCK);
-        std::snprintf(buf, sizeof buf, "\r\nSENT %d\r\n", WIFEXITED(st) ? WEXITSTATUS(st) : 99);
+        std::snprintf(buf, sizeof buf, "\r\nSENT %d\r\n",
+                      WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st));
         Say(buf);
         break;
     }

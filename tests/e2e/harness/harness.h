@@ -242,7 +242,8 @@ struct Options {
                                             // directory of the current DOS directory
 };
 
-// A started program. The destructor ends it (and its process group) if it still runs.
+// A started program. The destructor ends it (and its process group) if it still runs; when
+// the program ends, helpers it left running in its process group are ended with it.
 class Program {
 public:
     Program(BbsHome& home, Options opts);
@@ -323,9 +324,14 @@ private:
 
 // ---- receiving files as the caller ------------------------------------------------------------
 // Runs lrzsz's rz (args e.g. {} for ZMODEM, {"--xmodem", "FILE"}, {"--ymodem"}) in dir, on pipes
-// relayed to and from the program's line; rz's input is ended after a second of quiet on the
-// line once the sender has begun. Returns rz's exit code (-1 on timeout; rz is then killed).
-// The console keeps being read meanwhile. rz's messages go to <dir>/../rz-N.log.
+// relayed to and from the program's line. ZMODEM: rz starts when the sender's ZRQINIT arrives
+// (as a terminal's auto-download); XMODEM/YMODEM: at once, so call it once the program is
+// about to send (what rz sends earlier reaches the program as caller keys). rz's input ends
+// after its ZFIN and the sender's "OO", at the first other byte after its ZFIN (the "OO" can be
+// lost: a sender that flushes its line on the way out discards it), after `quiet` without a
+// byte after its ZFIN, or after 5 s without a byte either way (the sender gave up). Bytes that are not the transfer's go on to the caller's screen. Returns rz's
+// exit code (-1 on timeout; rz is then killed). The console keeps being read meanwhile.
+// rz's messages (its standard error) are in Log and in <dir>/../rz-N.log.
 struct RzResult {
     int ExitCode = -1;
     std::string Log;       // rz's standard error

@@ -95,7 +95,6 @@ Program::~Program() {
             Reap(true);
         }
     }
-    if (pid_ > 0) kill(-pid_, SIGKILL);   // helpers left behind in its group
     CloseLine();
     CloseFd(conFd_);
     CloseFd(conSlaveFd_);
@@ -228,13 +227,18 @@ void Program::DropLine() {
 
 void Program::Reap(bool block) {
     if (pid_ <= 0 || exitCode_ >= 0) return;
+    // Look first without reaping: while the program is a zombie its pid (its group's id)
+    // cannot be reused, so helpers it left behind in its group can be ended safely.
+    siginfo_t si{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &si, WEXITED | WNOWAIT | (block ? 0 : WNOHANG)) != 0 ||
+        si.si_pid != pid_)
+        return;
+    kill(-pid_, SIGKILL);
     int st = 0;
-    pid_t r = waitpid(pid_, &st, block ? 0 : WNOHANG);
-    if (r == pid_) {
-        if (WIFEXITED(st)) exitCode_ = WEXITSTATUS(st);
-        else if (WIFSIGNALED(st)) exitCode_ = 128 + WTERMSIG(st);
-        else exitCode_ = 255;
-    }
+    if (waitpid(pid_, &st, 0) != pid_) return;
+    if (WIFEXITED(st)) exitCode_ = WEXITSTATUS(st);
+    else if (WIFSIGNALED(st)) exitCode_ = 128 + WTERMSIG(st);
+    else exitCode_ = 255;
 }
 
 bool Program::Running() {

@@ -14,26 +14,35 @@
 
 namespace e2e {
 
-RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::string> args,
-                       Ms timeout, Ms quiet) {
-    using Clock = std::chrono::steady_clock;
-    RzResult res;
-    static int counter = 0;
-    std::string logPath = dir + "/../rz-" + std::to_string(getpid()) + "-" +
-                          std::to_string(counter++) + ".log";
+namespace {
 
+constexpr Ms kStall(5000);
+
+bool IsZmodem(const std::vector<std::string>& args) {
+    for (const auto& a : args)
+        if (a.find("xmodem") != std::string::npos || a.find("ymodem") != std::string::npos ||
+            a == "-X" || a == "-Y" || a == "--xmodem" || a == "--ymodem")
+            return false;
+    return true;
+}
+
+pid_t StartRz(const std::string& dir, const std::vector<std::string>& args,
+              const std::string& logPath, int& rzIn, int& rzOut) {
     int toRz[2], fromRz[2];
-    if (pipe2(toRz, O_CLOEXEC) != 0 || pipe2(fromRz, O_CLOEXEC) != 0) return res;
+    if (pipe2(toRz, O_CLOEXEC) != 0) return -1;
+    if (pipe2(fromRz, O_CLOEXEC) != 0) {
+        close(toRz[0]);
+        close(toRz[1]);
+        return -1;
+    }
     int logFd = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-
     std::vector<std::string> argvS{"rz"};
-    for (auto& a : args) argvS.push_back(a);
+    for (const auto& a : args) argvS.push_back(a);
     std::vector<char*> argv;
     for (auto& a : argvS) argv.push_back(a.data());
     argv.push_back(nullptr);
 
     pid_t pid = fork();
-    if (pid < 0) return res;
     if (pid == 0) {
         int in = fcntl(toRz[0], F_DUPFD_CLOEXEC, 10);
         int out = fcntl(fromRz[1], F_DUPFD_CLOEXEC, 10);
@@ -50,99 +59,158 @@ RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::stri
     close(toRz[0]);
     close(fromRz[1]);
     if (logFd >= 0) close(logFd);
-    int rzIn = toRz[1], rzOut = fromRz[0];
+    if (pid < 0) {
+        close(toRz[1]);
+        close(fromRz[0]);
+        return -1;
+    }
+    rzIn = toRz[1];
+    rzOut = fromRz[0];
     fcntl(rzIn, F_SETFL, O_NONBLOCK);
     fcntl(rzOut, F_SETFL, O_NONBLOCK);
+    return pid;
+}
 
-    // Line bytes are rz's until it has answered the sender's ZFIN and taken the "OO" that
-    // follows; what comes after that (the program's next screen) goes to the caller's screen.
-    std::string pending;    // line bytes not yet taken by rz
+}  // namespace
+
+RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::string> args,
+                       Ms timeout, Ms quiet) {
+    using Clock = std::chrono::steady_clock;
+    RzResult res;
+    static int counter = 0;
+    std::string logPath = dir + "/../rz-" + std::to_string(getpid()) + "-" +
+                          std::to_string(counter++) + ".log";
+    const std::string zrqinit = "**\x18" "B00";
+    const std::string zfin = "**\x18" "B08";
+
+    // ZMODEM: rz starts when the sender's ZRQINIT shows up, as a terminal's auto-download does
+    // (a receiver started earlier sends its ZRINIT into a line nobody is reading yet).
+    // XMODEM and YMODEM: the receiver starts the transfer, so rz starts at once.
+    bool zmodem = IsZmodem(args);
+    int rzIn = -1, rzOut = -1;
+    pid_t pid = -1;
+    std::string before;     // line bytes before the sender began (ZMODEM)
+    std::string pending;    // line bytes for rz, not yet written
     std::string toScreen;   // line bytes that are not rz's
-    std::string rzTail;     // last bytes rz wrote (to spot its ZFIN)
-    bool rzFinished = false;   // rz sent its ZFIN: only the "OO" is still rz's
+    std::string rzTail;     // the last bytes rz wrote, to spot its ZFIN
+    bool rzFinished = false;   // rz answered the sender's ZFIN: only the "OO" is still rz's
     int oSeen = 0;
-    bool started = false;
+    bool cut = false;           // rz's input is to end now
+    bool started = false, rzGone = false;
     auto last = Clock::now();
     auto end = Clock::now() + timeout;
+
+    if (!zmodem) pid = StartRz(dir, args, logPath, rzIn, rzOut);
     p.DivertLine([&](std::string_view bytes) {
         res.BytesIn += bytes.size();
-        started = true;
         last = Clock::now();
         for (char c : bytes) {
-            if (rzIn < 0 || oSeen >= 2) {
-                toScreen += c;
-            } else {
-                pending += c;
-                if (rzFinished && c == 'O') ++oSeen;
+            if (pid < 0 && zmodem && !rzGone) {
+                before += c;
+                continue;
             }
+            if (rzIn < 0 || oSeen >= 2 || cut) {
+                toScreen += c;
+                continue;
+            }
+            if (rzFinished && c != 'O') {
+                // The sender's "OO" was lost (a sender that flushes its line on the way out
+                // can discard it): what follows is the program's, not rz's.
+                cut = true;
+                toScreen += c;
+                continue;
+            }
+            pending += c;
+            started = true;
+            if (rzFinished) ++oSeen;
         }
     });
 
-    int status = 0;
+    int status = -1;
     bool done = false;
     while (!done) {
-        // rz -> line
-        char buf[8192];
-        for (;;) {
-            ssize_t n = read(rzOut, buf, sizeof buf);
-            if (n > 0) {
+        if (pid < 0 && zmodem) {
+            size_t at = before.find(zrqinit);
+            if (at != std::string::npos) {
+                p.Caller().Feed(before.substr(0, at));   // "rz\r" and whatever came first
+                pending = before.substr(at);
+                before.clear();
+                started = true;
+                pid = StartRz(dir, args, logPath, rzIn, rzOut);
+                if (pid < 0) break;
+            }
+        }
+        if (pid >= 0) {
+            // rz -> line
+            char buf[8192];
+            for (;;) {
+                ssize_t n = read(rzOut, buf, sizeof buf);
+                if (n <= 0) break;
                 std::string_view out(buf, static_cast<size_t>(n));
                 rzTail.append(out);
-                if (rzTail.find("**\x18" "B08") != std::string::npos) rzFinished = true;
+                if (rzTail.find(zfin) != std::string::npos) rzFinished = true;
                 if (rzTail.size() > 16) rzTail.erase(0, rzTail.size() - 16);
                 p.WriteLine(out);
                 last = Clock::now();
-                continue;
             }
-            break;
-        }
-        // line -> rz
-        while (rzIn >= 0 && !pending.empty()) {
-            ssize_t n = write(rzIn, pending.data(), pending.size());
-            if (n > 0) {
-                pending.erase(0, static_cast<size_t>(n));
-                continue;
+            // line -> rz
+            while (rzIn >= 0 && !pending.empty()) {
+                ssize_t n = write(rzIn, pending.data(), pending.size());
+                if (n > 0) {
+                    pending.erase(0, static_cast<size_t>(n));
+                    continue;
+                }
+                if (n < 0 && errno == EAGAIN) break;
+                close(rzIn);   // rz is gone
+                rzIn = -1;
+                toScreen += pending;
+                pending.clear();
             }
-            if (n < 0 && errno == EAGAIN) break;
-            close(rzIn);   // rz is gone
-            rzIn = -1;
-            toScreen += pending;
-            pending.clear();
-        }
-        if (rzIn >= 0 && pending.empty() && oSeen >= 2) {
-            close(rzIn);
-            rzIn = -1;
-        }
-        // end rz's input after a quiet spell (the sender's final "OO" may be lost)
-        if (rzIn >= 0 && started && pending.empty() && Clock::now() - last >= quiet) {
-            close(rzIn);
-            rzIn = -1;
-        }
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            done = true;
-            break;
+            // A quiet spell after rz's ZFIN: the "OO" was lost. A long silence otherwise: the
+            // sender has given up (rz's own timeouts would take a minute). X/YMODEM receivers
+            // pause on their own at the end, so only the long silence applies to them.
+            auto silent = Clock::now() - last;
+            bool quietSpell = started && (rzFinished ? silent >= quiet : silent >= kStall);
+            // End rz's input after the "OO", or after a quiet spell.
+            if (rzIn >= 0 && pending.empty() && (oSeen >= 2 || cut || quietSpell)) {
+                close(rzIn);
+                rzIn = -1;
+            }
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                done = true;
+                rzGone = true;
+                break;
+            }
         }
         if (Clock::now() >= end) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+            if (pid >= 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+            }
             status = -1;
             break;
         }
-        pollfd fds[1] = {{rzOut, POLLIN, 0}};
-        poll(fds, 1, 5);
+        if (rzOut >= 0) {
+            pollfd fds[1] = {{rzOut, POLLIN, 0}};
+            poll(fds, 1, 5);
+        }
         p.Pump(5);
     }
     p.DivertLine(nullptr);
-    // whatever rz still wrote goes to the sender
-    char buf[8192];
-    ssize_t n;
-    while ((n = read(rzOut, buf, sizeof buf)) > 0) p.WriteLine(std::string_view(buf, static_cast<size_t>(n)));
+    if (rzOut >= 0) {
+        // whatever rz still wrote goes to the sender
+        char buf[8192];
+        ssize_t n;
+        while ((n = read(rzOut, buf, sizeof buf)) > 0)
+            p.WriteLine(std::string_view(buf, static_cast<size_t>(n)));
+        close(rzOut);
+    }
     if (rzIn >= 0) close(rzIn);
-    close(rzOut);
-    toScreen += pending;   // arrived after rz had finished
+    toScreen = before + toScreen + pending;   // bytes that were never rz's
     if (!toScreen.empty()) p.Caller().Feed(toScreen);
 
-    if (done) res.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (done && status >= 0)
+        res.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     std::ifstream f(logPath, std::ios::binary);
     std::ostringstream ss;
     ss << f.rdbuf();
