@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <poll.h>
 #include <vector>
 
@@ -36,6 +37,7 @@ void FLUSHALL() {
 void IDLE(int max_ms) {
     FLUSHALL();
     bios::REFRESH();
+    using Clock = std::chrono::steady_clock;
     std::vector<pollfd> fds;
     int con = CONSOLEPOLLFD();
     if (con >= 0) fds.push_back({con, POLLIN, 0});
@@ -43,9 +45,29 @@ void IDLE(int max_ms) {
     int timeout = std::max(0, max_ms);
     int keywait = CONSOLEKEYWAIT();
     if (keywait >= 0) timeout = std::min(timeout, keywait);
-    int n = poll(fds.data(), fds.size(), timeout);
-    if (n < 0 && errno != EINTR) return;
-    if (con >= 0 && (fds[0].revents != 0 || keywait >= 0)) CONSOLEPUMP();
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeout);
+    bool keys = keywait >= 0;
+    for (;;) {
+        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                           deadline - Clock::now()).count());
+        int n = poll(fds.data(), fds.size(), std::max(0, left));
+        if (n < 0 && errno != EINTR) break;
+        if (n <= 0) break;
+        // Input ends the wait. A descriptor that hung up or failed is left out for the rest
+        // of this wait instead: its owner notices on its next read, and the wait never spins.
+        bool input = false;
+        for (pollfd& p : fds) {
+            if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                if (p.fd == con) keys = true;  // the console's pump notices the hang-up
+                p.fd = -1;
+            } else if (p.revents & POLLIN) {
+                input = true;
+                if (p.fd == con) keys = true;
+            }
+        }
+        if (input || left <= 0) break;
+    }
+    if (con >= 0 && keys) CONSOLEPUMP();
 }
 
 }  // namespace host

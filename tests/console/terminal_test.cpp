@@ -223,6 +223,21 @@ TEST(Headless, WatchedDescriptorEndsIdle) {
     close(p[1]);
 }
 
+TEST(Headless, HungUpDescriptorDoesNotEndIdleEarly) {
+    // A line whose other side is gone reports a hang-up on every poll; waiting must still
+    // sleep rather than spin.
+    setenv("PC_CONSOLE", "none", 1);
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    close(p[1]);
+    host::WATCHFD(p[0]);
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 4; ++i) host::IDLE(50);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(180));
+    host::UNWATCHFD(p[0]);
+    close(p[0]);
+}
+
 int Flushes = 0;
 TEST(Headless, IdleFlushesTheEndpointsFirst) {
     setenv("PC_CONSOLE", "none", 1);
