@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -86,18 +87,26 @@ TEST(KeysE2E, UpAndDownChangeTheTimeLeft)
 
 TEST(KeysE2E, F5RunsTheSysopsShellAndComesBack)
 {
-    Probe p("keys", true, LOCALCALLER(), 0, {{"SHELL", "/bin/sh"}, {"PS1", "sysop$ "}});
+    // At 60 times the speed the seconds in the shell are minutes, and are credited back.
+    Probe p("keys", true, LOCALCALLER(), 60, {{"SHELL", "/bin/sh"}, {"PS1", "sysop$ "}});
     ASSERT_TRUE(p->WaitConsole("PROBE keys"));
     p->SysopKey(Key::F5);
     ASSERT_TRUE(p->WaitConsole("sysop$"));
     p->SysopType("echo SHELL$((40+2))\r");
     ASSERT_TRUE(p->WaitConsole("SHELL42"));
+    p->Pump(2500);
     p->SysopType("exit\r");
     ASSERT_TRUE(p->WaitConsole("I'm Back!"));
     ASSERT_TRUE(p->WaitConsole("KEY 13"));
     EXPECT_TRUE(p->Console().Row(24).find("JOHN SMITH") != std::string::npos)
         << p->Console().Dump();
     EXPECT_FALSE(p->Console().Contains("SHELL42")) << "the door's screen is back";
+    auto at = p->Console().Find("KEY 13 LEFT ");
+    ASSERT_TRUE(at);
+    int left = 0, adj = 0;
+    ASSERT_EQ(std::sscanf(p->Console().Row(at->Row).c_str(), "KEY 13 LEFT %d ADJ %d", &left, &adj), 2);
+    EXPECT_GE(adj, 2) << "the minutes in the shell are credited";
+    EXPECT_GE(left, 59) << "and the time left is what it was";
     p->SysopKey(Key::F8);
     ASSERT_TRUE(p->WaitExit());
 }
