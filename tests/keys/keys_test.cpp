@@ -379,7 +379,6 @@ TEST_F(Keys, MoreCtrlKAtALineEndStopsTheRunOn)
     Session.MoreEnabled = 1;
     NonStop = 1;
     PUSH({K_CtrlK, K_Y});
-    if (INPUTPENDING() != 11) GTEST_SKIP() << "INPUTPENDING does not report local keys yet";
     NEWLINES(1);
     EXPECT_EQ(NonStop, 0);
     EXPECT_EQ(bios::KEYPEEK(), 0) << "Ctrl-K was taken, then Y answered the prompt";
