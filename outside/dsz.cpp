@@ -1,0 +1,235 @@
+// The transfer program (see dsz.h).
+#include "outside/dsz.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "outside/tools.h"
+#include "pc/dos/dos.h"
+
+namespace outside {
+namespace {
+
+struct LineFds {
+    int Read = -1, Write = -1;
+};
+
+bool OPENFD(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFD) >= 0; }
+
+bool PARSEINT(std::string_view s, int base, long& out) {
+    s = TRIM(s);
+    if (s.empty() || s.size() > 8) return false;
+    std::string t(s);
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtol(t.c_str(), &end, base);
+    return errno == 0 && end && *end == '\0' && out >= 0;
+}
+
+// "R,W" or "N": two descriptors (the same one twice for N).
+bool PARSEPAIR(std::string_view s, LineFds& fds) {
+    size_t comma = s.find(',');
+    long r = 0, w = 0;
+    if (comma == std::string_view::npos) {
+        if (!PARSEINT(s, 10, r)) return false;
+        w = r;
+    } else if (!PARSEINT(s.substr(0, comma), 10, r) || !PARSEINT(s.substr(comma + 1), 10, w)) {
+        return false;
+    }
+    fds.Read = static_cast<int>(r);
+    fds.Write = static_cast<int>(w);
+    return true;
+}
+
+// The value of PC_COM<n> split into its endpoint and its base= (0 when not given).
+void SPLITCOM(std::string_view value, std::string& endpoint, long& base) {
+    base = 0;
+    std::string up = UPPER(value);
+    size_t cut = value.size();
+    for (const char* key : {",BASE=", ",IRQ="}) {
+        size_t at = up.find(key);
+        if (at != std::string::npos) cut = std::min(cut, at);
+    }
+    endpoint = std::string(TRIM(value.substr(0, cut)));
+    size_t b = up.find(",BASE=");
+    if (b != std::string::npos) {
+        size_t start = b + 6, end = up.find(',', start);
+        long v = 0;
+        if (PARSEINT(up.substr(start, end == std::string::npos ? std::string::npos : end - start), 16, v))
+            base = v;
+    }
+}
+
+// Opens an endpoint spec: fd:N, fd:R,W or the path of a tty or pty (raw, never hanging up).
+bool OPENENDPOINT(const std::string& spec, LineFds& fds, std::string& why) {
+    if (spec.size() > 3 && SAMETEXT(spec.substr(0, 3), "fd:")) {
+        if (!PARSEPAIR(std::string_view(spec).substr(3), fds)) {
+            why = "malformed endpoint " + spec;
+            return false;
+        }
+        if (!OPENFD(fds.Read) || !OPENFD(fds.Write)) {
+            why = "endpoint " + spec + " is not open";
+            return false;
+        }
+        return true;
+    }
+    int fd = ::open(spec.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        why = "cannot open " + spec;
+        return false;
+    }
+    termios tio;
+    if (::tcgetattr(fd, &tio) == 0) {
+        ::cfmakeraw(&tio);
+        tio.c_cflag |= CLOCAL | CREAD;
+        tio.c_cflag &= ~HUPCL;
+        tio.c_cc[VMIN] = 1;
+        tio.c_cc[VTIME] = 0;
+        ::tcsetattr(fd, TCSANOW, &tio);
+    }
+    fds.Read = fds.Write = fd;
+    return true;
+}
+
+bool FINDLINE(std::string_view portarg, LineFds& fds, std::string& why) {
+    if (const char* e = std::getenv("PC_LINE_FD")) {
+        LineFds inherited;
+        if (PARSEPAIR(e, inherited) && OPENFD(inherited.Read) && OPENFD(inherited.Write)) {
+            fds = inherited;
+            return true;
+        }
+    }
+    int com = PORTXCOM(portarg);
+    if (com == 0) {
+        why = "no port answers to portx " + std::string(portarg);
+        return false;
+    }
+    const char* v = std::getenv(("PC_COM" + std::to_string(com)).c_str());
+    if (!v || !*v) {
+        why = "COM" + std::to_string(com) + " has no endpoint (PC_COM" + std::to_string(com) + ")";
+        return false;
+    }
+    std::string endpoint;
+    long base = 0;
+    SPLITCOM(v, endpoint, base);
+    return OPENENDPOINT(endpoint, fds, why);
+}
+
+int RUNSENDER(const std::vector<std::string>& args, const LineFds& fds) {
+    std::vector<char*> argv;
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        int r = ::fcntl(fds.Read, F_DUPFD, 10), w = ::fcntl(fds.Write, F_DUPFD, 10);
+        if (r < 0 || w < 0) ::_exit(127);
+        ::dup2(r, 0);
+        ::dup2(w, 1);
+        ::close(r);
+        ::close(w);
+        ::signal(SIGPIPE, SIG_DFL);
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+}  // namespace
+
+int PORTXCOM(std::string_view portarg) {
+    size_t comma = portarg.find(',');
+    long base = 0;
+    if (!PARSEINT(portarg.substr(0, comma), 16, base) || base == 0) return 0;
+    for (int n = 1; n <= 9; ++n) {
+        const char* v = std::getenv(("PC_COM" + std::to_string(n)).c_str());
+        if (!v) continue;
+        std::string endpoint;
+        long b = 0;
+        SPLITCOM(v, endpoint, b);
+        if (b == base) return n;
+    }
+    switch (base) {
+        case 0x3F8: return 1;
+        case 0x2F8: return 2;
+        case 0x3E8: return 3;
+        case 0x2E8: return 4;
+        default: return 0;
+    }
+}
+
+int DSZMAIN(int argc, char** argv) {
+    auto w = WORDS(RAWTAIL(argc, argv));
+    std::string portarg, handshake, sender;
+    bool k = false, r = false;
+    std::vector<std::string> files;
+    for (size_t i = 0; i < w.size(); ++i) {
+        std::string up = UPPER(w[i]);
+        if (sender.empty()) {
+            if (up == "PORTX" && i + 1 < w.size()) portarg = w[++i];
+            else if (up.size() > 5 && up.compare(0, 5, "PORTX") == 0) portarg = w[i].substr(5);
+            else if (up == "HA" && i + 1 < w.size()) handshake = UPPER(w[++i]);
+            else if (up == "SZ" || up == "SX" || up == "SB") sender = up == "SZ" ? "sz" : up == "SX" ? "sx" : "sb";
+            continue;
+        }
+        if (up == "-K") k = true;
+        else if (up == "-R") r = true;
+        else if (!up.empty() && up[0] != '-') files.push_back(w[i]);
+    }
+    if (sender.empty() || files.empty() || (sender == "sx" && files.size() != 1)) {
+        ERRLINE("Usage: dsz portx <base>,<irq> ha both sz|sx|sb [-k] [-r] <file>");
+        return 2;
+    }
+    std::vector<std::string> args{sender};
+    if (k) args.push_back("-k");
+    if (r && sender == "sz") args.push_back("-r");
+    for (const std::string& f : files) {
+        auto h = dos::HOSTPATH(f, true);
+        struct stat st;
+        if (!h || ::stat(h->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            ERRLINE("dsz: " + f + " not found");
+            return 2;
+        }
+        args.push_back(*h);
+    }
+    LineFds fds;
+    std::string why;
+    if (!FINDLINE(portarg, fds, why)) {
+        ERRLINE("dsz: " + why);
+        return 3;
+    }
+    // The sender sets the line up for itself; the line's own settings come back afterwards.
+    // "ha both": hardware handshake for the transfer (it matters on a real serial line).
+    termios saved{};
+    bool restore = ::isatty(fds.Write) && ::tcgetattr(fds.Write, &saved) == 0;
+    if (restore && handshake == "BOTH") {
+        termios t = saved;
+        t.c_cflag |= CRTSCTS;
+        ::tcsetattr(fds.Write, TCSANOW, &t);
+    }
+    int rc = RUNSENDER(args, fds);
+    if (restore) ::tcsetattr(fds.Write, TCSANOW, &saved);
+    if (rc < 0) {
+        ERRLINE("dsz: " + sender + " could not be started");
+        return 3;
+    }
+    if (rc == 127) ERRLINE("dsz: " + sender + " could not be started");
+    return rc == 0 ? 0 : std::min(rc, 255);
+}
+
+}  // namespace outside
