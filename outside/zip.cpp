@@ -315,12 +315,14 @@ int PKUNZIPMAIN(int argc, char** argv) {
     }
     // The member stored under exactly that name; without regard to case when none is.
     zip_int64_t n = zip_get_num_entries(za, 0), found = -1;
+    std::string stored;
     for (int pass = 0; pass < 2 && found < 0; ++pass) {
         for (zip_int64_t i = 0; i < n; ++i) {
             const char* nm = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
             if (!nm) continue;
             if (pass == 0 ? member == nm : SAMETEXT(member, nm)) {
                 found = i;
+                stored = nm;   // the same plain name, in the archive's spelling
                 break;
             }
         }
@@ -332,7 +334,7 @@ int PKUNZIPMAIN(int argc, char** argv) {
     }
     std::string d = dir;
     if (!d.empty() && d.back() != '\\' && d.back() != ':') d += '\\';
-    auto target = dos::HOSTPATH(d + member, false);
+    auto target = dos::HOSTPATH(d + stored, false);
     if (!target) {
         zip_discard(za);
         OUTLINE("pkunzip: " + member + " cannot be written in " + dir + ".");

@@ -1,0 +1,174 @@
+// The transfer program on a real line: dsz runs lrzsz's sender on the pty the session's line
+// is on, and the caller receives with rz on pipes relayed to the pty's other end.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "tests/outside/run.h"
+
+namespace {
+
+// Binary content with the bytes a transfer must pass through: CAN, XON/XOFF, ^Z, CR, LF, 0xFF.
+std::string PAYLOAD(size_t n) {
+    std::string s;
+    uint32_t x = 12345;
+    const char special[] = {0x18, 0x11, 0x13, 0x1a, '\r', '\n', '\xff', 0x00};
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        s += (i % 7 == 0) ? special[(x >> 8) % sizeof special] : static_cast<char>(x >> 16);
+    }
+    return s;
+}
+
+struct Proto {
+    const char* Key;
+    const char* Part;                 // the protocol part of the door's command line
+    std::vector<std::string> RzArgs;  // how the caller receives
+    const char* Received;             // name of the received file
+    size_t Pad;                       // XMODEM pads the last block with ^Z up to this much
+};
+
+class DszSend : public ::testing::TestWithParam<Proto> {};
+
+// The received file is the sent one, followed (XMODEM) by less than one block of ^Z padding.
+void EXPECTSAME(const std::string& got, const std::string& sent, size_t pad) {
+    ASSERT_GE(got.size(), sent.size());
+    EXPECT_TRUE(got.compare(0, sent.size(), sent) == 0) << "content differs";
+    std::string tail = got.substr(sent.size());
+    if (pad == 0) {
+        EXPECT_TRUE(tail.empty()) << tail.size() << " extra bytes";
+    } else {
+        EXPECT_LT(tail.size(), pad);
+        EXPECT_EQ(tail, std::string(tail.size(), '\x1a'));
+    }
+}
+
+TEST_P(DszSend, CallerReceivesTheFile) {
+    const Proto& p = GetParam();
+    e2e::BbsHome home;
+    std::string sent = PAYLOAD(30001);
+    home.WriteFile("NODE1/FILE.ZIP", sent);
+    std::string rzdir = home.Root() + "/rz";
+    ::mkdir(rzdir.c_str(), 0755);
+    e2e::Options o;
+    o.Path = e2e::Bin("dsz");
+    o.Args = {std::string("portx 3F8,4") + p.Part + "C:\\NODE1\\FILE.ZIP"};
+    o.Console = e2e::ConsoleKind::None;
+    e2e::Program prog(home, o);
+    auto rz = e2e::ReceiveWithRz(prog, rzdir, p.RzArgs);
+    ASSERT_TRUE(prog.WaitExit());
+    EXPECT_EQ(prog.ExitCode(), 0) << prog.Log();
+    // lrzsz's YMODEM receiver now and then crashes on its way out ("double free") after the
+    // batch has ended and the file is complete; the file itself is what counts there.
+    if (std::string(p.Key) != "Y") {
+        EXPECT_EQ(rz.ExitCode, 0) << rz.Log;
+    }
+    std::string host = rzdir + "/" + p.Received;
+    FILE* f = std::fopen(host.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << "nothing received; dsz said:\n" << prog.Log() << "\nrz said:\n" << rz.Log;
+    std::string data;
+    char buf[8192];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+    std::fclose(f);
+    EXPECTSAME(data, sent, p.Pad);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Protocols, DszSend,
+    ::testing::Values(Proto{"Z", " ha both sz -r ", {}, "FILE.ZIP", 0},
+                      Proto{"X", " ha both sx ", {"--xmodem", "GOT.BIN"}, "GOT.BIN", 128},
+                      Proto{"1", " ha both sx -k ", {"--xmodem", "GOT.BIN"}, "GOT.BIN", 1024},
+                      Proto{"Y", " ha both sb -k ", {"--ymodem"}, "FILE.ZIP", 0}),
+    [](const ::testing::TestParamInfo<Proto>& i) {
+        return std::string(i.param.Key == std::string("1") ? "OneK" : i.param.Key);
+    });
+
+// The endpoint the session inherited wins over opening the port again; a port that is not
+// at a standard base is found by its base=.
+struct LineCase {
+    const char* Name;
+    e2e::LineKind Kind;
+    const char* Var;
+    const char* Suffix;
+    const char* Portx;
+    std::vector<std::pair<std::string, std::string>> Env;
+};
+
+class DszLine : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(DszLine, FindsTheLine) {
+    const LineCase& c = GetParam();
+    e2e::BbsHome home;
+    std::string sent = PAYLOAD(5000);
+    home.WriteFile("NODE1/A.TXT", sent);
+    std::string rzdir = home.Root() + "/rz";
+    ::mkdir(rzdir.c_str(), 0755);
+    e2e::Options o;
+    o.Path = e2e::Bin("dsz");
+    o.Args = {std::string("portx ") + c.Portx + " ha both sz -r C:\\NODE1\\A.TXT"};
+    o.Line = c.Kind;
+    o.LineVar = c.Var;
+    o.LineSuffix = c.Suffix;
+    o.Console = e2e::ConsoleKind::None;
+    o.Env = c.Env;
+    e2e::Program prog(home, o);
+    auto rz = e2e::ReceiveWithRz(prog, rzdir);
+    ASSERT_TRUE(prog.WaitExit());
+    EXPECT_EQ(prog.ExitCode(), 0) << prog.Log();
+    std::FILE* f = std::fopen((rzdir + "/A.TXT").c_str(), "rb");
+    ASSERT_NE(f, nullptr) << rz.Log;
+    std::string data(sent.size() + 1, 0);
+    data.resize(std::fread(data.data(), 1, data.size(), f));
+    std::fclose(f);
+    EXPECT_EQ(data, sent) << rz.Log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endpoints, DszLine,
+    ::testing::Values(
+        LineCase{"InheritedLineFd", e2e::LineKind::Socket, "PC_COM1", "", "3F8,4",
+                 {{"PC_LINE_FD", "3,3"}, {"PC_COM1", "/nonexistent/tty"}}},
+        LineCase{"StaleLineFdFallsBackToPort", e2e::LineKind::Pty, "PC_COM1", "", "3F8,4",
+                 {{"PC_LINE_FD", "77,78"}}},
+        LineCase{"PortByBase", e2e::LineKind::Pty, "PC_COM2", ",base=2A0,irq=5", "2A0,5", {}},
+        LineCase{"Com4Default", e2e::LineKind::Pty, "PC_COM4", "", "2E8,3", {}}),
+    [](const ::testing::TestParamInfo<LineCase>& i) { return std::string(i.param.Name); });
+
+TEST(Dsz, CallerGoneMidTransferFails) {
+    e2e::BbsHome home;
+    home.WriteFile("NODE1/BIG.ZIP", PAYLOAD(400000));
+    e2e::Options o;
+    o.Path = e2e::Bin("dsz");
+    o.Args = {"portx 3F8,4 ha both sz -r C:\\NODE1\\BIG.ZIP"};
+    o.Console = e2e::ConsoleKind::None;
+    e2e::Program prog(home, o);
+    // The sender's first header, then the caller hangs up.
+    ASSERT_TRUE(prog.WaitCallerBytes("\x18" "B00"));
+    prog.DropLine();
+    ASSERT_TRUE(prog.WaitExit(std::chrono::seconds(60)));
+    EXPECT_NE(prog.ExitCode(), 0) << prog.Log();
+}
+
+TEST(Dsz, NoFileOrNoLineFails) {
+    e2e::BbsHome home;
+    home.WriteFile("NODE1/A.TXT", "a");
+    struct Case {
+        std::string Tail;
+        e2e::LineKind Kind;
+    };
+    for (const Case& c : {Case{"portx 3F8,4 ha both sz -r C:\\NODE1\\MISSING.TXT", e2e::LineKind::Pty},
+                          Case{"portx 3F8,4 ha both sz -r C:\\NODE1\\A.TXT", e2e::LineKind::None},
+                          Case{"portx 123,4 ha both sz -r C:\\NODE1\\A.TXT", e2e::LineKind::Pty},
+                          Case{"portx 3F8,4 ha both C:\\NODE1\\A.TXT", e2e::LineKind::Pty}}) {
+        e2e::Options o;
+        o.Path = e2e::Bin("dsz");
+        o.Args = {c.Tail};
+        o.Line = c.Kind;
+        o.Console = e2e::ConsoleKind::None;
+        e2e::Program prog(home, o);
+        ASSERT_TRUE(prog.WaitExit());
+        EXPECT_GE(prog.ExitCode(), 1) << c.Tail;
+    }
+}
+
+}  // namespace
