@@ -11,6 +11,12 @@ namespace {
 
 int16_t* LocalFlag = nullptr;  // the flag registered by LOCALFLAGREF
 
+// A hang-up signal counts as a lost carrier at the next send.
+void LINECHECK()
+{
+    if (LINEHUNGUP()) CARRIERLOST();
+}
+
 bool SENDSREMOTE() { return LocalFlag != nullptr && *LocalFlag != 1; }
 
 bool ONSTATUSROWS()
@@ -29,14 +35,20 @@ void CONPRINT(std::string_view text)
         bios::CONOUT(std::string_view(&c, 1));
     }
     if (!text.empty() && ONSTATUSROWS()) SCROLLWINDOW();
-    if (SENDSREMOTE()) COMPUTSTR(text);
+    if (SENDSREMOTE()) {
+        LINECHECK();
+        COMPUTSTR(text);
+    }
 }
 
 void PRINTLINE(std::string_view text, int beep, int crlf)
 {
     CONPRINT(text);
     if (crlf == 1) NEWLINES(1);
-    if (beep == 1 && Session.LocalMode == 0) COMPUTCHAR(7);
+    if (beep == 1 && Session.LocalMode == 0) {
+        LINECHECK();
+        COMPUTCHAR(7);
+    }
 }
 
 void ANSIPRINT(std::string_view text)
@@ -66,6 +78,7 @@ void CLEARSCREEN()
 {
     CLEARWINDOW();
     if (Session.LocalMode == 0) {
+        LINECHECK();
         if (Session.AnsiOn == 1) COMPUTSTR("\x1b[2J");
         else COMPUTCHAR(12);
     }
@@ -76,8 +89,10 @@ void LOCATEXY(int row, int col)
     int r = std::clamp(row, 1, bios::Rows) - 1;
     int c = std::clamp(col, 1, bios::Cols) - 1;
     SETCURSOR(r * 256 + c);
-    if (LocalFlag != nullptr && *LocalFlag == 0)
+    if (LocalFlag != nullptr && *LocalFlag == 0) {
+        LINECHECK();
         COMPUTSTR("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
+    }
 }
 
 void LOCATEPRINT(int row, int col, std::string_view text)

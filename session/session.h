@@ -150,8 +150,8 @@ void CLOSEEVERYTHING();
 // Makes every way out close the port: lost-line signals become a lost carrier, an error
 // that no handler catches ends the session cleanly. Called by READDOORCFG and OPENDOOR.
 void INSTALLEXITGUARDS();
-// True once the caller's line has hung up (SIGHUP seen); the carrier test treats it as a
-// dropped carrier.
+// True once a hang-up signal (SIGHUP) came: the output routines then end the session through
+// CARRIERLOST at their next send, and a carrier test may read it too.
 bool LINEHUNGUP();
 
 // ---- status bar and waits ----

@@ -2,6 +2,7 @@
 // ends and hands over, as the sysop's console and the caller see it.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <regex>
 #include <string>
@@ -99,6 +100,122 @@ const EndCase EndCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Ends, SessionEndE2E, ::testing::ValuesIn(EndCases),
                          [](const auto& p) { return std::string(p.param.Name); });
+
+Options REMOTERUN(const std::string& cfg)
+{
+    Options o = LOCALRUN(cfg);
+    o.Line = e2e::LineKind::Pty;
+    return o;
+}
+
+struct BytesCase {
+    const char* Name;
+    const char* Graphics;   // DOOR.SYS line 20
+    std::string Action;
+    std::string Expected;   // every byte the caller receives
+};
+
+class CallerBytesE2E : public ::testing::TestWithParam<BytesCase> {};
+
+TEST_P(CallerBytesE2E, CallerReceivesExactlyTheseBytes)
+{
+    const BytesCase& c = GetParam();
+    BbsHome home;
+    home.WriteDoorSys(DoorSys().Set(e2e::ds::Graphics, c.Graphics));
+    Program p(home, REMOTERUN(CONFIG(home, c.Action)));
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.ExitCode(), 0) << p.Log();
+    p.Settle(e2e::Ms(200), e2e::Ms(2000));
+    EXPECT_EQ(p.CallerBytes(), c.Expected);
+    // The local console shows the same session, and its status bar names the speed.
+    EXPECT_TRUE(p.Console().Contains("Returning to Harness Test BBS.")) << p.Console().Dump();
+}
+
+const std::string Greeting = "Test door for John on node 1\r\n";
+const std::string AnsiEnd = "\x1b[0;1;33m\r\n\r\nReturning to Harness Test BBS.\r\n";
+const std::string PlainEnd = "\r\n\r\nReturning to Harness Test BBS.\r\n";
+const std::string Outputs = "\x1b[5;40HHi\x1b[K\b \b\b \b\b \b";
+const std::string Outputs2 = "Beep\r\n\a\x1b[2;3HAt\r\n\r\n";
+
+const BytesCase BytesCases[] = {
+    {"AnsiEnd", "GR", "END", "\x1b[2J" + Greeting + AnsiEnd},
+    {"PlainEnd", "NG", "END", "\x0c" + Greeting + PlainEnd},
+    {"AnsiOutput", "GR", "OUTPUT",
+     "\x1b[2J" + Greeting + Outputs + "\x1b[0;1;31m" + Outputs2 + "\x1b[2J" + AnsiEnd},
+    {"PlainOutput", "NG", "OUTPUT", "\x0c" + Greeting + Outputs + Outputs2 + "\x0c" + PlainEnd},
+};
+
+INSTANTIATE_TEST_SUITE_P(Output, CallerBytesE2E, ::testing::ValuesIn(BytesCases),
+                         [](const auto& p) { return std::string(p.param.Name); });
+
+TEST(SessionE2E, RemoteSessionShowsTheSpeedOnTheBar)
+{
+    BbsHome home;
+    home.WriteDoorSys(DoorSys().Set(e2e::ds::ConnectBaud, "115200"));
+    Options o = REMOTERUN(CONFIG(home, "WAITKEY"));
+    o.ClockScale = 1;
+    Program p(home, o);
+    ASSERT_TRUE(p.WaitConsoleAt(24, 1, " 1 (115200) JOHN SMITH"));
+    EXPECT_TRUE(p.Console().At(24, 43, std::string(25, ' '))) << p.Console().Dump();
+    p.CallerType("x");
+    ASSERT_TRUE(p.WaitCaller("Returning to Harness Test BBS."));
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.ExitCode(), 0);
+}
+
+TEST(SessionE2E, DetailsPageShowsOnlyThePasswordMask)
+{
+    BbsHome home;
+    home.WriteDoorSys(DoorSys().Set(e2e::ds::Password, "HUNTER2"));
+    Options o = REMOTERUN(CONFIG(home, "WAITKEY"));
+    o.ClockScale = 1;
+    Program p(home, o);
+    ASSERT_TRUE(p.WaitCaller("Press a key"));
+    p.SysopKey(e2e::Key::PgDn);
+    ASSERT_TRUE(p.WaitConsoleAt(25, 1, " Pwrd : *******" + std::string(10, ' ') + "Subscription : "));
+    p.CallerType("x");
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.Console().Raw().find("HUNTER2"), std::string::npos);
+    EXPECT_EQ(p.CallerBytes().find("HUNTER2"), std::string::npos);
+    EXPECT_EQ(p.Log().find("HUNTER2"), std::string::npos);
+}
+
+TEST(SessionE2E, LostCarrierEndsTheProgram)
+{
+    BbsHome home;
+    home.WriteDoorSys(DoorSys());
+    Program p(home, REMOTERUN(CONFIG(home, "FLOOD")));
+    ASSERT_TRUE(p.WaitCaller("Flood line 5"));
+    p.DropLine();
+    ASSERT_TRUE(p.WaitConsole("Lost Carrier!"));
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.ExitCode(), 0) << p.Log();
+    EXPECT_FALSE(p.Console().Contains("Returning to"));
+}
+
+TEST(SessionE2E, HangUpSignalIsALostCarrier)
+{
+    BbsHome home;
+    home.WriteDoorSys(DoorSys());
+    Program p(home, REMOTERUN(CONFIG(home, "FLOOD")));
+    ASSERT_TRUE(p.WaitCaller("Flood line 5"));
+    ASSERT_EQ(kill(p.Pid(), SIGHUP), 0);
+    ASSERT_TRUE(p.WaitConsole("Lost Carrier!"));
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.ExitCode(), 0) << p.Log();
+}
+
+TEST(SessionE2E, RemoteChainKeepsTheLine)
+{
+    BbsHome home;
+    home.WriteDoorSys(DoorSys());
+    Program p(home, REMOTERUN(CONFIG(home, "CHAIN testdoor2")));
+    ASSERT_TRUE(p.WaitCaller("Second door"));
+    ASSERT_TRUE(p.WaitCaller("TAIL=[C:\\BBS\\NODE1.CFG]"));
+    ASSERT_TRUE(p.WaitCaller("Returning to Harness Test BBS."));
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.ExitCode(), 0) << p.Log();
+}
 
 TEST(SessionE2E, MissingConfigurationSaysSoAndWaits)
 {

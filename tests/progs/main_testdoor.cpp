@@ -5,8 +5,10 @@
 //   CHAIN <name>  hand the session to program <name>
 //   FAULT         an error that no handler of the program catches
 //   FLOOD         print lines until the caller's line goes away
-//   WAITKEY       wait for a key (the limits of the session layer apply), then END
+//   WAITKEY       wait for a key from the caller or the sysop (the session layer's limits
+//                 apply; a status bar page switch is no key), then END
 //   CLOCK         print the session clock, wait 2 seconds, print it again, then END
+//   OUTPUT        one call of each output routine, then END
 #include <stdexcept>
 #include <string>
 
@@ -30,10 +32,22 @@ int main(int argc, char** argv)
     if (action == "WAITKEY") {
         PRINTLINE("Press a key", 0, 1);
         LastKeyTime = NOWSECONDS();
-        while (GETKEY() == 0) {
+        while (GETKEY() <= 0) {
             IDLECHECK();
             dos::SLEEPMS(10);
         }
+    }
+    if (action == "OUTPUT") {
+        LOCATEXY(5, 40);
+        CONPRINT("Hi");
+        CLEAREOL();
+        BACKSPACES(3);
+        ANSIPRINT("\x1b[0;1;31m");
+        PRINTLINE("Beep", 1, 1);
+        PRINTLINE("", 0, 0);
+        LOCATEPRINT(2, 3, "At");
+        NEWLINES(2);
+        CLEARSCREEN();
     }
     if (action == "CLOCK") {
         int32_t a = NOWSECONDS();
