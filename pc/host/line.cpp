@@ -14,6 +14,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -100,6 +101,18 @@ void INHERIT(int fd)
 }
 
 void FLUSHHOOK();
+
+// A child (the transfer program run by a batch file) owns the line while it runs: the layer
+// neither reads nor writes it meanwhile. Asked without reaping, so its parent still can.
+bool CHILDRUNNING()
+{
+    siginfo_t info;
+    info.si_pid = 0;
+    if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0) return false;  // none
+    return true;
+}
+
+bool OTHERSOWNTHELINE() { return Held || CHILDRUNNING(); }
 void EXITDRAIN() { LINEDRAIN(2000); }
 
 speed_t SPEEDCODE(int bps)
@@ -158,7 +171,7 @@ public:
     }
 
     size_t Read(uint8_t* buf, size_t max) override {
-        if (Hup || max == 0) return 0;
+        if (Hup || max == 0 || OTHERSOWNTHELINE()) return 0;
         if (!Out.empty()) Flush();
         ssize_t n;
         do {
@@ -177,6 +190,7 @@ public:
     }
 
     void Flush() override {
+        if (OutPos < Out.size() && OTHERSOWNTHELINE()) return;
         while (OutPos < Out.size() && !Hup) {
             size_t len = Out.size() - OutPos;
             ssize_t n = SockW ? send(W, Out.data() + OutPos, len, MSG_DONTWAIT | MSG_NOSIGNAL)
@@ -276,11 +290,13 @@ private:
     int64_t LastWriteUs = 0;
 };
 
+// Before every wait and before a child starts: what was sent goes out (a slow peer is given
+// a moment), and the host is looked at right after the wait.
 void FLUSHHOOK()
 {
     for (FdLine* l : Open) {
-        l->Flush();
-        l->MarkDue();  // a wait follows: look at the host right after it
+        l->Drain(100);
+        l->MarkDue();
     }
 }
 

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <sys/socket.h>
 #include <termios.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -244,6 +245,40 @@ TEST_F(LineTest, ChainedProgramTakesOverTheInheritedEndpoint)
     second.reset();
     first.reset();
     for (int fd : {master, slave, sv[0], sv[1]}) close(fd);
+}
+
+// While a child (the transfer program) runs on the line, the layer leaves it alone.
+TEST_F(LineTest, ChildOwnsTheLineWhileItRuns)
+{
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    auto line = host::OPENLINE("COM1", "fd:" + std::to_string(sv[0]), nullptr);
+    ASSERT_TRUE(line);
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        char c;
+        (void)!read(go[0], &c, 1);  // runs until told to end
+        _exit(0);
+    }
+    ASSERT_EQ(write(sv[1], "for the child", 13), 13);
+    line->Write('d');
+    line->Flush();
+    uint8_t buf[16];
+    usleep(20000);
+    line->Poll();
+    EXPECT_EQ(line->Read(buf, sizeof buf), 0u);
+    pollfd p = {sv[1], POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 50), 0);  // nothing was written meanwhile
+    ASSERT_EQ(write(go[1], "x", 1), 1);
+    int status;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    line->Poll();
+    EXPECT_EQ(SLURP(sv[1], 1), "d");
+    EXPECT_EQ(RECEIVE(*line, 13), "for the child");
+    line.reset();
+    for (int fd : {sv[0], sv[1], go[0], go[1]}) close(fd);
 }
 
 TEST_F(LineTest, MissingEndpointsAreRefusedWithAReason)
