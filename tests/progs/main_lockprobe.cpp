@@ -1,7 +1,8 @@
 // A node in tests of the node lock: takes the lock in the door's way (NODEWAIT, NODELOCK),
-// shows LOCKED on the local screen's first row, holds the lock while the file hold.fla is in
-// its home directory (the current directory), then releases it (NODEFREE) and shows FREED.
-// The home drive and directory are the current ones; argument 1 "NONE" switches the lock off.
+// shows LOCKED on the local screen's first row, holds the lock while the file named by
+// argument 1 (default hold.fla) is in its home directory (the current directory), then
+// releases it (NODEFREE) and shows FREED. The home drive and directory are the current ones;
+// argument 2 "NONE" switches the lock off.
 #include <string>
 
 #include "door/config.h"
@@ -16,7 +17,8 @@ int main(int argc, char** argv)
     Session.CrLf = "\r\n";
     DoorConfig.HomeDrive = std::string(1, dos::GETDRIVE()) + ":";
     DoorConfig.HomeDir = DoorConfig.HomeDrive + "\\" + dos::GETDIR();
-    if (argc > 1) DoorConfig.NodeLockMode = argv[1];
+    const std::string hold = argc > 1 ? argv[1] : "hold.fla";
+    if (argc > 2) DoorConfig.NodeLockMode = argv[2];
 
     CLEARALL();
     LOCATEPRINT(1, 1, "lockprobe waiting");
@@ -25,7 +27,7 @@ int main(int argc, char** argv)
     NODELOCK();
     LOCATEPRINT(1, 1, "lockprobe LOCKED ");
     bios::REFRESH();
-    while (dos::EXISTS("hold.fla")) dos::SLEEPMS(50);
+    while (dos::EXISTS(hold)) dos::SLEEPMS(50);
     NODEFREE();
     LOCATEPRINT(1, 1, "lockprobe FREED  ");
     bios::REFRESH();

@@ -1,0 +1,252 @@
+// TARN2DOR end to end: start-up, opening screen, every main-menu key, the screen form
+// switch, the hand-off to the side doors and the error exit.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/e2e/door/doorhome.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using doortest::DoorHome;
+using doortest::TYPE;
+using doortest::VIEW;
+using doortest::WAITVIEW;
+
+class DoorMenu : public ::testing::TestWithParam<bool> {
+protected:
+    bool Remote() const { return GetParam(); }
+};
+
+std::string NAME(const ::testing::TestParamInfo<bool>& i) { return i.param ? "Remote" : "Local"; }
+
+TEST_P(DoorMenu, OpeningScreenThenQReturnsToTheBbs)
+{
+    DoorHome h(Remote());
+    auto p = h.Start();
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "OPENING SCREEN ANSI"));
+    TYPE(*p, Remote(), "q\r");
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "Returning to Harness Test BBS."));
+    ASSERT_TRUE(p->WaitExit());
+    EXPECT_EQ(p->ExitCode(), 0);
+}
+
+TEST_P(DoorMenu, PlainCallerGetsThePlainOpeningScreen)
+{
+    DoorHome h(Remote());
+    h.Drop.Set(e2e::ds::Graphics, "NG");
+    h.WriteDrop();
+    auto p = h.Start();
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "OPENING SCREEN PLAIN"));
+    EXPECT_FALSE(VIEW(*p, Remote()).Contains("ANSI"));
+}
+
+TEST_P(DoorMenu, EveryKeyReturnsToTheMenuAndTSwitchesTheForm)
+{
+    DoorHome h(Remote());
+    auto p = h.Start();
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "OPENING SCREEN ANSI"));
+    TYPE(*p, Remote(), "\r");   // any answer but Q opens the menu
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "MAIN MENU ANSI"));
+    EXPECT_TRUE(p->WaitUntil([&] { return VIEW(*p, Remote()).At(3, 39, "Harness Test BBS"); },
+                             "BBS name at row 3, column 39"));
+    // Each key is followed by T: the form switches only when the key's function returned to a
+    // freshly drawn menu that read the next key.
+    bool ansi = true;
+    for (const char* key : {"A", "c", "V", "S", "Y", "D", "X", "", "P"}) {
+        SCOPED_TRACE(std::string("key ") + key);
+        TYPE(*p, Remote(), std::string(key) + "\r");
+        TYPE(*p, Remote(), "T\r");
+        ansi = !ansi;
+        ASSERT_TRUE(WAITVIEW(*p, Remote(), ansi ? "MAIN MENU ANSI" : "MAIN MENU PLAIN"));
+    }
+    TYPE(*p, Remote(), "Q\r");
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "Returning to Harness Test BBS."));
+    ASSERT_TRUE(p->WaitExit());
+    EXPECT_EQ(p->ExitCode(), 0);
+}
+
+TEST_P(DoorMenu, PageWhenTheSysopMayNotBePaged)
+{
+    DoorHome h(Remote());
+    h.Drop.Set(e2e::ds::PageBell, "N").Set(e2e::ds::SysopName, "  Sam Sysop  ");
+    h.WriteDrop();
+    auto p = h.Start();
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "OPENING SCREEN ANSI"));
+    TYPE(*p, Remote(), "x\r");
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "MAIN MENU ANSI"));
+    TYPE(*p, Remote(), "P\r");
+    ASSERT_TRUE(p->WaitUntil(
+        [&] {
+            return VIEW(*p, Remote()).At(18, 1,
+                                         " Sam Sysop is not available at this time.  Thanks!");
+        },
+        "the not-available text at row 18"));
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "Press [Any Key] To Continue"));
+    TYPE(*p, Remote(), "T");   // the any-key, not an answer of the menu
+    TYPE(*p, Remote(), "T\r");
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "MAIN MENU PLAIN"));
+}
+
+struct HandOff {
+    const char* key;
+    const char* program;
+    const char* text;
+};
+const HandOff HandOffs[] = {
+    {"H", "tarn2olh", "Activating Help Module...  please wait."},
+    {"E", "tarn2fdl", "Activating Last 16 Files Module...  please wait."},
+    {"R", "tarn2frq", "Activating File Request Module... please wait."},
+};
+
+TEST_P(DoorMenu, HandOffChainsToTheSideDoorInTheHome)
+{
+    for (const HandOff& ho : HandOffs) {
+        SCOPED_TRACE(ho.program);
+        DoorHome h(Remote());
+        h.InstallSideStub(ho.program);
+        auto p = h.Start();
+        ASSERT_TRUE(WAITVIEW(*p, Remote(), "OPENING SCREEN ANSI"));
+        TYPE(*p, Remote(), "\r");
+        ASSERT_TRUE(WAITVIEW(*p, Remote(), "MAIN MENU ANSI"));
+        TYPE(*p, Remote(), std::string(ho.key) + "\r");
+        ASSERT_TRUE(p->WaitUntil([&] { return VIEW(*p, Remote()).At(16, 3, ho.text); },
+                                 "the activation text at row 16, column 3"));
+        ASSERT_TRUE(p->WaitExit());
+        EXPECT_EQ(p->ExitCode(), 0);
+        auto r = h.SideReport();
+        ASSERT_GE(r.size(), 3u) << p->Log();
+        EXPECT_EQ(r[0], ho.program);
+        EXPECT_EQ(r[1], "C:\\BBS\\NODE1.CFG");
+        EXPECT_EQ(r[2], "C:\\DOOR");
+        // Nothing was logged as an error.
+        EXPECT_FALSE(h.Home.Exists("DOOR/ERR.LOG"));
+    }
+}
+
+TEST_P(DoorMenu, HandOffFindsTheSideDoorBesideTheDoorProgram)
+{
+    DoorHome h(Remote());
+    const std::string bin = h.Home.Root() + "/bin";
+    fs::create_directories(bin);
+    fs::copy_file(e2e::Bin("tarn2dor"), bin + "/tarn2dor");
+    h.InstallSideStub("tarn2fdl", bin);
+    auto p = h.Start(bin + "/tarn2dor");
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "OPENING SCREEN ANSI"));
+    TYPE(*p, Remote(), "\r");
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "MAIN MENU ANSI"));
+    TYPE(*p, Remote(), "e\r");
+    ASSERT_TRUE(p->WaitExit());
+    auto r = h.SideReport();
+    ASSERT_GE(r.size(), 4u) << p->Log();
+    EXPECT_EQ(r[0], "tarn2fdl");
+    EXPECT_EQ(r[1], "C:\\BBS\\NODE1.CFG");
+    EXPECT_EQ(r[2], "C:\\DOOR");
+}
+
+TEST_P(DoorMenu, MissingSideDoorGoesToTheErrorExit)
+{
+    DoorHome h(Remote());
+    auto p = h.Start();
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "OPENING SCREEN ANSI"));
+    TYPE(*p, Remote(), "\r");
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "MAIN MENU ANSI"));
+    TYPE(*p, Remote(), "H\r");
+    ASSERT_TRUE(p->WaitExit());
+    EXPECT_EQ(p->ExitCode(), 0);
+    auto log = h.Home.ReadFile("DOOR/ERR.LOG");
+    ASSERT_TRUE(log.has_value());
+    EXPECT_EQ(log->rfind("Error ", 0), 0u) << *log;
+    EXPECT_NE(log->find(" in device: "), std::string::npos) << *log;
+    EXPECT_EQ(log->substr(log->size() - 2), "\r\n");
+}
+
+TEST_P(DoorMenu, StartUpFiles)
+{
+    DoorHome h(Remote());
+    h.Home.WriteFile("TEMP/1/TEMPO.ZIP", "left over");
+    h.Home.WriteFile("DOOR/1cdtemp.lst", "a CD chosen before");
+    h.Home.WriteFile("DOOR/1taglist.dat", "FILE.ZIP|C:\\TEMP\\1\\FILE.ZIP|D:\\FILE.ZIP\r\n");
+    h.Home.WriteFile("DOOR/1extreq.fla", "kept\r\n");
+    h.Home.WriteFile("DOOR/users.dat", "\"MARY\",\"01-01-2026\",3\r\n");
+    {
+        auto p = h.Start();
+        ASSERT_TRUE(WAITVIEW(*p, Remote(), "OPENING SCREEN ANSI"));
+        EXPECT_FALSE(h.Home.Exists("TEMP/1/TEMPO.ZIP"));
+        EXPECT_FALSE(h.Home.Exists("DOOR/1cdtemp.lst"));
+        EXPECT_TRUE(h.Home.Exists("DOOR/1taglist.dat"));   // flagged by the request door
+        EXPECT_FALSE(h.Home.Exists("DOOR/1extreq.fla"));
+        EXPECT_EQ(h.Home.ReadFile("TEMP/1/NOTE.TXT"), h.Home.ReadFile("DOOR/note.txt"));
+        auto users = h.Home.ReadFile("DOOR/users.dat");
+        ASSERT_TRUE(users.has_value());
+        EXPECT_EQ(users->rfind("\"MARY\",\"01-01-2026\",3\r\n\"JOHN SMITH\",\"", 0), 0u)
+            << *users;
+        TYPE(*p, Remote(), "Q\r");
+        ASSERT_TRUE(p->WaitExit());
+    }
+    {
+        // Without a new flag the next start deletes the tag list.
+        auto p = h.Start();
+        ASSERT_TRUE(WAITVIEW(*p, Remote(), "OPENING SCREEN ANSI"));
+        EXPECT_FALSE(h.Home.Exists("DOOR/1taglist.dat"));
+    }
+}
+
+TEST_P(DoorMenu, MissingZipCommentFileStopsWithTheSysopMessage)
+{
+    DoorHome h(Remote());
+    h.Home.Remove("DOOR/note.txt");
+    auto p = h.Start();
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "Sysop: The file: NOTE.TXT is not in SubDir: C:\\DOOR"));
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "Press [Any Key] To Continue"));
+    TYPE(*p, Remote(), " ");
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "Returning to Harness Test BBS."));
+    ASSERT_TRUE(p->WaitExit());
+    EXPECT_EQ(p->ExitCode(), 0);
+}
+
+bool VIEWOPENS(const std::string& removed) { return removed == "DOOR/main.ans"; }
+
+TEST_P(DoorMenu, ErrorsAfterStartGoToTheErrorLog)
+{
+    struct Case {
+        const char* what;
+        const char* remove;
+    };
+    for (const Case& c : {Case{"no node directory", "TEMP/1"},
+                          Case{"no opening screen", "DOOR/opscg"},
+                          Case{"no main screen", "DOOR/main.ans"}}) {
+        SCOPED_TRACE(c.what);
+        DoorHome h(Remote());
+        h.Home.Remove(c.remove);
+        auto p = h.Start();
+        if (VIEWOPENS(c.remove)) {
+            ASSERT_TRUE(WAITVIEW(*p, Remote(), "OPENING SCREEN ANSI"));
+            TYPE(*p, Remote(), "\r");
+        }
+        ASSERT_TRUE(WAITVIEW(*p, Remote(), "Returning to Harness Test BBS."));
+        ASSERT_TRUE(p->WaitExit());
+        EXPECT_EQ(p->ExitCode(), 0);
+        auto log = h.Home.ReadFile("DOOR/ERR.LOG");
+        ASSERT_TRUE(log.has_value()) << p->Log();
+        EXPECT_EQ(log->rfind("Error  ", 0), 0u) << *log;
+        EXPECT_NE(log->find(" in device: C: on "), std::string::npos) << *log;
+    }
+}
+
+TEST_P(DoorMenu, MissingDoorConfigurationEndsTheVisitWithoutALog)
+{
+    DoorHome h(Remote());
+    h.Home.Remove("DOOR/tarn2dor.cfg");
+    auto p = h.Start();
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "Returning to Harness Test BBS."));
+    ASSERT_TRUE(p->WaitExit());
+    EXPECT_EQ(p->ExitCode(), 0);
+    EXPECT_FALSE(h.Home.Exists("DOOR/ERR.LOG"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Caller, DoorMenu, ::testing::Values(false), NAME);
+
+}  // namespace
