@@ -82,6 +82,7 @@ protected:
         Session = DoorSession{};
         Session.UserName = "John Smith";
         Session.CrLf = "\r\n";
+        Session.PageLength = 100;   // keys typed ahead stay for the prompts
         SETFREESPACEPROBE(nullptr);
     }
 
@@ -174,6 +175,7 @@ TEST_F(DoorFiles, FreeSpaceAgainstLength)
             // The refusal waits for a key, then returns the caller to the BBS (exit 0).
             EXPECT_EXIT(
                 {
+                    ::alarm(20);   // never hang: a missed key fails the case
                     bios::KEYPUSH(0x1C0D);
                     COPYFILE("F.BIN", "C:\\TEMP\\1\\F.BIN");
                     std::_Exit(3);

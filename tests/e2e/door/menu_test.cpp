@@ -54,10 +54,27 @@ TEST_P(DoorMenu, EveryKeyReturnsToTheMenuAndTSwitchesTheForm)
                              "BBS name at row 3, column 39"));
     // Each key is followed by T: the form switches only when the key's function returned to a
     // freshly drawn menu that read the next key.
+    // A and C leave the CD selection with Q; C first says that no CD is chosen.
+    struct Step {
+        const char* key;
+        bool noCdYet;
+        bool selection;
+    };
     bool ansi = true;
-    for (const char* key : {"A", "c", "V", "S", "Y", "D", "X", "", "P"}) {
-        SCOPED_TRACE(std::string("key ") + key);
-        TYPE(*p, Remote(), std::string(key) + "\r");
+    for (const Step& k : {Step{"A", false, true}, Step{"c", true, true}, Step{"V", false, false},
+                          Step{"S", false, false}, Step{"Y", false, false},
+                          Step{"D", false, false}, Step{"X", false, false},
+                          Step{"", false, false}, Step{"P", false, false}}) {
+        SCOPED_TRACE(std::string("key ") + k.key);
+        TYPE(*p, Remote(), std::string(k.key) + "\r");
+        if (k.noCdYet) {
+            ASSERT_TRUE(WAITVIEW(*p, Remote(), "You must select a CD"));
+            TYPE(*p, Remote(), " ");
+        }
+        if (k.selection) {
+            ASSERT_TRUE(WAITVIEW(*p, Remote(), "CD SELECTION"));
+            TYPE(*p, Remote(), "Q\r");
+        }
         TYPE(*p, Remote(), "T\r");
         ansi = !ansi;
         ASSERT_TRUE(WAITVIEW(*p, Remote(), ansi ? "MAIN MENU ANSI" : "MAIN MENU PLAIN"));
