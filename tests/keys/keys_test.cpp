@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,23 @@ std::string SCREENTEXT()
 
 // A death test's child shows what its screen held when the program ended.
 void DUMPSCREEN() { std::fputs(SCREENTEXT().c_str(), stderr); }
+
+// A session that ends (exit code 0) in the middle of a test is a failure, not a pass.
+bool InTest = false;
+void ENDEDINTEST()
+{
+    if (!InTest) return;
+    std::fputs("the session ended during the test\n", stderr);
+    DUMPSCREEN();
+    std::_Exit(1);
+}
+
+// The child of a death test is expected to end: it shows its screen when it does.
+void DEATHCHILD()
+{
+    InTest = false;
+    std::atexit(DUMPSCREEN);
+}
 
 void PUSH(std::initializer_list<uint16_t> keys)
 {
@@ -83,8 +102,13 @@ protected:
         KEYSRESET();
         Session.StartTime = Session.NowTime = NOWSECONDS();
         LastKeyTime = NOWSECONDS();
+        static bool guarded = false;
+        if (!guarded) std::atexit(ENDEDINTEST);
+        guarded = true;
+        InTest = true;
     }
     void SetUp() override { Start("1"); }
+    void TearDown() override { InTest = false; }
 };
 
 // ---- key codes ----
@@ -173,7 +197,7 @@ TEST_F(Keys, DownAtFiveMinutesEndsWithTimeUp)
     Session.MinutesAtEntry = 5;
     EXPECT_EXIT(
         {
-            std::atexit(DUMPSCREEN);
+            DEATHCHILD();
             bios::KEYPUSH(K_Down);
             if (GETKEY() != 0) std::_Exit(3);
             GETKEY();
@@ -186,7 +210,7 @@ TEST_F(Keys, F8EndsTheSession)
 {
     EXPECT_EXIT(
         {
-            std::atexit(DUMPSCREEN);
+            DEATHCHILD();
             bios::KEYPUSH(K_F8);
             GETKEY();
             std::_Exit(4);
@@ -437,7 +461,7 @@ TEST_F(Keys, TimeUpEndsTheSession)
     Session.MinutesAtEntry = 0;
     EXPECT_EXIT(
         {
-            std::atexit(DUMPSCREEN);
+            DEATHCHILD();
             TIMECHECK();
             std::_Exit(4);
         },
@@ -471,7 +495,7 @@ TEST_F(Keys, Idle241SecondsEnds)
     LastKeyTime = NOWSECONDS() - 241;
     EXPECT_EXIT(
         {
-            std::atexit(DUMPSCREEN);
+            DEATHCHILD();
             IDLECHECK();
             std::_Exit(4);
         },
@@ -488,7 +512,7 @@ TEST_F(KeysFastClock, IdleLimitEndsAFieldThatWaits)
 {
     EXPECT_EXIT(
         {
-            std::atexit(DUMPSCREEN);
+            DEATHCHILD();
             std::string field(4, ' ');
             INPUTLINE(field);
             std::_Exit(4);
@@ -511,7 +535,7 @@ TEST_F(KeysFastClock, PromptTextsWhileTheyWait)
         MoreStyle = c.style;
         EXPECT_EXIT(
             {
-                std::atexit(DUMPSCREEN);
+                DEATHCHILD();
                 NEWLINES(1);
                 std::_Exit(4);
             },
@@ -576,6 +600,42 @@ TEST_F(KeysFastClock, ClockOnTheBarAtMostOncePerMinute)
     EXPECT_EQ(bios::SCREEN().Row, 5) << "the cursor is put back";
     EXPECT_EQ(bios::SCREEN().Col, 7);
     EXPECT_EQ(bios::READCELL(23, 74).Attr, 0x70) << "the bar's colours are kept";
+}
+
+// Ten seconds before the clocks go forward an hour (America/New_York, 8 March 2026), at ten
+// times the speed.
+class KeysClockChange : public Keys {
+protected:
+    void SetUp() override
+    {
+        if (access("/usr/share/zoneinfo/America/New_York", R_OK) != 0)
+            GTEST_SKIP() << "no time zone data";
+        setenv("TZ", "America/New_York", 1);
+        tzset();
+        setenv("PC_CLOCK_START", "1772953190", 1);
+        Start("10");
+    }
+    void TearDown() override
+    {
+        unsetenv("PC_CLOCK_START");
+        Keys::TearDown();
+    }
+};
+
+TEST_F(KeysClockChange, ADaylightSavingStepFiresNoLimit)
+{
+    Session.MinutesAtEntry = 30;
+    TIMECHECK();
+    EXPECT_EQ(Session.MinutesLeft, 30);
+    int32_t before = NOWSECONDS();
+    dos::SLEEPMS(20 * 1000);
+    ASSERT_GT(NOWSECONDS() - before, 3600) << "the local clock went forward";
+    IDLECHECK();  // on the stepped clock this would be more than 240 seconds idle
+    EXPECT_EQ(Session.MinutesLeft, 30) << "twenty seconds went, not an hour";
+    TIMECREDIT(1);
+    dos::SLEEPMS(2 * 1000);
+    TIMECREDIT(0);
+    EXPECT_EQ(Session.MinutesAdjust, 0);
 }
 
 // ---- text and directories ----
