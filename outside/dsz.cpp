@@ -138,6 +138,11 @@ int RUNSENDER(const std::vector<std::string>& args, const LineFds& fds) {
         ::dup2(w, 1);
         ::close(r);
         ::close(w);
+        // The sender waits for its bytes: a line handed over non-blocking is made blocking.
+        for (int fd : {0, 1}) {
+            int fl = ::fcntl(fd, F_GETFL);
+            if (fl >= 0 && (fl & O_NONBLOCK)) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+        }
         ::signal(SIGPIPE, SIG_DFL);
         ::execvp(argv[0], argv.data());
         ::_exit(127);

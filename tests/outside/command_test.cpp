@@ -21,6 +21,8 @@ struct LineCase {
     std::vector<const char*> Gone;                            // files that must not exist
 };
 
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.Name; }
+
 class CommandLines : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(CommandLines, Run) {

@@ -27,6 +27,8 @@ struct Proto {
     size_t Pad;                       // XMODEM pads the last block with ^Z up to this much
 };
 
+void PrintTo(const Proto& c, std::ostream* os) { *os << c.Key; }
+
 class DszSend : public ::testing::TestWithParam<Proto> {};
 
 // The received file is the sent one, followed (XMODEM) by less than one block of ^Z padding.
@@ -93,6 +95,8 @@ struct LineCase {
     const char* Portx;
     std::vector<std::pair<std::string, std::string>> Env;
 };
+
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.Name; }
 
 class DszLine : public ::testing::TestWithParam<LineCase> {};
 
@@ -169,6 +173,61 @@ TEST(Dsz, NoFileOrNoLineFails) {
         ASSERT_TRUE(prog.WaitExit());
         EXPECT_GE(prog.ExitCode(), 1) << c.Tail;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The door's transfer batch run by the interpreter with the real dsz: a good send keeps the
+// success flag, a caller who hangs up gets it deleted.
+std::string DNBAT(const std::string& protoPart) {
+    return "@echo off\r\ndsz portx 3F8,4" + protoPart +
+           "C:\\NODE1\\FILE.ZIP\r\nIF ERRORLEVEL 1 GOTO badsend\r\nIF ERRORLEVEL 0 GOTO oksend\r\n"
+           ":oksend\r\n   goto finish\r\n:badsend\r\n   del 1ok.fla\r\n:finish\r\n";
+}
+
+TEST(DszBatch, GoodSendKeepsTheFlag) {
+    e2e::BbsHome home;
+    std::string sent = PAYLOAD(20000);
+    home.WriteFile("NODE1/FILE.ZIP", sent);
+    home.WriteFile("DOOR/1DN.BAT", DNBAT(" ha both sz -r "));
+    home.WriteFile("DOOR/1OK.FLA", "");
+    std::string rzdir = home.Root() + "/rz";
+    ::mkdir(rzdir.c_str(), 0755);
+    e2e::Options o;
+    o.Path = e2e::Bin("command");
+    o.Args = {"/C", "1dn.bat"};
+    o.Console = e2e::ConsoleKind::None;
+    e2e::Program prog(home, o);
+    auto rz = e2e::ReceiveWithRz(prog, rzdir);
+    ASSERT_TRUE(prog.WaitExit());
+    EXPECT_EQ(prog.ExitCode(), 0) << prog.Log();
+    EXPECT_TRUE(home.Exists("DOOR/1OK.FLA"));
+    std::FILE* f = std::fopen((rzdir + "/FILE.ZIP").c_str(), "rb");
+    ASSERT_NE(f, nullptr) << rz.Log;
+    std::string data(sent.size() + 1, 0);
+    data.resize(std::fread(data.data(), 1, data.size(), f));
+    std::fclose(f);
+    EXPECT_EQ(data, sent);
+}
+
+TEST(DszBatch, HangUpDeletesTheFlag) {
+    e2e::BbsHome home;
+    home.WriteFile("NODE1/FILE.ZIP", PAYLOAD(400000));
+    home.WriteFile("DOOR/1DN.BAT", DNBAT(" ha both sb -k "));
+    home.WriteFile("DOOR/1OK.FLA", "");
+    e2e::Options o;
+    o.Path = e2e::Bin("command");
+    o.Args = {"/C", "1dn.bat"};
+    o.Console = e2e::ConsoleKind::None;
+    e2e::Program prog(home, o);
+    // The YMODEM sender waits for the caller to ask; the caller hangs up instead.
+    prog.Settle(std::chrono::milliseconds(500), std::chrono::milliseconds(500));
+    prog.DropLine();
+    ASSERT_TRUE(prog.WaitExit(std::chrono::seconds(90)));
+    EXPECT_NE(prog.ExitCode(), 0) << prog.Log();
+    EXPECT_FALSE(home.Exists("DOOR/1OK.FLA"));
 }
 
 }  // namespace

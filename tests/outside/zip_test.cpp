@@ -195,6 +195,8 @@ struct ExtractCase {
     std::string Data;
 };
 
+void PrintTo(const ExtractCase& c, std::ostream* os) { *os << c.Name; }
+
 class Pkunzip : public ::testing::TestWithParam<ExtractCase> {};
 
 TEST_P(Pkunzip, OneMember) {
