@@ -94,6 +94,10 @@ const EndCase EndCases[] = {
      "Could Not Initialize Communications Port"},
     {"UncaughtError", [](BbsHome& h) { h.WriteDoorSys(DoorSys::Local()); }, "FAULT",
      e2e::LineKind::None, "Test Fault"},
+    {"UncaughtErrorRemote", [](BbsHome& h) { h.WriteDoorSys(DoorSys()); }, "FAULT",
+     e2e::LineKind::Pty, "Test Fault"},
+    {"ChainToAMissingProgramRemote", [](BbsHome& h) { h.WriteDoorSys(DoorSys()); }, "CHAIN nosuchdr",
+     e2e::LineKind::Pty, "Could Not Start nosuchdr"},
     {"ChainToAMissingProgram", [](BbsHome& h) { h.WriteDoorSys(DoorSys::Local()); }, "CHAIN nosuchdr",
      e2e::LineKind::None, "Could Not Start nosuchdr"},
 };
