@@ -87,13 +87,15 @@ TEST_P(DoorMenu, EveryKeyReturnsToTheMenuAndTSwitchesTheForm)
 
 TEST_P(DoorMenu, PageWhenTheSysopMayNotBePaged)
 {
+    // A plain-text caller: the cyan sequence of the text goes out all the same.
     DoorHome h(Remote());
     h.Drop.Set(e2e::ds::PageBell, "N").Set(e2e::ds::SysopName, "  Sam Sysop  ");
+    h.Drop.Set(e2e::ds::Graphics, "NG");
     h.WriteDrop();
     auto p = h.Start();
-    ASSERT_TRUE(WAITVIEW(*p, Remote(), "OPENING SCREEN ANSI"));
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "OPENING SCREEN PLAIN"));
     TYPE(*p, Remote(), "x\r");
-    ASSERT_TRUE(WAITVIEW(*p, Remote(), "MAIN MENU ANSI"));
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "MAIN MENU PLAIN"));
     TYPE(*p, Remote(), "P\r");
     ASSERT_TRUE(p->WaitUntil(
         [&] {
@@ -102,9 +104,15 @@ TEST_P(DoorMenu, PageWhenTheSysopMayNotBePaged)
         },
         "the not-available text at row 18"));
     ASSERT_TRUE(WAITVIEW(*p, Remote(), "Press [Any Key] To Continue"));
+    if (Remote()) {
+        EXPECT_NE(p->CallerBytes().find(
+                      "\x1b[18;1H\x1b[0;1;36m Sam Sysop is not available at this time.  Thanks!"
+                      "\r\n"),
+                  std::string::npos);
+    }
     TYPE(*p, Remote(), "T");   // the any-key, not an answer of the menu
     TYPE(*p, Remote(), "T\r");
-    ASSERT_TRUE(WAITVIEW(*p, Remote(), "MAIN MENU PLAIN"));
+    ASSERT_TRUE(WAITVIEW(*p, Remote(), "MAIN MENU ANSI"));
 }
 
 struct HandOff {
@@ -264,6 +272,6 @@ TEST_P(DoorMenu, MissingDoorConfigurationEndsTheVisitWithoutALog)
     EXPECT_FALSE(h.Home.Exists("DOOR/ERR.LOG"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Caller, DoorMenu, ::testing::Values(false), NAME);
+INSTANTIATE_TEST_SUITE_P(Caller, DoorMenu, ::testing::Values(false, true), NAME);
 
 }  // namespace
