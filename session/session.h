@@ -51,7 +51,7 @@ struct DoorSession {
     std::string Password;        // never written anywhere; the status bar shows a mask
     std::string LastCallDate;
     std::string ExpireDate;
-    std::string CrLf;
+    std::string CrLf = "\r\n";  // CR LF from the start, also for programs without a session
     std::string AliasName;
     std::string EventTime;
     std::string LastScanDate;
