@@ -1,20 +1,227 @@
-// Until the listing pages exist: shows what the directory menu handed on.
+// The listing pages of one CD directory: the listing is copied into the node directory under
+// the node lock and shown in pages of 16 lines with a selection letter on every file line.
 #include "door/listing.h"
 
 #include <string>
 
-#include "session/keys.h"
+#include "door/cdselect.h"
+#include "door/config.h"
+#include "door/dirmenu.h"
+#include "door/doorutil.h"
+#include "door/pageprompt.h"
+#include "door/screens.h"
+#include "door/services.h"
+#include "pc/dos/dos.h"
 #include "session/session.h"
+
+ListingVisit Visit;
+
+namespace {
+
+constexpr size_t ScreenCut = 78;  // a shown line never reaches column 79
+
+std::string trim(std::string_view s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return "";
+    size_t e = s.find_last_not_of(' ');
+    return std::string(s.substr(b, e - b + 1));
+}
+
+std::string upper(std::string_view s) {
+    std::string r(s);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return r;
+}
+
+// Columns from..to (1-based) of a line, as far as the line reaches.
+std::string cols(std::string_view line, size_t from, size_t to) {
+    if (line.size() < from) return "";
+    return std::string(line.substr(from - 1, to - from + 1));
+}
+
+// Sends one taken line of the page; a file line gets the next letter and its name.
+void showTaken(const std::string& line) {
+    const ShownLine shown =
+        LISTINGKIND(line) == ListingLine::Continuation
+            ? SHOWNLINE(line, 0, Session.AnsiOn == 1)
+            : SHOWNLINE(line, static_cast<char>('A' + Visit.PageFiles), Session.AnsiOn == 1);
+    if (LISTINGKIND(line) == ListingLine::FileLine) {
+        ++Visit.PageFiles;
+        Visit.PageRows[Visit.PageFiles] = Visit.PageLineCount;
+        Visit.PageNames[Visit.PageFiles] = LISTINGNAME(line);
+    }
+    if (shown.Second.empty()) {
+        PRINTLINE(shown.First, 0, 1);
+    } else {
+        PRINTLINE(shown.First, 0, 0);
+        PRINTLINE(shown.Second, 0, 1);
+    }
+}
+
+void sendHeader() {
+    LOCATEXY(1, 1);
+    if (Session.AnsiOn != 1) CLEARSCREEN();
+    SENDFILE(HOMEPATH(SCREENFILE("fileh")));
+    PAGEHEADERFIELDS();
+}
+
+void closeCopy() {
+    if (Visit.CopyFile != 0) {
+        dos::CLOSE(Visit.CopyFile);
+        Visit.CopyFile = 0;
+    }
+}
+
+void deleteCopy() {
+    closeCopy();
+    if (!Visit.Copy.empty() && NOACCESS(Visit.Copy) == 0) dos::KILL(Visit.Copy);
+}
+
+// Holds the node lock for one copy from the CD; released on every way out.
+struct NodeLockHold {
+    NodeLockHold() {
+        NODEWAIT();
+        NODELOCK();
+    }
+    ~NodeLockHold() { NODEFREE(); }
+    NodeLockHold(const NodeLockHold&) = delete;
+    NodeLockHold& operator=(const NodeLockHold&) = delete;
+};
+
+}  // namespace
+
+ListingLine LISTINGKIND(std::string_view line) {
+    if (!line.empty() && line[0] == ' ') return ListingLine::Continuation;
+    if (line.substr(0, 9).find('.') != std::string_view::npos) return ListingLine::FileLine;
+    return ListingLine::Skipped;
+}
+
+std::string LISTINGNAME(std::string_view line) { return trim(line.substr(0, 12)); }
+
+ShownLine SHOWNLINE(std::string_view line, char letter, bool ansi) {
+    const std::string_view cut = line.substr(0, ScreenCut);
+    if (letter == 0) {
+        const std::string text = " " + std::string(cut.substr(0, ScreenCut - 1));
+        return {ansi ? "\x1b[0;36m" + text : text, ""};
+    }
+    const std::string a = cols(cut, 1, 13), b = cols(cut, 15, 22), c = cols(cut, 23, 31),
+                      d = cols(cut, 32, 78);
+    std::string l(1, letter);
+    // A file line shorter than 13 columns still gets its letter in column 14.
+    std::string pad = a.size() < 13 ? std::string(13 - a.size(), ' ') : "";
+    if (ansi)
+        return {"\x1b[0;1;31m" + a + pad + "\x1b[0;1;32m" + l + "\x1b[0;1;33m" + b +
+                    "\x1b[0;37m" + c + "\x1b[0;1;36m" + d,
+                ""};
+    return {a + pad + l + b, c + d};
+}
+
+void PAGEHEADERFIELDS() {
+    const std::string desc = Visit.Description.substr(0, 29);
+    if (Session.AnsiOn == 1) {
+        LOCATEPRINT(2, 49, "\x1b[0;1;47m" + desc);
+        LOCATEPRINT(4, 1, "\x1b[0;1;31m");
+    } else {
+        LOCATEPRINT(2, 49, desc);
+        LOCATEXY(4, 1);
+    }
+}
+
+void REDRAWPAGE() {
+    CLEARSCREEN();
+    sendHeader();
+    Visit.PageFiles = 0;
+    for (int i = 1; i <= PageSize; ++i) {
+        const std::string& line = Visit.PageLines[i];
+        if (line.empty() || LISTINGKIND(line) == ListingLine::Skipped) continue;
+        const int saved = Visit.PageLineCount;
+        Visit.PageLineCount = i;
+        showTaken(line);
+        Visit.PageLineCount = saved;
+    }
+    STATUSBAR(2);
+}
 
 void LISTDIR(std::string_view listingName, std::string_view second, std::string_view dir,
              std::string_view outtieDir, std::string_view lineListing,
              std::string_view description) {
-    CLEARSCREEN();
-    const std::string_view values[] = {listingName, second,      dir,
-                                       outtieDir,   lineListing, description};
-    int row = 4;
-    for (std::string_view v : values)
-        LOCATEPRINT(row++, 5, "[" + std::string(v) + "]");
-    LOCATEXY(12, 5);
-    ANYKEY();
+    (void)second;
+    Visit = ListingVisit{};
+    const bool innie = upper(CdLayout).find("IN") != std::string::npos;
+    std::string listing(innie ? listingName : lineListing);
+    std::string cdDir(dir);
+    if (innie) {
+        const size_t at = cdDir.find('@');
+        if (at != std::string::npos) {
+            listing = cdDir.substr(at + 1);
+            cdDir = cdDir.substr(0, at);
+        }
+    }
+    listing = trim(listing);
+    Visit.Dir = cdDir;
+    Visit.Description = std::string(description);
+
+    sendHeader();
+
+    // Where the listing lies: innie in the directory itself, outtie in the outtie directory
+    // (on its own drive when the header names one).
+    std::string where = innie ? trim(cdDir) : trim(outtieDir);
+    if (where.empty() || where[0] != '\\') where = "\\" + where;
+    const std::string drive = (!innie && !CdOuttieDrive.empty()) ? CdOuttieDrive : CHOSENDRIVE();
+    const std::string source = drive + where + (where.back() == '\\' ? "" : "\\") + listing;
+
+    LOCATEXY(4, 1);
+    STATUSBAR(2);
+
+    std::string copy = NODEDIR();
+    if (copy.empty() || copy.back() != '\\') copy += '\\';
+    Visit.Copy = copy + listing;
+
+    // A missing listing ends only this visit, before any node waits on the lock.
+    if (!dos::PLAINNAME(listing) || NOACCESS(source) == 1) {
+        LOCATEPRINT(20, 1, (Session.AnsiOn == 1 ? "\x1b[0;1;31m" : "") +
+                               std::string("  The listing of this directory is not available.") +
+                               (Session.AnsiOn == 1 ? "\x1b[0;1;33m" : ""));
+        DOORPAUSE(2);
+        ENTERHOME();
+        Visit.Copy.clear();
+        return;
+    }
+    SETDRIVE(drive);
+    dos::CHDIR(drive + where);
+    {
+        NodeLockHold hold;
+        COPYFILE(listing, Visit.Copy);
+    }
+
+    Visit.CopyFile = dos::FREEFILE();
+    dos::OPEN(Visit.CopyFile, Visit.Copy, dos::OpenMode::Input);
+    try {
+        std::string line;
+        bool leave = false;
+        while (!leave && dos::LINEINPUT(Visit.CopyFile, line)) {
+            if (LISTINGKIND(line) != ListingLine::Skipped) {
+                ++Visit.PageLineCount;
+                Visit.PageLines[Visit.PageLineCount] = line;
+                showTaken(line);
+            }
+            if (Visit.PageLineCount == PageSize) {
+                Visit.PageLineCount = 0;
+                leave = !PAGEPROMPT();
+                if (!leave) Visit.PageFiles = 0;
+            }
+        }
+        if (!leave) {
+            closeCopy();
+            ENTERHOME();
+            for (int i = Visit.PageLineCount + 1; i <= PageSize; ++i) Visit.PageLines[i].clear();
+            LISTENDPROMPT();
+        }
+    } catch (...) {
+        deleteCopy();
+        throw;
+    }
+    deleteCopy();
+    ENTERHOME();
 }

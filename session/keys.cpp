@@ -234,7 +234,7 @@ void SYSOPTWIT()
 
 // ---- prompts ----
 
-void INPUTLINE(std::string& buffer)
+void INPUTLINE(std::string& buffer, char mask)
 {
     const std::string white = "\x1b[0;1;37m";
     ANSIPRINT(white);
@@ -264,7 +264,8 @@ void INPUTLINE(std::string& buffer)
             if (Session.KeepCase != 1) k = UPPER(k);
             char c = static_cast<char>(k);
             buffer[pos] = c;
-            CONPRINT(std::string_view(&c, 1));
+            const char shown = mask != 0 ? mask : c;
+            CONPRINT(std::string_view(&shown, 1));
             ++pos;
         }
     }

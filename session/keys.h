@@ -47,7 +47,8 @@ int KEYPRESSED();
 // Edits an input field in place: its width is buffer's length on entry (callers pass that
 // many blanks). On return buffer holds what was typed (upper-cased unless KeepCase), with
 // trailing blanks removed.
-void INPUTLINE(std::string& buffer);
+// mask other than 0: each typed character is echoed as mask (a key field).
+void INPUTLINE(std::string& buffer, char mask = 0);
 // "Press [Any Key] To Continue" and wait for one key.
 void ANYKEY();
 // Counts one line; at a page end pauses with the MORE prompt (when MoreEnabled). Sets
