@@ -1,0 +1,168 @@
+#include "tests/download/fixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "door/config.h"
+#include "door/services.h"
+#include "door/taglist.h"
+#include "pc/bios/bios.h"
+#include "pc/dos/dos.h"
+#include "session/keys.h"
+#include "session/session.h"
+
+namespace fs = std::filesystem;
+
+namespace dltest {
+
+namespace {
+std::string SavedPath;
+}
+
+void DownloadTest::SetUp()
+{
+    char tmpl[] = "/tmp/dltestXXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    Root = fs::canonical(tmpl).string();
+    C = Root + "/c";
+    D = Root + "/d";
+    fs::create_directories(C + "/DOOR");
+    fs::create_directories(C + "/TEMP/1");
+    fs::create_directories(D);
+    for (char l = 'A'; l <= 'Z'; ++l) {
+        ::unsetenv((std::string("PC_DRIVE_") + l).c_str());
+        ::unsetenv((std::string("PC_CWD_") + l).c_str());
+    }
+    ::setenv("PC_DRIVE_C", C.c_str(), 1);
+    ::setenv("PC_DRIVE_D", D.c_str(), 1);
+    ::setenv("PC_CURDRIVE", "C", 1);
+    ::setenv("PC_CWD_C", "\\DOOR", 1);
+    ::setenv("PC_CONSOLE", "none", 1);
+    ::setenv("PC_CLOCK_SCALE", "100", 1);
+    ::unsetenv("PC_CLOCK_START");
+    ::unsetenv("PC_COM1");
+    ::unsetenv("PC_LINE_FD");
+    if (SavedPath.empty()) SavedPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    ::setenv("PATH", SavedPath.c_str(), 1);
+    ::setenv("COMSPEC", (Root + "/no-command").c_str(), 1);
+    char prog[] = "dltest";
+    char* argv[] = {prog, nullptr};
+    dos::STARTUP(1, argv);
+    bios::RESETSCREEN();
+    KEYSRESET();
+
+    DoorConfig = DoorConfiguration{};
+    DoorConfig.HomeDrive = "C:";
+    DoorConfig.HomeDir = "C:\\DOOR";
+    DoorConfig.TempDrive = "C:";
+    DoorConfig.TempDirSpec = "C:\\TEMP\\1";
+    DoorConfig.ZipCommentFile = "NOTE.TXT";
+    DoorConfig.UserFileDrive = "C:";
+    DoorConfig.UserFileDir = "C:\\BBS";
+    DoorConfig.UserFileName = "USERS";
+    DoorConfig.DownloadLogPath = "DOWNLOAD.LOG";
+    DoorConfig.FailedLogPath = "FAILED.LOG";
+    DoorConfig.NodeLockMode = "LOCK";
+    DszPortArg = "3F8,4";
+
+    Session = DoorSession{};
+    LOCALFLAGREF(&Session.LocalMode);
+    Session.NodeNumber = 1;
+    Session.UserName = "John Smith";
+    Session.SysopName = "Sam Sysop";
+    Session.CrLf = "\r\n";
+    Session.AnsiOn = 1;
+    Session.ComPort = 1;      // a remote caller, but nothing goes to a line in these tests
+    Session.LocalMode = 1;
+    Session.ConnectBaud = 9600;
+    Session.MinutesLeft = 60;
+    Session.MinutesAtEntry = 60;
+    Session.KDailyLimit = 1000;
+    Session.StartTime = NOWSECONDS();
+    LastKeyTime = Session.StartTime;
+    TaglistEmpty = 0;
+    SETFREESPACEPROBE(nullptr);
+}
+
+void DownloadTest::TearDown()
+{
+    SETFREESPACEPROBE(nullptr);
+    dos::CLOSEALL();
+    if (::chdir("/") != 0) {}
+    if (!std::getenv("DLTEST_KEEP")) fs::remove_all(Root);
+}
+
+std::string DownloadTest::FakeBin()
+{
+    std::string bin = Root + "/bin";
+    if (!fs::exists(bin)) {
+        fs::create_directories(bin);
+        ::setenv("PATH", (bin + ":" + SavedPath).c_str(), 1);
+    }
+    return bin;
+}
+
+void DownloadTest::FakeProgram(const std::string& name, const std::string& script)
+{
+    std::string path = FakeBin() + "/" + name;
+    WRITE(path, "#!/bin/sh\n" + script + "\n");
+    ::chmod(path.c_str(), 0755);
+}
+
+void DownloadTest::RealCommand() { ::setenv("COMSPEC", BIN_DIR "/command", 1); }
+
+std::string READ(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WRITE(const std::string& path, const std::string& text)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+bool EXISTS(const std::string& path) { return fs::exists(path); }
+
+std::vector<std::string> CRLFLINES(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t e = text.find("\r\n", at);
+        EXPECT_NE(e, std::string::npos) << "line without CR LF at the end: " << text.substr(at);
+        if (e == std::string::npos) {
+            out.push_back(text.substr(at));
+            break;
+        }
+        out.push_back(text.substr(at, e - at));
+        at = e + 2;
+    }
+    for (const std::string& l : out) EXPECT_EQ(l.find_first_of("\r\n"), std::string::npos) << l;
+    return out;
+}
+
+std::string ROWTEXT(int row)
+{
+    std::string s;
+    for (int c = 0; c < bios::Cols; ++c) s += static_cast<char>(bios::READCELL(row - 1, c).Ch);
+    return s;
+}
+
+void KEYS(const std::string& keys)
+{
+    for (char ch : keys) {
+        uint16_t scan = ch == '\r' ? 0x1C : 0x10;
+        bios::KEYPUSH(static_cast<uint16_t>(scan << 8 | static_cast<uint8_t>(ch)));
+    }
+}
+
+}  // namespace dltest
