@@ -8,16 +8,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cerrno>
 #include <deque>
 #include <string>
-#include <time.h>
 #include <vector>
-
-// Optional parts of the layer: the program's clock (dos) and the interrupt delivery of the
-// device models (hw). Without them a tone sleeps in real time and no device is polled.
-namespace dos { [[gnu::weak]] void SLEEPMS(int ms); }
-namespace hw { [[gnu::weak]] void SAFEPOINT(); }
 
 namespace bios {
 
@@ -45,9 +38,8 @@ constexpr size_t MaxKeys = 256;
 
 std::chrono::steady_clock::time_point LastDraw;
 
-void safepoint() {
-    if (&hw::SAFEPOINT) hw::SAFEPOINT();
-}
+// BIOS calls are safe points: device models deliver their interrupts here.
+void safepoint() { hw::SAFEPOINT(); }
 
 int clampi(int v, int lo, int hi) { return std::max(lo, std::min(hi, v)); }
 
@@ -379,12 +371,7 @@ void TONE(int hertz, int milliseconds) {
     host::CONSOLEBELL();
     if (milliseconds <= 0) return;
     REFRESH();
-    if (&dos::SLEEPMS) {
-        dos::SLEEPMS(milliseconds);
-    } else {
-        timespec ts{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-        while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
-    }
+    dos::SLEEPMS(milliseconds);  // program time, as the rest of the program sees it
 }
 
 void REFRESH() {
