@@ -125,7 +125,12 @@ std::string chooseTerminal() {
     if (chosen && std::strcmp(pc, "none") == 0) return "";
     if (chosen && std::strcmp(pc, "tty") != 0) return pc;
     dev_t ctty = controllingTty();
-    if (!ctty) return "";
+    if (!ctty) {
+        if (chosen)
+            std::fprintf(stderr, "console: PC_CONSOLE=tty, but there is no controlling terminal; "
+                                 "running without a console\n");
+        return "";
+    }
     if (!chosen) {
         // By default the controlling terminal is the console, unless the caller is on it.
         for (dev_t d : lineTtys())
