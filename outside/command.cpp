@@ -131,7 +131,7 @@ bool APPLYIO(const Redirection& r, SavedIo& s) {
                 fd = ::open(h->c_str(), O_RDONLY | O_CLOEXEC);
         }
         if (fd < 0) {
-            OUTLINE("File not found");
+            ERRLINE("File not found");
             return false;
         }
         s.In = ::fcntl(0, F_DUPFD_CLOEXEC, 3);
@@ -149,7 +149,7 @@ bool APPLYIO(const Redirection& r, SavedIo& s) {
                             0666);
         }
         if (fd < 0) {
-            OUTLINE("File creation error");
+            ERRLINE("File creation error");
             RESTOREIO(s);
             return false;
         }
@@ -311,7 +311,7 @@ void GOTO(std::string_view arg) {
             return;
         }
     }
-    OUTLINE("Label not found");
+    ERRLINE("Label not found");
     Running.reset();
 }
 
@@ -336,7 +336,7 @@ void IF(std::string_view arg) {
     size_t e = 0;
     while (e < a.size() && !BLANK(a[e])) ++e;
     if (!SAMETEXT(a.substr(0, e), "ERRORLEVEL")) {
-        OUTLINE("Syntax error");
+        ERRLINE("Syntax error");
         return;
     }
     a = LTRIM(a.substr(e));
@@ -347,12 +347,12 @@ void IF(std::string_view arg) {
         ++d;
     }
     if (d == 0 || (d < a.size() && !BLANK(a[d]))) {
-        OUTLINE("Syntax error");
+        ERRLINE("Syntax error");
         return;
     }
     std::string_view inner = LTRIM(a.substr(d));
     if (inner.empty()) {
-        OUTLINE("Syntax error");
+        ERRLINE("Syntax error");
         return;
     }
     if (ErrorLevel >= n) EXECUTE(inner);
@@ -361,10 +361,10 @@ void IF(std::string_view arg) {
 void DEL(std::string_view arg) {
     auto w = WORDS(arg);
     if (w.empty()) {
-        OUTLINE("Required parameter missing");
+        ERRLINE("Required parameter missing");
         return;
     }
-    if (!dos::KILL(w[0])) OUTLINE("File not found");
+    if (!dos::KILL(w[0])) ERRLINE("File not found");
 }
 
 void CD(std::string_view arg) {
@@ -376,13 +376,13 @@ void CD(std::string_view arg) {
     if (a.size() == 2 && a[1] == ':') {
         char l = UPPER(a.substr(0, 1))[0];
         if (!dos::DRIVEVALID(l)) {
-            OUTLINE("Invalid drive specification");
+            ERRLINE("Invalid drive specification");
             return;
         }
         OUTLINE(std::string(1, l) + ":\\" + dos::GETDIR(l));
         return;
     }
-    if (!dos::CHDIR(a)) OUTLINE("Invalid directory");
+    if (!dos::CHDIR(a)) ERRLINE("Invalid directory");
 }
 
 // One command, its redirection already applied.
@@ -415,7 +415,7 @@ void EXECUTE(std::string_view cmd) {
     }
     if (up.size() == 2 && up[1] == ':' && TRIM(rest).empty()) {
         if (!(up[0] >= 'A' && up[0] <= 'Z') || !dos::SETDRIVE(up[0]))
-            OUTLINE("Invalid drive specification");
+            ERRLINE("Invalid drive specification");
         return;
     }
 
@@ -423,7 +423,7 @@ void EXECUTE(std::string_view cmd) {
     if (f.What == Kind::Batch) {
         BatchFile b;
         if (!LOADBATCH(f.Host, b)) {
-            OUTLINE("Batch file missing");
+            ERRLINE("Batch file missing");
             ErrorLevel = 1;
             return;
         }
@@ -434,14 +434,14 @@ void EXECUTE(std::string_view cmd) {
     if (f.What == Kind::Program) {
         int rc = RUNPROGRAM(f.Host, word, std::string(TRIM(rest)));
         if (rc < 0) {
-            OUTLINE("Bad command or file name");
+            ERRLINE("Bad command or file name");
             ErrorLevel = 1;
         } else {
             ErrorLevel = rc;
         }
         return;
     }
-    OUTLINE("Bad command or file name");
+    ERRLINE("Bad command or file name");
     ErrorLevel = 1;
 }
 
@@ -458,7 +458,7 @@ void DOLINE(std::string_view line, bool inbatch) {
     std::string rest;
     Redirection r;
     if (!TAKEREDIRECTIONS(l, rest, r)) {
-        OUTLINE("Syntax error");
+        ERRLINE("Syntax error");
         return;
     }
     SavedIo saved;

@@ -22,7 +22,7 @@ std::string_view TRIM(std::string_view s);
 void WRITEOUT(int fd, std::string_view text);
 // A DOS line: text and CR LF on standard output.
 void OUTLINE(std::string_view text);
-// A message line on standard error.
+// A message line on standard error (kept out of redirected output).
 void ERRLINE(std::string_view text);
 
 // A DOS path to the host directory it names (an existing directory), nullopt otherwise.

@@ -68,6 +68,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"AmpersandRunsNothing", {{"DOOR/KEEP.TXT", "k"}}, "echo a & del keep.txt",
                  "a & del keep.txt\r\n", 0, {{"DOOR/KEEP.TXT", "k"}}, {}},
         LineCase{"NotFound", {}, "nosuch arg", "Bad command or file name\r\n", 1, {}, {}},
+        LineCase{"NotFoundMessageStaysOutOfTheFile", {}, "nosuch >x.txt", "Bad command or file name\r\n", 1,
+                 {{"DOOR/X.TXT", ""}}, {}},
         LineCase{"PipeIsNoPipe", {}, "tell a|code 3", "[a|code 3]\n", 0, {}, {}},
         LineCase{"ExitCodeIsErrorLevel", {}, "code 7", "", 7, {}, {}},
         LineCase{"ProgramGetsTailAsOneArgument", {}, "tell  one   two ", "[one   two]\n", 0, {}, {}},
