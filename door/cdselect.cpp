@@ -3,7 +3,6 @@
 #include "door/cdselect.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "door/config.h"
 #include "door/dirmenu.h"
@@ -35,10 +34,10 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
+// The entry number in three digits with leading zeros.
 std::string label(int n) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%03d", n);
-    return buf;
+    std::string s = std::to_string(n);
+    return s.size() < 3 ? std::string(3 - s.size(), '0') + s : s;
 }
 
 std::string colour(const char* seq) {

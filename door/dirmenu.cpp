@@ -2,7 +2,6 @@
 // and the hand-over of the chosen directory to the listing pages.
 #include "door/dirmenu.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "door/cdselect.h"
@@ -38,10 +37,10 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(b, e - b + 1));
 }
 
+// The entry number in three digits with leading zeros.
 std::string label(int n) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%03d", n);
-    return buf;
+    std::string s = std::to_string(n);
+    return s.size() < 3 ? std::string(3 - s.size(), '0') + s : s;
 }
 
 std::string ansi(const char* seq) {
