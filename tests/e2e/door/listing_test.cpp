@@ -1,0 +1,257 @@
+// The whole road through a CD's listing pages, end to end with a caller on a pty: the CD
+// selection, the directory menu, the page with its selection letters, tagging, viewing a
+// text file and a ZIP, the sysop's file locks and a directory whose listing is missing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/door/doorhome.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using doortest::DoorHome;
+
+// A door home with the demo's screens and catalogue, and the demo's CDs as drives E: and F:
+// (copies, so a test may change them).
+struct CdHome : DoorHome {
+    CdHome() : DoorHome(true) {
+        const fs::path demo = e2e::SourcePath("demo/home/DOOR");
+        for (const auto& f : fs::directory_iterator(demo)) {
+            const std::string n = f.path().filename().string();
+            if (n == "opsc" || n == "opscg" || n.rfind("main.", 0) == 0) continue;  // fixture's
+            if (n == "TARN2DOR.CFG" || n == "NODE1.CFG" || n == "USERS.DAT") continue;
+            fs::copy_file(f.path(), Home.Host("DOOR") + "/" + n,
+                          fs::copy_options::overwrite_existing);
+        }
+        fs::copy(e2e::SourcePath("demo/cds/SHARE"), Home.AddDrive('E'),
+                 fs::copy_options::recursive);
+        fs::copy(e2e::SourcePath("demo/cds/TEXTLIB"), Home.AddDrive('F'),
+                 fs::copy_options::recursive);
+    }
+};
+
+// From the opening screen to the first page of directory dir of CD cd.
+void OpenDirectory(e2e::Program& p, const std::string& cd, const std::string& dir) {
+    ASSERT_TRUE(p.WaitCaller("OPENING SCREEN"));
+    p.CallerType("\r");
+    ASSERT_TRUE(p.WaitCaller("MAIN MENU"));
+    p.CallerType("A\r");
+    ASSERT_TRUE(p.WaitCaller("Sample Shareware CD"));
+    p.CallerType(cd + "\r");
+    ASSERT_TRUE(p.WaitCaller("MAIN MENU"));
+    p.CallerType("C\r");
+    ASSERT_TRUE(p.WaitCaller("Directory menu"));
+    p.CallerType(dir + "\r");
+    ASSERT_TRUE(p.WaitCaller("F I L E   L I S T I N G"));
+}
+
+TEST(ListingRoad, PageShowsLettersTagsAndLeaves) {
+    CdHome h;
+    auto p = h.Start();
+    OpenDirectory(*p, "1", "1");  // GAMES
+    // The title line in cyan one column right, then the files with their letters.
+    ASSERT_TRUE(p->WaitCaller("End of List"));
+    ASSERT_TRUE(p->WaitCaller("Files listing for Subdirectory GAMES"));
+    ASSERT_TRUE(p->WaitUntil([&] { return p->Caller().Find("CHESS.TXT    A").has_value(); },
+                             "letter A in column 14"));
+    const auto chess = p->Caller().Find("CHESS.TXT    A");
+    EXPECT_EQ(chess->Col, 1);
+    EXPECT_EQ(chess->Row, 5);  // row 4 is the title line
+    EXPECT_TRUE(p->Caller().Find("MAZE.ZIP     B").has_value());
+    EXPECT_TRUE(p->Caller().Find("TETRIS.DOC   C").has_value());
+    EXPECT_TRUE(p->Caller().At(2, 49, "Games and puzzles"));
+
+    // T and a lower-case letter tag the file; the message counts the visit's picks.
+    p->CallerType("t\r");
+    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
+    p->CallerType("b\r");
+    ASSERT_TRUE(p->WaitCallerBytes("MAZE.ZIP is now tagged. (1)"));
+    ASSERT_TRUE(p->WaitCaller("[Y]es"));
+    p->CallerType("T\r");
+    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
+    p->CallerType("A\r");
+    ASSERT_TRUE(p->WaitCallerBytes("CHESS.TXT is now tagged. (2)"));
+    // A letter past the last file tags nothing.
+    p->CallerType("T\r");
+    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
+    p->CallerType("D\r");
+    p->Settle();
+
+    const auto tags = h.Home.ReadFile("DOOR/1TAGLIST.DAT");
+    ASSERT_TRUE(tags.has_value());
+    EXPECT_EQ(*tags,
+              "MAZE.ZIP|C:\\TEMP\\1\\MAZE.ZIP|E:\\GAMES\\MAZE.ZIP\r\n"
+              "CHESS.TXT|C:\\TEMP\\1\\CHESS.TXT|E:\\GAMES\\CHESS.TXT\r\n");
+
+    // At the end of the listing, Y leaves it: back in the directory menu's caller, the menu.
+    p->CallerType("Y\r");
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
+    // The node's copy of the listing is gone again, and no node lock is left.
+    EXPECT_FALSE(h.Home.Exists("TEMP/1/DIRX.LST"));
+    EXPECT_FALSE(h.Home.Exists("DOOR/W.NOW"));
+    p->CallerType("Q\r");
+    ASSERT_TRUE(p->WaitExit());
+    EXPECT_EQ(p->ExitCode(), 0);
+}
+
+TEST(ListingRoad, ViewsATextFileAndAZipMember) {
+    CdHome h;
+    auto p = h.Start();
+    OpenDirectory(*p, "1", "1");
+    ASSERT_TRUE(p->WaitCaller("End of List"));
+
+    p->CallerType("V\r");
+    ASSERT_TRUE(p->WaitCaller("View which file?"));
+    p->CallerType("A\r");
+    ASSERT_TRUE(p->WaitCallerBytes("Preparing CHESS.TXT for viewing.  Hold on!"));
+    ASSERT_TRUE(p->WaitCaller("Chess openings"));
+    // Page length 23: the MORE prompt comes; C runs on to the end.
+    ASSERT_TRUE(p->WaitCaller("MORE"));
+    p->CallerType("C");
+    ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
+    p->CallerType(" ");
+    ASSERT_TRUE(p->WaitCaller("F I L E   L I S T I N G"));  // the page is drawn again
+    EXPECT_FALSE(h.Home.Exists("TEMP/1/CHESS.TXT"));          // the viewing copy is gone
+    EXPECT_FALSE(h.Home.Exists("DOOR/W.NOW"));
+
+    p->CallerType("V\r");
+    ASSERT_TRUE(p->WaitCaller("View which file?"));
+    p->CallerType("B\r");
+    ASSERT_TRUE(p->WaitCaller("Extract textfile?"));
+    EXPECT_TRUE(p->Caller().Contains("README.TXT"));
+    EXPECT_TRUE(p->Caller().Contains("MAZE.TXT"));
+    EXPECT_FALSE(p->Caller().Contains("SRC/MAZE.BAS"));  // a member in a directory
+    p->CallerType("1\r");
+    ASSERT_TRUE(p->WaitCaller("Maze readme"));
+    ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
+    p->CallerType(" ");
+    ASSERT_TRUE(p->WaitCaller("View another textfile?"));
+    p->CallerType("N\r");
+    ASSERT_TRUE(p->WaitCaller("F I L E   L I S T I N G"));
+    EXPECT_FALSE(h.Home.Exists("TEMP/1/TEMPO.ZIP"));
+    EXPECT_FALSE(h.Home.Exists("TEMP/1/TEMP.TXT"));
+    EXPECT_FALSE(h.Home.Exists("TEMP/1/TMP.TXT"));
+
+    // A .DOC file is a text type too.
+    p->CallerType("V\r");
+    ASSERT_TRUE(p->WaitCaller("View which file?"));
+    p->CallerType("C\r");
+    ASSERT_TRUE(p->WaitCaller("Falling blocks manual"));
+    ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
+    p->CallerType(" ");
+    ASSERT_TRUE(p->WaitCaller("F I L E   L I S T I N G"));
+}
+
+TEST(ListingRoad, LockedOfflineAndMissing) {
+    CdHome h;
+    // TETRIS.DOC forbidden, MAZE.ZIP behind a key; CHESS.TXT gone from the CD (offline).
+    h.Home.WriteFile("DOOR/lock.lst", "tetris.doc\r\nMAZE.ZIP,open\r\n");
+    h.Home.Remove("GAMES/CHESS.TXT", 'E');
+    h.Home.Remove("TEXTS/DIRX.LST", 'E');  // directory 4 has no listing
+    auto p = h.Start();
+    OpenDirectory(*p, "1", "1");
+    ASSERT_TRUE(p->WaitCaller("End of List"));
+
+    p->CallerType("T\r");
+    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
+    p->CallerType("C\r");
+    ASSERT_TRUE(p->WaitCallerBytes("may not be taken here"));
+    ASSERT_TRUE(p->WaitCaller("[Y]es"));
+
+    p->CallerType("T\r");
+    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
+    p->CallerType("B\r");
+    ASSERT_TRUE(p->WaitCaller("Enter its key"));
+    p->CallerType("wrong\r");
+    ASSERT_TRUE(p->WaitCallerBytes("may not be taken here"));
+    EXPECT_FALSE(p->CallerBytes().find("wrong") != std::string::npos);  // the key is masked
+
+    p->CallerType("T\r");
+    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
+    p->CallerType("B\r");
+    ASSERT_TRUE(p->WaitCaller("Enter its key"));
+    p->CallerType("Open\r");  // the key in another case
+    ASSERT_TRUE(p->WaitCaller("[Y]es"));
+
+    p->CallerType("T\r");
+    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
+    p->CallerType("A\r");
+    ASSERT_TRUE(p->WaitCallerBytes("CHESS.TXT is offline :-(."));
+    p->Settle();
+    const auto tags = h.Home.ReadFile("DOOR/1TAGLIST.DAT");
+    ASSERT_TRUE(tags.has_value());
+    EXPECT_EQ(*tags, "MAZE.ZIP|C:\\TEMP\\1\\MAZE.ZIP|E:\\GAMES\\MAZE.ZIP\r\n");
+
+    // The missing listing ends only that visit: the menu comes back and the door goes on.
+    p->CallerType("Q\r");
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
+    p->CallerType("C\r");
+    ASSERT_TRUE(p->WaitCaller("Directory menu"));
+    p->CallerType("4\r");
+    ASSERT_TRUE(p->WaitCaller("The listing of this directory is not available."));
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
+    EXPECT_FALSE(h.Home.Exists("DOOR/W.NOW"));
+    p->CallerType("Q\r");
+    ASSERT_TRUE(p->WaitExit());
+    EXPECT_EQ(p->ExitCode(), 0);
+}
+
+TEST(ListingRoad, SixteenLinesFillAPageAndTheNextPageIsTheEnd) {
+    CdHome h;
+    // A directory whose listing has exactly 16 taken lines (and skipped ones between).
+    std::string listing;
+    for (int i = 0; i < 16; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "FILE%02d.TXT", i + 1);
+        listing += std::string(name) + std::string(12 - std::string(name).size(), ' ') +
+                   "      100 01-01-24 File number " + std::to_string(i + 1) + "\r\n";
+        listing += "NOEXTENSION line that is skipped\r\n";
+    }
+    h.Home.WriteFile("TEXTS/DIRX.LST", listing, 'E');
+    auto p = h.Start();
+    OpenDirectory(*p, "1", "4");
+    ASSERT_TRUE(p->WaitCaller("[Y]es"));
+    EXPECT_TRUE(p->Caller().Find("FILE16.TXT   P").has_value());
+    EXPECT_FALSE(p->Caller().Contains("End of List"));
+    EXPECT_FALSE(p->Caller().Contains("NOEXTENSION"));
+    p->CallerType("\r");
+    ASSERT_TRUE(p->WaitCaller("End of List"));
+    // The empty last page: no letter is valid.
+    p->CallerType("T\r");
+    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
+    p->CallerType("A\r");
+    p->Settle();
+    EXPECT_FALSE(h.Home.Exists("DOOR/1TAGLIST.DAT"));
+    p->CallerType("Y\r");
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
+}
+
+TEST(ListingRoad, OuttieCdFindsItsListingsInTheListsDirectory) {
+    CdHome h;
+    auto p = h.Start();
+    ASSERT_TRUE(p->WaitCaller("OPENING SCREEN"));
+    p->CallerType("\r");
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
+    p->CallerType("A\r");
+    ASSERT_TRUE(p->WaitCaller("Sample Text Library"));
+    p->CallerType("2\r");
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
+    p->CallerType("C\r");
+    ASSERT_TRUE(p->WaitCaller("Popular science"));
+    p->CallerType("2\r");
+    ASSERT_TRUE(p->WaitCaller("STARS.TXT    A"));
+    p->CallerType("T\r");
+    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
+    p->CallerType("A\r");
+    ASSERT_TRUE(p->WaitCallerBytes("STARS.TXT is now tagged. (1)"));
+    p->Settle();
+    const auto tags = h.Home.ReadFile("DOOR/1TAGLIST.DAT");
+    ASSERT_TRUE(tags.has_value());
+    // The listed files lie in the directory itself on the CD's drive.
+    EXPECT_EQ(*tags, "STARS.TXT|C:\\TEMP\\1\\STARS.TXT|F:\\SCIENCE\\STARS.TXT\r\n");
+}
+
+}  // namespace
