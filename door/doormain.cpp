@@ -87,7 +87,7 @@ void STARTUP()
     if (NOACCESS(extreq) == 0) dos::KILL(extreq);
 
     CLEARSCREEN();
-    SENDFILE(Session.AnsiOn == 1 ? "opscg" : "opsc");
+    SENDFILE(HOMEPATH(Session.AnsiOn == 1 ? "opscg" : "opsc"));
     if (ONEKEY(16, 70) == "Q") RETURNTOBBS();
 
     MAINMENU();

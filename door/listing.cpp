@@ -62,7 +62,7 @@ void showTaken(const std::string& line) {
 void sendHeader() {
     LOCATEXY(1, 1);
     if (Session.AnsiOn != 1) CLEARSCREEN();
-    SENDFILE(HOMEPATH(SCREENFILE("fileh")));
+    SENDSCREEN("fileh");
     PAGEHEADERFIELDS();
 }
 

@@ -31,8 +31,6 @@ std::string padName(std::string_view name) {
     return blanks(12 - static_cast<int>(name.size())) + std::string(name);
 }
 
-void sendScreen(std::string_view base) { SENDFILE(HOMEPATH(SCREENFILE(base))); }
-
 // The tag and download-now answer field: a blank with a line end, then a 1-character field.
 std::string answerAt(int row, int col) {
     LOCATEXY(row, col);
@@ -95,7 +93,7 @@ void tagAction() {
     LOCATEXY(20, 1);
     ENTERHOME();
     LOCATEXY(20, 1);
-    sendScreen("stag");
+    SENDSCREEN("stag");
     const std::string answer = answerAt(21, 19);
     const int n = selection(answer);
     if (n != 0 && roomForAction(21)) {
@@ -120,7 +118,7 @@ void tagAction() {
 void viewAction() {
     Visit.MoreShown = 0;
     LOCATEXY(20, 1);
-    sendScreen("ftview");
+    SENDSCREEN("ftview");
     LOCATEPRINT(21, 20, ansi("[0;1;40m") + " ");
     LOCATEXY(21, 20);
     std::string answer(5, ' ');
@@ -188,7 +186,7 @@ void viewAction() {
 void downloadNowAction() {
     Visit.MoreShown = 0;
     LOCATEXY(20, 1);
-    sendScreen("downscr");
+    SENDSCREEN("downscr");
     const std::string answer = answerAt(21, 23);
     const int n = selection(answer);
     bool send = true;
@@ -251,7 +249,7 @@ int pagePromptOnce() {
     ENTERHOME();
     LOCATEXY(20, 1);
     if (Visit.MoreShown == 0) {
-        sendScreen("more");
+        SENDSCREEN("more");
         Visit.MoreShown = 1;
     }
     LOCATEXY(21, 49);
@@ -268,7 +266,7 @@ int endPromptOnce() {
     ENTERHOME();
     LOCATEXY(20, 1);
     if (Visit.MoreShown == 0) {
-        sendScreen("more");
+        SENDSCREEN("more");
         Visit.MoreShown = 1;
     }
     if (Session.AnsiOn == 1) {

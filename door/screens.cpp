@@ -1,6 +1,8 @@
 // Sending the sysop's screen files.
 #include "door/screens.h"
 
+#include "door/config.h"
+
 #include "door/services.h"
 #include "pc/dos/dos.h"
 #include "session/session.h"
@@ -24,4 +26,5 @@ void SENDFILE(std::string_view name)
     dos::CLOSE(f);
 }
 
-void SENDSCREEN(std::string_view base) { SENDFILE(SCREENFILE(base)); }
+// Screens live in the home directory: opened by their full path there, whatever is current.
+void SENDSCREEN(std::string_view base) { SENDFILE(HOMEPATH(SCREENFILE(base))); }

@@ -50,7 +50,7 @@ void header(std::string_view source) {
     const std::string shown = ZIPSHOWNAME(source, CHOSENDRIVE(), DoorConfig.HomeDrive);
     if (Session.AnsiOn == 1) {
         LOCATEXY(2, 1);
-        SENDFILE("Fin.ans");
+        SENDFILE(HOMEPATH("Fin.ans"));
         LOCATEPRINT(2, 15, "\x1b[0;1;47m" + shown);
         LOCATEXY(4, 1);
         PRINTLINE("\x1b[0;1;31m   Please wait...", 0, 1);
