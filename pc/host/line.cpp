@@ -31,6 +31,8 @@
 
 namespace host {
 
+bool LinePollWanted = false;
+
 int64_t MONOUS()
 {
     timespec ts;
@@ -156,7 +158,6 @@ public:
     }
 
     void Poll() override {
-        Due = false;
         if (!Out.empty()) Flush();
         if (Hup) return;
         pollfd p[2] = {{R, POLLIN, 0}, {W, 0, 0}};
@@ -184,12 +185,25 @@ public:
 
     void Write(uint8_t byte) override {
         if (Hup) return;
-        if (Out.size() - OutPos >= HardCap) return;
+        if (Out.size() - OutPos >= HardCap) return;  // sent past clear to send: lost
         Out.push_back(char(byte));
-        if (Out.size() - OutPos >= FlushAt) Flush();
+        if (++Queued >= FlushAt) Flush();
+    }
+
+    size_t WriteRun(const uint8_t* data, size_t n) override {
+        size_t done = 0;
+        while (done < n && !Hup && Cts()) {
+            size_t take = std::min(n - done, HighWater - (Out.size() - OutPos));
+            Out.append(reinterpret_cast<const char*>(data + done), take);
+            done += take;
+            Queued += take;
+            if (Queued >= FlushAt) Flush();
+        }
+        return Hup ? n : done;  // bytes for a vanished peer are gone as sent
     }
 
     void Flush() override {
+        Queued = 0;
         if (OutPos < Out.size() && OTHERSOWNTHELINE()) return;
         while (OutPos < Out.size() && !Hup) {
             size_t len = Out.size() - OutPos;
@@ -261,8 +275,7 @@ public:
     int64_t LastWrite() const { return LastWriteUs; }
     int WriteFd() const { return W; }
     bool Gone() const { return Hup; }
-    void MarkDue() { Due = true; }
-    bool IsDue() override { return Due; }
+
 
 private:
     void ReadModem() {
@@ -283,10 +296,11 @@ private:
     int R, W, InR, InW;
     bool OwnInherit;
     bool SockR = false, SockW = false, Serial = false;
-    bool Hup = false, Watched = false, Due = false;
+    bool Hup = false, Watched = false;
     int Modem = 0;
     std::string Out;
     size_t OutPos = 0;
+    size_t Queued = 0;  // bytes queued since the last flush
     int64_t LastWriteUs = 0;
 };
 
@@ -296,8 +310,8 @@ void FLUSHHOOK()
 {
     for (FdLine* l : Open) {
         l->Drain(100);
-        l->MarkDue();
     }
+    LinePollWanted = true;
 }
 
 bool VALIDFD(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) >= 0; }
@@ -421,10 +435,7 @@ void LINEBURSTEND()
     for (FdLine* l : Open) {
         if (!l->Pending()) continue;
         if (now < 0) now = MONOUS();
-        if (now - l->LastWrite() >= BurstUs)
-            l->Flush();
-        else
-            l->MarkDue();
+        if (now - l->LastWrite() >= BurstUs) l->Flush();  // else the next poll writes it
     }
 }
 

@@ -25,11 +25,14 @@ public:
     virtual void Poll() = 0;
     // Takes up to max bytes that already arrived; 0 when none (never waits).
     virtual size_t Read(uint8_t* buf, size_t max) = 0;
-    // True when the host should be looked at now (a wait just ended, or the end of a burst
-    // of output waits for its write); Poll clears it.
-    virtual bool IsDue() { return false; }
     // Queues one byte for sending.
     virtual void Write(uint8_t byte) = 0;
+    // Queues bytes while clear to send holds; returns how many were taken.
+    virtual size_t WriteRun(const uint8_t* data, size_t n) {
+        size_t i = 0;
+        for (; i < n && Cts(); i++) Write(data[i]);
+        return i;
+    }
     // Writes what is queued as far as the host takes it now (no wait).
     virtual void Flush() = 0;
     // Writes what is queued, waiting at most timeout_ms for a slow peer.
@@ -77,6 +80,10 @@ bool LINEHELD();
 // Sleeps at most max_ms real milliseconds, or until an endpoint can take more output, has
 // input or has lost its peer (a send waiting for clear to send).
 void LINEWAIT(int max_ms);
+
+// Set when the endpoints should be looked at at the next safe point (a wait is about to
+// begin); the machine clears it.
+extern bool LinePollWanted;
 
 // Monotonic real time in microseconds.
 int64_t MONOUS();

@@ -17,6 +17,11 @@ public:
     virtual ~Device() = default;
     virtual uint8_t Read(uint16_t offset) = 0;
     virtual void Write(uint16_t offset, uint8_t value) = 0;
+    // String output to one register; returns how many bytes the device took without waiting.
+    virtual size_t WriteString(uint16_t offset, const uint8_t* data, size_t n) {
+        for (size_t i = 0; i < n; i++) Write(offset, data[i]);
+        return n;
+    }
     // host: the device may look at its endpoint now (see ONPOLL).
     virtual void Poll(bool host) {}
     // True when the device's host had more input than it could take (poll again soon).

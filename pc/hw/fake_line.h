@@ -1,6 +1,7 @@
 // A line endpoint in memory, for tests of the device models and the serial back ends.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@ struct FakeState {
     std::string Out;         // bytes the UART sent
     bool Carrier = true;
     bool Cts = true;
+    size_t CtsDropsAt = SIZE_MAX;  // clear to send drops once this many bytes were sent
     int Polls = 0;
     bool Dtr = false, Rts = false;
     int Bps = 0, Bits = 0, Parity = -1, Stop = 0;
@@ -37,7 +39,7 @@ public:
     void Flush() override {}
     void Drain(int) override {}
     bool Carrier() override { return S->Carrier; }
-    bool Cts() override { return S->Cts; }
+    bool Cts() override { return S->Cts && S->Out.size() < S->CtsDropsAt; }
     void SetModem(bool dtr, bool rts) override { S->Dtr = dtr, S->Rts = rts; }
     void SetFormat(int bps, int bits, int parity, int stop) override {
         S->Bps = bps, S->Bits = bits, S->Parity = parity, S->Stop = stop;

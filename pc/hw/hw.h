@@ -9,6 +9,7 @@
 // answers and reads give FFh, as on a PC.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -24,6 +25,10 @@ namespace hw {
 
 uint8_t INP(uint16_t port);               // a safe point: pending interrupts run first
 void OUTP(uint16_t port, uint8_t value);  // a safe point too
+// String output (as REP OUTSB) paced by the device: writes bytes to one port for as long as
+// the device takes them without waiting (a UART: while clear to send holds and the holding
+// register is empty), and returns how many it took. One safe point, before the first byte.
+size_t OUTSB(uint16_t port, const uint8_t* data, size_t n);
 
 // Interrupt vectors are C++ handlers. An empty vector (nullptr) takes the interrupt and
 // ends it at the controller.

@@ -205,6 +205,25 @@ TEST_F(Machine, HandlerPortAccessesAreNotSafePoints)
     for (const auto& a : log) EXPECT_TRUE(a.InHandler);
 }
 
+// String output stops at the first byte the UART cannot take without waiting.
+TEST_F(Machine, StringOutputIsPacedByClearToSend)
+{
+    auto line = hw::test::ADDFAKEUART(B, 4);
+    line->CtsDropsAt = 4;
+    const uint8_t text[] = {'a', 'b', 'c', 'd', 'e', 'f'};
+    EXPECT_EQ(hw::OUTSB(B, text, 6), 4u);
+    EXPECT_EQ(line->Out, "abcd");
+    EXPECT_EQ(INP(B + 6) & 0x10, 0);
+    line->CtsDropsAt = SIZE_MAX;
+    EXPECT_EQ(hw::OUTSB(B, text + 4, 2), 2u);
+    EXPECT_EQ(line->Out, "abcdef");
+    OUTP(B + 3, 0x80);                       // with the latch open the bytes are the divisor
+    EXPECT_EQ(hw::OUTSB(B, text, 1), 1u);
+    EXPECT_EQ(INP(B), 'a');
+    EXPECT_EQ(line->Out, "abcdef");
+    EXPECT_EQ(hw::OUTSB(0x2F8, text, 6), 6u);  // nothing there: the bytes go nowhere
+}
+
 TEST_F(Machine, ModemStatusFollowsTheEndpoint)
 {
     auto line = hw::test::ADDFAKEUART(B, 4);

@@ -35,6 +35,7 @@ struct Machine {
     bool Booted = false;
     bool InInterrupt = false;
     bool PollDue = false;
+    bool More = false;          // a device's host had more than it took
     unsigned Tick = 0;
     int64_t LastHostUs = 0;
     PicState Pic;
@@ -45,23 +46,24 @@ struct Machine {
     std::string LineError;
 };
 
-Machine& M()
-{
-    static Machine* m = new Machine;  // outlives static destructors (exit paths poll too)
-    return *m;
-}
+Machine& TheMachine = *new Machine;  // outlives static destructors (exit paths poll too)
+inline Machine& M() { return TheMachine; }
 
 constexpr int64_t HostIntervalUs = 1000;
 constexpr int MaxRounds = 16;
 
-void BOOT()
+[[gnu::noinline]] void BOOTNOW()
 {
     Machine& m = M();
-    if (m.Booted) return;
     m.Booted = true;
     m.PollDue = true;
     for (const ComConfig& c : COMCONFIG())
         m.Devices.push_back(MAKEUART(c.Base, c.Irq, "COM" + std::to_string(c.Com), c.Line));
+}
+
+inline void BOOT()
+{
+    if (!M().Booted) BOOTNOW();
 }
 
 Device* FIND(uint16_t port)
@@ -137,23 +139,15 @@ void DELIVER()
     }
 }
 
-void RECORD(uint16_t port, uint8_t value, bool write)
+inline void RECORD(uint16_t port, uint8_t value, bool write)
 {
     Machine& m = M();
-    if (m.Trace) m.Trace->push_back({port, value, write, m.InInterrupt});
+    if (m.Trace) [[unlikely]] m.Trace->push_back({port, value, write, m.InInterrupt});
 }
 
-}  // namespace
-
-void SAFEPOINT()
+[[gnu::noinline]] void POLLDEVICES(bool hostDue)
 {
     Machine& m = M();
-    if (!m.Booted || m.InInterrupt) return;
-    bool hostDue = m.PollDue;
-    if (!hostDue && (++m.Tick & 15) == 0) {
-        int64_t now = host::MONOUS();
-        if (now - m.LastHostUs >= HostIntervalUs) hostDue = true;
-    }
     if (hostDue) {
         m.PollDue = false;
         m.LastHostUs = host::MONOUS();
@@ -168,9 +162,54 @@ void SAFEPOINT()
         }
         for (auto& p : m.Polls) p(hostDue);
         if (m.Pic.Irr & ~m.Pic.Imr) DELIVER();
+        m.More = more;
         if (!more) break;
         hostDue = false;
     }
+}
+
+}  // namespace
+
+void SAFEPOINT()
+{
+    Machine& m = M();
+    if (!m.Booted || m.InInterrupt) return;
+    if (host::LinePollWanted) {
+        host::LinePollWanted = false;
+        m.PollDue = true;
+    }
+    bool hostDue = m.PollDue;
+    if (!hostDue && (++m.Tick & 63) == 0 && host::MONOUS() - m.LastHostUs >= HostIntervalUs)
+        hostDue = true;
+    if (hostDue || m.More || !m.Polls.empty())
+        POLLDEVICES(hostDue);
+    else if (m.Pic.Irr & ~m.Pic.Imr)
+        DELIVER();
+}
+
+namespace {
+size_t STRINGOUT(uint16_t port, const uint8_t* data, size_t n)
+{
+    Device* d = FIND(port);
+    if (!d) return n;  // nothing there: the bytes go nowhere, as on the bus
+    return d->WriteString(uint16_t(port - d->Base), data, n);
+}
+}  // namespace
+
+size_t OUTSB(uint16_t port, const uint8_t* data, size_t n)
+{
+    BOOT();
+    SAFEPOINT();
+    Machine& m = M();
+    if (m.Trace) [[unlikely]] {
+        size_t done = 0;  // recorded byte by byte
+        for (; done < n; done++) {
+            if (STRINGOUT(port, data + done, 1) == 0) break;
+            RECORD(port, data[done], true);
+        }
+        return done;
+    }
+    return STRINGOUT(port, data, n);
 }
 
 uint8_t INP(uint16_t port)
@@ -251,6 +290,8 @@ void RESET()
     for (auto& v : m.Vectors) v = nullptr;
     m.Booted = false;
     m.InInterrupt = false;
+    m.More = false;
+    m.PollDue = false;
     m.Trace = nullptr;
     m.LineError.clear();
 }

@@ -34,6 +34,16 @@ public:
 
     uint8_t Read(uint16_t offset) override;
     void Write(uint16_t offset, uint8_t value) override;
+    size_t WriteString(uint16_t offset, const uint8_t* data, size_t n) override {
+        if (offset != 0 || (Lcr & LcrDlab) || !Present()) {
+            return Device::WriteString(offset, data, n);
+        }
+        // The holding register empties at once, so the pace is clear to send alone.
+        size_t done = LinePtr->WriteRun(data, n);
+        if (done) TxPending = true;
+        Update();
+        return done;
+    }
     void Poll(bool host) override;
     bool More() override { return MoreHost; }
 
@@ -78,6 +88,7 @@ bool Uart::Present()
 
 uint8_t Uart::Modem()
 {
+    if (!LinePtr) return 0;
     host::Line& l = *LinePtr;
     uint8_t m = 0;
     if (l.Cts()) m |= MsrCts;
@@ -105,7 +116,7 @@ void Uart::Receive()
 void Uart::Poll(bool host)
 {
     if (!Opened || !LinePtr) return;
-    if (host || LinePtr->IsDue()) {
+    if (host) {
         LinePtr->Poll();
         uint8_t now = Modem();
         uint8_t changed = now ^ MsrLast;

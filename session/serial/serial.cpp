@@ -45,7 +45,7 @@ void COMPUTSTR(std::string_view text)
     CARRIERCHECK();
     if (text.empty()) return;
     if (ActiveBackend == 0) {
-        for (char c : text) UARTSEND(uint8_t(c));
+        UARTSENDSTR(text);
     } else {
         for (char c : text) COMTXBYTE(uint8_t(c));
     }

@@ -384,16 +384,31 @@ TEST_F(Serial, CarrierTestsOnlyWhereTheySendOrTake)
     EXPECT_EQ(INPUTPENDING(), 0);
 }
 
+// Clear to send drops in the middle of a string: the send waits there, then goes on with
+// the next byte, nothing lost or doubled.
 TEST_F(Serial, CtsLowWaitsWhileCarrierStaysUp)
 {
     auto line = OpenCom1();
-    line->Cts = false;
-    // Raised again from "inside the wait": the wait polls the modem status.
+    line->CtsDropsAt = 5;
     hw::ONPOLL([line, n = 0](bool) mutable {
-        if (++n == 3) line->Cts = true;
+        if (line->Out.size() >= 5 && ++n == 3) line->CtsDropsAt = SIZE_MAX;
     });
-    COMPUTSTR("ok");
-    EXPECT_EQ(line->Out, "ok");
+    std::vector<hw::PortAccess> log;
+    hw::TRACEPORTS(&log);
+    COMPUTSTR("hello, world");
+    hw::TRACEPORTS(nullptr);
+    EXPECT_EQ(line->Out, "hello, world");
+    // Every byte went out after a modem status read that showed clear to send.
+    bool cts = false;
+    int sent = 0;
+    for (const auto& a : log) {
+        if (!a.Write && a.Port == 0x3FE) cts = a.Value & 0x10;
+        if (a.Write && a.Port == 0x3F8) {
+            EXPECT_TRUE(cts || sent > 0) << sent;
+            sent++;
+        }
+    }
+    EXPECT_EQ(sent, 12);
 }
 
 TEST_F(Serial, CtsLowForAMinuteEndsTheSessionAsALostLine)

@@ -1,6 +1,7 @@
 // The standard UART back end: an 8250/16450/16550 driven by port I/O, its received-data
 // interrupt filling the receive ring, sends one byte at a time.
 #include <cstdint>
+#include <string_view>
 
 #include "pc/dos/dos.h"
 #include "pc/host/line.h"
@@ -120,6 +121,18 @@ void UARTSEND(uint8_t byte)
     while (!(IN(Lsr) & 0x20))
         if (!(IN(Msr) & 0x80)) CARRIERLOST();
     OUT(Rbr, byte);
+}
+
+void UARTSENDSTR(std::string_view text)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    size_t i = 0, n = text.size();
+    while (i < n) {
+        UARTSEND(p[i++]);
+        // The bytes that follow go out as one string output for as long as the UART takes
+        // them without a wait; at the first that would wait, the loop above waits for it.
+        if (i < n) i += hw::OUTSB(IoBase, p + i, n - i);
+    }
 }
 
 int16_t UARTRXEMPTY()

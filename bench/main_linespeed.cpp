@@ -1,0 +1,177 @@
+// Benchmark: how fast the door's output reaches a caller on a pty. Sends 1 MiB of text
+// lines (80 columns, CR LF) through the serial interface (COMPUTSTR, one call per line) and
+// through the whole output path (CONPRINT: local screen model and line), and compares each
+// with `cat` writing the same text to the same kind of pty. A reader process drains the
+// master side in every run and times from its first byte to the last.
+//
+//   bench_linespeed [MiB]
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "pc/dos/dos.h"
+#include "session/serial/serial.h"
+#include "session/session.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Pty {
+    int Master = -1, Slave = -1;
+    std::string Name;
+};
+
+Pty OPENPTY()
+{
+    Pty p;
+    char name[128];
+    if (openpty(&p.Master, &p.Slave, name, nullptr, nullptr) != 0) {
+        std::perror("openpty");
+        std::exit(1);
+    }
+    termios t;
+    tcgetattr(p.Slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(p.Slave, TCSANOW, &t);
+    p.Name = name;
+    return p;
+}
+
+// Forks a reader of the master: it reads until want bytes came, then writes the seconds from
+// the first byte to the last into the pipe.
+pid_t READER(int master, size_t want, int report)
+{
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    static char buf[1 << 16];
+    size_t got = 0;
+    Clock::time_point first{};
+    while (got < want) {
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) _exit(2);
+        if (got == 0) first = Clock::now();
+        got += size_t(n);
+    }
+    double s = std::chrono::duration<double>(Clock::now() - first).count();
+    (void)!write(report, &s, sizeof s);
+    _exit(0);
+}
+
+double RESULT(pid_t reader, int report)
+{
+    double s = -1;
+    if (read(report, &s, sizeof s) != sizeof s) s = -1;
+    waitpid(reader, nullptr, 0);
+    return s;
+}
+
+std::string TEXT(size_t bytes)
+{
+    std::string line = "The quick brown fox jumps over the lazy dog; 0123456789 ABCDEFGHIJKLMNOPQRSTU\r\n";
+    std::string all;
+    while (all.size() < bytes) all += line;
+    all.resize(bytes);
+    return all;
+}
+
+double CAT(const std::string& file, size_t bytes)
+{
+    Pty p = OPENPTY();
+    int rep[2];
+    (void)!pipe(rep);
+    pid_t reader = READER(p.Master, bytes, rep[1]);
+    pid_t cat = fork();
+    if (cat == 0) {
+        int fd = open(p.Name.c_str(), O_WRONLY | O_NOCTTY);
+        dup2(fd, 1);
+        execlp("cat", "cat", file.c_str(), (char*)nullptr);
+        _exit(127);
+    }
+    waitpid(cat, nullptr, 0);
+    double s = RESULT(reader, rep[0]);
+    close(p.Master);
+    close(p.Slave);
+    close(rep[0]);
+    close(rep[1]);
+    return s;
+}
+
+// The door's side runs in a child of its own, as a door program would.
+double DOOR(const std::string& text, bool whole)
+{
+    Pty p = OPENPTY();
+    int rep[2];
+    (void)!pipe(rep);
+    pid_t reader = READER(p.Master, text.size(), rep[1]);
+    pid_t door = fork();
+    if (door == 0) {
+        setenv("PC_COM1", p.Name.c_str(), 1);
+        setenv("PC_CONSOLE", "none", 1);
+        char prog[] = "bench_linespeed";
+        char* argv[] = {prog, nullptr};
+        dos::STARTUP(1, argv);
+        if (UARTOPEN(0, 115200, 0, 0) != 0 || UARTLINE(0, 8) != 0) _exit(3);
+        Session.LocalMode = 0;
+        Session.CrLf = "\r\n";
+        LOCALFLAGREF(&Session.LocalMode);
+        for (size_t at = 0; at < text.size(); at += 82) {
+            std::string_view line = std::string_view(text).substr(at, 82);
+            if (whole)
+                CONPRINT(line);
+            else
+                COMPUTSTR(line);
+        }
+        COMCLOSE();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(door, &status, 0);
+    double s = RESULT(reader, rep[0]);
+    close(p.Master);
+    close(p.Slave);
+    close(rep[0]);
+    close(rep[1]);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    double mib = argc > 1 ? std::atof(argv[1]) : 1.0;
+    size_t bytes = size_t(mib * 1024 * 1024);
+    std::string text = TEXT(bytes);
+    char path[] = "/tmp/linespeedXXXXXX";
+    int fd = mkstemp(path);
+    (void)!write(fd, text.data(), text.size());
+    close(fd);
+    signal(SIGPIPE, SIG_IGN);
+
+    auto best = [](auto f) {
+        double b = 1e9;
+        for (int i = 0; i < 5; i++) {
+            double s = f();
+            if (s > 0 && s < b) b = s;
+        }
+        return b;
+    };
+    double cat = best([&] { return CAT(path, bytes); });
+    double line = best([&] { return DOOR(text, false); });
+    double whole = best([&] { return DOOR(text, true); });
+    unlink(path);
+    auto rate = [&](double s) { return bytes / s / 1e6; };
+    std::printf("line speed, %.1f MiB to a pty (best of 5):\n", mib);
+    std::printf("  cat                %7.1f MB/s\n", rate(cat));
+    std::printf("  COMPUTSTR          %7.1f MB/s  ratio %.2f\n", rate(line), cat / line);
+    std::printf("  CONPRINT (screen)  %7.1f MB/s  ratio %.2f\n", rate(whole), cat / whole);
+    return 0;
+}
