@@ -448,15 +448,18 @@ void LINEWAIT(int max_ms)
 {
     std::vector<pollfd> p;
     for (FdLine* l : Open) {
-        if (l->Gone()) return;
+        if (l->Gone()) {
+            LinePollWanted = true;
+            return;
+        }
         p.push_back({l->WriteFd(), short(l->Pending() ? POLLOUT : 0), 0});
         if (l->WaitFd() >= 0) p.push_back({l->WaitFd(), POLLIN, 0});
     }
-    if (p.empty()) {
+    if (p.empty())
         usleep(useconds_t(max_ms) * 1000);
-        return;
-    }
-    poll(p.data(), nfds_t(p.size()), max_ms);
+    else
+        poll(p.data(), nfds_t(p.size()), max_ms);
+    LinePollWanted = true;  // look at the hosts right after the wait
 }
 
 void LINEHOLD(bool held)

@@ -189,7 +189,7 @@ TEST(SessionE2E, LostCarrierEndsTheProgram)
     BbsHome home;
     home.WriteDoorSys(DoorSys());
     Program p(home, REMOTERUN(CONFIG(home, "FLOOD")));
-    ASSERT_TRUE(p.WaitCaller("Flood line 5"));
+    ASSERT_TRUE(p.WaitCaller("Flood line "));  // any line: the flood scrolls fast
     p.DropLine();
     ASSERT_TRUE(p.WaitConsole("Lost Carrier!"));
     ASSERT_TRUE(p.WaitExit());
@@ -202,7 +202,7 @@ TEST(SessionE2E, HangUpSignalIsALostCarrier)
     BbsHome home;
     home.WriteDoorSys(DoorSys());
     Program p(home, REMOTERUN(CONFIG(home, "FLOOD")));
-    ASSERT_TRUE(p.WaitCaller("Flood line 5"));
+    ASSERT_TRUE(p.WaitCaller("Flood line "));  // any line: the flood scrolls fast
     ASSERT_EQ(kill(p.Pid(), SIGHUP), 0);
     ASSERT_TRUE(p.WaitConsole("Lost Carrier!"));
     ASSERT_TRUE(p.WaitExit());
