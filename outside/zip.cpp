@@ -106,12 +106,6 @@ int LIST(std::string_view archive) {
         zip_stat_init(&st);
         if (zip_stat_index(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) != 0) continue;
         std::string name = SHOWNNAME(st.name ? st.name : "");
-        size_t room = LineWidth - (NameColumn - 1);
-        if (name.size() > room) {
-            bool dir = name.find('/') != std::string::npos;
-            name.resize(room);
-            if (dir && name.find('/') == std::string::npos) name.back() = '/';
-        }
         char date[16] = "00-00-00", tod[8] = "00:00";
         if (st.valid & ZIP_STAT_MTIME) {
             std::tm tm{};
@@ -129,6 +123,13 @@ int LIST(std::string_view archive) {
                                   comp, RATIO(size, comp), date, tod,
                                   st.valid & ZIP_STAT_CRC ? st.crc : 0u);
         line += "--w-  ";
+        // Sizes of 100 MB and more widen their fields; the name gets what is left of 75 columns.
+        size_t room = LineWidth > line.size() ? LineWidth - line.size() : 1;
+        if (name.size() > room) {
+            bool dir = name.find('/') != std::string::npos;
+            name.resize(room);
+            if (dir && name.find('/') == std::string::npos) name.back() = '/';
+        }
         line += name;
         OUTLINE(line);
         total += size;
