@@ -5,5 +5,4 @@
 void EDITTAGS() {}
 void FINDCD() {}
 void USERSTAT() {}
-void DOWNLOAD() {}
 void MENUPAGE() {}

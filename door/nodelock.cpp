@@ -1,4 +1,6 @@
 // The node lock: an OS lock on w.lck (never deleted) for the exclusion, w.now as the marker.
+#include <cstdlib>
+
 #include "door/config.h"
 #include "door/hostfile.h"
 #include "door/services.h"
@@ -10,6 +12,16 @@ const char* const NodeWaitText = "  Please wait while other node is done.";
 namespace {
 
 SharedLock NodeLock;
+
+// Every way out of the program (the copy's refusal for space, the error exit, a lost
+// carrier) passes std::exit: the marker of a lock still held goes with it.
+void FREEATEXIT()
+{
+    try {
+        NODEFREE();
+    } catch (...) {
+    }
+}
 
 bool LOCKOFF() { return DoorConfig.NodeLockMode == "NONE"; }
 std::string LOCKFILE() { return HOMEPATH("w.lck"); }
@@ -35,6 +47,8 @@ void NODELOCK()
 {
     if (LOCKOFF()) return;
     if (!NodeLock.Held()) NODEWAIT();
+    static const bool hooked = std::atexit(FREEATEXIT) == 0;
+    (void)hooked;
     const std::string mark = MARKFILE();
     // Holding the OS lock, any w.now still there was left by a node that died holding it.
     if (dos::EXISTS(mark)) dos::KILL(mark);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -22,10 +23,24 @@ namespace dltest {
 
 namespace {
 std::string SavedPath;
+bool InTest = false;
+
+// A session end inside a test (std::exit(0)) would otherwise pass for a success.
+void EXITGUARD()
+{
+    if (!InTest) return;
+    std::fprintf(stderr, "the test ended the process before it finished\n");
+    std::_Exit(1);
 }
+}  // namespace
+
+void EXITOK() { InTest = false; }
 
 void DownloadTest::SetUp()
 {
+    static const bool guarded = std::atexit(EXITGUARD) == 0;
+    (void)guarded;
+    InTest = true;
     char tmpl[] = "/tmp/dltestXXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     Root = fs::canonical(tmpl).string();
@@ -34,6 +49,8 @@ void DownloadTest::SetUp()
     fs::create_directories(C + "/DOOR");
     fs::create_directories(C + "/TEMP/1");
     fs::create_directories(D);
+    for (const auto& f : fs::directory_iterator(SOURCE_DIR "/tests/fixtures/download"))
+        fs::copy_file(f.path(), C + "/DOOR/" + f.path().filename().string());
     for (char l = 'A'; l <= 'Z'; ++l) {
         ::unsetenv((std::string("PC_DRIVE_") + l).c_str());
         ::unsetenv((std::string("PC_CWD_") + l).c_str());
@@ -77,6 +94,7 @@ void DownloadTest::SetUp()
     Session.SysopName = "Sam Sysop";
     Session.CrLf = "\r\n";
     Session.AnsiOn = 1;
+    Session.PageLength = 32000;   // no page ends: typed-ahead keys would be taken there
     Session.ComPort = 1;      // a remote caller, but nothing goes to a line in these tests
     Session.LocalMode = 1;
     Session.ConnectBaud = 9600;
@@ -91,6 +109,7 @@ void DownloadTest::SetUp()
 
 void DownloadTest::TearDown()
 {
+    InTest = false;
     SETFREESPACEPROBE(nullptr);
     dos::CLOSEALL();
     if (::chdir("/") != 0) {}
@@ -114,7 +133,24 @@ void DownloadTest::FakeProgram(const std::string& name, const std::string& scrip
     ::chmod(path.c_str(), 0755);
 }
 
-void DownloadTest::RealCommand() { ::setenv("COMSPEC", BIN_DIR "/command", 1); }
+void DownloadTest::RealCommand()
+{
+    const char* alt = std::getenv("DLTEST_COMMAND");   // a command interpreter built elsewhere
+    ::setenv("COMSPEC", alt && *alt ? alt : BIN_DIR "/command", 1);
+}
+
+void DownloadTest::CaptureCommand(int exitCode)
+{
+    // Appends every command line it is given to Capture + ".lines" and every batch file it is
+    // asked to run to Capture, then ends with exitCode.
+    Capture = Root + "/capture";
+    std::string path = FakeBin() + "/capturecmd";
+    WRITE(path, "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + Capture + ".lines'\n" +
+                    "if [ -f \"$2\" ]; then cat \"$2\" >> '" + Capture + "'; fi\nexit " +
+                    std::to_string(exitCode) + "\n");
+    ::chmod(path.c_str(), 0755);
+    ::setenv("COMSPEC", path.c_str(), 1);
+}
 
 std::string READ(const std::string& path)
 {

@@ -28,7 +28,13 @@ protected:
     void FakeProgram(const std::string& name, const std::string& script);
     // Points COMSPEC at the real command interpreter.
     void RealCommand();
+    // Points COMSPEC at a stand-in that appends every batch file it runs to Capture.
+    void CaptureCommand(int exitCode = 0);
+    std::string Capture;
 };
+
+// Inside EXPECT_EXIT: the session's end that follows is what the test expects.
+void EXITOK();
 
 std::string READ(const std::string& path);
 void WRITE(const std::string& path, const std::string& text);

@@ -1,0 +1,292 @@
+// The download procedure: protocol prompt, totals against the limits, then each tagged file
+// copied under the node lock, stamped, sent and recorded, with the progress marks.
+#include "door/download.h"
+
+#include <cmath>
+
+#include "door/config.h"
+#include "door/doormain.h"
+#include "door/doorutil.h"
+#include "door/hooks.h"
+#include "door/screens.h"
+#include "door/services.h"
+#include "door/transfer.h"
+#include "pc/dos/dos.h"
+#include "session/keys.h"
+#include "session/session.h"
+
+namespace {
+
+constexpr const char* Red = "\x1b[0;1;31m";
+constexpr const char* Yellow = "\x1b[0;1;33m";
+constexpr const char* Green = "\x1b[0;1;32m";
+constexpr const char* Blue = "\x1b[0;1;34m";
+constexpr const char* Magenta = "\x1b[0;1;35m";
+constexpr const char* Cyan = "\x1b[0;1;36m";
+constexpr const char* White = "\x1b[0;1;37m";
+constexpr const char* Bar = "\x1b[0;1;47m";
+constexpr const char* Block = "\xDB";
+
+bool REMOTE() { return Session.ComPort != 0; }
+
+// A text in a colour at a position (the colour only with ANSI).
+void COLORAT(int row, int col, const char* colour, std::string_view text)
+{
+    LOCATEXY(row, col);
+    ANSIPRINT(colour);
+    CONPRINT(text);
+}
+
+void MARK(int row, int col, const char* colour) { COLORAT(row, col, colour, Block); }
+
+void TWOLINES(int row, int col, std::string_view a, std::string_view b)
+{
+    CLEARSCREEN();
+    COLORAT(row, col, Red, a);
+    COLORAT(row + 1, col, Red, b);
+    ANSIPRINT(Yellow);
+}
+
+void NOTHINGTAGGED()
+{
+    TWOLINES(12, 11, "You haven't tagged any file(s) for downloading.  Please go",
+             "tag your files and then come back and download them.  Thanks.");
+    LOCATEXY(15, 27);
+    ANYKEY();
+}
+
+void HELP()
+{
+    LOCATEXY(12, 1);
+    int f = FREECHAN();
+    dos::OPEN(f, "zhelp.txt", dos::OpenMode::Input);
+    std::string line;
+    try {
+        while (dos::LINEINPUT(f, line)) {
+            ANSIPRINT(Cyan);
+            PRINTLINE(line, 0, 1);
+        }
+    } catch (...) {
+        dos::CLOSE(f);
+        throw;
+    }
+    dos::CLOSE(f);
+    NEWLINES(1);
+    CONPRINT("     ");
+    ANYKEY();
+    for (int row = 12; row <= 22; ++row) {
+        LOCATEXY(row, 1);
+        CLEAREOL();
+    }
+}
+
+// The protocol key, or 0 for Q.
+char PROTOCOLPROMPT()
+{
+    for (;;) {
+        LOCATEPRINT(10, 62, " ");
+        LOCATEXY(10, 62);
+        std::string answer(1, ' ');
+        INPUTLINE(answer);
+        const char key = answer.empty() ? 0 : answer[0];
+        if (key == 'Z' || key == 'X' || key == '1' || key == 'Y') return key;
+        if (key == 'Q') return 0;
+        if (key == 'H') {
+            HELP();
+            continue;
+        }
+        STATUSBAR(2);
+    }
+}
+
+// Entries that are sent: the live ones whose names and paths can be used. Each one skipped
+// is reported when report is set.
+std::vector<TaglistEntry> SENDABLE(bool report)
+{
+    std::vector<TaglistEntry> out;
+    for (TaglistEntry& e : READTAGS()) {
+        if (TAGSENDABLE(e)) {
+            out.push_back(std::move(e));
+        } else if (report) {
+            COLORAT(23, 1, Red, "Skipped a tagged file whose name or path DOS cannot use.");
+            ANSIPRINT(Yellow);
+        }
+    }
+    return out;
+}
+
+// Step 9 for one entry.
+void SENDONE(const DownloadItem& item, const std::string& sizeText, const std::string& timeText)
+{
+    const TaglistEntry& e = item.Entry;
+    LOCATEPRINT(4, 35, e.Name);
+    LOCATEPRINT(6, 35, sizeText);
+    LOCATEPRINT(8, 35, timeText);
+    MARK(4, 61, Red);
+
+    NODEWAIT();
+    NODELOCK();
+    try {
+        COPYFILE(e.SourcePath, e.SendPath);
+    } catch (...) {
+        NODEFREE();
+        throw;
+    }
+    NODEFREE();
+
+    if (REMOTE()) ZIPNOTE(e.SendPath, e.Name);
+    MARK(6, 61, Yellow);
+    MARK(8, 61, Green);
+    for (int i = 0; i < 5; ++i) {
+        PRINTLINE("", 1, 0);
+        LOCATEXY(8, 61);
+    }
+    TRANSFER(item);
+    MARK(4, 73, Blue);
+    const bool ok = OKFLAGSET();
+    if (ok && REMOTE()) RECORDOK(item);
+    if (ok && REMOTE() && DoorConfig.MendAfterDownload == "YES") RUNMEND(item);
+    if (ok) OKFLAGCLEAR();
+    MARK(6, 73, Magenta);
+    DOORPAUSE(1);
+    MARK(8, 73, Red);
+    ANSIPRINT(White);
+    DOORPAUSE(1);
+    for (int row : {4, 6, 8}) {
+        LOCATEPRINT(row, 35, std::string(12, ' '));
+        LOCATEPRINT(row, 61, " ");
+        LOCATEPRINT(row, 73, " ");
+    }
+}
+
+// The procedure; false after a limit refusal (the list and the flag stay as they are).
+bool RUN()
+{
+    ENTERHOME();
+    CLEARSCREEN();
+    LOCATEXY(1, 1);
+
+    if (!TAGSEXIST() || TaglistEmpty == 1) {
+        NOTHINGTAGGED();
+        return true;
+    }
+
+    SENDSCREEN("downit");
+    STATUSBAR(2);
+    const char key = PROTOCOLPROMPT();
+    if (key == 0) return true;
+
+    LOCATEXY(2, 29);
+    PRINTLINE(" ", 1, 0);
+    COLORAT(2, 29, Bar, std::string(1, key) + "   Hang on!");
+
+    // Totals.
+    ENTERHOME();
+    CHARSPERSEC();
+    int64_t count = 0, totalBytes = 0;
+    double totalSecs = 0;
+    int refusal = 0;
+    for (const TaglistEntry& e : SENDABLE(false)) {
+        ++count;
+        const int64_t size = TAGSIZE(e);
+        totalBytes += size;
+        totalSecs += TRANSFERSECS(size);
+        refusal = DOWNLOADLIMIT(totalBytes, totalSecs);
+        if (refusal != 0) break;
+    }
+    if (refusal != 0) {
+        if (refusal == 1)
+            TWOLINES(12, 7, "You are attempting to download more kilobytes than authorized for",
+                     "today.  Please delete some of your files in your taglist.  Thanks.");
+        else
+            TWOLINES(12, 7, "Your download will take more time than you have available for today.",
+                     "Please delete some of your files in your taglist.  Thanks.");
+        LOCATEXY(15, 29);
+        ANYKEY();
+        PendingAction = PendingTagEditor;
+        return false;
+    }
+
+    COLORAT(2, 29, Bar, std::string(1, key) + std::string(11, ' '));
+    if (Session.AnsiOn == 1) {
+        LOCATEXY(4, 15);
+        ANSIPRINT(White);
+    }
+    LOCATEPRINT(4, 14, std::to_string(count));
+    LOCATEPRINT(6, 14, std::to_string(totalBytes));
+    LOCATEPRINT(8, 14, MMSS(totalSecs));
+
+    // Each entry.
+    ENTERHOME();
+    for (const TaglistEntry& e : SENDABLE(true)) {
+        DownloadItem item;
+        item.Entry = e;
+        item.ProtocolKey = key;
+        item.Size = TAGSIZE(e);
+        SENDONE(item, std::to_string(item.Size), MMSS(TRANSFERSECS(item.Size)));
+        ENTERHOME();
+    }
+    return true;
+}
+
+}  // namespace
+
+double CHARSPERSEC()
+{
+    if (Session.ConnectBaud == 0) Session.ConnectBaud = 2400;
+    return static_cast<double>(Session.ConnectBaud) / 10.0;
+}
+
+double TRANSFERSECS(int64_t bytes) { return static_cast<double>(bytes) / CHARSPERSEC(); }
+
+std::string MMSS(double seconds)
+{
+    // The seconds are what is left after the whole minutes, taken from the seconds
+    // themselves, so that 7265 s shows 121:05 and not a second less.
+    if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15) return "0:00";
+    const double m = std::floor(seconds / 60.0);
+    double s = std::floor(seconds - m * 60.0);
+    if (s < 0) s = 0;
+    if (s > 59) s = 59;
+    std::string out = std::to_string(static_cast<int64_t>(m)) + ":";
+    const int64_t si = static_cast<int64_t>(s);
+    if (si < 10) out += "0";
+    return out + std::to_string(si);
+}
+
+int64_t TAGSIZE(const TaglistEntry& e)
+{
+    SETDRIVE(e.SourcePath);
+    int f = FREECHAN();
+    dos::OPEN(f, e.SourcePath, dos::OpenMode::Binary);
+    const int64_t size = dos::LOF(f);
+    dos::CLOSE(f);
+    SETDRIVE(e.SendPath);
+    return size;
+}
+
+bool TAGSENDABLE(const TaglistEntry& e)
+{
+    if (!dos::PLAINNAME(e.Name)) return false;
+    for (const std::string* p : {&e.SendPath, &e.SourcePath}) {
+        if (p->size() < 3 || (*p)[1] != ':' || (*p)[2] != '\\') return false;
+        if (!dos::PLAINDIR(*p)) return false;
+    }
+    return true;
+}
+
+int DOWNLOADLIMIT(int64_t totalBytes, double totalSeconds)
+{
+    const int64_t k = totalBytes / 1024;
+    if (k + Session.KToday > static_cast<int64_t>(Session.KDailyLimit)) return 1;
+    if (std::floor(totalSeconds / 60.0) > static_cast<double>(Session.MinutesLeft)) return 2;
+    return 0;
+}
+
+void DOWNLOAD()
+{
+    if (!RUN()) return;  // a limit refused the list: the editor opens next
+    ENTERHOME();
+    DELETETAGS();
+    TaglistEmpty = 0;
+}

@@ -1,0 +1,248 @@
+// The transfer batch file, the success flag, the logs, the day-record credit and PATHMEND.
+#include "door/transfer.h"
+
+#include <cmath>
+
+#include "door/config.h"
+#include "door/doorutil.h"
+#include "door/hostfile.h"
+#include "door/services.h"
+#include "door/userday.h"
+#include "pc/dos/dos.h"
+#include "pc/host/line.h"
+#include "session/serial/serial.h"
+#include "session/session.h"
+
+namespace {
+
+std::string TRIMMED(std::string_view s)
+{
+    size_t b = 0, e = s.size();
+    while (b < e && s[b] == ' ') ++b;
+    while (e > b && s[e - 1] == ' ') --e;
+    return std::string(s.substr(b, e - b));
+}
+
+bool REMOTE() { return Session.ComPort != 0; }
+
+[[noreturn]] void FAULT(std::string_view what)
+{
+    dos::DosError e = dos::LASTERROR();
+    if (e.Code == 0) e.Code = dos::ErrFileNotFound;
+    throw dos::DosFault(e.Code, e.Device, std::string(what));
+}
+
+// Writes lines (each ending CR LF) to a new file.
+void WRITELINES(const std::string& name, const std::vector<std::string>& lines)
+{
+    int f = FREECHAN();
+    dos::OPEN(f, name, dos::OpenMode::Output);
+    try {
+        for (const std::string& l : lines) dos::PRINTTO(f, l, true);
+    } catch (...) {
+        dos::CLOSE(f);
+        throw;
+    }
+    dos::CLOSE(f);
+}
+
+void KILLIFTHERE(const std::string& name)
+{
+    if (dos::EXISTS(name)) dos::KILL(name);
+}
+
+// A log line appended to the file a door configuration slot names (relative names resolve
+// in the home directory, which is current). A log that cannot be written is an error.
+void APPENDLOG(const std::string& path, const DownloadItem& item, std::string_view outcome)
+{
+    if (path.empty()) return;
+    const std::string line = DOWNLOADLOGLINE(Session.UserName, dos::TIMESTR(), dos::DATESTR(),
+                                             item.Entry.SourcePath, item.ProtocolKey, outcome);
+    if (!APPENDLINE(path, line)) FAULT("Cannot append to " + path);
+}
+
+// Received bytes that are left of a transfer protocol are not keys for the next prompt.
+void DROPRECEIVED()
+{
+    if (PortIsOpen == 0) return;
+    while (COMGETCHAR() >= 0) {}
+}
+
+// Makes the node directory current (drive of slot 4, then slot 5).
+void ENTERNODEDIR()
+{
+    SETDRIVE(DoorConfig.TempDrive);
+    if (!dos::CHDIR(NODEDIR())) FAULT("Cannot enter the node directory " + NODEDIR());
+}
+
+}  // namespace
+
+std::string PROTOCOLPART(char key)
+{
+    switch (key) {
+    case 'X': return " ha both sx ";
+    case 'Y': return " ha both sb -k ";
+    case '1': return " ha both sx -k ";
+    case 'Z': return " ha both sz -r ";
+    default: return "";
+    }
+}
+
+std::string DSZCOMMAND(char key, std::string_view portArg, std::string_view sendPath)
+{
+    return "dsz portx " + TRIMMED(portArg) + PROTOCOLPART(key) + std::string(sendPath);
+}
+
+std::vector<std::string> TRANSFERBATCH(std::string_view dszCommand, std::string_view okName)
+{
+    return {"@echo off",
+            std::string(dszCommand),
+            "IF ERRORLEVEL 1 GOTO badsend",
+            "IF ERRORLEVEL 0 GOTO oksend",
+            ":oksend",
+            "   goto finish",
+            ":badsend",
+            "   del " + std::string(okName),
+            ":finish"};
+}
+
+std::string DOWNLOADLOGLINE(std::string_view user, std::string_view time, std::string_view date,
+                            std::string_view source, char key, std::string_view outcome)
+{
+    std::string l(user);
+    l += ' ';
+    l += time;
+    l += ' ';
+    l += date;
+    l += ' ';
+    l += source;
+    l += ' ';
+    l += key;
+    l += ' ';
+    l += outcome;
+    return l;
+}
+
+std::string MENDARGS(std::string_view fileName, std::string_view drive, std::string_view dir,
+                     std::string_view user, int64_t bytes)
+{
+    return "-" + std::string(fileName) + " -" + std::string(drive) + " -" + std::string(dir) +
+           " -" + std::string(user) + " -" + std::to_string(bytes);
+}
+
+std::vector<std::string> MENDBATCH(std::string_view homeDrive, std::string_view homeDir,
+                                   std::string_view mendArgs)
+{
+    return {"@echo off", std::string(homeDrive), "cd " + std::string(homeDir),
+            "pathmend " + std::string(mendArgs)};
+}
+
+bool MENDNAMEOK(std::string_view name)
+{
+    for (char c : name) {
+        if (static_cast<unsigned char>(c) < 32) return false;
+        if (c == '<' || c == '>' || c == '|' || c == '%' || c == '-') return false;
+    }
+    return true;
+}
+
+int32_t KCREDIT(int32_t k, int64_t bytes)
+{
+    double v = std::nearbyint(static_cast<double>(k) + static_cast<double>(bytes) / 1024.0);
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int32_t>(v);
+}
+
+std::string TRANSFERBATCHNAME() { return NODEFILE("dn.bat"); }
+std::string OKFLAGNAME() { return NODEFILE("ok.fla"); }
+std::string MENDBATCHNAME() { return NODEFILE("pmnd.bat"); }
+
+bool OKFLAGSET() { return dos::EXISTS(HOMEPATH(OKFLAGNAME())); }
+void OKFLAGCLEAR() { KILLIFTHERE(HOMEPATH(OKFLAGNAME())); }
+
+void ZIPNOTE(std::string_view sendPath, std::string_view name)
+{
+    if (name.size() < 3) return;
+    std::string tail(name.substr(name.size() - 3));
+    for (char& c : tail) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (tail != "ZIP") return;
+    LOCALNOTE("This screen is not seen by remote users.");
+    ENTERNODEDIR();
+    const std::string line = "pkzip -z <" + TRIMMED(NODEDIR()) + "\\" +
+                             TRIMMED(DoorConfig.ZipCommentFile) + " " + TRIMMED(sendPath);
+    if (dos::SHELL(line) < 0) FAULT("Cannot run the command interpreter for pkzip");
+    ENTERHOME();
+}
+
+void TRANSFER(const DownloadItem& item)
+{
+    ENTERHOME();
+    const std::string ok = OKFLAGNAME();
+    {
+        int f = FREECHAN();
+        dos::OPEN(f, ok, dos::OpenMode::Append);
+        dos::CLOSE(f);
+    }
+    const std::string dn = TRANSFERBATCHNAME();
+    KILLIFTHERE(dn);
+    WRITELINES(dn, TRANSFERBATCH(DSZCOMMAND(item.ProtocolKey, DszPortArg, item.Entry.SendPath), ok));
+    if (REMOTE()) {
+        DROPRECEIVED();
+        // The transfer program owns the line while it runs.
+        host::LINEHOLD(true);
+        int rc = dos::SHELL(dn);
+        host::LINEHOLD(false);
+        ENTERHOME();
+        if (rc < 0) {
+            // No command interpreter, no transfer: never an OK.
+            LOCALNOTE("The command interpreter could not be run: the file was not sent.");
+            OKFLAGCLEAR();
+        }
+        DROPRECEIVED();
+    }
+    KILLIFTHERE(dn);
+    if (!dos::EXISTS(ok)) RECORDBAD(item);
+    ENTERNODEDIR();
+    if (REMOTE() && dos::EXISTS(item.Entry.SendPath)) dos::KILL(item.Entry.SendPath);
+    ENTERHOME();
+}
+
+void RECORDOK(const DownloadItem& item)
+{
+    Session.KToday = KCREDIT(Session.KToday, item.Size);
+    ENTERHOME();
+    DAYRECORDCREDIT();
+    APPENDLOG(DoorConfig.DownloadLogPath, item, "OK");
+    Session.KDownloaded = KCREDIT(Session.KDownloaded, item.Size);
+}
+
+void RECORDBAD(const DownloadItem& item)
+{
+    ENTERHOME();
+    APPENDLOG(DoorConfig.FailedLogPath, item, "BAD");
+}
+
+void RUNMEND(const DownloadItem& item)
+{
+    ENTERHOME();
+    if (Session.UserName == Session.SysopName) return;
+    if (!MENDNAMEOK(Session.UserName)) {
+        LOCALNOTE("PATHMEND not run: the caller's name holds < > | % - or a control character.");
+        return;
+    }
+    const std::string pmnd = MENDBATCHNAME();
+    WRITELINES(pmnd, MENDBATCH(DoorConfig.HomeDrive, DoorConfig.HomeDir,
+                               MENDARGS(DoorConfig.UserFileName, DoorConfig.UserFileDrive,
+                                        DoorConfig.UserFileDir, Session.UserName, item.Size)));
+    int rc = dos::SHELL(pmnd);
+    ENTERHOME();
+    if (rc < 0) {
+        LOCALNOTE("PATHMEND not run: the command interpreter could not be run.");
+    } else if (rc != 0) {
+        LOCALNOTE("PATHMEND did not run or failed (error level " + std::to_string(rc) + ").");
+    }
+    KILLIFTHERE(pmnd);
+}

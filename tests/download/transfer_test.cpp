@@ -1,0 +1,236 @@
+// The transfer batch file byte for byte, the success flag, the log lines, the day-record
+// credit and its rounding, the crediting batch file and its name rule, the ZIP stamp.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "door/config.h"
+#include "door/taglist.h"
+#include "door/transfer.h"
+#include "pc/dos/dos.h"
+#include "session/session.h"
+#include "tests/download/fixture.h"
+
+using namespace dltest;
+
+namespace {
+
+DownloadItem ITEM(const std::string& name, int64_t size, char key = 'Z')
+{
+    DownloadItem it;
+    it.Entry = {name, "C:\\TEMP\\1\\" + name, "D:\\UTIL\\" + name};
+    it.Size = size;
+    it.ProtocolKey = key;
+    return it;
+}
+
+TEST(Formats, CreditRoundsHalfToEven)
+{
+    struct Case {
+        int32_t k;
+        int64_t bytes;
+        int32_t after;
+    };
+    const std::vector<Case> cases = {
+        {0, 511, 0},     {0, 512, 0},     {1, 512, 2},     {7, 511, 7},
+        {100, 1536, 102}, {101, 1536, 102}, {0, 1535, 1},  {0, 0, 0},
+        {2147483000, int64_t(1) << 40, 2147483647},   // held within 32 bits
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KCREDIT(c.k, c.bytes), c.after) << c.k << " + " << c.bytes << " bytes";
+    }
+}
+
+TEST(Formats, LogLineAndMendArguments)
+{
+    EXPECT_EQ(DOWNLOADLOGLINE("John Smith", "09:05:01", "12-21-2026", "D:\\UTIL\\A.ZIP", '1',
+                              "BAD"),
+              "John Smith 09:05:01 12-21-2026 D:\\UTIL\\A.ZIP 1 BAD");
+    EXPECT_EQ(MENDARGS("USERS", "C:", "\\BBS", "John Smith", 4096),
+              "-USERS -C: -\\BBS -John Smith -4096");
+    struct Case {
+        const char* name;
+        bool ok;
+    };
+    const std::vector<Case> names = {
+        {"John Smith", true}, {"O'Brien & Co", true}, {"A%B", false}, {"A>B", false},
+        {"A<B", false},       {"A|B", false},         {"Mary-Ann", false},
+        {"Tab\tName", false}, {"\x1b[2J", false},
+    };
+    for (const Case& c : names) EXPECT_EQ(MENDNAMEOK(c.name), c.ok) << c.name;
+}
+
+class Transfer : public DownloadTest {};
+
+TEST_F(Transfer, BatchFileBytesForEveryProtocol)
+{
+    CaptureCommand(0);
+    struct Case {
+        char key;
+        const char* dsz;
+    };
+    const std::vector<Case> cases = {
+        {'Z', "dsz portx 3F8,4 ha both sz -r C:\\TEMP\\1\\A.ZIP"},
+        {'X', "dsz portx 3F8,4 ha both sx C:\\TEMP\\1\\A.ZIP"},
+        {'1', "dsz portx 3F8,4 ha both sx -k C:\\TEMP\\1\\A.ZIP"},
+        {'Y', "dsz portx 3F8,4 ha both sb -k C:\\TEMP\\1\\A.ZIP"},
+    };
+    DszPortArg = "  3F8,4 ";   // trimmed on the way in
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        std::filesystem::remove(Capture);
+        std::filesystem::remove(Capture + ".lines");
+        WRITE(NodeFile("A.ZIP"), "zip");
+        TRANSFER(ITEM("A.ZIP", 3, c.key));
+        EXPECT_EQ(READ(Capture), std::string("@echo off\r\n") + c.dsz +
+                                     "\r\n"
+                                     "IF ERRORLEVEL 1 GOTO badsend\r\n"
+                                     "IF ERRORLEVEL 0 GOTO oksend\r\n"
+                                     ":oksend\r\n"
+                                     "   goto finish\r\n"
+                                     ":badsend\r\n"
+                                     "   del 1ok.fla\r\n"
+                                     ":finish\r\n");
+        EXPECT_EQ(READ(Capture + ".lines"), "1dn.bat\n");
+        EXPECT_FALSE(EXISTS(HomeFile("1dn.bat")));
+        EXPECT_FALSE(EXISTS(NodeFile("A.ZIP"))) << "the sent copy is deleted";
+        EXPECT_TRUE(OKFLAGSET()) << "the stand-in deleted nothing";
+        OKFLAGCLEAR();
+    }
+    EXPECT_FALSE(EXISTS(HomeFile("FAILED.LOG")));
+}
+
+TEST_F(Transfer, LocalCallerWritesTheBatchButRunsNothing)
+{
+    CaptureCommand(0);
+    Session.ComPort = 0;
+    WRITE(NodeFile("A.ZIP"), "zip");
+    TRANSFER(ITEM("A.ZIP", 3));
+    EXPECT_FALSE(EXISTS(Capture + ".lines"));
+    EXPECT_TRUE(OKFLAGSET());
+    EXPECT_TRUE(EXISTS(NodeFile("A.ZIP")));
+    EXPECT_FALSE(EXISTS(HomeFile("1dn.bat")));
+}
+
+TEST_F(Transfer, FailedSendsAreBad)
+{
+    struct Case {
+        const char* what;
+        const char* dsz;   // script of the dsz stand-in, nullptr: none on PATH
+        bool commandInterpreter;
+    };
+    const std::vector<Case> cases = {
+        {"dsz ends with error level 1", "exit 1", true},
+        {"dsz ends with error level 2", "exit 2", true},
+        {"no dsz at all", nullptr, true},
+        {"no command interpreter", "exit 0", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(HomeFile("FAILED.LOG"));
+        std::filesystem::remove(FakeBin() + "/dsz");
+        if (c.dsz) FakeProgram("dsz", c.dsz);
+        // Only the stand-in's directory and the system's own on PATH.
+        ::setenv("PATH", (FakeBin() + ":/usr/bin:/bin").c_str(), 1);
+        if (c.commandInterpreter) RealCommand();
+        else ::setenv("COMSPEC", (Root + "/nothing-here").c_str(), 1);
+        WRITE(NodeFile("A.ZIP"), "zip");
+        TRANSFER(ITEM("A.ZIP", 3, 'Y'));
+        EXPECT_FALSE(OKFLAGSET());
+        EXPECT_FALSE(EXISTS(NodeFile("A.ZIP")));
+        auto lines = CRLFLINES(READ(HomeFile("FAILED.LOG")));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(std::regex_match(
+            lines[0], std::regex(R"(John Smith \d\d:\d\d:\d\d \d\d-\d\d-\d{4} D:\\UTIL\\A\.ZIP Y BAD)")))
+            << lines[0];
+        EXPECT_FALSE(EXISTS(HomeFile("DOWNLOAD.LOG")));
+    }
+}
+
+TEST_F(Transfer, GoodSendThroughTheCommandInterpreter)
+{
+    FakeProgram("dsz", "[ \"$*\" = 'portx 3F8,4 ha both sz -r C:\\TEMP\\1\\A.ZIP' ] || exit 9\nexit 0");
+    RealCommand();
+    WRITE(NodeFile("A.ZIP"), "zip");
+    TRANSFER(ITEM("A.ZIP", 3, 'Z'));
+    EXPECT_TRUE(OKFLAGSET());
+    EXPECT_FALSE(EXISTS(HomeFile("FAILED.LOG")));
+}
+
+TEST_F(Transfer, RecordOkCreditsTheDayRecordAndLogs)
+{
+    WRITE(HomeFile("USERS.DAT"), "\"MARY JONES\",\"01-02-2020\",7\r\n"
+                                 "\"JOHN SMITH\",\"01-01-2020\",100\r\n");
+    Session.KToday = 100;
+    Session.KDownloaded = 11;
+    RECORDOK(ITEM("A.ZIP", 1536, 'X'));
+    EXPECT_EQ(Session.KToday, 102);
+    EXPECT_EQ(Session.KDownloaded, 12);   // 11 + 1.5 = 12.5: to the even neighbour
+    EXPECT_EQ(READ(HomeFile("USERS.DAT")), "\"MARY JONES\",\"01-02-2020\",7\r\n"
+                                           "\"JOHN SMITH\",\"" + dos::DATESTR() + "\",102\r\n");
+    auto lines = CRLFLINES(READ(HomeFile("DOWNLOAD.LOG")));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(std::regex_match(
+        lines[0], std::regex(R"(John Smith \d\d:\d\d:\d\d \d\d-\d\d-\d{4} D:\\UTIL\\A\.ZIP X OK)")))
+        << lines[0];
+
+    // 511 and 512 bytes from an even figure add nothing; 512 from an odd one adds 1.
+    Session.KToday = 102;
+    RECORDOK(ITEM("B.TXT", 511));
+    EXPECT_EQ(Session.KToday, 102);
+    RECORDOK(ITEM("B.TXT", 512));
+    EXPECT_EQ(Session.KToday, 102);
+    Session.KToday = 103;
+    RECORDOK(ITEM("B.TXT", 512));
+    EXPECT_EQ(Session.KToday, 104);
+    EXPECT_EQ(CRLFLINES(READ(HomeFile("DOWNLOAD.LOG"))).size(), 4u);
+
+    // Without a download log the day record still changes.
+    DoorConfig.DownloadLogPath.clear();
+    RECORDOK(ITEM("C.TXT", 2048));
+    EXPECT_EQ(Session.KToday, 106);
+    EXPECT_EQ(CRLFLINES(READ(HomeFile("DOWNLOAD.LOG"))).size(), 4u);
+}
+
+TEST_F(Transfer, MendBatchOnlyForNamesItCanCarry)
+{
+    CaptureCommand(0);
+    DoorConfig.UserFileDir = "\\BBS";
+    struct Case {
+        const char* name;
+        bool runs;
+    };
+    const std::vector<Case> cases = {
+        {"John Smith", true}, {"Sam Sysop", false},  // the sysop
+        {"100% Pure", false}, {"A>B", false},       {"Mary-Ann", false},
+        {"Bad\x07" "Bell", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Capture);
+        Session.UserName = c.name;
+        RUNMEND(ITEM("A.ZIP", 4096));
+        EXPECT_EQ(EXISTS(Capture), c.runs);
+        if (c.runs) {
+            EXPECT_EQ(READ(Capture), "@echo off\r\nC:\r\ncd C:\\DOOR\r\n"
+                                     "pathmend -USERS -C: -\\BBS -John Smith -4096\r\n");
+        }
+        EXPECT_FALSE(EXISTS(HomeFile("1pmnd.bat")));
+    }
+    EXPECT_EQ(READ(Capture + ".lines"), "1pmnd.bat\n");
+}
+
+TEST_F(Transfer, ZipStampOnlyOnNamesEndingZip)
+{
+    CaptureCommand(0);
+    for (const char* name : {"A.ZIP", "b.zip", "C.ARC", "ZIP", "D.ZI"}) ZIPNOTE("C:\\TEMP\\1\\X.ZIP", name);
+    EXPECT_EQ(READ(Capture + ".lines"),
+              "pkzip -z <C:\\TEMP\\1\\NOTE.TXT C:\\TEMP\\1\\X.ZIP\n"
+              "pkzip -z <C:\\TEMP\\1\\NOTE.TXT C:\\TEMP\\1\\X.ZIP\n"
+              "pkzip -z <C:\\TEMP\\1\\NOTE.TXT C:\\TEMP\\1\\X.ZIP\n");
+    EXPECT_EQ(dos::GETDRIVE(), 'C');
+    EXPECT_EQ(dos::GETDIR('C'), "DOOR");
+}
+
+}  // namespace
