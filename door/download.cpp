@@ -59,7 +59,7 @@ void HELP()
 {
     LOCATEXY(12, 1);
     int f = FREECHAN();
-    dos::OPEN(f, "zhelp.txt", dos::OpenMode::Input);
+    dos::OPEN(f, HOMEPATH("zhelp.txt"), dos::OpenMode::Input);
     std::string line;
     try {
         while (dos::LINEINPUT(f, line)) {

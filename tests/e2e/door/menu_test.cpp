@@ -59,16 +59,21 @@ TEST_P(DoorMenu, EveryKeyReturnsToTheMenuAndTSwitchesTheForm)
         const char* key;
         bool noCdYet;
         bool selection;
+        bool nothingTagged = false;   // D without a tag list says so and waits for a key
     };
     bool ansi = true;
     for (const Step& k : {Step{"A", false, true}, Step{"c", true, true}, Step{"V", false, false},
                           Step{"S", false, false}, Step{"Y", false, false},
-                          Step{"D", false, false}, Step{"X", false, false},
+                          Step{"D", false, false, true}, Step{"X", false, false},
                           Step{"", false, false}, Step{"P", false, false}}) {
         SCOPED_TRACE(std::string("key ") + k.key);
         TYPE(*p, Remote(), std::string(k.key) + "\r");
         if (k.noCdYet) {
             ASSERT_TRUE(WAITVIEW(*p, Remote(), "You must select a CD"));
+            TYPE(*p, Remote(), " ");
+        }
+        if (k.nothingTagged) {
+            ASSERT_TRUE(WAITVIEW(*p, Remote(), "You haven't tagged any file(s)"));
             TYPE(*p, Remote(), " ");
         }
         if (k.selection) {
