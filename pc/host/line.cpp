@@ -162,7 +162,9 @@ public:
         if (Hup) return;
         pollfd p[2] = {{R, POLLIN, 0}, {W, 0, 0}};
         int n = W == R ? 1 : 2;
+        Readable = false;
         if (poll(p, nfds_t(n), 0) > 0) {
+            Readable = p[0].revents != 0;
             bool gone = (p[0].revents & (POLLERR | POLLNVAL)) ||
                         ((p[0].revents & POLLHUP) && !(p[0].revents & POLLIN));
             if (n == 2 && (p[1].revents & (POLLERR | POLLHUP | POLLNVAL))) gone = true;
@@ -172,13 +174,17 @@ public:
     }
 
     size_t Read(uint8_t* buf, size_t max) override {
-        if (Hup || max == 0 || OTHERSOWNTHELINE()) return 0;
+        if (Hup || max == 0 || !Readable || OTHERSOWNTHELINE()) return 0;
         if (!Out.empty()) Flush();
         ssize_t n;
         do {
             n = SockR ? recv(R, buf, max, MSG_DONTWAIT) : read(R, buf, max);
         } while (n < 0 && errno == EINTR);
-        if (n > 0) return size_t(n);
+        if (n > 0) {
+            Readable = size_t(n) == max;  // perhaps more; else wait for the next look
+            return size_t(n);
+        }
+        Readable = false;
         if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) LOST();  // EOF, EIO
         return 0;
     }
@@ -297,6 +303,7 @@ private:
     bool OwnInherit;
     bool SockR = false, SockW = false, Serial = false;
     bool Hup = false, Watched = false;
+    bool Readable = true;  // the last look saw input (or a hang-up) waiting
     int Modem = 0;
     std::string Out;
     size_t OutPos = 0;
