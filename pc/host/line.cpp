@@ -103,6 +103,7 @@ void INHERIT(int fd)
 }
 
 void FLUSHHOOK();
+void NOSIGNAL(int) {}
 
 // A child (the transfer program run by a batch file) owns the line while it runs: the layer
 // neither reads nor writes it meanwhile. Asked without reaping, so its parent still can.
@@ -365,7 +366,15 @@ std::unique_ptr<Line> OPENLINE(std::string_view name, std::string_view spec, std
     static bool once = false;
     if (!once) {
         once = true;
-        signal(SIGPIPE, SIG_IGN);  // a vanished peer is a lost carrier, seen as EPIPE
+        // A vanished peer is a lost carrier, seen as EPIPE. A handler rather than SIG_IGN, so
+        // that children start with the default; one the program set already stays.
+        struct sigaction old;
+        if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
+            struct sigaction sa = {};
+            sa.sa_handler = NOSIGNAL;
+            sigemptyset(&sa.sa_mask);
+            sigaction(SIGPIPE, &sa, nullptr);
+        }
         ONFLUSH(FLUSHHOOK);
         std::atexit(EXITDRAIN);
     }
