@@ -12,6 +12,7 @@
 #include "pc/dos/dos.h"
 #include "session/keys.h"
 #include "session/session.h"
+#include "session/values.h"
 
 CdCatalogEntry CdTable[CdTableSize + 1];
 int ChosenCd = 0;
@@ -20,43 +21,19 @@ namespace {
 
 const char* const Esc = "\x1b";
 
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return r;
-}
-
-std::string trim(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return "";
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
-
-// The entry number in three digits with leading zeros.
-std::string label(int n) {
-    std::string s = std::to_string(n);
-    return s.size() < 3 ? std::string(3 - s.size(), '0') + s : s;
-}
-
-std::string colour(const char* seq) {
-    return Session.AnsiOn == 1 ? std::string(Esc) + seq : std::string();
-}
-
 std::string titleColour(const std::string& state) {
-    if (state == "OK") return colour("[0;1;32m");
-    if (state == "RO") return colour("[0;1;35m");
-    return colour("[0;35m");  // "-" and any state that cannot be chosen
+    if (state == "OK") return ANSICOLOUR("[0;1;32m");
+    if (state == "RO") return ANSICOLOUR("[0;1;35m");
+    return ANSICOLOUR("[0;35m");  // "-" and any state that cannot be chosen
 }
 
 // A catalogue entry whose names may become paths: list and user list files plain DOS names
 // in the home directory, the drive a letter and a colon.
 bool entryUsable(const CdCatalogEntry& e) {
-    const std::string list = trim(e.ListFile);
+    const std::string list = TRIMBLANKS(e.ListFile);
     if (!dos::PLAINNAME(list)) return false;
-    if (e.UserListFile != "*" && !dos::PLAINNAME(trim(e.UserListFile))) return false;
-    const std::string drive = trim(e.Drive);
+    if (e.UserListFile != "*" && !dos::PLAINNAME(TRIMBLANKS(e.UserListFile))) return false;
+    const std::string drive = TRIMBLANKS(e.Drive);
     return drive.size() == 2 && drive[1] == ':' &&
            ((drive[0] >= 'A' && drive[0] <= 'Z') || (drive[0] >= 'a' && drive[0] <= 'z'));
 }
@@ -78,13 +55,13 @@ int drawSelection() {
     while (dos::LINEINPUT(f, line)) {
         ++lineNo;
         const std::vector<std::string> fields = CATALOGFIELDS(line);
-        if (fields.size() == 1 && trim(fields[0]).empty()) continue;  // a blank line
+        if (fields.size() == 1 && TRIMBLANKS(fields[0]).empty()) continue;  // a blank line
         if (fields.size() != 6) {
             LOCALNOTE("cdsonlin.lst line " + std::to_string(lineNo) +
                       " is not six fields; skipped.");
             continue;
         }
-        CdCatalogEntry e{fields[0], fields[1], fields[2], upper(fields[3]), fields[4],
+        CdCatalogEntry e{fields[0], fields[1], fields[2], UPPERCASE(fields[3]), fields[4],
                          fields[5]};
         if (Session.SecurityLevel < LEADVALUE(e.MinLevel)) continue;
         if (!entryUsable(e)) {
@@ -100,13 +77,13 @@ int drawSelection() {
         ++row;
         if (row == 21) row = 4;
         if ((e.State == "OK" || e.State == "RO") && e.UserListFile != "*" &&
-            !USERLISTED(trim(e.UserListFile), Session.UserName))
+            !USERLISTED(TRIMBLANKS(e.UserListFile), Session.UserName))
             e.State = "-";
         CdTable[shown] = e;
         const int base = shown <= 17 ? 10 : 47;
-        LOCATEPRINT(row, base - 5, colour("[0;1;37m") + label(shown));
+        LOCATEPRINT(row, base - 5, ANSICOLOUR("[0;1;37m") + ENTRYLABEL(shown));
         LOCATEPRINT(row, base, titleColour(e.State) + e.Title);
-        LOCATEPRINT(row, base + 27, colour("[0;1;33m") + e.State);
+        LOCATEPRINT(row, base + 27, ANSICOLOUR("[0;1;33m") + e.State);
     }
     dos::CLOSE(f);
     if (overflow)
@@ -155,19 +132,19 @@ int ANSWERNUMBER(std::string_view answer, double* value) {
 
 bool USERLISTED(std::string_view listfile, std::string_view username) {
     if (NOACCESS(listfile) == 1) return true;
-    const std::string want = upper(username);
+    const std::string want = UPPERCASE(username);
     const int f = dos::FREEFILE();
     if (!dos::TRYOPEN(f, listfile, dos::OpenMode::Input)) return true;
     std::string line;
     bool found = false;
-    while (!found && dos::LINEINPUT(f, line)) found = upper(line) == want;
+    while (!found && dos::LINEINPUT(f, line)) found = UPPERCASE(line) == want;
     dos::CLOSE(f);
     return found;
 }
 
 std::string CHOSENDRIVE() {
     if (ChosenCd < 1 || ChosenCd > CdTableSize) return "";
-    return trim(CdTable[ChosenCd].Drive);
+    return TRIMBLANKS(CdTable[ChosenCd].Drive);
 }
 
 void PICKCD() {
@@ -194,7 +171,7 @@ void PICKCD() {
             if (n >= 1 && n <= shown &&
                 (CdTable[n].State == "OK" || CdTable[n].State == "RO")) {
                 ChosenCd = n;
-                COPYFILE(trim(CdTable[n].ListFile), NODECDFILE());
+                COPYFILE(TRIMBLANKS(CdTable[n].ListFile), NODECDFILE());
                 return;
             }
             LOCATEPRINT(22, 36, "Oops!  Please select an 'OK' CDRom.");

@@ -13,6 +13,7 @@
 #include "pc/dos/dos.h"
 #include "session/keys.h"
 #include "session/session.h"
+#include "session/values.h"
 
 std::string CdLayout;
 std::string CdOuttieDir;
@@ -23,34 +24,10 @@ namespace {
 CdListHeader Header;
 std::vector<CdListLine> DirTable;  // entries 1..N at index 0..N-1
 
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return r;
-}
-
-std::string trim(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return "";
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
-
-// The entry number in three digits with leading zeros.
-std::string label(int n) {
-    std::string s = std::to_string(n);
-    return s.size() < 3 ? std::string(3 - s.size(), '0') + s : s;
-}
-
-std::string ansi(const char* seq) {
-    return Session.AnsiOn == 1 ? std::string("\x1b") + seq : std::string();
-}
-
 // A directory path from a list file: each "\"-separated component a plain DOS name; an empty
 // path (the root) and one leading "\" are fine.
 bool plainDir(std::string_view dir) {
-    std::string d = trim(dir);
+    std::string d = TRIMBLANKS(dir);
     if (!d.empty() && d[0] == '\\') d.erase(0, 1);
     if (d.empty()) return true;
     return dos::PLAINDIR(d) && d.find(':') == std::string::npos;
@@ -63,9 +40,9 @@ void drawPage(int first, int count) {
         ++row;
         if (row == 21) row = 4;
         const int base = (k - first) < 17 ? 10 : 47;
-        LOCATEPRINT(row, base - 5, ansi("[0;1;37m") + label(k));
+        LOCATEPRINT(row, base - 5, ANSICOLOUR("[0;1;37m") + ENTRYLABEL(k));
         if (k <= count)
-            LOCATEPRINT(row, base, ansi("[0;1;32m") + DirTable[k - 1].Description);
+            LOCATEPRINT(row, base, ANSICOLOUR("[0;1;32m") + DirTable[k - 1].Description);
     }
 }
 
@@ -77,7 +54,7 @@ void CLEARLAYOUT() {
     CdOuttieDrive.clear();
 }
 
-bool INNIELAYOUT(std::string_view layout) { return upper(layout) == "IN"; }
+bool INNIELAYOUT(std::string_view layout) { return UPPERCASE(layout) == "IN"; }
 
 bool PARSELISTHEADER(std::string_view line, CdListHeader& h) {
     const size_t a = line.find(':');
@@ -144,9 +121,9 @@ bool SAFEDIRARGS(const OpenDirArgs& a, bool innie) {
             listing = dir.substr(at + 1);
             dir = dir.substr(0, at);
         }
-        return dos::PLAINNAME(trim(listing)) && plainDir(dir);
+        return dos::PLAINNAME(TRIMBLANKS(listing)) && plainDir(dir);
     }
-    return dos::PLAINNAME(trim(a.LineListing)) && plainDir(a.OuttieDir) && plainDir(a.Dir);
+    return dos::PLAINNAME(TRIMBLANKS(a.LineListing)) && plainDir(a.OuttieDir) && plainDir(a.Dir);
 }
 
 void CLRMENU() {
@@ -165,8 +142,8 @@ void OPENDIR(int n) {
     if (!SAFEDIRARGS(a, innie)) {
         LOCALNOTE("The list file's line for directory " + std::to_string(n) +
                   " names a listing or directory that is not a plain DOS name.");
-        LOCATEPRINT(22, 5, ansi("[0;1;31m") + "That directory cannot be opened." +
-                               ansi("[0;1;33m"));
+        LOCATEPRINT(22, 5, ANSICOLOUR("[0;1;31m") + "That directory cannot be opened." +
+                               ANSICOLOUR("[0;1;33m"));
         DOORPAUSE(2);
         return;
     }
@@ -178,7 +155,7 @@ void DIRMENU() {
     CLEARSCREEN();
     if (NOACCESS(NODECDFILE()) == 1) {
         CLEARSCREEN();
-        LOCATEPRINT(12, 5, ansi("[0;1;31m") +
+        LOCATEPRINT(12, 5, ANSICOLOUR("[0;1;31m") +
                                "You must select a CD to work with prior to accessing "
                                "subdirectories.");
         LOCATEXY(14, 27);
@@ -200,7 +177,7 @@ void DIRMENU() {
     CdLayout = Header.Layout;
     CdOuttieDir = Header.OuttieDir;
     CdOuttieDrive = Header.OuttieDrive;
-    LOCATEPRINT(2, 26, ansi("[0;1;47m") + Header.Title);
+    LOCATEPRINT(2, 26, ANSICOLOUR("[0;1;47m") + Header.Title);
 
     const bool innie = INNIELAYOUT(CdLayout);
     bool overflow = false;

@@ -15,19 +15,12 @@
 #include "session/keys.h"
 #include "session/serial/serial.h"
 #include "session/session.h"
+#include "session/values.h"
 
 int PendingAction = PendingNone;
 std::string DoorCommandLine;
 
 namespace {
-
-std::string TRIMBLANKS(std::string_view s)
-{
-    size_t b = 0, e = s.size();
-    while (b < e && s[b] == ' ') ++b;
-    while (e > b && s[e - 1] == ' ') --e;
-    return std::string(s.substr(b, e - b));
-}
 
 std::string JOINDIR(std::string_view dir, std::string_view name)
 {

@@ -7,18 +7,12 @@
 #include "pc/dos/dos.h"
 #include "session/keys.h"
 #include "session/session.h"
+#include "session/values.h"
 
 int LockRefused = 0;
 int KeyRefused = 0;
 
 namespace {
-
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return r;
-}
 
 // Sends a screen of the lock check: every line with a line end and a bell to the caller.
 void sendBelled(std::string_view base) {
@@ -46,10 +40,10 @@ void refuse(int& flag) {
 FileLockEntry PARSELOCKLINE(std::string_view line) {
     FileLockEntry e;
     const size_t a = line.find(',');
-    e.File = upper(line.substr(0, a));
+    e.File = UPPERCASE(line.substr(0, a));
     if (a != std::string_view::npos) {
         const std::string_view rest = line.substr(a + 1);
-        e.Key = upper(rest.substr(0, rest.find(',')));
+        e.Key = UPPERCASE(rest.substr(0, rest.find(',')));
     }
     return e;
 }
@@ -57,7 +51,7 @@ FileLockEntry PARSELOCKLINE(std::string_view line) {
 void LOCKCHK(std::string_view name) {
     const std::string list = HOMEPATH("lock.lst");
     if (NOACCESS(list) == 1) return;
-    const std::string want = upper(name);
+    const std::string want = UPPERCASE(name);
     const int f = FREECHAN();
     dos::OPEN(f, list, dos::OpenMode::Input);
     std::string line;

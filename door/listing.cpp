@@ -13,26 +13,13 @@
 #include "door/services.h"
 #include "pc/dos/dos.h"
 #include "session/session.h"
+#include "session/values.h"
 
 ListingVisit Visit;
 
 namespace {
 
 constexpr size_t ScreenCut = 78;  // a shown line never reaches column 79
-
-std::string trim(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return "";
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
-
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return r;
-}
 
 // Columns from..to (1-based) of a line, as far as the line reaches.
 std::string cols(std::string_view line, size_t from, size_t to) {
@@ -97,7 +84,7 @@ ListingLine LISTINGKIND(std::string_view line) {
     return ListingLine::Skipped;
 }
 
-std::string LISTINGNAME(std::string_view line) { return trim(line.substr(0, 12)); }
+std::string LISTINGNAME(std::string_view line) { return TRIMBLANKS(line.substr(0, 12)); }
 
 ShownLine SHOWNLINE(std::string_view line, char letter, bool ansi) {
     const std::string_view cut = line.substr(0, ScreenCut);
@@ -148,7 +135,7 @@ void LISTDIR(std::string_view listingName, std::string_view second, std::string_
              std::string_view description) {
     (void)second;
     Visit = ListingVisit{};
-    const bool innie = upper(CdLayout).find("IN") != std::string::npos;
+    const bool innie = UPPERCASE(CdLayout).find("IN") != std::string::npos;
     std::string listing(innie ? listingName : lineListing);
     std::string cdDir(dir);
     if (innie) {
@@ -158,7 +145,7 @@ void LISTDIR(std::string_view listingName, std::string_view second, std::string_
             cdDir = cdDir.substr(0, at);
         }
     }
-    listing = trim(listing);
+    listing = TRIMBLANKS(listing);
     Visit.Dir = cdDir;
     Visit.Description = std::string(description);
 
@@ -166,7 +153,7 @@ void LISTDIR(std::string_view listingName, std::string_view second, std::string_
 
     // Where the listing lies: innie in the directory itself, outtie in the outtie directory
     // (on its own drive when the header names one).
-    std::string where = innie ? trim(cdDir) : trim(outtieDir);
+    std::string where = innie ? TRIMBLANKS(cdDir) : TRIMBLANKS(outtieDir);
     if (where.empty() || where[0] != '\\') where = "\\" + where;
     const std::string drive = (!innie && !CdOuttieDrive.empty()) ? CdOuttieDrive : CHOSENDRIVE();
     const std::string source = drive + where + (where.back() == '\\' ? "" : "\\") + listing;

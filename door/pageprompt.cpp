@@ -16,13 +16,10 @@
 #include "pc/dos/dos.h"
 #include "session/keys.h"
 #include "session/session.h"
+#include "session/values.h"
 #include "session/viewer.h"
 
 namespace {
-
-std::string ansi(std::string_view seq) {
-    return Session.AnsiOn == 1 ? "\x1b" + std::string(seq) : std::string();
-}
 
 std::string blanks(int n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : ""; }
 
@@ -34,7 +31,7 @@ std::string padName(std::string_view name) {
 // The tag and download-now answer field: a blank with a line end, then a 1-character field.
 std::string answerAt(int row, int col) {
     LOCATEXY(row, col);
-    PRINTLINE(ansi("[0;1;40m") + " ", 0, 1);
+    PRINTLINE(ANSICOLOUR("[0;1;40m") + " ", 0, 1);
     LOCATEXY(row, col);
     std::string answer(1, ' ');
     INPUTLINE(answer);
@@ -54,8 +51,8 @@ void markLetter(int n, char letter) {
 }
 
 void offline(int col, int width, int lead, std::string_view name) {
-    LOCATEPRINT(21, col, ansi("[0;1;47m") + blanks(width));
-    LOCATEPRINT(21, col, ansi("[0;1;47m") + blanks(lead) + padName(name) + " is offline :-(.");
+    LOCATEPRINT(21, col, ANSICOLOUR("[0;1;47m") + blanks(width));
+    LOCATEPRINT(21, col, ANSICOLOUR("[0;1;47m") + blanks(lead) + padName(name) + " is offline :-(.");
     --Visit.VisitSlots;
     PRINTLINE("", 1, 0);
     DOORPAUSE(1);
@@ -64,7 +61,7 @@ void offline(int col, int width, int lead, std::string_view name) {
 // A visit has room for 70 actions; false (with a message) when it is full.
 bool roomForAction(int col) {
     if (Visit.VisitSlots < MaxVisitSlots) return true;
-    LOCATEPRINT(21, col, ansi("[0;1;47m") + "No more room in this visit: leave and come back.");
+    LOCATEPRINT(21, col, ANSICOLOUR("[0;1;47m") + "No more room in this visit: leave and come back.");
     DOORPAUSE(1);
     return false;
 }
@@ -72,7 +69,7 @@ bool roomForAction(int col) {
 // A listing name that may not become a path is never picked.
 bool plainOrSay(int col, std::string_view name) {
     if (dos::PLAINNAME(name)) return true;
-    LOCATEPRINT(21, col, ansi("[0;1;47m") + "That file name cannot be used here.");
+    LOCATEPRINT(21, col, ANSICOLOUR("[0;1;47m") + "That file name cannot be used here.");
     DOORPAUSE(1);
     return false;
 }
@@ -101,7 +98,7 @@ void tagAction() {
         if (plainOrSay(21, name)) {
             ++Visit.VisitSlots;
             markLetter(n, answer[0]);
-            LOCATEPRINT(21, 21, ansi("[0;1;47m") + TAGGEDTEXT(name, Visit.VisitSlots));
+            LOCATEPRINT(21, 21, ANSICOLOUR("[0;1;47m") + TAGGEDTEXT(name, Visit.VisitSlots));
             LOCKCHK(name);
             if (!refused()) {
                 const std::string source = sourceOf(name);
@@ -119,7 +116,7 @@ void viewAction() {
     Visit.MoreShown = 0;
     LOCATEXY(20, 1);
     SENDSCREEN("ftview");
-    LOCATEPRINT(21, 20, ansi("[0;1;40m") + " ");
+    LOCATEPRINT(21, 20, ANSICOLOUR("[0;1;40m") + " ");
     LOCATEXY(21, 20);
     std::string answer(5, ' ');
     INPUTLINE(answer);
@@ -127,13 +124,13 @@ void viewAction() {
     if (n != 0 && roomForAction(30)) {
         const std::string name = Visit.PageNames[n];
         if (plainOrSay(30, name)) {
-            LOCATEPRINT(21, 30, ansi("[0;1;47m") + blanks(12 - static_cast<int>(name.size())) +
+            LOCATEPRINT(21, 30, ANSICOLOUR("[0;1;47m") + blanks(12 - static_cast<int>(name.size())) +
                                     "Preparing " + name + " for viewing.  Hold on!");
             DOORPAUSE(2);
             ++Visit.VisitSlots;
             const std::string type = name.size() >= 3 ? name.substr(name.size() - 3) : name;
             if (type != "ZIP" && type != "TXT" && type != "ASC" && type != "DOC") {
-                LOCATEPRINT(21, 30, ansi("[0;1;47m") + blanks(48));
+                LOCATEPRINT(21, 30, ANSICOLOUR("[0;1;47m") + blanks(48));
                 LOCATEPRINT(21, 30, "Viewing this filetype is not supported.");
                 DOORPAUSE(1);
             } else {
@@ -196,7 +193,7 @@ void downloadNowAction() {
             send = false;
         } else {
             markLetter(n, answer[0]);
-            LOCATEPRINT(21, 24, ansi("[0;1;47m") + blanks(18) + padName(name) +
+            LOCATEPRINT(21, 24, ANSICOLOUR("[0;1;47m") + blanks(18) + padName(name) +
                                     " prepared for download.");
             ++Visit.VisitSlots;
             LOCKCHK(name);

@@ -28,3 +28,14 @@ void SENDFILE(std::string_view name)
 
 // Screens live in the home directory: opened by their full path there, whatever is current.
 void SENDSCREEN(std::string_view base) { SENDFILE(HOMEPATH(SCREENFILE(base))); }
+
+std::string ANSICOLOUR(std::string_view seq)
+{
+    return Session.AnsiOn == 1 ? "\x1b" + std::string(seq) : std::string();
+}
+
+std::string ENTRYLABEL(int n)
+{
+    const std::string s = std::to_string(n);
+    return s.size() < 3 ? std::string(3 - s.size(), '0') + s : s;
+}

@@ -12,3 +12,7 @@ std::string SCREENFILE(std::string_view base);
 void SENDFILE(std::string_view name);
 // Sends the screen base in the session's current form.
 void SENDSCREEN(std::string_view base);
+// A colour sequence (ESC + seq) in the ANSI form, nothing in the plain form.
+std::string ANSICOLOUR(std::string_view seq);
+// A menu entry's label: the number in three digits with leading zeros ("001").
+std::string ENTRYLABEL(int n);

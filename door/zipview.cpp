@@ -11,22 +11,12 @@
 #include "pc/dos/dos.h"
 #include "session/keys.h"
 #include "session/session.h"
+#include "session/values.h"
 #include "session/viewer.h"
 
 namespace {
 
 constexpr int MaxMembers = 16;
-
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return r;
-}
-
-std::string ansi(std::string_view seq) {
-    return Session.AnsiOn == 1 ? "\x1b" + std::string(seq) : std::string();
-}
 
 std::string nodePath(std::string_view name) {
     std::string p = NODEDIR();
@@ -97,7 +87,7 @@ After memberPrompt(std::string_view copy, const std::string members[], int count
     PRINTLINE(member, 0, 1);
 
     if (!ZIPVIEWABLE(member)) {
-        PRINTLINE(ansi("[0;1;31m") + "Sorry, viewing filetype not supported.", 0, 1);
+        PRINTLINE(ANSICOLOUR("[0;1;31m") + "Sorry, viewing filetype not supported.", 0, 1);
         ANYKEY();
         settle(2);
         return After::StartOver;
@@ -109,7 +99,7 @@ After memberPrompt(std::string_view copy, const std::string members[], int count
     const std::string extracted = nodePath(member);
     if (NOACCESS(extracted) == 1 || !dos::RENAME(extracted, temp)) {
         killIfThere(extracted);
-        PRINTLINE(ansi("[0;1;31m") + "Sorry, that file could not be extracted.", 0, 1);
+        PRINTLINE(ANSICOLOUR("[0;1;31m") + "Sorry, that file could not be extracted.", 0, 1);
         ANYKEY();
         settle(2);
         return After::StartOver;
@@ -131,7 +121,7 @@ After memberPrompt(std::string_view copy, const std::string members[], int count
     std::string again(1, ' ');
     INPUTLINE(again);
     settle(2);
-    return upper(again) == "Y" ? After::StartOver : After::End;
+    return UPPERCASE(again) == "Y" ? After::StartOver : After::End;
 }
 
 // One pass: header, listing, prompt.
@@ -177,7 +167,7 @@ After viewOnce(std::string_view source, std::string_view copy) {
                     PRINTLINE("[" + digits + "]" + line, 0, 1);
                 members[count] = ZIPMEMBERNAME(line);
             } else if (!hasSlash) {
-                PRINTLINE(std::string(static_cast<size_t>(indent), ' ') + ansi("[0;1;35m") + line,
+                PRINTLINE(std::string(static_cast<size_t>(indent), ' ') + ANSICOLOUR("[0;1;35m") + line,
                           0, 1);
             }
         }
@@ -191,8 +181,8 @@ After viewOnce(std::string_view source, std::string_view copy) {
 std::string ZIPSHOWNAME(std::string_view source, std::string_view cdDrive,
                         std::string_view homeDrive) {
     const std::string s(source);
-    const std::string cd = upper(cdDrive.substr(0, 1));
-    const std::string home = upper(homeDrive.substr(0, 1));
+    const std::string cd = UPPERCASE(cdDrive.substr(0, 1));
+    const std::string home = UPPERCASE(homeDrive.substr(0, 1));
     if (!cd.empty() && cd == home) {
         const std::string last = s.size() > 12 ? s.substr(s.size() - 12) : s;
         const size_t slash = last.find('\\');

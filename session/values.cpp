@@ -79,3 +79,19 @@ std::string STRNUM(int64_t n)
 {
     return n < 0 ? std::to_string(n) : " " + std::to_string(n);
 }
+
+std::string UPPERCASE(std::string_view text)
+{
+    std::string r(text);
+    for (char& c : r)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return r;
+}
+
+std::string TRIMBLANKS(std::string_view text)
+{
+    const size_t b = text.find_first_not_of(' ');
+    if (b == std::string_view::npos) return "";
+    const size_t e = text.find_last_not_of(' ');
+    return std::string(text.substr(b, e - b + 1));
+}

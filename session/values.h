@@ -19,3 +19,7 @@ int16_t HEX16(std::string_view text);
 std::string CAPITALISE(std::string_view text);
 // STR form of a number: a blank before it when not negative.
 std::string STRNUM(int64_t n);
+// Letters a-z upper-cased; nothing else changes.
+std::string UPPERCASE(std::string_view text);
+// Leading and trailing blanks removed.
+std::string TRIMBLANKS(std::string_view text);
