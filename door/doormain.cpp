@@ -150,13 +150,7 @@ void MAINMENU()
 
 void HANDOFF(std::string_view program)
 {
-    if (Session.LocalMode == 0) COMCLOSE();
-    SETTAIL(DoorCommandLine);
-    dos::CLOSEALL();
-    SessionCfgFile = 0;
-    bios::REFRESH();
-    host::FLUSHALL();
-    dos::CHAIN(program, CURRENTTAIL());
+    CHAINTO(program, DoorCommandLine);
     // Only when the side door cannot be started.
     dos::DosError e = dos::LASTERROR();
     throw dos::DosFault(e.Code ? e.Code : dos::ErrFileNotFound, e.Device,

@@ -139,25 +139,28 @@ bool SETTAIL(std::string_view text)
     return true;
 }
 
-void HANDOVER(std::string_view program)
+ChainFailure CHAINTO(std::string_view program, std::string_view tail)
 {
-    Ending = true;
     if (Session.LocalMode == 0) COMCLOSE();
-    const std::string& crlf = Session.CrLf;
-    if (!SETTAIL(dos::COMMANDTAIL())) {
-        Session.LocalMode = 1;
-        CONPRINT(crlf + crlf + "Command Line Too Long For " + std::string(program) + crlf);
-        CLOSEEVERYTHING();
-        ENDPROCESS();
-    }
+    if (!SETTAIL(tail)) return ChainFailure::TailTooLong;
     dos::CLOSEALL();
     SessionCfgFile = 0;
     bios::REFRESH();
     host::FLUSHALL();
     dos::CHAIN(program, CURRENTTAIL());
+    return ChainFailure::NotStarted;
+}
+
+void HANDOVER(std::string_view program)
+{
+    Ending = true;
+    const ChainFailure why = CHAINTO(program, dos::COMMANDTAIL());
     // Only when the next program cannot be started: end here, never retry.
+    const std::string& crlf = Session.CrLf;
     Session.LocalMode = 1;
-    CONPRINT(crlf + crlf + "Could Not Start " + std::string(program) + crlf);
+    CONPRINT(crlf + crlf +
+             (why == ChainFailure::TailTooLong ? "Command Line Too Long For " : "Could Not Start ") +
+             std::string(program) + crlf);
     CLOSEEVERYTHING();
     ENDPROCESS();
 }

@@ -140,6 +140,10 @@ const std::string& CURRENTTAIL();
 // this program's command line, closes the files and replaces the process. When the next
 // program cannot be started the session ends cleanly (port closed, exit code 0).
 [[noreturn]] void HANDOVER(std::string_view program);
+// The hand-over steps without the end: closes the port, sets the tail, closes the files and
+// replaces the process. Returns only when that failed, saying why.
+enum class ChainFailure { TailTooLong, NotStarted };
+ChainFailure CHAINTO(std::string_view program, std::string_view tail);
 // The end forced by an unexpected error: port closed, files closed, exit code 0. message
 // (may be empty) is shown on the local screen first.
 [[noreturn]] void FAULTEXIT(std::string_view message);
