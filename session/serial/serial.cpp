@@ -24,6 +24,8 @@ int16_t RxTail = 0;
 
 void CARRIERCHECK()
 {
+    // A hang-up signal on the caller's terminal counts as a dropped carrier too.
+    if (LINEHUNGUP()) CARRIERLOST();
     uint8_t status = ActiveBackend == 0 ? UARTMODEMSTATUS() : COMSTATUS();
     if (!(status & 0x80)) CARRIERLOST();
 }
