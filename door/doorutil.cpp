@@ -1,5 +1,8 @@
 #include "door/doorutil.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "pc/bios/bios.h"
@@ -28,4 +31,10 @@ void LOCALNOTE(std::string_view text) {
         bios::WRITECHARATTR(ch < 32 ? '.' : ch, 0x0E, 1);
     }
     bios::SETCURSORPOS(row, col);
+}
+
+void SYSOPNOTE(std::string_view text) {
+    LOCALNOTE(text);
+    if (::isatty(2)) return;
+    std::fprintf(stderr, "tarn2dor: %.*s\n", static_cast<int>(text.size()), text.data());
 }

@@ -9,3 +9,6 @@ void DOORPAUSE(int seconds);
 // Shows a note for the sysop on row 23 of the local screen only (the caller sees nothing);
 // the cursor stays where it was.
 void LOCALNOTE(std::string_view text);
+// LOCALNOTE, and the same line on standard error for the sysop's records unless standard
+// error is a terminal (where it would spoil the console screen).
+void SYSOPNOTE(std::string_view text);

@@ -198,7 +198,7 @@ void TRANSFER(const DownloadItem& item)
         ENTERHOME();
         if (rc < 0) {
             // No command interpreter, no transfer: never an OK.
-            LOCALNOTE("The command interpreter could not be run: the file was not sent.");
+            SYSOPNOTE("The command interpreter could not be run: the file was not sent.");
             OKFLAGCLEAR();
         }
         DROPRECEIVED();
@@ -230,7 +230,7 @@ void RUNMEND(const DownloadItem& item)
     ENTERHOME();
     if (Session.UserName == Session.SysopName) return;
     if (!MENDNAMEOK(Session.UserName)) {
-        LOCALNOTE("PATHMEND not run: the caller's name holds < > | % - or a control character.");
+        SYSOPNOTE("PATHMEND not run: the caller's name holds < > | % - or a control character.");
         return;
     }
     const std::string pmnd = MENDBATCHNAME();
@@ -240,9 +240,9 @@ void RUNMEND(const DownloadItem& item)
     int rc = dos::SHELL(pmnd);
     ENTERHOME();
     if (rc < 0) {
-        LOCALNOTE("PATHMEND not run: the command interpreter could not be run.");
+        SYSOPNOTE("PATHMEND not run: the command interpreter could not be run.");
     } else if (rc != 0) {
-        LOCALNOTE("PATHMEND did not run or failed (error level " + std::to_string(rc) + ").");
+        SYSOPNOTE("PATHMEND did not run or failed (error level " + std::to_string(rc) + ").");
     }
     KILLIFTHERE(pmnd);
 }

@@ -1,0 +1,291 @@
+// The download road end to end with a caller on a pty: a tag list that the request door left
+// (kept by its flag file), D and a protocol, the files copied from the CD, a ZIP stamped with
+// the sysop's comment, each file sent by dsz and received with lrzsz's rz, the logs, the day
+// record and the working files; and a caller who hangs up while a file is being sent.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/door/doorhome.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using doortest::DoorHome;
+
+// Bytes a transfer must carry through: CAN, XON/XOFF, ^Z, CR, LF, 0xFF, NUL.
+std::string PAYLOAD(size_t n, uint32_t seed)
+{
+    std::string s;
+    uint32_t x = seed;
+    const char special[] = {0x18, 0x11, 0x13, 0x1a, '\r', '\n', '\xff', 0x00};
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1103515245u + 12345u;
+        s += (i % 5 == 0) ? special[(x >> 8) % sizeof special] : static_cast<char>(x >> 16);
+    }
+    return s;
+}
+
+std::string SLURP(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void MAKEZIP(const std::string& host, const std::vector<std::pair<std::string, std::string>>& members)
+{
+    int err = 0;
+    zip_t* za = zip_open(host.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const auto& [name, data] : members) {
+        zip_source_t* s = zip_source_buffer(za, data.data(), data.size(), 0);
+        ASSERT_GE(zip_file_add(za, name.c_str(), s, ZIP_FL_ENC_RAW), 0);
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+// The members and the comment of a ZIP file.
+struct ZipView {
+    bool Ok = false;
+    std::vector<std::pair<std::string, std::string>> Members;
+    std::string Comment;
+};
+ZipView READZIP(const std::string& host)
+{
+    ZipView v;
+    int err = 0;
+    zip_t* za = zip_open(host.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (!za) return v;
+    int len = 0;
+    const char* c = zip_get_archive_comment(za, &len, ZIP_FL_ENC_RAW);
+    if (c) v.Comment.assign(c, static_cast<size_t>(len));
+    for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st);
+        std::string data(static_cast<size_t>(st.size), '\0');
+        zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+        if (!f) break;
+        zip_fread(f, data.data(), data.size());
+        zip_fclose(f);
+        v.Members.emplace_back(st.name, data);
+    }
+    zip_discard(za);
+    v.Ok = true;
+    return v;
+}
+
+std::vector<std::string> LINES(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l)) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        out.push_back(l);
+    }
+    return out;
+}
+
+const std::vector<std::pair<std::string, std::string>> ZipMembers = {
+    {"README.TXT", "Read me first.\r\n"}, {"GAME.EXE", PAYLOAD(5000, 7)}};
+
+// The door's home with the download screens, a CD in D: with a ZIP and a binary file, and a
+// tag list that the request door left behind with its flag file.
+struct DownloadHome : DoorHome {
+    std::string Data = PAYLOAD(30001, 12345);
+    std::string Note;
+
+    explicit DownloadHome(const std::vector<std::string>& names, bool mend = false)
+        : DoorHome(true)
+    {
+        for (const auto& f : fs::directory_iterator(e2e::SourcePath("tests/fixtures/download")))
+            fs::copy_file(f.path(), Home.Host("DOOR") + "/" + f.path().filename().string(),
+                          fs::copy_options::overwrite_existing);
+        Home.AddDrive('D');
+        Home.MakeDir("UTIL", 'D');
+        MAKEZIP(Home.Host("UTIL", 'D') + "/FILES.ZIP", ZipMembers);
+        Home.WriteFile("UTIL/DATA.BIN", Data, 'D');
+        std::string tags;
+        for (const std::string& n : names)
+            tags += n + "|C:\\TEMP\\1\\" + n + "|D:\\UTIL\\" + n + "\r\n";
+        Home.WriteFile("DOOR/1TAGLIST.DAT", tags);
+        Home.WriteFile("DOOR/1EXTREQ.FLA", "kept\r\n");
+        Note = *Home.ReadFile("DOOR/note.txt");
+        if (mend) {
+            std::string cfg = *Home.ReadFile("DOOR/tarn2dor.cfg");
+            cfg = std::regex_replace(cfg, std::regex("\nNO\r?\n"), "\nYES\r\n");
+            Home.WriteFile("DOOR/tarn2dor.cfg", cfg);
+        }
+    }
+
+    std::string Source(const std::string& name) const
+    {
+        return name == "FILES.ZIP" ? SLURP(Home.Host("UTIL/FILES.ZIP", 'D')) : Data;
+    }
+};
+
+// From the opening screen to the protocol prompt, then the protocol key.
+void StartDownload(e2e::Program& p, const std::string& key)
+{
+    ASSERT_TRUE(p.WaitCaller("OPENING SCREEN"));
+    p.CallerType("\r");
+    ASSERT_TRUE(p.WaitCaller("MAIN MENU"));
+    p.CallerType("D\r");
+    ASSERT_TRUE(p.WaitCaller("Download Your Tagged Files"));
+    ASSERT_TRUE(p.WaitCaller("Q Quit :"));
+    p.CallerType(key + "\r");
+}
+
+// The file's name at row 4, column 35 and mark 3 (a full block at row 8, column 61): the file
+// is about to go out.
+::testing::AssertionResult WaitSending(e2e::Program& p, const std::string& name)
+{
+    return p.WaitUntil(
+        [&] {
+            return p.Caller().Text(4, 35, static_cast<int>(name.size())) == name &&
+                   p.Caller().Cell(8, 61).Ch == U'\u2588';
+        },
+        "mark 3 for " + name);
+}
+
+struct Proto {
+    const char* Key;
+    std::vector<std::string> RzArgs;   // "{}" stands for the file's name (XMODEM)
+    bool ReceiverStarts;               // the receiver begins (XMODEM, YMODEM)
+    size_t Pad;                        // XMODEM pads the last block with ^Z below this
+    bool Mend;                         // crediting through PATHMEND switched on
+};
+void PrintTo(const Proto& c, std::ostream* os) { *os << c.Key; }
+
+class DownloadRoad : public ::testing::TestWithParam<Proto> {};
+
+TEST_P(DownloadRoad, CallerReceivesEveryTaggedFile)
+{
+    const Proto& pr = GetParam();
+    const std::vector<std::string> names = {"FILES.ZIP", "DATA.BIN"};
+    DownloadHome h(names, pr.Mend);
+    auto p = h.Start("", 10);
+    StartDownload(*p, pr.Key);
+
+    const std::string rzdir = h.Home.Root() + "/rz";
+    fs::create_directories(rzdir);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> args;
+        for (const std::string& a : pr.RzArgs) args.push_back(a == "{}" ? name : a);
+        // A ZMODEM receive starts on the sender's first frame (as a terminal's auto-download
+        // does); the caller starts the other receivers once the marks say so.
+        if (pr.ReceiverStarts) {
+            ASSERT_TRUE(WaitSending(*p, name));
+        }
+        e2e::RzResult rz = e2e::ReceiveWithRz(*p, rzdir, args);
+        ASSERT_GT(rz.BytesIn, 0u) << rz.Log;
+        ASSERT_TRUE(fs::exists(rzdir + "/" + name)) << rz.Log << p->Log();
+    }
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
+
+    // The ZIP went out with the sysop's comment and its members unchanged. (Its comment ends
+    // with a line end, so XMODEM's ^Z padding after it is told apart and taken off.)
+    std::string zipBytes = SLURP(rzdir + "/FILES.ZIP");
+    size_t padded = 0;
+    while (pr.Pad > 0 && !zipBytes.empty() && zipBytes.back() == '\x1a') {
+        zipBytes.pop_back();
+        ++padded;
+    }
+    EXPECT_LT(padded, pr.Pad == 0 ? 1 : pr.Pad);
+    std::ofstream(rzdir + "/UNPADDED.ZIP", std::ios::binary) << zipBytes;
+    ZipView zip = READZIP(rzdir + "/UNPADDED.ZIP");
+    ASSERT_TRUE(zip.Ok);
+    EXPECT_EQ(zip.Comment, h.Note);
+    EXPECT_EQ(zip.Members, ZipMembers);
+    // The other file byte for byte (XMODEM: up to one block of ^Z after it).
+    const std::string got = SLURP(rzdir + "/DATA.BIN");
+    ASSERT_GE(got.size(), h.Data.size());
+    EXPECT_TRUE(got.compare(0, h.Data.size(), h.Data) == 0);
+    const std::string tail = got.substr(h.Data.size());
+    EXPECT_LT(tail.size(), pr.Pad == 0 ? 1 : pr.Pad);
+    EXPECT_EQ(tail, std::string(tail.size(), '\x1a'));
+    // The CD's ZIP itself is untouched.
+    EXPECT_EQ(READZIP(h.Home.Host("UTIL/FILES.ZIP", 'D')).Comment, "");
+
+    // The download log says OK for both; the failed-download log does not exist.
+    auto log = LINES(h.Home.ReadFile("DOOR/DL.LOG").value_or(""));
+    ASSERT_EQ(log.size(), 2u);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string want = "JOHN SMITH \\d\\d:\\d\\d:\\d\\d \\d\\d-\\d\\d-\\d{4} D:\\\\UTIL\\\\" +
+                                 std::regex_replace(names[i], std::regex("\\."), "\\.") + " " +
+                                 static_cast<char>(std::toupper(pr.Key[0])) + " OK";
+        EXPECT_TRUE(std::regex_match(log[i], std::regex(want))) << log[i];
+    }
+    EXPECT_FALSE(h.Home.Exists("DOOR/BAD.LOG"));
+
+    // The day record holds the kilobytes sent, each file's rounded in turn from 0.
+    const double zipK = static_cast<double>(h.Source("FILES.ZIP").size()) / 1024.0;
+    const long want = std::lrint(std::nearbyint(zipK) + static_cast<double>(h.Data.size()) / 1024.0);
+    auto users = LINES(h.Home.ReadFile("DOOR/USERS.DAT").value_or(""));
+    ASSERT_EQ(users.size(), 1u);
+    EXPECT_EQ(users[0].rfind("\"JOHN SMITH\",", 0), 0u) << users[0];
+    EXPECT_EQ(users[0].substr(users[0].rfind(',') + 1), std::to_string(want)) << users[0];
+
+    // Nothing of the run is left: copies, batch files, flag, tag list, lock marker.
+    for (const char* f : {"DOOR/1TAGLIST.DAT", "DOOR/1EXTREQ.FLA", "DOOR/1OK.FLA", "DOOR/1DN.BAT",
+                          "DOOR/1PMND.BAT", "DOOR/W.NOW", "TEMP/1/FILES.ZIP", "TEMP/1/DATA.BIN"})
+        EXPECT_FALSE(h.Home.Exists(f)) << f;
+
+    if (pr.Mend) {
+        // Until PATHMEND is installed its run finds no program, and the sysop is told.
+        EXPECT_NE(p->Log().find("PATHMEND did not run or failed (error level 1)"), std::string::npos)
+            << p->Log();
+    }
+    p->CallerType("Q\r");
+    ASSERT_TRUE(p->WaitExit());
+    EXPECT_EQ(p->ExitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Protocols, DownloadRoad,
+    ::testing::Values(Proto{"Z", {}, false, 0, false},
+                      Proto{"z", {}, false, 0, true},
+                      Proto{"X", {"--xmodem", "{}"}, true, 128, false},
+                      Proto{"1", {"--xmodem", "{}"}, true, 1024, false},
+                      Proto{"Y", {"--ymodem"}, true, 0, false}),
+    [](const ::testing::TestParamInfo<Proto>& i) {
+        std::string k = i.param.Key;
+        return (k == "1" ? std::string("K1") : k) + (i.param.Mend ? "Mend" : "");
+    });
+
+TEST(DownloadHangUp, MidTransferLeavesNoLockAndABadLine)
+{
+    DownloadHome h({"DATA.BIN"});
+    auto p = h.Start("", 10);
+    StartDownload(*p, "Z");
+    // The sender's first frame: the transfer has begun. The caller hangs up.
+    ASSERT_TRUE(p->WaitCallerBytes(std::string("**\x18" "B00", 6)));
+    p->DropLine();
+    ASSERT_TRUE(p->WaitExit());
+    EXPECT_EQ(p->ExitCode(), 0);
+    auto bad = LINES(h.Home.ReadFile("DOOR/BAD.LOG").value_or(""));
+    ASSERT_EQ(bad.size(), 1u);
+    EXPECT_TRUE(std::regex_match(
+        bad[0], std::regex(R"(JOHN SMITH \d\d:\d\d:\d\d \d\d-\d\d-\d{4} D:\\UTIL\\DATA\.BIN Z BAD)")))
+        << bad[0];
+    EXPECT_FALSE(h.Home.Exists("DOOR/DL.LOG"));
+    EXPECT_FALSE(h.Home.Exists("DOOR/W.NOW"));
+    EXPECT_FALSE(h.Home.Exists("DOOR/1OK.FLA"));
+    EXPECT_FALSE(h.Home.Exists("DOOR/1DN.BAT"));
+    EXPECT_FALSE(h.Home.Exists("TEMP/1/DATA.BIN"));
+}
+
+}  // namespace
