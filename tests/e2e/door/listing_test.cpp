@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/e2e/door/doorhome.h"
@@ -252,6 +254,35 @@ TEST(ListingRoad, OuttieCdFindsItsListingsInTheListsDirectory) {
     ASSERT_TRUE(tags.has_value());
     // The listed files lie in the directory itself on the CD's drive.
     EXPECT_EQ(*tags, "STARS.TXT|C:\\TEMP\\1\\STARS.TXT|F:\\SCIENCE\\STARS.TXT\r\n");
+}
+
+TEST(ListingRoad, DownloadNowSendsThePickedFileByZmodem) {
+    CdHome h;
+    auto p = h.Start("", 10);
+    OpenDirectory(*p, "1", "1");
+    ASSERT_TRUE(p->WaitCaller("End of List"));
+    p->CallerType("D\r");
+    ASSERT_TRUE(p->WaitCaller("Send which file now?"));
+    p->CallerType("C\r");
+    ASSERT_TRUE(p->WaitCallerBytes("TETRIS.DOC prepared for download."));
+    ASSERT_TRUE(p->WaitCaller("Q Quit :"));
+    p->CallerType("Z\r");
+    const std::string rzdir = h.Home.Root() + "/rz";
+    fs::create_directories(rzdir);
+    const e2e::RzResult rz = e2e::ReceiveWithRz(*p, rzdir);
+    ASSERT_GT(rz.BytesIn, 0u) << rz.Log;
+    // Back on the listing page, drawn again.
+    ASSERT_TRUE(p->WaitCaller("F I L E   L I S T I N G"));
+    auto slurp = [](const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    EXPECT_EQ(slurp(rzdir + "/TETRIS.DOC"), slurp(h.Home.Host("GAMES/TETRIS.DOC", 'E')))
+        << rz.Log;
+    const auto log = h.Home.ReadFile("DOOR/DL.LOG");
+    ASSERT_TRUE(log.has_value());
+    EXPECT_NE(log->find("E:\\GAMES\\TETRIS.DOC Z OK"), std::string::npos) << *log;
+    EXPECT_FALSE(h.Home.Exists("DOOR/W.NOW"));
 }
 
 }  // namespace
