@@ -2,7 +2,5 @@
 // the menu is drawn again. A module that defines one of these removes its stub here.
 #include "door/hooks.h"
 
-void EDITTAGS() {}
-void FINDCD() {}
 void USERSTAT() {}
 void MENUPAGE() {}

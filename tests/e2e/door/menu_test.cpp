@@ -60,14 +60,21 @@ TEST_P(DoorMenu, EveryKeyReturnsToTheMenuAndTSwitchesTheForm)
         bool noCdYet;
         bool selection;
         bool nothingTagged = false;   // D without a tag list says so and waits for a key
+        const char* leaveWithQ = nullptr;  // V and S wait for an answer; Q leaves them
     };
     bool ansi = true;
-    for (const Step& k : {Step{"A", false, true}, Step{"c", true, true}, Step{"V", false, false},
-                          Step{"S", false, false}, Step{"Y", false, false},
-                          Step{"D", false, false, true}, Step{"X", false, false},
-                          Step{"", false, false}, Step{"P", false, false}}) {
+    for (const Step& k : {Step{"A", false, true}, Step{"c", true, true},
+                          Step{"V", false, false, false, "None Tagged"},
+                          Step{"S", false, false, false, "search string"},
+                          Step{"Y", false, false}, Step{"D", false, false, true},
+                          Step{"X", false, false}, Step{"", false, false},
+                          Step{"P", false, false}}) {
         SCOPED_TRACE(std::string("key ") + k.key);
         TYPE(*p, Remote(), std::string(k.key) + "\r");
+        if (k.leaveWithQ) {
+            ASSERT_TRUE(WAITVIEW(*p, Remote(), k.leaveWithQ));
+            TYPE(*p, Remote(), "Q\r");
+        }
         if (k.noCdYet) {
             ASSERT_TRUE(WAITVIEW(*p, Remote(), "You must select a CD"));
             TYPE(*p, Remote(), " ");
