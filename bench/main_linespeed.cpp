@@ -143,6 +143,15 @@ double DOOR(const std::string& text, bool whole)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
 }
 
+// The local screen side alone: CONPRINT of the same lines with no line open (in this
+// process; nothing reaches a pty).
+double SCREENONLY(const std::string& text)
+{
+    auto start = Clock::now();
+    for (size_t at = 0; at < text.size(); at += 82) CONPRINT(std::string_view(text).substr(at, 82));
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -167,11 +176,13 @@ int main(int argc, char** argv)
     double cat = best([&] { return CAT(path, bytes); });
     double line = best([&] { return DOOR(text, false); });
     double whole = best([&] { return DOOR(text, true); });
+    double screen = best([&] { return SCREENONLY(text); });
     unlink(path);
     auto rate = [&](double s) { return bytes / s / 1e6; };
     std::printf("line speed, %.1f MiB to a pty (best of 5):\n", mib);
     std::printf("  cat                %7.1f MB/s\n", rate(cat));
     std::printf("  COMPUTSTR          %7.1f MB/s  ratio %.2f\n", rate(line), cat / line);
     std::printf("  CONPRINT (screen)  %7.1f MB/s  ratio %.2f\n", rate(whole), cat / whole);
+    std::printf("  screen model alone %7.1f MB/s\n", rate(screen));
     return 0;
 }

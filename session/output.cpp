@@ -30,11 +30,15 @@ void LOCALFLAGREF(int16_t* flag) { LocalFlag = flag; }
 
 void CONPRINT(std::string_view text)
 {
-    for (char c : text) {
+    // The cursor must stand inside the window before every character. Console output never
+    // moves it onto the status bar rows itself (it scrolls rows 1-23 and clamps its moves),
+    // so only the cursor it starts from can be there: one test first, one after, and the
+    // whole text to the driver in one call.
+    if (!text.empty()) {
         if (ONSTATUSROWS()) SCROLLWINDOW();
-        bios::CONOUT(std::string_view(&c, 1));
+        bios::CONOUT(text);
+        if (ONSTATUSROWS()) SCROLLWINDOW();
     }
-    if (!text.empty() && ONSTATUSROWS()) SCROLLWINDOW();
     if (SENDSREMOTE()) {
         LINECHECK();
         COMPUTSTR(text);

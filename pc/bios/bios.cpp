@@ -7,6 +7,7 @@
 #include "pc/hw/hw.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <deque>
 #include <string>
@@ -24,6 +25,7 @@ enum class Parse { Text, Esc, EscInter, Csi, CsiQuote };
 struct Driver {
     Parse State = Parse::Text;
     std::string Params;             // parameter bytes of the sequence being read
+    std::vector<int> Args;          // the numbers of a complete sequence (kept to reuse)
     int SavedRow = 0, SavedCol = 0;
     // The SGR state; Attr of the model is computed from it. When somebody else changed
     // the model's Attr, the state is taken back from there first.
@@ -62,6 +64,14 @@ void lineFeed(ScreenModel& s) {
     }
 }
 
+// Bytes that the driver shows as characters (everything but the controls it interprets).
+constexpr auto IsGlyph = [] {
+    std::array<bool, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = true;
+    for (int c : {0x1B, int('\r'), int('\n'), int('\b'), int('\a'), int('\t')}) t[c] = false;
+    return t;
+}();
+
 void putGlyph(ScreenModel& s, uint8_t ch) {
     s.Cells[s.Row][s.Col] = Cell{ch == 0 ? uint8_t(' ') : ch, s.Attr};
     if (++s.Col >= Cols) {  // column 80 wraps at once
@@ -92,41 +102,43 @@ void applySgr(ScreenModel& s) {
 // ANSI colour numbers (red = 1, blue = 4) to the PC's (blue = 1, red = 4).
 constexpr int AnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+void sgrOne(int v) {
+    if (v < 0) v = 0;
+    if (v == 0) {
+        Drv.Fg = 7; Drv.Bg = 0;
+        Drv.Bold = Drv.Blink = Drv.Reverse = Drv.Hidden = false;
+    } else if (v == 1) {
+        Drv.Bold = true;
+    } else if (v == 2 || v == 22) {
+        Drv.Bold = false;
+    } else if (v == 5 || v == 6) {
+        Drv.Blink = true;
+    } else if (v == 25) {
+        Drv.Blink = false;
+    } else if (v == 7) {
+        Drv.Reverse = true;
+    } else if (v == 27) {
+        Drv.Reverse = false;
+    } else if (v == 8) {
+        Drv.Hidden = true;
+    } else if (v == 28) {
+        Drv.Hidden = false;
+    } else if (v >= 30 && v <= 37) {
+        Drv.Fg = AnsiToPc[v - 30];
+    } else if (v == 39) {
+        Drv.Fg = 7;
+    } else if (v >= 40 && v <= 47) {
+        Drv.Bg = AnsiToPc[v - 40];
+    } else if (v == 49) {
+        Drv.Bg = 0;
+    }
+    // Anything else (underline, 256 colours, ...) has no meaning on this screen.
+}
+
 void sgr(ScreenModel& s, const std::vector<int>& p) {
     syncSgr(s);
-    std::vector<int> params = p.empty() ? std::vector<int>{0} : p;
-    for (int v : params) {
-        if (v < 0) v = 0;
-        if (v == 0) {
-            Drv.Fg = 7; Drv.Bg = 0;
-            Drv.Bold = Drv.Blink = Drv.Reverse = Drv.Hidden = false;
-        } else if (v == 1) {
-            Drv.Bold = true;
-        } else if (v == 2 || v == 22) {
-            Drv.Bold = false;
-        } else if (v == 5 || v == 6) {
-            Drv.Blink = true;
-        } else if (v == 25) {
-            Drv.Blink = false;
-        } else if (v == 7) {
-            Drv.Reverse = true;
-        } else if (v == 27) {
-            Drv.Reverse = false;
-        } else if (v == 8) {
-            Drv.Hidden = true;
-        } else if (v == 28) {
-            Drv.Hidden = false;
-        } else if (v >= 30 && v <= 37) {
-            Drv.Fg = AnsiToPc[v - 30];
-        } else if (v == 39) {
-            Drv.Fg = 7;
-        } else if (v >= 40 && v <= 47) {
-            Drv.Bg = AnsiToPc[v - 40];
-        } else if (v == 49) {
-            Drv.Bg = 0;
-        }
-        // Anything else (underline, 256 colours, ...) has no meaning on this screen.
-    }
+    if (p.empty()) sgrOne(0);
+    for (int v : p) sgrOne(v);
     applySgr(s);
 }
 
@@ -141,7 +153,8 @@ void csi(ScreenModel& s, char final) {
     // change modes this screen does not have: they are swallowed.
     if (!raw.empty() && (raw[0] < '0' || raw[0] > ';')) return;
     if (raw.find_first_of("\"'") != std::string::npos) return;
-    std::vector<int> p;
+    std::vector<int>& p = Drv.Args;
+    p.clear();
     {
         int cur = -1;
         for (char c : raw) {
@@ -279,7 +292,38 @@ void RESETSCREEN() {
 
 void CONOUT(std::string_view bytes) {
     ScreenModel& s = Screen;
-    for (unsigned char b : bytes) outByte(s, b);
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = b + bytes.size();
+    while (b < end) {
+        if (Drv.State != Parse::Text || !IsGlyph[*b] || b + 1 == end || !IsGlyph[b[1]]) {
+            outByte(s, *b++);
+            continue;
+        }
+        // A run of two or more plain characters: stored row by row, the same cells and
+        // cursor as one outByte per byte, without the parser's work per byte. (Single
+        // bytes keep the per-byte path, which tests use as the reference.)
+        if (s.Row >= TextRows) {
+            scrollText(s);
+            s.Row = TextRows - 1;
+            s.Col = 0;
+        }
+        const uint8_t attr = s.Attr;
+        const unsigned char* runEnd = b;
+        while (runEnd < end && IsGlyph[*runEnd]) ++runEnd;
+        while (b < runEnd) {
+            int n = int(std::min<ptrdiff_t>(Cols - s.Col, runEnd - b));
+            if (n > 0) {
+                Cell* cell = &s.Cells[s.Row][s.Col];
+                for (int i = 0; i < n; ++i) cell[i] = Cell{b[i] == 0 ? uint8_t(' ') : b[i], attr};
+                b += n;
+                s.Col += n;
+            }
+            if (s.Col >= Cols) {  // column 80 wraps at once
+                s.Col = 0;
+                lineFeed(s);
+            }
+        }
+    }
 }
 
 // ---- BIOS video ----
@@ -310,10 +354,11 @@ void SCROLLUP(int top, int left, int bottom, int right, int lines, uint8_t attr)
     if (top > bottom || left > right) return;
     int height = bottom - top + 1;
     if (lines <= 0 || lines >= height) lines = height;  // 0 blanks the whole window
+    int width = right - left + 1;
     for (int r = top; r <= bottom; ++r) {
-        int from = r + lines;
-        for (int c = left; c <= right; ++c)
-            Screen.Cells[r][c] = from <= bottom ? Screen.Cells[from][c] : Cell{' ', attr};
+        Cell* to = &Screen.Cells[r][left];
+        if (r + lines <= bottom) std::copy_n(&Screen.Cells[r + lines][left], width, to);
+        else std::fill_n(to, width, Cell{' ', attr});
     }
 }
 

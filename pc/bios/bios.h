@@ -32,7 +32,10 @@ void RESETSCREEN();                 // blank 80x25, attribute 07h, cursor home (
 // DOS console output (INT 21h functions 2/9/40h on CON): every byte goes through the ANSI
 // console driver. CR, LF, BS, BEL are interpreted, column 80 wraps at once, LF on row 23
 // scrolls rows 1-23; ESC [ sequences for cursor moves, save/restore, erase and SGR are
-// applied; every other sequence is swallowed. Rows 24-25 are never written here.
+// applied; every other sequence is swallowed. Rows 24-25 are never written here, and the
+// driver never moves the cursor there (a character written while a BIOS call left it there
+// scrolls the window first and goes to row 23, column 1). So a cursor inside rows 1-23
+// stays there through any bytes: callers may hand over whole texts, not single characters.
 void CONOUT(std::string_view bytes);
 
 // ---- BIOS video (INT 10h); rows and columns 0-based ----
