@@ -145,11 +145,22 @@ double DOOR(const std::string& text, bool whole)
 
 // The local screen side alone: CONPRINT of the same lines with no line open (in this
 // process; nothing reaches a pty).
-double SCREENONLY(const std::string& text)
+double SCREENONLY(const std::string& text, size_t piece)
 {
     auto start = Clock::now();
-    for (size_t at = 0; at < text.size(); at += 82) CONPRINT(std::string_view(text).substr(at, 82));
+    for (size_t at = 0; at < text.size(); at += piece) CONPRINT(std::string_view(text).substr(at, piece));
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Lines as door screens have them: a colour change every few words.
+std::string COLOURED(size_t bytes)
+{
+    std::string line = "\x1b[0;1;33mFILE0001.ZIP \x1b[0;1;37m 123456 \x1b[0;36m12-21-26 \x1b[0;1;32m"
+                       "A file description of some length\x1b[K\r\n";
+    std::string all;
+    while (all.size() < bytes) all += line;
+    all.resize(bytes);
+    return all;
 }
 
 }  // namespace
@@ -176,13 +187,15 @@ int main(int argc, char** argv)
     double cat = best([&] { return CAT(path, bytes); });
     double line = best([&] { return DOOR(text, false); });
     double whole = best([&] { return DOOR(text, true); });
-    double screen = best([&] { return SCREENONLY(text); });
+    double screen = best([&] { return SCREENONLY(text, 82); });
+    std::string coloured = COLOURED(bytes);
+    double colour = best([&] { return SCREENONLY(coloured, 100); });
     unlink(path);
     auto rate = [&](double s) { return bytes / s / 1e6; };
     std::printf("line speed, %.1f MiB to a pty (best of 5):\n", mib);
     std::printf("  cat                %7.1f MB/s\n", rate(cat));
     std::printf("  COMPUTSTR          %7.1f MB/s  ratio %.2f\n", rate(line), cat / line);
     std::printf("  CONPRINT (screen)  %7.1f MB/s  ratio %.2f\n", rate(whole), cat / whole);
-    std::printf("  screen model alone %7.1f MB/s\n", rate(screen));
+    std::printf("  screen model alone %7.1f MB/s (coloured lines %.1f MB/s)\n", rate(screen), rate(colour));
     return 0;
 }
