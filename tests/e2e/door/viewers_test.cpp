@@ -1,0 +1,586 @@
+// The text file viewer and the archive viewer end to end, run by the view probe for a caller
+// on a pty: the exact bytes the caller receives, the markers, the MORE prompt, the stop keys
+// from either end, and the archive viewer's listing, choices and clean-up.
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/door/doorhome.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using doortest::DoorHome;
+
+const std::string Yellow = "\x1b[0;1;33m";
+const std::string Done = "VIEWPROBE DONE\r\n";
+
+std::unique_ptr<e2e::Program> PROBE(DoorHome& h, const std::string& what, bool wait = false)
+{
+    e2e::Options o;
+    o.Path = e2e::TestBin("viewprobe");
+    o.Args = {h.Cfg};
+    o.Line = e2e::LineKind::Pty;
+    o.Env = {{"VIEWPROBE", what}, {"VIEWPROBE_WAIT", wait ? "1" : ""}};
+    return std::make_unique<e2e::Program>(h.Home, o);
+}
+
+size_t COUNT(std::string_view hay, std::string_view needle)
+{
+    size_t n = 0;
+    for (size_t at = hay.find(needle); at != std::string_view::npos; at = hay.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
+// Numbered lines of `width` bytes each (CR LF included) with CP437 bytes in them.
+std::string LINES(int count, size_t width = 52)
+{
+    std::string text;
+    for (int i = 1; i <= count; ++i) {
+        char head[32];
+        std::snprintf(head, sizeof head, "Line %04d ", i);
+        std::string line = head;
+        const char fill[] = "\xB0\xB1\xB2\xDB abc\xC4\xCD";
+        while (line.size() < width - 2) line += fill[line.size() % (sizeof fill - 1)];
+        text += line + "\r\n";
+    }
+    return text;
+}
+
+// ---- the text file viewer ----------------------------------------------------------------
+
+struct Size {
+    const char* name;
+    size_t size;
+    long lfAt;   // 1-based position of an extra line feed (0: none)
+};
+void PrintTo(const Size& s, std::ostream* os) { *os << s.name; }
+
+class ViewerSize : public ::testing::TestWithParam<Size> {};
+
+TEST_P(ViewerSize, TheCallerGetsExactlyTheFileBytes)
+{
+    const Size& c = GetParam();
+    std::string content = LINES(60).substr(0, c.size);
+    if (c.lfAt > 0) {
+        content[c.lfAt - 2] = '\r';
+        content[c.lfAt - 1] = '\n';
+        content[c.lfAt] = 'Z';   // byte 1024: a piece of its own
+    }
+    DoorHome h(true);
+    h.Drop.Set(e2e::ds::PageLength, "0");   // no MORE prompt comes
+    h.WriteDrop();
+    h.Home.WriteFile("DOOR/VIEW.TXT", content);
+    auto p = PROBE(h, "text:C:\\DOOR\\VIEW.TXT");
+    ASSERT_TRUE(p->WaitCallerBytes(Done));
+    const std::string& bytes = p->CallerBytes();
+    // The session start's clear screen, then the viewer's line end and colour.
+    const std::string start = "\x1b[2J\r\n" + Yellow + content + "\r\n" + Done;
+    EXPECT_EQ(bytes.substr(0, start.size()), start);
+    // Nothing of the file before the viewer's own line end and colour.
+    EXPECT_EQ(COUNT(bytes, "Line 0001"), c.size >= 9 ? 1u : 0u);
+    EXPECT_EQ(COUNT(bytes, "MORE"), 0u);
+    // The local screen shows it too.
+    if (c.size >= 2049) {
+        ASSERT_TRUE(p->WaitConsole("Line 0039"));
+    }
+    ASSERT_TRUE(p->WaitExit());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ViewerSize,
+                         ::testing::Values(Size{"Empty", 0, 0}, Size{"OneByte", 1, 0},
+                                           Size{"OneBlock", 1024, 0}, Size{"OneBlockAndOne", 1025, 0},
+                                           Size{"TwoBlocks", 2048, 0},
+                                           Size{"TwoBlocksAndOne", 2049, 0},
+                                           Size{"LineFeedAt1023", 1100, 1023}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+TEST(Viewer, ALongLineWithoutLineFeedCrossesTheBlock)
+{
+    // 1500 bytes without a line feed, then one: one MORE count for it, bytes unchanged.
+    std::string content = "L" + std::string(1499, 'x') + "\r\n" + LINES(3);
+    DoorHome h(true);
+    h.Drop.Set(e2e::ds::PageLength, "0");
+    h.WriteDrop();
+    h.Home.WriteFile("DOOR/LONG.TXT", content);
+    auto p = PROBE(h, "text:C:\\DOOR\\LONG.TXT");
+    ASSERT_TRUE(p->WaitCallerBytes(Done));
+    EXPECT_NE(p->CallerBytes().find(Yellow + content + "\r\n" + Done), std::string::npos);
+}
+
+TEST(Viewer, BraceFirstMeansNoMorePromptsAndGoesOutAsNul)
+{
+    const std::string content = "{" + LINES(60).substr(1);
+    DoorHome h(true);   // page length 23
+    h.Home.WriteFile("DOOR/NOMORE.TXT", content);
+    auto p = PROBE(h, "text:C:\\DOOR\\NOMORE.TXT");
+    ASSERT_TRUE(p->WaitCallerBytes(Done));
+    EXPECT_NE(p->CallerBytes().find(Yellow + std::string(1, '\0') + content.substr(1) + "\r\n" +
+                                    Done),
+              std::string::npos);
+    EXPECT_EQ(COUNT(p->CallerBytes(), "MORE"), 0u);
+}
+
+TEST(Viewer, AtFirstMeansTheAnyKeyPromptAndNoKeyWatch)
+{
+    // A Ctrl-X waiting before the view is not seen between lines: the any-key prompt after the
+    // 23rd line takes it, and the file runs to its end.
+    const std::string content = "@" + LINES(30).substr(1);
+    const size_t page = 23 * 52;
+    DoorHome h(true);
+    h.Home.WriteFile("DOOR/ANYKEY.TXT", content);
+    auto p = PROBE(h, "text:C:\\DOOR\\ANYKEY.TXT", true);
+    ASSERT_TRUE(p->WaitCaller("WAITING"));
+    p->CallerType("\x18");
+    ASSERT_TRUE(p->WaitCallerBytes(Done));
+    const std::string& bytes = p->CallerBytes();
+    const size_t first = bytes.find(Yellow + std::string(1, '\0') + content.substr(1, page - 1) +
+                                    "\x1b[1;33;40mPress [");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_NE(bytes.find(content.substr(page) + "\r\n" + Done, first), std::string::npos);
+    EXPECT_EQ(COUNT(bytes, "MORE -"), 0u);
+}
+
+TEST(Viewer, ClearScreenInTheFirstLineReachesTheCallerAndSparesTheStatusBar)
+{
+    const std::string content = "\x1b[2JTitle of the file\r\nSecond line\r\n";
+    DoorHome h(true);
+    h.Home.WriteFile("DOOR/CLEAR.TXT", content);
+    auto p = PROBE(h, "text:C:\\DOOR\\CLEAR.TXT");
+    ASSERT_TRUE(p->WaitCallerBytes(Done));
+    EXPECT_NE(p->CallerBytes().find(Yellow + content + "\r\n" + Done), std::string::npos);
+    ASSERT_TRUE(p->WaitConsole("Second line"));
+    EXPECT_TRUE(p->Console().Contains("Title of the file"));
+    EXPECT_FALSE(p->Console().Contains("[2J"));
+    EXPECT_NE(p->Console().Row(24), "") << p->Console().Dump();
+}
+
+struct Form {
+    const char* name;
+    bool ansi;
+    bool plainFile, ansiFile;
+    const char* shown;   // nullptr: nothing
+};
+void PrintTo(const Form& f, std::ostream* os) { *os << f.name; }
+
+class ViewerName : public ::testing::TestWithParam<Form> {};
+
+TEST_P(ViewerName, TheGFormFirstWithAnsiOn)
+{
+    const Form& f = GetParam();
+    DoorHome h(true);
+    if (!f.ansi) {
+        h.Drop.Set(e2e::ds::Graphics, "NG");
+        h.WriteDrop();
+    }
+    if (f.plainFile) h.Home.WriteFile("DOOR/NEWS", "PLAIN FORM\r\n");
+    if (f.ansiFile) h.Home.WriteFile("DOOR/NEWSG", "\x1b[0;1;36mANSI FORM\r\n");
+    auto p = PROBE(h, "text:C:\\DOOR\\NEWS");
+    ASSERT_TRUE(p->WaitCallerBytes(Done));
+    const std::string& bytes = p->CallerBytes();
+    if (f.shown == nullptr) {
+        // Nothing at all: no line end, no colour.
+        EXPECT_EQ(bytes.substr(0, 4 + Done.size()), "\x1b[2J" + Done);
+    } else if (f.ansi) {
+        EXPECT_NE(bytes.find("\r\n" + Yellow + f.shown + "\r\n\r\n" + Done), std::string::npos);
+    } else {
+        EXPECT_NE(bytes.find(std::string("\r\n") + f.shown + "\r\n\r\n" + Done), std::string::npos);
+    }
+    if (f.shown) {
+        EXPECT_EQ(COUNT(bytes, "FORM"), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ViewerName,
+    ::testing::Values(Form{"AnsiBoth", true, true, true, "\x1b[0;1;36mANSI FORM"},
+                      Form{"PlainBoth", false, true, true, "PLAIN FORM"},
+                      Form{"AnsiOnlyPlainFile", true, true, false, "PLAIN FORM"},
+                      Form{"AnsiNeither", true, false, false, nullptr}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST(Viewer, RedisplayStartsAgainAtTheFirstBlock)
+{
+    // 30 lines of 60 bytes: the first MORE prompt comes after line 23, in the last block.
+    const std::string content = LINES(30, 60);
+    const size_t page = 23 * 60;
+    DoorHome h(true);
+    h.Home.WriteFile("DOOR/REDO.TXT", content);
+    auto p = PROBE(h, "text:C:\\DOOR\\REDO.TXT");
+    ASSERT_TRUE(p->WaitCaller("MORE - [Y]es, [N]o, [C]ontinous, [R]edisplay"));
+    EXPECT_EQ(COUNT(p->CallerBytes(), "Line 0024"), 0u);
+    p->CallerType("R");
+    ASSERT_TRUE(p->WaitUntil([&] { return COUNT(p->CallerBytes(), "MORE - ") == 2; },
+                             "the second MORE prompt"));
+    p->CallerType("C");
+    ASSERT_TRUE(p->WaitCallerBytes(Done));
+    const std::string& bytes = p->CallerBytes();
+    // Both times the first 23 lines whole, each after the yellow colour; the rest once.
+    EXPECT_EQ(COUNT(bytes, Yellow + content.substr(0, page) + "\x1b[1;31;40mMORE - "), 2u);
+    EXPECT_EQ(COUNT(bytes, content.substr(page) + "\r\n" + Done), 1u);
+    EXPECT_EQ(COUNT(bytes, "Line 0001"), 2u);
+    EXPECT_EQ(COUNT(bytes, "Line 0030"), 1u);
+}
+
+TEST(Viewer, NoAtTheMorePromptStops)
+{
+    DoorHome h(true);
+    h.Home.WriteFile("DOOR/STOP.TXT", LINES(40));
+    auto p = PROBE(h, "text:C:\\DOOR\\STOP.TXT");
+    ASSERT_TRUE(p->WaitCaller("MORE - "));
+    p->CallerType("N");
+    ASSERT_TRUE(p->WaitCallerBytes(Done));
+    EXPECT_EQ(COUNT(p->CallerBytes(), "Line 0023"), 1u);
+    EXPECT_EQ(COUNT(p->CallerBytes(), "Line 0024"), 0u);
+}
+
+struct Stop {
+    const char* name;
+    bool sysop;
+    char key;   // letter of the control key
+};
+void PrintTo(const Stop& s, std::ostream* os) { *os << s.name; }
+
+class ViewerStop : public ::testing::TestWithParam<Stop> {};
+
+TEST_P(ViewerStop, AfterTheFirstPiece)
+{
+    const Stop& s = GetParam();
+    const std::string content = LINES(40);
+    DoorHome h(true);
+    h.Home.WriteFile("DOOR/ABORT.TXT", content);
+    auto p = PROBE(h, "text:C:\\DOOR\\ABORT.TXT", true);
+    ASSERT_TRUE(p->WaitCaller("WAITING"));
+    if (s.sysop) p->SysopCtrl(s.key);
+    else p->CallerType(std::string(1, static_cast<char>(s.key - 'A' + 1)));
+    ASSERT_TRUE(p->WaitCallerBytes(Done));
+    // The first line, the stop's line end, the viewer's last line end.
+    EXPECT_NE(p->CallerBytes().find(Yellow + content.substr(0, 52) + "\r\n\r\n" + Done),
+              std::string::npos);
+    EXPECT_EQ(COUNT(p->CallerBytes(), "Line 0002"), 0u);
+    ASSERT_TRUE(p->WaitExit());
+    EXPECT_EQ(p->ExitCode(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ViewerStop,
+                         ::testing::Values(Stop{"CallerCtrlX", false, 'X'},
+                                           Stop{"CallerCtrlK", false, 'K'},
+                                           Stop{"SysopCtrlX", true, 'X'},
+                                           Stop{"SysopCtrlK", true, 'K'}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// ---- the archive viewer ------------------------------------------------------------------
+
+struct Member {
+    std::string Name;
+    std::string Data;
+    bool Deflate = false;
+};
+
+void MAKEZIP(const std::string& host, const std::vector<Member>& members)
+{
+    int err = 0;
+    zip_t* za = zip_open(host.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(za, nullptr);
+    for (const Member& m : members) {
+        zip_int64_t i;
+        if (!m.Name.empty() && m.Name.back() == '/') {
+            i = zip_dir_add(za, m.Name.c_str(), ZIP_FL_ENC_RAW);
+        } else {
+            zip_source_t* src = zip_source_buffer(za, m.Data.data(), m.Data.size(), 0);
+            i = zip_file_add(za, m.Name.c_str(), src, ZIP_FL_ENC_RAW);
+            if (i >= 0)
+                zip_set_file_compression(za, static_cast<zip_uint64_t>(i),
+                                         m.Deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
+        }
+        ASSERT_GE(i, 0) << m.Name;
+    }
+    ASSERT_EQ(zip_close(za), 0);
+}
+
+const std::string Archive = "zip:E:\\GAMES\\TEST.ZIP|C:\\TEMP\\1\\TEMPO.ZIP";
+const std::string Prompt = "Extract textfile? [#/N]:";
+const std::string Another = "View another textfile? [y/N]:";
+const std::string Sorry = "Sorry, viewing filetype not supported.";
+
+// A door home with Fin.ans and the archive copy in the node directory.
+struct ZipHome : DoorHome {
+    explicit ZipHome(const std::vector<Member>& members, bool ansi = true) : DoorHome(true) {
+        fs::copy_file(e2e::SourcePath("demo/home/DOOR/Fin.ans"), Home.Host("DOOR") + "/Fin.ans");
+        MAKEZIP(Home.Host("TEMP/1/TEMPO.ZIP"), members);
+        if (!ansi) {
+            Drop.Set(e2e::ds::Graphics, "NG");
+            WriteDrop();
+        }
+    }
+};
+
+size_t PROMPTS(e2e::Program& p) { return COUNT(p.CallerBytes(), "Extract textfile? "); }
+
+// Waits for the member prompt number n (counted from the start).
+::testing::AssertionResult ATPROMPT(e2e::Program& p, size_t n)
+{
+    return p.WaitUntil([&] { return PROMPTS(p) >= n && p.Caller().Contains(Prompt); },
+                       "member prompt number " + std::to_string(n));
+}
+
+// The row of the caller's screen that begins with label ("[01]"), or "".
+std::string ROWOF(e2e::Screen& s, const std::string& label)
+{
+    auto at = s.Find(label);
+    return at && at->Col == 1 ? s.Row(at->Row) : std::string();
+}
+
+std::string TEXT(const std::string& title, int lines)
+{
+    std::string t;
+    for (int i = 1; i <= lines; ++i) t += title + " line " + std::to_string(i) + "\r\n";
+    return t;
+}
+
+const std::vector<Member> Mixed = {
+    {"README.TXT", TEXT("Readme deflated", 12), true},
+    {"DATA.TXT", TEXT("Data stored", 3), false},
+    {"SRC/", ""},
+    {"SRC/MAIN.BAS", "10 PRINT \"HELLO\"\r\n", true},
+    {"READ.ME", TEXT("Read me", 2), false},
+    {"FILE.EXE", "MZ\x90\x00", false},
+    {"notes.txt", "lower case\r\n", false},
+};
+
+class ZipWalk : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ZipWalk, ListsNumbersViewsAndRefuses)
+{
+    const bool ansi = GetParam();
+    ZipHome h(Mixed, ansi);
+    // Leftovers of an earlier view change nothing.
+    h.Home.WriteFile("TEMP/1/TEMP.TXT", "LEFTOVER VIEW\r\n");
+    h.Home.WriteFile("TEMP/1/TMP.TXT", " Length\r\n 1 --w-  GHOST.TXT\r\n");
+    auto p = PROBE(h, Archive);
+    ASSERT_TRUE(ATPROMPT(*p, 1));
+    e2e::Screen& s = p->Caller();
+
+    // Header: the name after the drive and the first directory, at row 2, column 15.
+    EXPECT_TRUE(s.At(2, 15, "TEST.ZIP")) << s.Dump();
+    if (ansi) {
+        EXPECT_NE(p->CallerBytes().find("\x1b[2;15H\x1b[0;1;47mTEST.ZIP"), std::string::npos);
+        EXPECT_NE(p->CallerBytes().find("\x1b[4;1H\x1b[0;1;31m   Please wait...\r\n\x1b[0;1;35m"),
+                  std::string::npos);
+    } else {
+        EXPECT_NE(p->CallerBytes().find("\x1b[1;1H  \xDB" + std::string(74, '\xDF') + "\xDC\r\n" +
+                                        "  \xDB  Files in" + std::string(64, ' ') + "\xDB\r\n" +
+                                        "  \xDF" + std::string(74, '\xDC') + "\xDB\r\n"),
+                  std::string::npos);
+        EXPECT_EQ(p->CallerBytes().find("\x1b[0;"), std::string::npos);
+    }
+    // Members numbered in order; the directory and the member in it neither shown nor counted.
+    struct Row {
+        const char* label;
+        const char* name;
+    };
+    for (const Row& r : {Row{"[01]", "README.TXT"}, Row{"[02]", "DATA.TXT"}, Row{"[03]", "READ.ME"},
+                         Row{"[04]", "FILE.EXE"}, Row{"[05]", "notes.txt"}}) {
+        const std::string row = ROWOF(s, r.label);
+        ASSERT_FALSE(row.empty()) << r.label << "\n" << s.Dump();
+        EXPECT_EQ(row.substr(row.size() - std::string(r.name).size()), r.name) << row;
+        EXPECT_NE(row.find("--w-  "), std::string::npos) << row;
+    }
+    EXPECT_FALSE(s.Contains("[06]"));
+    EXPECT_FALSE(s.Contains("SRC/"));
+    EXPECT_FALSE(s.Contains("MAIN.BAS"));
+    EXPECT_FALSE(s.Contains("GHOST"));
+    EXPECT_FALSE(s.Contains("Searching"));   // lines before the header line
+    // 13 listing lines: other lines are indented by 5 blanks.
+    auto length = s.Find(" Length");
+    ASSERT_TRUE(length.has_value());
+    EXPECT_EQ(length->Col, 6) << s.Dump();
+
+    // 1: a deflated member, shown whole; then Y lists the archive again.
+    size_t n = 1;
+    struct View {
+        const char* answer;
+        std::string text;
+        const char* again;
+    };
+    for (const View& v : {View{"1", TEXT("Readme deflated", 12), "Y"},
+                          View{"2", TEXT("Data stored", 3), "y"},
+                          View{"3", TEXT("Read me", 2), "Y"}}) {
+        SCOPED_TRACE(v.answer);
+        const size_t from = p->CallerBytes().size();
+        p->CallerType(std::string(v.answer) + "\r");
+        ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
+        const std::string shown = p->CallerBytes().substr(from);
+        EXPECT_NE(shown.find((ansi ? Yellow : std::string()) + v.text + "\r\n"), std::string::npos)
+            << shown;
+        EXPECT_EQ(shown.find("LEFTOVER"), std::string::npos);
+        p->CallerType(" ");
+        ASSERT_TRUE(p->WaitCallerAt(23, 1, Another));
+        EXPECT_FALSE(h.Home.Exists("TEMP/1/TEMP.TXT"));
+        p->CallerType(std::string(v.again) + "\r");
+        ASSERT_TRUE(ATPROMPT(*p, ++n));
+    }
+
+    // Not viewable: an .EXE, a lower-case extension, a number without a member.
+    for (const char* answer : {"4", "5", "9", "1.5"}) {
+        SCOPED_TRACE(answer);
+        const size_t from = p->CallerBytes().size();
+        p->CallerType(std::string(answer) + "\r");
+        ASSERT_TRUE(p->WaitCaller(Sorry));
+        ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
+        if (ansi) {
+            EXPECT_NE(p->CallerBytes().find("\x1b[0;1;31m" + Sorry, from), std::string::npos);
+        }
+        p->CallerType(" ");
+        ASSERT_TRUE(ATPROMPT(*p, ++n));
+    }
+    p->CallerType("N\r");
+    ASSERT_TRUE(p->WaitCallerBytes(Done));
+    ASSERT_TRUE(p->WaitExit());
+    EXPECT_EQ(p->ExitCode(), 0);
+    // Only the archive copy is left in the node directory.
+    EXPECT_EQ(h.Home.ListDir("TEMP/1"), std::vector<std::string>{"TEMPO.ZIP"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Form, ZipWalk, ::testing::Bool(),
+                         [](const auto& i) { return i.param ? "Ansi" : "Plain"; });
+
+TEST(ZipView, TwentyMembersOfferTheFirstSixteen)
+{
+    std::vector<Member> members;
+    for (int i = 1; i <= 20; ++i) {
+        const std::string nn = (i < 10 ? "0" : "") + std::to_string(i);
+        members.push_back({"M" + nn + ".TXT", "Member " + nn + " text\r\n", i % 2 == 0});
+    }
+    ZipHome h(members);
+    auto p = PROBE(h, Archive);
+    ASSERT_TRUE(ATPROMPT(*p, 1));
+    e2e::Screen& s = p->Caller();
+    EXPECT_NE(ROWOF(s, "[16]").find("M16.TXT"), std::string::npos) << s.Dump();
+    EXPECT_EQ(p->CallerBytes().find("M17.TXT"), std::string::npos);
+    EXPECT_EQ(COUNT(p->CallerBytes(), " ------- ------ --------"), 1u);   // nor the totals
+    p->CallerType("16\r");
+    ASSERT_TRUE(p->WaitCaller("Member 16 text"));
+    ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
+    p->CallerType(" ");
+    ASSERT_TRUE(p->WaitCallerAt(23, 1, Another));
+    p->CallerType("Y\r");
+    ASSERT_TRUE(ATPROMPT(*p, 2));
+    p->CallerType("17\r");   // beyond the table: the end
+    ASSERT_TRUE(p->WaitCallerBytes(Done));
+    EXPECT_EQ(h.Home.ListDir("TEMP/1"), std::vector<std::string>{"TEMPO.ZIP"});
+}
+
+class ZipEnd : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ZipEnd, AnswersOutsideTheTableEndTheViewer)
+{
+    ZipHome h(Mixed);
+    auto p = PROBE(h, Archive);
+    ASSERT_TRUE(ATPROMPT(*p, 1));
+    p->CallerType(std::string(GetParam()) + "\r");
+    ASSERT_TRUE(p->WaitCallerBytes(Done));
+    EXPECT_EQ(PROMPTS(*p), 1u);
+    EXPECT_EQ(COUNT(p->CallerBytes(), Sorry), 0u);
+    EXPECT_EQ(h.Home.ListDir("TEMP/1"), std::vector<std::string>{"TEMPO.ZIP"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ZipEnd, ::testing::Values("N", "", "0", "17", "-1", "n"));
+
+TEST(ZipView, ADamagedArchiveListsNothing)
+{
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string good;
+    {
+        ZipHome tmp(Mixed);
+        good = *tmp.Home.ReadFile("TEMP/1/TEMPO.ZIP");
+    }
+    for (const Case& c : {Case{"cut short", good.substr(0, 40)},
+                          Case{"not an archive", "This is not a ZIP file at all.\r\n"}}) {
+        SCOPED_TRACE(c.what);
+        ZipHome h(Mixed);
+        h.Home.WriteFile("TEMP/1/TEMPO.ZIP", c.bytes);
+        auto p = PROBE(h, Archive);
+        ASSERT_TRUE(ATPROMPT(*p, 1));
+        EXPECT_FALSE(p->Caller().Contains("[01]"));
+        EXPECT_FALSE(p->Caller().Contains("Length"));
+        // Every number is then not viewable.
+        p->CallerType("1\r");
+        ASSERT_TRUE(p->WaitCaller(Sorry));
+        ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
+        p->CallerType(" ");
+        ASSERT_TRUE(ATPROMPT(*p, 2));
+        p->CallerType("N\r");
+        ASSERT_TRUE(p->WaitCallerBytes(Done));
+        EXPECT_EQ(h.Home.ListDir("TEMP/1"), std::vector<std::string>{"TEMPO.ZIP"});
+    }
+}
+
+TEST(ZipView, MembersNamedLikeTheViewersOwnFilesAreShown)
+{
+    // temp.txt and tmp.txt are the names the viewer itself uses in the node directory.
+    ZipHome h({{"TEMP.TXT", TEXT("Member called temp", 2), true},
+               {"TMP.TXT", TEXT("Member called tmp", 2), false}});
+    auto p = PROBE(h, Archive);
+    size_t n = 1;
+    for (const char* answer : {"1", "2", "1"}) {
+        SCOPED_TRACE(answer);
+        ASSERT_TRUE(ATPROMPT(*p, n));
+        EXPECT_NE(ROWOF(p->Caller(), "[02]").find("TMP.TXT"), std::string::npos)
+            << p->Caller().Dump();
+        const size_t from = p->CallerBytes().size();
+        p->CallerType(std::string(answer) + "\r");
+        ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
+        const std::string shown = p->CallerBytes().substr(from);
+        EXPECT_NE(shown.find(Yellow + TEXT(answer[0] == '1' ? "Member called temp" : "Member called tmp", 2)),
+                  std::string::npos)
+            << shown;
+        p->CallerType(" ");
+        ASSERT_TRUE(p->WaitCallerAt(23, 1, Another));
+        p->CallerType("Y\r");
+        ++n;
+    }
+    ASSERT_TRUE(ATPROMPT(*p, n));
+    p->CallerType("N\r");
+    ASSERT_TRUE(p->WaitCallerBytes(Done));
+    EXPECT_EQ(h.Home.ListDir("TEMP/1"), std::vector<std::string>{"TEMPO.ZIP"});
+}
+
+TEST(ZipView, MemberNamesThatCannotBecomeACommandOrAPathAreRefused)
+{
+    ZipHome h({{"A|B.TXT", "pipe\r\n"},
+               {"C>D.TXT", "redirect\r\n"},
+               {"100%.TXT", "percent\r\n"},
+               {"..\\EVIL.TXT", "up and out\r\n"},
+               {"LONGNAME1.TXT", "too long\r\n"}});
+    auto p = PROBE(h, Archive);
+    ASSERT_TRUE(ATPROMPT(*p, 1));
+    const size_t members = COUNT(p->CallerBytes(), "--w-");
+    ASSERT_GE(members, 4u) << p->Caller().Dump();
+    for (size_t n = 1; n <= members; ++n) {
+        SCOPED_TRACE(n);
+        p->CallerType(std::to_string(n) + "\r");
+        ASSERT_TRUE(p->WaitUntil([&] { return COUNT(p->CallerBytes(), Sorry) >= n; }, Sorry));
+        ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
+        p->CallerType(" ");
+        ASSERT_TRUE(ATPROMPT(*p, n + 1));
+    }
+    p->CallerType("N\r");
+    ASSERT_TRUE(p->WaitCallerBytes(Done));
+    EXPECT_EQ(h.Home.ListDir("TEMP/1"), std::vector<std::string>{"TEMPO.ZIP"});
+    EXPECT_EQ(h.Home.ListDir("TEMP"), std::vector<std::string>{"1"});
+    for (const char* f : {"DOOR/B.TXT", "DOOR/D.TXT", "TEMP/1/B.TXT", "TEMP/1/D.TXT", "DOOR/EVIL.TXT"})
+        EXPECT_FALSE(h.Home.Exists(f)) << f;
+}
+
+}  // namespace
