@@ -12,10 +12,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "pc/dos/dos.h"
 #include "session/serial/serial.h"
@@ -184,18 +186,38 @@ int main(int argc, char** argv)
         }
         return b;
     };
-    double cat = best([&] { return CAT(path, bytes); });
-    double line = best([&] { return DOOR(text, false); });
-    double whole = best([&] { return DOOR(text, true); });
+    // cat and the door's two paths run back to back in each round, so that a busy machine
+    // weighs on all three alike; the ratio is the median of the rounds' ratios.
+    constexpr int Rounds = 7;
+    std::vector<double> cats, lines, wholes, lineRatio, wholeRatio;
+    for (int i = 0; i < Rounds; i++) {
+        double c = CAT(path, bytes), l = DOOR(text, false), w = DOOR(text, true);
+        if (c <= 0 || l <= 0 || w <= 0) continue;
+        cats.push_back(c);
+        lines.push_back(l);
+        wholes.push_back(w);
+        lineRatio.push_back(c / l);
+        wholeRatio.push_back(c / w);
+    }
+    if (cats.empty()) {
+        std::fprintf(stderr, "no round completed\n");
+        return 1;
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    auto least = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
     double screen = best([&] { return SCREENONLY(text, 82); });
     std::string coloured = COLOURED(bytes);
     double colour = best([&] { return SCREENONLY(coloured, 100); });
     unlink(path);
     auto rate = [&](double s) { return bytes / s / 1e6; };
-    std::printf("line speed, %.1f MiB to a pty (best of 5):\n", mib);
-    std::printf("  cat                %7.1f MB/s\n", rate(cat));
-    std::printf("  COMPUTSTR          %7.1f MB/s  ratio %.2f\n", rate(line), cat / line);
-    std::printf("  CONPRINT (screen)  %7.1f MB/s  ratio %.2f\n", rate(whole), cat / whole);
+    std::printf("line speed, %.1f MiB to a pty (best of %zu rounds; ratio to cat: median of the rounds):\n",
+                mib, cats.size());
+    std::printf("  cat                %7.1f MB/s\n", rate(least(cats)));
+    std::printf("  COMPUTSTR          %7.1f MB/s  ratio %.2f\n", rate(least(lines)), median(lineRatio));
+    std::printf("  CONPRINT (screen)  %7.1f MB/s  ratio %.2f\n", rate(least(wholes)), median(wholeRatio));
     std::printf("  screen model alone %7.1f MB/s (coloured lines %.1f MB/s)\n", rate(screen), rate(colour));
     return 0;
 }
