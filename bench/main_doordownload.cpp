@@ -1,0 +1,317 @@
+// A ZMODEM download through the door against lrzsz's sz alone on the same kind of line: a
+// pty whose other end is relayed to and from rz on pipes. The door runs on a copy of the
+// sample BBS with a remote caller on COM1 (the pty) and one tagged file; the caller answers
+// the opening screen, D and Z, and rz starts on the sender's first frame. Prints the times
+// and the ratio sz time / door time, for the transfer itself (first frame to rz's end) and
+// for the whole download (Z typed to rz's end, the copy from the CD included).
+//
+//   bench_doordownload [megabytes [rounds]]   (default 16 MB, 5 rounds; BIN_DIR and DEMO_HOME
+//                                             override the programs' and the sample BBS's
+//                                             directories)
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+pid_t SPAWN(const std::vector<std::string>& args, int in, int out,
+            const std::vector<std::string>& env, const std::string& cwd)
+{
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    if (in >= 0) dup2(in, 0);
+    if (out >= 0) dup2(out, 1);
+    int null = open("/dev/null", O_RDWR);
+    if (in < 0) dup2(null, 0);
+    if (out < 0) dup2(null, 1);
+    dup2(null, 2);
+    close_range(3, ~0U, 0);
+    setsid();
+    for (const std::string& kv : env) putenv(const_cast<char*>(kv.c_str()));
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+void WRITEALL(int fd, const char* p, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EAGAIN) {
+            pollfd q{fd, POLLOUT, 0};
+            poll(&q, 1, 10);
+            continue;
+        }
+        if (w <= 0) return;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+struct Times {
+    double Transfer = -1;   // first frame to rz's end
+    double Whole = -1;      // start (Z typed, or the sender started) to rz's end
+    double DoorCpu = -1;    // CPU seconds the door itself used during the transfer
+};
+
+// User + system CPU seconds of a process so far (0 when it cannot be read).
+double CPUSECONDS(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(text.substr(close + 2));
+    std::string f;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && rest >> f; ++i) {
+        if (i == 14 || i == 15) ticks += std::atof(f.c_str());
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The caller's end of one run. Before the sender's first frame the line's bytes are the
+// door's screens: script answers them (text to wait for, keys to send). Then rz takes over.
+Times RECEIVE(int master, const std::vector<std::pair<std::string, std::string>>& script,
+              const std::string& rzdir, pid_t door = -1)
+{
+    Times t;
+    double cpuAtFirst = 0;
+    const std::string zrqinit = "**\x18" "B00";
+    const std::string zfin = "**\x18" "B08";
+    std::string screen;
+    size_t step = 0;
+    auto start = Clock::now();
+    auto deadline = Clock::now() + std::chrono::minutes(5);
+    char buf[65536];
+    int toRz = -1, fromRz = -1;
+    pid_t rz = -1;
+    Clock::time_point first{};
+    std::string rzTail;
+    bool rzFinished = false;
+    auto quietSince = Clock::now();
+    while (Clock::now() < deadline) {
+        pollfd p[2] = {{master, POLLIN, 0}, {fromRz, POLLIN, 0}};
+        int n = poll(p, fromRz >= 0 ? 2 : 1, 20);
+        if (n > 0 && (p[0].revents & POLLIN)) {
+            ssize_t k = read(master, buf, sizeof buf);
+            if (k > 0) {
+                quietSince = Clock::now();
+                if (rz < 0) {
+                    screen.append(buf, static_cast<size_t>(k));
+                    size_t at = screen.find(zrqinit);
+                    if (at != std::string::npos) {
+                        first = Clock::now();
+                        if (door > 0) cpuAtFirst = CPUSECONDS(door);
+                        int a[2], b[2];
+                        if (pipe(a) != 0 || pipe(b) != 0) return t;
+                        rz = SPAWN({"rz", "-y"}, a[0], b[1], {}, rzdir);
+                        close(a[0]);
+                        close(b[1]);
+                        toRz = a[1];
+                        fromRz = b[0];
+                        WRITEALL(toRz, screen.data() + at, screen.size() - at);
+                        screen.clear();
+                    }
+                } else if (toRz >= 0) {
+                    WRITEALL(toRz, buf, static_cast<size_t>(k));
+                }
+            }
+        }
+        if (fromRz >= 0 && n > 0 && (p[1].revents & (POLLIN | POLLHUP))) {
+            ssize_t k = read(fromRz, buf, sizeof buf);
+            if (k <= 0) break;   // rz ended
+            rzTail.append(buf, static_cast<size_t>(k));
+            if (rzTail.find(zfin) != std::string::npos) rzFinished = true;
+            if (rzTail.size() > 16) rzTail.erase(0, rzTail.size() - 16);
+            WRITEALL(master, buf, static_cast<size_t>(k));
+        }
+        // The sender's closing "OO" may be lost: a quiet spell after rz's ZFIN ends its input.
+        if (rzFinished && toRz >= 0 && Clock::now() - quietSince > std::chrono::milliseconds(300)) {
+            close(toRz);
+            toRz = -1;
+        }
+        // A prompt is answered once its text has come and the screen has been quiet a while.
+        if (rz < 0 && step < script.size() && screen.find(script[step].first) != std::string::npos &&
+            Clock::now() - quietSince > std::chrono::milliseconds(300)) {
+            screen.clear();
+            WRITEALL(master, script[step].second.data(), script[step].second.size());
+            if (++step == script.size()) start = Clock::now();
+        }
+    }
+    if (rz < 0) return t;
+    int st = 0;
+    waitpid(rz, &st, 0);
+    auto end = Clock::now();
+    if (door > 0) t.DoorCpu = CPUSECONDS(door) - cpuAtFirst;
+    if (toRz >= 0) close(toRz);
+    if (fromRz >= 0) close(fromRz);
+    t.Transfer = std::chrono::duration<double>(end - first).count();
+    t.Whole = std::chrono::duration<double>(end - start).count();
+    return t;
+}
+
+double MEDIAN(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? -1 : v[v.size() / 2];
+}
+
+int OPENLINE(int& slave, std::string& name)
+{
+    int master = -1;
+    char n[256];
+    if (openpty(&master, &slave, n, nullptr, nullptr) != 0) return -1;
+    termios t;
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+    fcntl(master, F_SETFL, O_NONBLOCK);
+    name = n;
+    return master;
+}
+
+std::string READ(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void WRITE(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// DOOR.SYS with the caller on COM1 and enough kilobytes for the file.
+void REMOTEDROP(const std::string& path)
+{
+    std::istringstream in(READ(path));
+    std::string out, l;
+    int n = 0;
+    while (std::getline(in, l)) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        ++n;
+        if (n == 1) l = "COM1:";
+        if (n == 2) l = "115200";   // connect baud: the estimate stays within the minutes
+        if (n == 5) l = "38400";    // port rate: the speed the pty gets, as openpty's default
+        if (n == 15) l = "32000";   // security level: daily kilobytes enough for the file
+        if (n == 19) l = "240";     // minutes left
+        out += l + "\r\n";
+    }
+    WRITE(path, out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int mb = argc > 1 ? std::atoi(argv[1]) : 16;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const fs::path self = fs::absolute(fs::path(argv[0])).parent_path();
+    const std::string bin = std::getenv("BIN_DIR") ? std::getenv("BIN_DIR") : (self / "../bin").string();
+    const std::string demo = std::getenv("DEMO_HOME") ? std::getenv("DEMO_HOME")
+                                                      : (self / "../../demo/home").string();
+    char tmpl[] = "/tmp/doordlbench-XXXXXX";
+    if (!mkdtemp(tmpl)) return 1;
+    const std::string root = tmpl;
+    const std::string home = root + "/c", cd = root + "/d";
+    fs::copy(demo, home, fs::copy_options::recursive);
+    fs::create_directories(cd);
+    const std::string file = cd + "/SEND.BIN";
+    {
+        std::ofstream f(file, std::ios::binary);
+        uint32_t x = 1;
+        std::string block(1 << 20, '\0');
+        for (int i = 0; i < mb; ++i) {
+            for (char& c : block) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+            f << block;
+        }
+    }
+    REMOTEDROP(home + "/NODE1/DOOR.SYS");
+    const off_t want = static_cast<off_t>(mb) << 20;
+    const std::string sent = READ(file);
+    std::vector<double> direct, transfer, whole, cpu;
+    int rc = 0;
+    // Rounds take turns, so that a busy machine slows both alike; medians are reported.
+    for (int round = 0; round < rounds && rc == 0; ++round) {
+        fs::remove_all(root + "/rz1");
+        fs::remove_all(root + "/rz2");
+        fs::create_directories(root + "/rz1");
+        fs::create_directories(root + "/rz2");
+        {
+            int slave = -1;
+            std::string name;
+            int master = OPENLINE(slave, name);
+            pid_t s = SPAWN({"sz", "-r", file}, slave, slave, {}, "");
+            close(slave);
+            direct.push_back(RECEIVE(master, {}, root + "/rz1").Transfer);
+            waitpid(s, nullptr, 0);
+            close(master);
+        }
+        {
+            WRITE(home + "/DOOR/1TAGLIST.DAT", "SEND.BIN|C:\\TEMP\\1\\SEND.BIN|D:\\SEND.BIN\r\n");
+            WRITE(home + "/DOOR/1EXTREQ.FLA", "bench\r\n");
+            int slave = -1;
+            std::string name;
+            int master = OPENLINE(slave, name);
+            const char* path = std::getenv("PATH");
+            pid_t d = SPAWN({bin + "/tarn2dor", "C:\\DOOR\\NODE1.CFG"}, -1, -1,
+                            {"PC_DRIVE_C=" + home, "PC_DRIVE_D=" + cd, "PC_CURDRIVE=C",
+                             "PC_CWD_C=\\DOOR", "PC_COM1=" + name, "PC_CONSOLE=none",
+                             "COMSPEC=" + bin + "/command",
+                             "PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")},
+                            home + "/DOOR");
+            close(slave);
+            Times t = RECEIVE(master, {{"any other key", "\r"}, {"Choice", "D\r"}, {"Quit :", "Z\r"}},
+                              root + "/rz2", d);
+            transfer.push_back(t.Transfer);
+            whole.push_back(t.Whole);
+            cpu.push_back(t.DoorCpu);
+            kill(-d, SIGTERM);
+            kill(d, SIGTERM);
+            waitpid(d, nullptr, 0);
+            close(master);
+        }
+        struct stat a{}, b{};
+        stat((root + "/rz1/SEND.BIN").c_str(), &a);
+        stat((root + "/rz2/SEND.BIN").c_str(), &b);
+        if (a.st_size != want || b.st_size != want || READ(root + "/rz2/SEND.BIN") != sent) {
+            std::printf("incomplete: sz %lld bytes, door %lld bytes received\n",
+                        static_cast<long long>(a.st_size), static_cast<long long>(b.st_size));
+            rc = 1;
+        }
+    }
+    if (rc == 0) {
+        const double d = MEDIAN(direct), tr = MEDIAN(transfer), wh = MEDIAN(whole);
+        std::printf("ZMODEM %d MB over a pty, median of %d rounds: sz %.2f s; door: transfer %.2f s "
+                    "(door's own CPU %.2f s), whole download %.2f s\n",
+                    mb, rounds, d, tr, MEDIAN(cpu), wh);
+        std::printf("ratio sz/door: transfer %.3f, whole download %.3f\n", tr > 0 ? d / tr : 0.0,
+                    wh > 0 ? d / wh : 0.0);
+    }
+    std::string cleanup = "rm -rf '" + root + "'";
+    if (!std::getenv("BENCH_KEEP") && std::system(cleanup.c_str()) != 0) return 1;
+    return rc;
+}
