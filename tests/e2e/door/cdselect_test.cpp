@@ -63,7 +63,8 @@ TEST_P(Shown, HiddenAndUnusableLinesTakeNoNumber)
                           Cell{5, 5, "002"}, Cell{5, 10, "Third CD"}, Cell{5, 37, "RO"},
                           Cell{6, 5, "003"}, Cell{6, 10, "Last CD"}, Cell{6, 37, "-"}}) {
         EXPECT_TRUE(p->Caller().At(c.row, c.col, c.text)) << c.text << "\n" << p->Caller().Dump();
-        EXPECT_TRUE(p->Console().At(c.row, c.col, c.text)) << c.text << "\n" << p->Console().Dump();
+        // The console is drawn on its own schedule: wait for it.
+        EXPECT_TRUE(p->WaitConsoleAt(c.row, c.col, c.text)) << c.text;
     }
     EXPECT_EQ(p->Caller().Text(7, 5, 3), "   ");
     for (const char* gone : {"Hidden", "five", "Path", "004"})

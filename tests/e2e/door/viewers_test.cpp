@@ -26,7 +26,7 @@ std::unique_ptr<e2e::Program> PROBE(DoorHome& h, const std::string& what, bool w
     e2e::Options o;
     o.Path = e2e::TestBin("viewprobe");
     o.Args = {h.Cfg};
-    o.Line = e2e::LineKind::Pty;
+    o.Line = h.Remote ? e2e::LineKind::Pty : e2e::LineKind::None;
     o.Env = {{"VIEWPROBE", what}, {"VIEWPROBE_WAIT", wait ? "1" : ""}};
     return std::make_unique<e2e::Program>(h.Home, o);
 }
@@ -265,6 +265,28 @@ TEST_P(ViewerStop, AfterTheFirstPiece)
     EXPECT_NE(p->CallerBytes().find(Yellow + content.substr(0, 52) + "\r\n\r\n" + Done),
               std::string::npos);
     EXPECT_EQ(COUNT(p->CallerBytes(), "Line 0002"), 0u);
+    ASSERT_TRUE(p->WaitExit());
+    EXPECT_EQ(p->ExitCode(), 0);
+}
+
+TEST(Viewer, ALocalCallerSeesTheFileOnTheConsoleAndTheSysopStopsIt)
+{
+    DoorHome h(false);
+    h.Home.WriteFile("DOOR/LOCAL.TXT", "First local line\r\nSecond local line\r\n");
+    h.Home.WriteFile("DOOR/ABORT.TXT", LINES(40));
+    {
+        auto p = PROBE(h, "text:C:\\DOOR\\LOCAL.TXT");
+        ASSERT_TRUE(p->WaitConsole("VIEWPROBE DONE"));
+        EXPECT_TRUE(p->Console().Contains("First local line"));
+        EXPECT_TRUE(p->Console().Contains("Second local line"));
+        ASSERT_TRUE(p->WaitExit());
+    }
+    auto p = PROBE(h, "text:C:\\DOOR\\ABORT.TXT", true);
+    ASSERT_TRUE(p->WaitConsole("WAITING"));
+    p->SysopCtrl('X');
+    ASSERT_TRUE(p->WaitConsole("VIEWPROBE DONE"));
+    EXPECT_TRUE(p->Console().Contains("Line 0001"));
+    EXPECT_FALSE(p->Console().Contains("Line 0002"));
     ASSERT_TRUE(p->WaitExit());
     EXPECT_EQ(p->ExitCode(), 0);
 }
