@@ -28,19 +28,15 @@ namespace {
 
 // ---- text helpers -------------------------------------------------------------------------
 
-struct FoldTable {
-    unsigned char t[256];
-    FoldTable() {
-        for (int i = 0; i < 256; ++i)
-            t[i] = static_cast<unsigned char>((i >= 'a' && i <= 'z') ? i - 32 : i);
-    }
-};
-const FoldTable Fold;
-
 void fold(std::string_view in, std::string& out) {
     out.resize(in.size());
-    for (size_t i = 0; i < in.size(); ++i)
-        out[i] = static_cast<char>(Fold.t[static_cast<unsigned char>(in[i])]);
+    const unsigned char* src = reinterpret_cast<const unsigned char*>(in.data());
+    unsigned char* dst = reinterpret_cast<unsigned char*>(out.data());
+    // Branch-free, so that the compiler can do many bytes at once.
+    for (size_t i = 0; i < in.size(); ++i) {
+        const unsigned char c = src[i];
+        dst[i] = static_cast<unsigned char>(c - ((static_cast<unsigned char>(c - 'a') < 26) << 5));
+    }
 }
 
 std::string upper(std::string_view s) {
@@ -113,7 +109,7 @@ struct NodeLockHold {
 };
 
 void deleteCopy() {
-    if (!V.Copy.empty() && NOACCESS(V.Copy) == 0) dos::KILL(V.Copy);
+    if (!V.Copy.empty()) dos::KILL(V.Copy);  // false when it is gone already
     V.Copy.clear();
 }
 
@@ -360,14 +356,12 @@ bool searchDir(const CdListHeader& header, bool innie, const std::string& dirLin
         if (!V.Found) PRINTLINE("Sorry, File not found.", 1, 1);
         return true;
     }
+    // The listing is copied by its full path, so its directory need not be made current.
     SETDRIVE(drive);
-    if (!dos::CHDIR(drive + where))
-        throw dos::DosFault(dos::LASTERROR().Code, dos::LASTERROR().Device,
-                            "The directory " + drive + where + " cannot be made current.");
     V.Copy = SENDPATHOF(listing);
     {
         NodeLockHold hold;
-        COPYFILE(listing, V.Copy);
+        COPYFILE(source, V.Copy);
     }
     dirCount();
     bool found = false;
@@ -470,12 +464,33 @@ bool HitScanner::Line(std::string_view line, bool cut) {
 }
 
 bool HitScanner::Feed(const char* data, size_t n) {
+    // The whole piece upper-cased once: whole lines without the text are passed over in it.
+    fold(std::string_view(data, n), piece_);
+    size_t last = n;  // the last line end of the piece
+    while (last > 0 && data[last - 1] != '\r' && data[last - 1] != '\n') --last;
     size_t pos = 0;
     while (pos < n && !stopped_) {
         if (skipLf_) {
             skipLf_ = false;
             if (data[pos] == '\n') {
                 ++pos;
+                continue;
+            }
+        }
+        if (line_.empty() && !cutPending_ && pos < last) {
+            const size_t at = std::string_view(piece_).substr(pos, last - pos).find(text_);
+            if (at == std::string_view::npos) {
+                // No line up to the piece's last line end holds the text.
+                skipLf_ = data[last - 1] == '\r';
+                pos = last;
+                continue;
+            }
+            // Lines before the one that holds the text are passed over.
+            size_t start = pos + at;
+            while (start > pos && data[start - 1] != '\r' && data[start - 1] != '\n') --start;
+            if (start > pos) {
+                skipLf_ = data[start - 1] == '\r';
+                pos = start;
                 continue;
             }
         }

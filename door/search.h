@@ -43,6 +43,7 @@ private:
     LineFn onLine_;
     std::string line_;      // the current line, when it began in an earlier piece
     std::string folded_;    // scratch: a line upper-cased
+    std::string piece_;     // the piece being fed, upper-cased
     std::string cutLine_;   // a line cut at SearchLineMax, until its tail is checked
     std::string cutTail_;   // its last text length - 1 bytes, upper-cased
     bool cutPending_ = false;
