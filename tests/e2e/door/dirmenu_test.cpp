@@ -352,25 +352,44 @@ TEST_P(Opens, TheChosenDirectorysListingPage)
 INSTANTIATE_TEST_SUITE_P(Table, Opens, ::testing::ValuesIn(Layouts),
                          [](const auto& i) { return std::string(i.param.name); });
 
-TEST(DirMenu, ADirectoryThatIsNotAPlainDosPathIsRefused)
+// List files whose names would lead out of the CD's directories.
+struct Risky {
+    const char* name;
+    const char* list;
+};
+void PrintTo(const Risky& r, std::ostream* os) { *os << r.name; }
+const Risky RiskyLists[] = {
+    {"InnieDirUpAndOut", "Risky:dirx.lst:IN\r\n..\\GAMES:Up and out\r\n"},
+    {"InnieListingUpAndOut", "Risky:dirx.lst:IN\r\nGAMES@..\\X.LST:Listing out\r\n"},
+    {"InnieHeaderListing", "Risky:..\\dirx.lst:IN\r\nGAMES:Games\r\n"},
+    {"OuttieListingUpAndOut", "Risky:dirx.lst:OUT:LISTS\r\n..\\X.LST:GAMES:Listing out\r\n"},
+    {"OuttieListsDirUpAndOut", "Risky:dirx.lst:OUT:..\\LISTS\r\nX.LST:GAMES:Games\r\n"},
+};
+
+class Refused : public ::testing::TestWithParam<Risky> {};
+
+TEST_P(Refused, BeforeItBecomesAPath)
 {
-    MenuHome h("Risky CD:dirx.lst:IN\r\n..\\GAMES:Up and out\r\nGAMES@..\\X.LST:Listing out\r\n");
+    MenuHome h(GetParam().list);
+    h.Home.WriteFile("LISTS/X.LST", std::string("\r\n  Listing\r\n\r\n") + Maze, 'E');
+    h.Home.WriteFile("X.LST", std::string("\r\n  Listing\r\n\r\n") + Maze, 'E');
     auto p = h.Start();
     ASSERT_TRUE(TODIRMENU(*p));
-    for (int n = 1; n <= 2; ++n) {
-        SCOPED_TRACE(n);
-        const size_t menus = MENUS(*p);
-        p->CallerType(std::to_string(n) + "\r");
-        ASSERT_TRUE(p->WaitCaller("That directory cannot be opened."));
-        ASSERT_TRUE(p->WaitUntil([&] { return MENUS(*p) > menus && p->Caller().Contains("Choice:"); },
-                                 "the main menu"));
-        EXPECT_FALSE(p->Caller().Contains("Files listing"));
-        if (n == 1) {
-            p->CallerType("C\r");
-            ASSERT_TRUE(p->WaitCaller("DIRECTORY MENU"));
-            ASSERT_TRUE(CURSORAT(*p, 22, 65));
-        }
-    }
+    const std::vector<std::string> node = h.Home.ListDir("TEMP/1");
+    p->CallerType("1\r");
+    ASSERT_TRUE(p->WaitCaller("That directory cannot be opened."));
+    ASSERT_TRUE(p->WaitUntil([&] { return MENUS(*p) >= 3 && p->Caller().Contains("Choice:"); },
+                             "the main menu"));
+    EXPECT_FALSE(p->Caller().Contains("Files listing"));
+    EXPECT_EQ(h.Home.ListDir("TEMP/1"), node);   // no listing copied
+    // The door goes on: the menu opens again.
+    p->CallerType("C\r");
+    ASSERT_TRUE(p->WaitUntil([&] { return COUNT(p->CallerBytes(), "DIRECTORY MENU") == 2; },
+                             "the directory menu again"));
+    ASSERT_TRUE(CURSORAT(*p, 22, 65));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, Refused, ::testing::ValuesIn(RiskyLists),
+                         [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace
