@@ -88,7 +88,8 @@ char PROTOCOLPROMPT()
         LOCATEXY(10, 62);
         std::string answer(1, ' ');
         INPUTLINE(answer);
-        const char key = answer.empty() ? 0 : answer[0];
+        char key = answer.empty() ? 0 : answer[0];
+        if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
         if (key == 'Z' || key == 'X' || key == '1' || key == 'Y') return key;
         if (key == 'Q') return 0;
         if (key == 'H') {
