@@ -306,6 +306,40 @@ TEST_F(Search, AKeyStopsTheSearchBeforeTheNextDirectory)
     NoLeftovers();
 }
 
+TEST_F(Search, PlainBoxesAndTitleRow)
+{
+    Session.AnsiOn = 0;
+    ChooseCd("A Title Longer Than Thirty-Seven Characters:dirx.lst:IN\r\nGAMES:Games\r\n");
+    Listing("GAMES", Foos(1));
+    const std::string full = "\xDB", upper = "\xDF", lower = "\xDC";
+    auto rep = [](const std::string& c, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += c;
+        return r;
+    };
+    const std::string top = "  " + full + rep(upper, 74) + lower + "  ";
+    const std::string bottom = "  " + upper + rep(lower, 74) + full + "  ";
+    Script({{"foo\r", [&] {
+                 EXPECT_EQ(ROWTEXT(1), top);
+                 EXPECT_EQ(ROWTEXT(2), "  " + full + "  Please Enter your 8 character (max) "
+                                       "search string:" + std::string(22, ' ') + full + "  ");
+                 EXPECT_EQ(ROWTEXT(3), bottom);
+             }},
+            {"Q\r", [&] {
+                 // The title cut to 37 columns; the directory count stands over it.
+                 EXPECT_EQ(ROWTEXT(2).substr(3, 62),
+                           " A Title Longer Than TDIR: 1  ven CharSearching for: FOO      ");
+                 EXPECT_EQ(ROWTEXT(20), top);
+                 EXPECT_EQ(ROWTEXT(21), "  " + full + "  More? [Y/n/(t)ag/(q)uit]:" +
+                                            std::string(16, ' ') +
+                                            "The SILVERLINEMEDIA CDRom Door " + full + "  ");
+                 EXPECT_EQ(ROWTEXT(22), bottom);
+                 EXPECT_EQ(ROWTEXT(4).substr(0, 22), "F1.TXT       A      1 ");
+             }}});
+    FINDCD();
+    NoLeftovers();
+}
+
 TEST_F(Search, QLeavesAtOnceAndEnterAsksAgain)
 {
     // No CD is chosen: Q still leaves before that is looked at.
