@@ -1,0 +1,166 @@
+// Two nodes of the sample BBS at once on one home, set up as docs/SYSOP.md tells a sysop:
+// the demo's drive C with a second session configuration file, DOOR.SYS directory and node
+// directory; node 1 a telnet-style caller on standard I/O (fd:0,1) without a console, node 2
+// a caller on a pty path with the sysop's console. Both reach the menu, open a listing and
+// download a file by ZMODEM while the other node runs; each uses its own node directory and
+// per-node files, and the shared files end up with both callers' lines.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness/harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string SLURP(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Node {
+    int Number;
+    std::string User;
+    e2e::LineKind Line;
+    e2e::ConsoleKind Console;
+    std::string Pick;       // the file's letter on the GAMES page
+    std::string File;       // its name
+};
+
+class TwoNodes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Drive C is the sample BBS as shipped; the CDs are copies of the sample CDs.
+        fs::copy(e2e::SourcePath("demo/home"), home.DriveDir('C'),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::copy(e2e::SourcePath("demo/cds/SHARE"), home.AddDrive('E'),
+                 fs::copy_options::recursive);
+        fs::copy(e2e::SourcePath("demo/cds/TEXTLIB"), home.AddDrive('F'),
+                 fs::copy_options::recursive);
+        // Node 2 as the guide adds a node: NODE2.CFG naming C:\NODE2, its DOOR.SYS there, and
+        // the node directory C:\TEMP\2.
+        std::string cfg = *home.ReadFile("DOOR/NODE1.CFG");
+        ASSERT_EQ(cfg.rfind("C:\\NODE1\r\n", 0), 0u);
+        home.WriteFile("DOOR/NODE2.CFG", "C:\\NODE2" + cfg.substr(8));
+        home.MakeDir("TEMP/2");
+        for (const Node& n : nodes) {
+            e2e::DoorSys d;
+            d.Set(e2e::ds::Node, std::to_string(n.Number)).Set(e2e::ds::UserName, n.User);
+            home.WriteDoorSys(d, "C:\\NODE" + std::to_string(n.Number));
+        }
+    }
+
+    std::unique_ptr<e2e::Program> Start(const Node& n)
+    {
+        e2e::Options o;
+        o.Path = e2e::Bin("tarn2dor");
+        o.Args = {"C:\\DOOR\\NODE" + std::to_string(n.Number) + ".CFG"};
+        o.Line = n.Line;
+        o.Console = n.Console;
+        return std::make_unique<e2e::Program>(home, o);
+    }
+
+    e2e::BbsHome home;
+    const std::vector<Node> nodes{
+        {1, "JOHN SMITH", e2e::LineKind::Pipes, e2e::ConsoleKind::None, "A", "CHESS.TXT"},
+        {2, "JANE DOE", e2e::LineKind::Pty, e2e::ConsoleKind::Pty, "C", "TETRIS.DOC"},
+    };
+};
+
+TEST_F(TwoNodes, BothReachTheMenuAndDownloadThroughTheirOwnNodeFiles)
+{
+    std::vector<std::unique_ptr<e2e::Program>> p;
+    for (const Node& n : nodes) p.push_back(Start(n));
+
+    // Both to the GAMES page of the shareware CD; both stay there together.
+    for (auto& q : p) ASSERT_TRUE(q->WaitCaller("Press Q to return to the BBS"));
+    for (auto& q : p) q->CallerType("x\r");
+    for (auto& q : p) ASSERT_TRUE(q->WaitCaller("Tarn Sample BBS"));
+    for (auto& q : p) q->CallerType("A\r");
+    for (auto& q : p) ASSERT_TRUE(q->WaitCaller("Which CD"));
+    for (auto& q : p) q->CallerType("1\r");
+    for (auto& q : p) ASSERT_TRUE(q->WaitCaller("Choice:"));
+    for (auto& q : p) q->CallerType("C\r");
+    for (auto& q : p) ASSERT_TRUE(q->WaitCaller("Games and puzzles"));
+    for (auto& q : p) q->CallerType("1\r");
+    for (auto& q : p) ASSERT_TRUE(q->WaitCaller("End of List"));
+    // Each caller's page stands alone: the header on row 1, the six lines of GAMES on rows
+    // 4-10, nothing of the directory menu below them.
+    for (auto& q : p) {
+        EXPECT_TRUE(q->Caller().At(1, 3, "F I L E   L I S T I N G")) << q->Caller().Dump();
+        for (int row = 11; row <= 19; ++row)
+            EXPECT_EQ(q->Caller().Row(row), "") << row << "\n" << q->Caller().Dump();
+    }
+
+    // The sysop's console of node 2 shows its caller on its status bar (Home: the caller's
+    // page).
+    p[1]->SysopKey(e2e::Key::Home);
+    EXPECT_TRUE(p[1]->WaitConsole("JANE DOE"));
+
+    // Each node's own copies: the zip comment file and the listing in its node directory,
+    // the chosen CD's list file in the home directory under its number.
+    for (const Node& n : nodes) {
+        const std::string nd = "TEMP/" + std::to_string(n.Number);
+        EXPECT_TRUE(home.Exists(nd + "/ZIPCMT.TXT")) << nd;
+        EXPECT_TRUE(home.Exists(nd + "/DIRX.LST")) << nd;
+        EXPECT_TRUE(home.Exists("DOOR/" + std::to_string(n.Number) + "CDTEMP.LST"));
+    }
+
+    // One download after the other, each while the other node sits at its page.
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const Node& n = nodes[i];
+        e2e::Program& q = *p[i];
+        q.CallerType("D\r");
+        ASSERT_TRUE(q.WaitCaller("Send which file"));
+        q.CallerType(n.Pick + "\r");
+        ASSERT_TRUE(q.WaitCaller("Zmodem"));
+        q.CallerType("Z\r");
+        const std::string rzdir = home.Root() + "/rz" + std::to_string(n.Number);
+        fs::create_directories(rzdir);
+        e2e::RzResult rz = e2e::ReceiveWithRz(q, rzdir);
+        EXPECT_EQ(rz.ExitCode, 0) << rz.Log;
+        EXPECT_EQ(SLURP(rzdir + "/" + n.File), SLURP(home.DriveDir('E') + "/GAMES/" + n.File))
+            << n.File;
+        // The page is drawn again.
+        ASSERT_TRUE(q.WaitCaller("Files listing for Subdirectory GAMES"));
+        EXPECT_TRUE(p[1 - i]->Running());
+    }
+
+    // Both leave as callers do; the door's way back is the BBS's.
+    for (auto& q : p) q->CallerType("Q\r");
+    for (auto& q : p) ASSERT_TRUE(q->WaitCaller("Choice:"));
+    for (auto& q : p) q->CallerType("Q\r");
+    for (auto& q : p) ASSERT_TRUE(q->WaitCaller("Returning to Tarn Sample BBS."));
+    for (auto& q : p) {
+        ASSERT_TRUE(q->WaitExit());
+        EXPECT_EQ(q->ExitCode(), 0);
+    }
+
+    // The shared files carry both callers; no node's working file or lock marker is left.
+    const std::string log = home.ReadFile("DOOR/DOWNLOAD.LOG").value_or("");
+    const std::string days = home.ReadFile("DOOR/USERS.DAT").value_or("");
+    for (const Node& n : nodes) {
+        EXPECT_NE(log.find(n.User + " "), std::string::npos) << log;
+        EXPECT_NE(log.find("E:\\GAMES\\" + n.File + " Z OK\r\n"), std::string::npos) << log;
+        EXPECT_NE(days.find("\"" + n.User + "\""), std::string::npos) << days;
+        const std::string k = std::to_string(n.Number);
+        for (const char* f : {"DN.BAT", "OK.FLA", "PMND.BAT"})
+            EXPECT_FALSE(home.Exists("DOOR/" + k + f)) << k << f;
+        // The copy that was sent is gone from the node directory.
+        EXPECT_FALSE(home.Exists("TEMP/" + k + "/" + n.File));
+    }
+    EXPECT_FALSE(home.Exists("DOOR/W.NOW"));
+    EXPECT_EQ(home.ReadFile("DOOR/ERROR.LOG"), std::nullopt);
+}
+
+}  // namespace
