@@ -2,6 +2,7 @@
 // pages, keys and tags on a CD mounted as drive E.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -385,6 +386,28 @@ TEST_F(Search, TagsAppendOnlyUsableOnlineUnlockedNames)
               "MAZE.ZIP|C:\\TEMP\\1\\MAZE.ZIP|E:\\GAMES\\MAZE.ZIP\r\n");
     EXPECT_EQ(LockRefused, 0);
     EXPECT_EQ(TaglistEmpty, 0);
+    NoLeftovers();
+}
+
+TEST_F(Search, AVisitHasRoomForSeventyTags)
+{
+    ChooseCd("Test CD:dirx.lst:IN\r\nGAMES:Games\r\n");
+    Listing("GAMES", {ENTRY("MAZE.ZIP", 10, "01-01-01", "foo")});
+    WRITE(CdFile("GAMES/MAZE.ZIP"), "zip");
+    std::vector<Step> steps = {{"FOO\r", nullptr}};
+    for (int i = 0; i < 71; ++i) {
+        steps.push_back({"T\r", nullptr});
+        steps.push_back({"A\r", nullptr});
+    }
+    // The 71st tag's message shows during its pause; the box comes back after it.
+    steps.push_back({"", [&] {
+        EXPECT_NE(ROWTEXT(21).find("No more room in this visit"), std::string::npos);
+    }});
+    steps.push_back({"Q\r", nullptr});
+    Script(std::move(steps));
+    FINDCD();
+    const std::string tags = READ(HomeFile("1TAGLIST.DAT"));
+    EXPECT_EQ(std::count(tags.begin(), tags.end(), '\n'), 70);
     NoLeftovers();
 }
 
