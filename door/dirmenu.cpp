@@ -182,6 +182,8 @@ void DIRMENU() {
     const bool innie = INNIELAYOUT(CdLayout);
     bool overflow = false;
     while (dos::LINEINPUT(f, line)) {
+        // An empty line (an editor's last line end, say) names no directory.
+        if (TRIMBLANKS(line).empty()) continue;
         CdListLine e;
         if (!PARSELISTLINE(line, innie, e)) {
             dos::CLOSE(f);

@@ -285,4 +285,14 @@ TEST(ListingRoad, DownloadNowSendsThePickedFileByZmodem) {
     EXPECT_FALSE(h.Home.Exists("DOOR/W.NOW"));
 }
 
+TEST(ListingRoad, EmptyLinesInTheListFileNameNoDirectory) {
+    CdHome h;
+    const std::string list = *h.Home.ReadFile("DOOR/SHARE.LST");
+    h.Home.WriteFile("DOOR/SHARE.LST", list + "\r\n   \r\n");
+    auto p = h.Start();
+    OpenDirectory(*p, "1", "4");
+    ASSERT_TRUE(p->WaitCaller("STORY.TXT"));
+    EXPECT_TRUE(p->Caller().At(2, 49, "Texts, poems and stories"));
+}
+
 }  // namespace
