@@ -5,6 +5,7 @@
 #include "door/hostfile.h"
 #include "door/services.h"
 #include "pc/dos/dos.h"
+#include "session/console/console.h"
 #include "session/session.h"
 
 const char* const NodeWaitText = "  Please wait while other node is done.";
@@ -36,11 +37,15 @@ void NODEWAIT()
     if (LOCKOFF() || NodeLock.Held()) return;
     const std::string lck = LOCKFILE();
     if (NodeLock.TryTake(lck)) return;
+    // The wait text goes to row 23; afterwards the cursor goes back where the caller's
+    // output was, or the next lines (a listing page) would start on row 23 and scroll.
+    const int pos = GETCURSOR();
     LOCATEPRINT(23, 1, NodeWaitText);
     do {
         WAITSECS(2);
     } while (!NodeLock.TryTake(lck));
     BACKSPACES(39);
+    LOCATEXY((pos >> 8) + 1, (pos & 0xFF) + 1);
 }
 
 void NODELOCK()

@@ -3,8 +3,12 @@
 // directory; node 1 a telnet-style caller on standard I/O (fd:0,1) without a console, node 2
 // a caller on a pty path with the sysop's console. Both reach the menu, open a listing and
 // download a file by ZMODEM while the other node runs; each uses its own node directory and
-// per-node files, and the shared files end up with both callers' lines.
+// per-node files, and the shared files end up with both callers' lines. And the guide's own
+// door entry script, with its paths pointed at the test's home, runs a node.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -92,10 +96,17 @@ TEST_F(TwoNodes, BothReachTheMenuAndDownloadThroughTheirOwnNodeFiles)
     for (auto& q : p) ASSERT_TRUE(q->WaitCaller("Choice:"));
     for (auto& q : p) q->CallerType("C\r");
     for (auto& q : p) ASSERT_TRUE(q->WaitCaller("Games and puzzles"));
+    // The node lock is held (as by a third node copying from the CD) while both open the
+    // listing: both wait with the wait text, then go on when it is free.
+    const int lock = open(home.Host("DOOR/w.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
     for (auto& q : p) q->CallerType("1\r");
+    for (auto& q : p) ASSERT_TRUE(q->WaitCaller("Please wait while other node is done."));
+    close(lock);
     for (auto& q : p) ASSERT_TRUE(q->WaitCaller("End of List"));
     // Each caller's page stands alone: the header on row 1, the six lines of GAMES on rows
-    // 4-10, nothing of the directory menu below them.
+    // 4-10 (not from row 23, where the wait text stood), nothing of the directory menu.
     for (auto& q : p) {
         EXPECT_TRUE(q->Caller().At(1, 3, "F I L E   L I S T I N G")) << q->Caller().Dump();
         for (int row = 11; row <= 19; ++row)
@@ -161,6 +172,64 @@ TEST_F(TwoNodes, BothReachTheMenuAndDownloadThroughTheirOwnNodeFiles)
     }
     EXPECT_FALSE(home.Exists("DOOR/W.NOW"));
     EXPECT_EQ(home.ReadFile("DOOR/ERROR.LOG"), std::nullopt);
+}
+
+// The bash block of docs/SYSOP.md, its example paths replaced by the test's.
+std::string GUIDESCRIPT(const std::vector<std::pair<std::string, std::string>>& paths)
+{
+    const std::string guide = SLURP(e2e::SourcePath("docs/SYSOP.md"));
+    const size_t from = guide.find("```bash\n");
+    const size_t to = guide.find("```\n", from + 8);
+    if (from == std::string::npos || to == std::string::npos) return "";
+    std::string script = guide.substr(from + 8, to - from - 8);
+    for (const auto& [example, real] : paths) {
+        for (size_t at = script.find(example); at != std::string::npos;
+             at = script.find(example, at + real.size()))
+            script.replace(at, example.size(), real);
+    }
+    return script;
+}
+
+TEST_F(TwoNodes, TheGuidesDoorEntryScriptRunsANode)
+{
+    const std::string log = home.Root() + "/log";
+    const std::string script = GUIDESCRIPT({{"/opt/tarn2dor/bin", fs::path(e2e::Bin("tarn2dor")).parent_path().string()},
+                                            {"/srv/bbs", home.DriveDir('C')},
+                                            {"/var/log/tarn2dor", log},
+                                            {"/media/cd1", home.DriveDir('E')},
+                                            {"/media/cd2", home.DriveDir('F')}});
+    ASSERT_NE(script.find("exec \"$DOORBIN/tarn2dor\""), std::string::npos) << script;
+    const std::string path = home.Root() + "/door-node";
+    {
+        std::ofstream o(path);
+        o << script;
+    }
+    fs::permissions(path, fs::perms::owner_all);
+
+    // Node 2, a telnet-style caller on standard I/O; the harness's own DOS view is replaced
+    // by the script's.
+    e2e::Options o;
+    o.Path = path;
+    o.Args = {"2"};
+    o.Line = e2e::LineKind::Pipes;
+    o.Console = e2e::ConsoleKind::None;
+    e2e::Program q(home, o);
+    ASSERT_TRUE(q.WaitCaller("Press Q to return to the BBS"));
+    q.CallerType("x\r");
+    ASSERT_TRUE(q.WaitCaller("Tarn Sample BBS"));
+    q.CallerType("A\r");
+    ASSERT_TRUE(q.WaitCaller("Sample Text Library"));
+    q.CallerType("Q\r");
+    ASSERT_TRUE(q.WaitCaller("Choice:"));
+    q.CallerType("Q\r");
+    ASSERT_TRUE(q.WaitCaller("Returning to Tarn Sample BBS."));
+    ASSERT_TRUE(q.WaitExit());
+    EXPECT_EQ(q.ExitCode(), 0);
+    // Node 2's files: its node directory got the zip comment file; the door's messages went
+    // to the node's log, none onto the line.
+    EXPECT_TRUE(home.Exists("TEMP/2/ZIPCMT.TXT"));
+    EXPECT_FALSE(home.Exists("TEMP/1/ZIPCMT.TXT"));
+    EXPECT_TRUE(fs::exists(log + "/node2.log"));
 }
 
 }  // namespace
