@@ -125,15 +125,7 @@ void SENDONE(const DownloadItem& item, const std::string& sizeText, const std::s
     LOCATEPRINT(8, 35, timeText);
     MARK(4, 61, Red);
 
-    NODEWAIT();
-    NODELOCK();
-    try {
-        COPYFILE(e.SourcePath, e.SendPath);
-    } catch (...) {
-        NODEFREE();
-        throw;
-    }
-    NODEFREE();
+    LOCKEDCOPY(e.SourcePath, e.SendPath);
 
     if (REMOTE()) ZIPNOTE(e.SendPath, e.Name);
     MARK(6, 61, Yellow);

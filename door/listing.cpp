@@ -65,17 +65,6 @@ void deleteCopy() {
     if (!Visit.Copy.empty() && NOACCESS(Visit.Copy) == 0) dos::KILL(Visit.Copy);
 }
 
-// Holds the node lock for one copy from the CD; released on every way out.
-struct NodeLockHold {
-    NodeLockHold() {
-        NODEWAIT();
-        NODELOCK();
-    }
-    ~NodeLockHold() { NODEFREE(); }
-    NodeLockHold(const NodeLockHold&) = delete;
-    NodeLockHold& operator=(const NodeLockHold&) = delete;
-};
-
 }  // namespace
 
 ListingLine LISTINGKIND(std::string_view line) {
@@ -177,10 +166,7 @@ void LISTDIR(std::string_view listingName, std::string_view second, std::string_
     }
     SETDRIVE(drive);
     dos::CHDIR(drive + where);
-    {
-        NodeLockHold hold;
-        COPYFILE(listing, Visit.Copy);
-    }
+    LOCKEDCOPY(listing, Visit.Copy);
 
     Visit.CopyFile = dos::FREEFILE();
     dos::OPEN(Visit.CopyFile, Visit.Copy, dos::OpenMode::Input);

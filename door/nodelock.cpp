@@ -70,3 +70,16 @@ void NODEFREE()
     if (dos::EXISTS(mark)) dos::KILL(mark);
     NodeLock.Release();
 }
+
+void LOCKEDCOPY(std::string_view source, std::string_view destination)
+{
+    NODEWAIT();
+    NODELOCK();
+    try {
+        COPYFILE(source, destination);
+    } catch (...) {
+        NODEFREE();
+        throw;
+    }
+    NODEFREE();
+}

@@ -141,17 +141,7 @@ void viewAction() {
                         offline(30, 48, 0, name);
                     } else if (type == "ZIP") {
                         const std::string tempo = SENDPATHOF("tempo.zip");
-                        {
-                            NODEWAIT();
-                            NODELOCK();
-                            try {
-                                COPYFILE(source, tempo);
-                            } catch (...) {
-                                NODEFREE();
-                                throw;
-                            }
-                            NODEFREE();
-                        }
+                        LOCKEDCOPY(source, tempo);
                         VIEWZIP(source, tempo);
                         if (NOACCESS(tempo) == 0) dos::KILL(tempo);
                         REDRAWPAGE();
@@ -159,15 +149,7 @@ void viewAction() {
                         // The text is read from a copy, so no node waits while the caller
                         // reads it.
                         const std::string copy = SENDPATHOF(name);
-                        NODEWAIT();
-                        NODELOCK();
-                        try {
-                            COPYFILE(source, copy);
-                        } catch (...) {
-                            NODEFREE();
-                            throw;
-                        }
-                        NODEFREE();
+                        LOCKEDCOPY(source, copy);
                         SHOWTEXTFILE(copy);
                         ANYKEY();
                         if (NOACCESS(copy) == 0) dos::KILL(copy);

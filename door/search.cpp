@@ -97,17 +97,6 @@ struct FileNumber {
     }
 };
 
-// Holds the node lock for one copy; released on every way out.
-struct NodeLockHold {
-    NodeLockHold() {
-        NODEWAIT();
-        NODELOCK();
-    }
-    ~NodeLockHold() { NODEFREE(); }
-    NodeLockHold(const NodeLockHold&) = delete;
-    NodeLockHold& operator=(const NodeLockHold&) = delete;
-};
-
 void deleteCopy() {
     if (!V.Copy.empty()) dos::KILL(V.Copy);  // false when it is gone already
     V.Copy.clear();
@@ -359,10 +348,7 @@ bool searchDir(const CdListHeader& header, bool innie, const std::string& dirLin
     // The listing is copied by its full path, so its directory need not be made current.
     SETDRIVE(drive);
     V.Copy = SENDPATHOF(listing);
-    {
-        NodeLockHold hold;
-        COPYFILE(source, V.Copy);
-    }
+    LOCKEDCOPY(source, V.Copy);
     dirCount();
     bool found = false;
     const bool goOn = SCANLISTING(V.Copy, V.Text, spinner, onLine, &found);

@@ -39,6 +39,9 @@ extern const char* const NodeWaitText;
 void NODEWAIT();
 void NODELOCK();
 void NODEFREE();
+// A copy from the CD drive under the node lock: NODEWAIT, NODELOCK, COPYFILE, NODEFREE. The
+// lock is released on every way out of the copy, a failing one included.
+void LOCKEDCOPY(std::string_view source, std::string_view destination);
 // True while this process holds the node lock.
 bool NODEHELD();
 
