@@ -25,7 +25,7 @@ struct DoorConfiguration {
     std::string HomeDir;            // 2: home directory, no trailing "\"
     std::string Unused3;            // 3: read, used by nothing
     std::string TempDrive;          // 4: drive of the node directories (free-space checks)
-    std::string TempDirSpec;        // 5: node directory specification; after start-up the
+    std::string TempDirSpec;        // 5: node directory pattern; after start-up the
                                     //    node directory itself
     std::string ZipCommentFile;     // 6: zip comment file in the home directory
     double KPerSevenLevels = 0;     // 7: kilobytes a day per 7 security levels

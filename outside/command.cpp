@@ -376,7 +376,7 @@ void CD(std::string_view arg) {
     if (a.size() == 2 && a[1] == ':') {
         char l = UPPER(a.substr(0, 1))[0];
         if (!dos::DRIVEVALID(l)) {
-            ERRLINE("Invalid drive specification");
+            ERRLINE("Invalid drive");
             return;
         }
         OUTLINE(std::string(1, l) + ":\\" + dos::GETDIR(l));
@@ -415,7 +415,7 @@ void EXECUTE(std::string_view cmd) {
     }
     if (up.size() == 2 && up[1] == ':' && TRIM(rest).empty()) {
         if (!(up[0] >= 'A' && up[0] <= 'Z') || !dos::SETDRIVE(up[0]))
-            ERRLINE("Invalid drive specification");
+            ERRLINE("Invalid drive");
         return;
     }
 

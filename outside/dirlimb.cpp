@@ -57,7 +57,7 @@ int DIRLIMBMAIN(int argc, char** argv) {
         return 1;
     }
     if (!dos::DRIVEVALID(up[0])) {
-        ERRLINE("Invalid drive specification");
+        ERRLINE("Invalid drive");
         return 1;
     }
     std::string root = up.substr(0, 2) + "\\";

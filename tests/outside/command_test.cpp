@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"DOOR/A.TXT", "a"}}, {}},
         LineCase{"CdAlone", {}, "cd", "C:\\DOOR\r\n", 0, {}, {}},
         LineCase{"CdMissing", {}, "cd \\nowhere", "Invalid directory\r\n", 0, {}, {}},
-        LineCase{"BadDrive", {}, "Q:", "Invalid drive specification\r\n", 0, {}, {}},
+        LineCase{"BadDrive", {}, "Q:", "Invalid drive\r\n", 0, {}, {}},
         LineCase{"DosPathToBatch", {{"X/1dn.bat", "@echo off\r\necho from x\r\n"}}, "C:\\X\\1DN.BAT",
                  "from x\r\n", 0, {}, {}},
         LineCase{"BatchWithoutExtension", {{"DOOR/PMND.BAT", "@echo off\r\necho mend\r\n"}}, "pmnd",
