@@ -19,24 +19,11 @@
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
 #include "session/session.h"
+#include "tests/e2e/harness/files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string READ(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WRITE(const std::string& path, const std::string& text)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 std::string PATTERN(size_t n)
 {
@@ -101,14 +88,14 @@ TEST_F(DoorFiles, CopySizes)
                      size_t(3 * 4096 + 17)}) {
         SCOPED_TRACE(n);
         const std::string data = PATTERN(n);
-        WRITE(C + "/DOOR/SRC.BIN", data);
+        e2e::SPIT(C + "/DOOR/SRC.BIN", data);
         // A longer destination is cut to the source's bytes.
-        WRITE(C + "/TEMP/1/DST.BIN", std::string(20000, 'x'));
+        e2e::SPIT(C + "/TEMP/1/DST.BIN", std::string(20000, 'x'));
         COPYFILE("C:\\DOOR\\SRC.BIN", "C:\\TEMP\\1\\DST.BIN");
-        EXPECT_EQ(READ(C + "/TEMP/1/DST.BIN"), data);
+        EXPECT_EQ(e2e::SLURP(C + "/TEMP/1/DST.BIN"), data);
         // A relative source and a new destination.
         COPYFILE("src.bin", "C:\\TEMP\\1\\NEW.BIN");
-        EXPECT_EQ(READ(C + "/TEMP/1/NEW.BIN"), data);
+        EXPECT_EQ(e2e::SLURP(C + "/TEMP/1/NEW.BIN"), data);
         fs::remove(C + "/TEMP/1/NEW.BIN");
     }
 }
@@ -116,27 +103,27 @@ TEST_F(DoorFiles, CopySizes)
 TEST_F(DoorFiles, CopyKeepsBytesDosTextWouldStopAt)
 {
     const std::string data = std::string("AB\x1a\r\nCD\0\x1a", 8);
-    WRITE(C + "/DOOR/Z.BIN", data);
+    e2e::SPIT(C + "/DOOR/Z.BIN", data);
     COPYFILENOCHECK("Z.BIN", "C:\\TEMP\\1\\Z.BIN");
-    EXPECT_EQ(READ(C + "/TEMP/1/Z.BIN"), data);
+    EXPECT_EQ(e2e::SLURP(C + "/TEMP/1/Z.BIN"), data);
 }
 
 TEST_F(DoorFiles, CopyOntoItselfLeavesTheFile)
 {
     const std::string data = PATTERN(10000);
-    WRITE(C + "/DOOR/SAME.BIN", data);
+    e2e::SPIT(C + "/DOOR/SAME.BIN", data);
     for (const char* dst : {"C:\\DOOR\\SAME.BIN", "same.bin", "C:\\TEMP\\..\\DOOR\\Same.Bin",
                             "\\DOOR\\SAME.BIN"}) {
         SCOPED_TRACE(dst);
         COPYFILE("SAME.BIN", dst);
-        EXPECT_EQ(READ(C + "/DOOR/SAME.BIN"), data);
+        EXPECT_EQ(e2e::SLURP(C + "/DOOR/SAME.BIN"), data);
         COPYFILENOCHECK("SAME.BIN", dst);
-        EXPECT_EQ(READ(C + "/DOOR/SAME.BIN"), data);
+        EXPECT_EQ(e2e::SLURP(C + "/DOOR/SAME.BIN"), data);
     }
     // The same file reached through a second host link is one file as well.
     fs::create_hard_link(C + "/DOOR/SAME.BIN", C + "/TEMP/1/LINK.BIN");
     COPYFILE("SAME.BIN", "C:\\TEMP\\1\\LINK.BIN");
-    EXPECT_EQ(READ(C + "/DOOR/SAME.BIN"), data);
+    EXPECT_EQ(e2e::SLURP(C + "/DOOR/SAME.BIN"), data);
 }
 
 TEST_F(DoorFiles, MissingSourceIsAnErrorAndCreatesNothing)
@@ -144,7 +131,7 @@ TEST_F(DoorFiles, MissingSourceIsAnErrorAndCreatesNothing)
     EXPECT_THROW(COPYFILE("NOSUCH.BIN", "C:\\TEMP\\1\\X.BIN"), dos::DosFault);
     EXPECT_FALSE(fs::exists(C + "/DOOR/NOSUCH.BIN"));
     EXPECT_FALSE(fs::exists(C + "/TEMP/1/X.BIN"));
-    WRITE(C + "/DOOR/S.BIN", "s");
+    e2e::SPIT(C + "/DOOR/S.BIN", "s");
     EXPECT_THROW(COPYFILE("S.BIN", "C:\\NODIR\\X.BIN"), dos::DosFault);
 }
 
@@ -164,13 +151,13 @@ TEST_F(DoorFiles, FreeSpaceAgainstLength)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.length << " in " << c.free);
         const std::string data = PATTERN(static_cast<size_t>(c.length));
-        WRITE(C + "/DOOR/F.BIN", data);
+        e2e::SPIT(C + "/DOOR/F.BIN", data);
         fs::remove(C + "/TEMP/1/F.BIN");
         FreeForTest = c.free;
         SETFREESPACEPROBE(FIXEDFREE);
         if (c.copied) {
             COPYFILE("F.BIN", "C:\\TEMP\\1\\F.BIN");
-            EXPECT_EQ(READ(C + "/TEMP/1/F.BIN"), data);
+            EXPECT_EQ(e2e::SLURP(C + "/TEMP/1/F.BIN"), data);
         } else {
             // The refusal waits for a key, then returns the caller to the BBS (exit 0).
             EXPECT_EXIT(
@@ -242,11 +229,11 @@ TEST_F(DoorFiles, DayRecordFileRound)
         SCOPED_TRACE(c.what);
         fs::remove(C + "/DOOR/users.dat");
         fs::remove(C + "/DOOR/users.tmp");
-        if (c.dat) WRITE(C + "/DOOR/users.dat", *c.dat);
-        if (c.tmp) WRITE(C + "/DOOR/users.tmp", *c.tmp);
+        if (c.dat) e2e::SPIT(C + "/DOOR/users.dat", *c.dat);
+        if (c.tmp) e2e::SPIT(C + "/DOOR/users.tmp", *c.tmp);
         Session.KToday = 40;
         DAYRECORDSTART();
-        EXPECT_EQ(READ(C + "/DOOR/users.dat"), c.expected);
+        EXPECT_EQ(e2e::SLURP(C + "/DOOR/users.dat"), c.expected);
         EXPECT_FALSE(fs::exists(C + "/DOOR/users.tmp"));
         EXPECT_TRUE(fs::exists(C + "/DOOR/users.lck"));
         EXPECT_EQ(Session.KToday, c.kToday);
@@ -254,12 +241,12 @@ TEST_F(DoorFiles, DayRecordFileRound)
     // A completed download writes the new figure.
     Session.KToday = 1234;
     DAYRECORDCREDIT();
-    EXPECT_EQ(READ(C + "/DOOR/users.dat"), other + "\"JOHN SMITH\",\"" + today + "\",1234\r\n");
+    EXPECT_EQ(e2e::SLURP(C + "/DOOR/users.dat"), other + "\"JOHN SMITH\",\"" + today + "\",1234\r\n");
 }
 
 TEST_F(DoorFiles, DayRecordFindsUpperCaseFileInOtherCase)
 {
-    WRITE(C + "/DOOR/USERS.DAT", "\"JOHN SMITH\",\"" + dos::DATESTR() + "\",5\r\n");
+    e2e::SPIT(C + "/DOOR/USERS.DAT", "\"JOHN SMITH\",\"" + dos::DATESTR() + "\",5\r\n");
     Session.KToday = 0;
     DAYRECORDSTART();
     EXPECT_EQ(Session.KToday, 5);
@@ -272,29 +259,29 @@ TEST_F(DoorFiles, NodeLockMarker)
     NODEWAIT();
     NODELOCK();
     EXPECT_TRUE(NODEHELD());
-    EXPECT_EQ(READ(C + "/DOOR/w.now"), "Wait\r\n");
+    EXPECT_EQ(e2e::SLURP(C + "/DOOR/w.now"), "Wait\r\n");
     NODEFREE();
     EXPECT_FALSE(NODEHELD());
     EXPECT_FALSE(fs::exists(C + "/DOOR/w.now"));
     EXPECT_TRUE(fs::exists(C + "/DOOR/w.lck"));
 
     // A w.now that a dead holder left is replaced, not appended to.
-    WRITE(C + "/DOOR/w.now", "Wait\r\nWait\r\n");
+    e2e::SPIT(C + "/DOOR/w.now", "Wait\r\nWait\r\n");
     NODEWAIT();
     NODELOCK();
-    EXPECT_EQ(READ(C + "/DOOR/w.now"), "Wait\r\n");
+    EXPECT_EQ(e2e::SLURP(C + "/DOOR/w.now"), "Wait\r\n");
     NODEFREE();
     EXPECT_FALSE(fs::exists(C + "/DOOR/w.now"));
 
     // "NONE": nothing touches w.now.
     DoorConfig.NodeLockMode = "NONE";
-    WRITE(C + "/DOOR/w.now", "someone\r\n");
+    e2e::SPIT(C + "/DOOR/w.now", "someone\r\n");
     NODEWAIT();
     NODELOCK();
     EXPECT_FALSE(NODEHELD());
-    EXPECT_EQ(READ(C + "/DOOR/w.now"), "someone\r\n");
+    EXPECT_EQ(e2e::SLURP(C + "/DOOR/w.now"), "someone\r\n");
     NODEFREE();
-    EXPECT_EQ(READ(C + "/DOOR/w.now"), "someone\r\n");
+    EXPECT_EQ(e2e::SLURP(C + "/DOOR/w.now"), "someone\r\n");
 }
 
 TEST_F(DoorFiles, NodeLockDiesWithItsHolderNotWithItsChildren)
@@ -331,7 +318,7 @@ TEST_F(DoorFiles, NodeLockDiesWithItsHolderNotWithItsChildren)
     }
     ::waitpid(next, &st, 0);
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
-    EXPECT_EQ(READ(C + "/DOOR/w.now"), "Wait\r\n");
+    EXPECT_EQ(e2e::SLURP(C + "/DOOR/w.now"), "Wait\r\n");
     ::kill(kid, SIGKILL);
 }
 

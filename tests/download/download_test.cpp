@@ -101,10 +101,10 @@ protected:
     // A file on the CD and its tag line (sent from the node directory).
     std::string Tag(const std::string& name, size_t bytes)
     {
-        WRITE(CdFile("UTIL/" + name), std::string(bytes, 'x'));
+        SPIT(CdFile("UTIL/" + name), std::string(bytes, 'x'));
         return name + "|C:\\TEMP\\1\\" + name + "|D:\\UTIL\\" + name + "\r\n";
     }
-    void Tags(const std::string& text) { WRITE(HomeFile("1taglist.dat"), text); }
+    void Tags(const std::string& text) { SPIT(HomeFile("1taglist.dat"), text); }
 };
 
 TEST_F(Download, NothingTagged)
@@ -187,7 +187,7 @@ TEST_F(Download, LimitRefusalsLeaveTheListForTheEditor)
         DOWNLOAD();
         EXPECT_EQ(ROWTEXT(12).substr(6, std::string(c.line1).size()), c.line1);
         EXPECT_EQ(PendingAction, PendingTagEditor);
-        EXPECT_EQ(READ(HomeFile("1taglist.dat")), list);
+        EXPECT_EQ(SLURP(HomeFile("1taglist.dat")), list);
         EXPECT_FALSE(EXISTS(NodeFile("A.TXT")));
         EXPECT_EQ(Session.KToday, c.kToday);
     }
@@ -197,13 +197,13 @@ TEST_F(Download, LocalCallerGetsTheCopiesAndNothingElse)
 {
     Session.ComPort = 0;
     CaptureCommand(0);
-    WRITE(HomeFile("USERS.DAT"), "\"JOHN SMITH\",\"01-01-2020\",5\r\n");
+    SPIT(HomeFile("USERS.DAT"), "\"JOHN SMITH\",\"01-01-2020\",5\r\n");
     Session.KToday = 5;
     Tags(Tag("A.ZIP", 3000) + "\r\n" + Tag("B.TXT", 70) + Tag("A.ZIP", 3000));
     KEYS("x\r");
     DOWNLOAD();
-    EXPECT_EQ(READ(NodeFile("A.ZIP")), std::string(3000, 'x'));
-    EXPECT_EQ(READ(NodeFile("B.TXT")), std::string(70, 'x'));
+    EXPECT_EQ(SLURP(NodeFile("A.ZIP")), std::string(3000, 'x'));
+    EXPECT_EQ(SLURP(NodeFile("B.TXT")), std::string(70, 'x'));
     EXPECT_FALSE(EXISTS(Capture)) << "nothing is run for a local caller";
     EXPECT_FALSE(EXISTS(HomeFile("DOWNLOAD.LOG")));
     EXPECT_FALSE(EXISTS(HomeFile("FAILED.LOG")));
@@ -211,7 +211,7 @@ TEST_F(Download, LocalCallerGetsTheCopiesAndNothingElse)
     EXPECT_FALSE(EXISTS(HomeFile("1dn.bat")));
     EXPECT_FALSE(EXISTS(HomeFile("w.now")));
     EXPECT_EQ(Session.KToday, 5);
-    EXPECT_EQ(READ(HomeFile("USERS.DAT")), "\"JOHN SMITH\",\"01-01-2020\",5\r\n");
+    EXPECT_EQ(SLURP(HomeFile("USERS.DAT")), "\"JOHN SMITH\",\"01-01-2020\",5\r\n");
     EXPECT_FALSE(EXISTS(HomeFile("1taglist.dat")));
     // The totals count the duplicate twice.
     EXPECT_EQ(ROWTEXT(4).substr(13, 2), "3 ");
@@ -221,7 +221,7 @@ TEST_F(Download, LocalCallerGetsTheCopiesAndNothingElse)
 TEST_F(Download, NamesDosCannotUseAreSkippedBeforeTheyReachAPath)
 {
     Session.ComPort = 0;
-    WRITE(CdFile("UTIL/EVIL.TXT"), "evil");
+    SPIT(CdFile("UTIL/EVIL.TXT"), "evil");
     Tags("..\\..\\DOOR\\EVIL.TXT|C:\\TEMP\\1\\..\\..\\DOOR\\EVIL.TXT|D:\\UTIL\\EVIL.TXT\r\n"
          "A>B|C:\\TEMP\\1\\A>B|D:\\UTIL\\EVIL.TXT\r\n" +
          Tag("GOOD.TXT", 5));
@@ -229,7 +229,7 @@ TEST_F(Download, NamesDosCannotUseAreSkippedBeforeTheyReachAPath)
     DOWNLOAD();
     EXPECT_FALSE(EXISTS(HomeFile("EVIL.TXT")));
     EXPECT_FALSE(EXISTS(C + "/EVIL.TXT"));
-    EXPECT_EQ(READ(NodeFile("GOOD.TXT")), "xxxxx");
+    EXPECT_EQ(SLURP(NodeFile("GOOD.TXT")), "xxxxx");
     EXPECT_NE(ROWTEXT(23).find("Skipped a tagged file"), std::string::npos) << ROWTEXT(23);
     EXPECT_EQ(ROWTEXT(4).substr(13, 2), "1 ");
 }
@@ -245,7 +245,7 @@ TEST_F(Download, NodeLockIsReleasedOnEveryWayOutOfTheCopy)
 {
     // A send path that cannot be written: the copy fails under the lock.
     Tags("A.TXT|C:\\NODIR\\A.TXT|D:\\UTIL\\A.TXT\r\n");
-    WRITE(CdFile("UTIL/A.TXT"), "a");
+    SPIT(CdFile("UTIL/A.TXT"), "a");
     KEYS("z\r");
     EXPECT_THROW(DOWNLOAD(), dos::DosFault);
     EXPECT_FALSE(NODEHELD());

@@ -129,7 +129,7 @@ std::string DownloadTest::FakeBin()
 void DownloadTest::FakeProgram(const std::string& name, const std::string& script)
 {
     std::string path = FakeBin() + "/" + name;
-    WRITE(path, "#!/bin/sh\n" + script + "\n");
+    SPIT(path, "#!/bin/sh\n" + script + "\n");
     ::chmod(path.c_str(), 0755);
 }
 
@@ -145,25 +145,11 @@ void DownloadTest::CaptureCommand(int exitCode)
     // asked to run to Capture, then ends with exitCode.
     Capture = Root + "/capture";
     std::string path = FakeBin() + "/capturecmd";
-    WRITE(path, "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + Capture + ".lines'\n" +
+    SPIT(path, "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + Capture + ".lines'\n" +
                     "if [ -f \"$2\" ]; then cat \"$2\" >> '" + Capture + "'; fi\nexit " +
                     std::to_string(exitCode) + "\n");
     ::chmod(path.c_str(), 0755);
     ::setenv("COMSPEC", path.c_str(), 1);
-}
-
-std::string READ(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WRITE(const std::string& path, const std::string& text)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 bool EXISTS(const std::string& path) { return fs::exists(path); }

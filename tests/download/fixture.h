@@ -7,6 +7,7 @@
 
 #include <string>
 #include <vector>
+#include "tests/e2e/harness/files.h"
 
 namespace dltest {
 
@@ -36,8 +37,8 @@ protected:
 // Inside EXPECT_EXIT: the session's end that follows is what the test expects.
 void EXITOK();
 
-std::string READ(const std::string& path);
-void WRITE(const std::string& path, const std::string& text);
+using e2e::SLURP;
+using e2e::SPIT;
 bool EXISTS(const std::string& path);
 // Lines of a file split at CR LF (every line must end CR LF; a stray ending fails the test).
 std::vector<std::string> CRLFLINES(const std::string& text);

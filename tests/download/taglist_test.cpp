@@ -50,10 +50,10 @@ TEST_F(TagFile, AppendReadAndNumbering)
     ASSERT_TRUE(APPENDTAG({"A.ZIP", "C:\\TEMP\\1\\A.ZIP", "D:\\UTIL\\A.ZIP"}));
     EXPECT_EQ(TaglistEmpty, 0);
     EXPECT_TRUE(TAGSEXIST());
-    EXPECT_EQ(READ(HomeFile("1taglist.dat")), "A.ZIP|C:\\TEMP\\1\\A.ZIP|D:\\UTIL\\A.ZIP\r\n");
+    EXPECT_EQ(SLURP(HomeFile("1taglist.dat")), "A.ZIP|C:\\TEMP\\1\\A.ZIP|D:\\UTIL\\A.ZIP\r\n");
 
     // Removed and empty lines take no number; duplicates are kept.
-    WRITE(HomeFile("1taglist.dat"),
+    SPIT(HomeFile("1taglist.dat"),
           "+OLD.TXT|a|b\r\nA.ZIP|s1|d1\r\n\r\n++GONE|a|b\r\nB.TXT|s2|d2\r\nA.ZIP|s1|d1\r\n");
     auto tags = READTAGS();
     ASSERT_EQ(tags.size(), 3u);
@@ -76,10 +76,10 @@ TEST_F(TagFile, UnstorableEntriesAreRefusedAndNothingIsWritten)
 
 TEST_F(TagFile, RewriteMarksChosenLiveEntries)
 {
-    WRITE(HomeFile("1taglist.dat"),
+    SPIT(HomeFile("1taglist.dat"),
           "A|1|1\r\n+X|0|0\r\n\r\n  B|2|2  \r\nC|3|3\r\nD|4|4\r\n");
     REWRITETAGS([](int n) { return n == 2 || n == 4; });
-    EXPECT_EQ(READ(HomeFile("1taglist.dat")),
+    EXPECT_EQ(SLURP(HomeFile("1taglist.dat")),
               "A|1|1\r\n+X|0|0\r\n\r\n+B|2|2\r\nC|3|3\r\n+D|4|4\r\n");
     EXPECT_FALSE(EXISTS(HomeFile("1rtaglis.dat")));
     auto tags = READTAGS();
@@ -99,7 +99,7 @@ TEST_F(TagFile, NodeNumberInFrontOfEveryName)
     EXPECT_EQ(RTAGLISTPATH(), "C:\\DOOR\\1rtaglis.dat");
     EXPECT_EQ(EXTREQPATH(), "C:\\DOOR\\1extreq.fla");
     ASSERT_TRUE(APPENDEXTREQ("A.ZIP"));
-    EXPECT_EQ(READ(HomeFile("1extreq.fla")), "A.ZIP\r\n");
+    EXPECT_EQ(SLURP(HomeFile("1extreq.fla")), "A.ZIP\r\n");
 }
 
 }  // namespace

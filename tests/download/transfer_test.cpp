@@ -81,9 +81,9 @@ TEST_F(Transfer, BatchFileBytesForEveryProtocol)
         SCOPED_TRACE(c.key);
         std::filesystem::remove(Capture);
         std::filesystem::remove(Capture + ".lines");
-        WRITE(NodeFile("A.ZIP"), "zip");
+        SPIT(NodeFile("A.ZIP"), "zip");
         TRANSFER(ITEM("A.ZIP", 3, c.key));
-        EXPECT_EQ(READ(Capture), std::string("@echo off\r\n") + c.dsz +
+        EXPECT_EQ(SLURP(Capture), std::string("@echo off\r\n") + c.dsz +
                                      "\r\n"
                                      "IF ERRORLEVEL 1 GOTO badsend\r\n"
                                      "IF ERRORLEVEL 0 GOTO oksend\r\n"
@@ -92,7 +92,7 @@ TEST_F(Transfer, BatchFileBytesForEveryProtocol)
                                      ":badsend\r\n"
                                      "   del 1ok.fla\r\n"
                                      ":finish\r\n");
-        EXPECT_EQ(READ(Capture + ".lines"), "1dn.bat\n");
+        EXPECT_EQ(SLURP(Capture + ".lines"), "1dn.bat\n");
         EXPECT_FALSE(EXISTS(HomeFile("1dn.bat")));
         EXPECT_FALSE(EXISTS(NodeFile("A.ZIP"))) << "the sent copy is deleted";
         EXPECT_TRUE(OKFLAGSET()) << "the stand-in deleted nothing";
@@ -105,7 +105,7 @@ TEST_F(Transfer, LocalCallerWritesTheBatchButRunsNothing)
 {
     CaptureCommand(0);
     Session.ComPort = 0;
-    WRITE(NodeFile("A.ZIP"), "zip");
+    SPIT(NodeFile("A.ZIP"), "zip");
     TRANSFER(ITEM("A.ZIP", 3));
     EXPECT_FALSE(EXISTS(Capture + ".lines"));
     EXPECT_TRUE(OKFLAGSET());
@@ -135,11 +135,11 @@ TEST_F(Transfer, FailedSendsAreBad)
         ::setenv("PATH", (FakeBin() + ":/usr/bin:/bin").c_str(), 1);
         if (c.commandInterpreter) RealCommand();
         else ::setenv("COMSPEC", (Root + "/nothing-here").c_str(), 1);
-        WRITE(NodeFile("A.ZIP"), "zip");
+        SPIT(NodeFile("A.ZIP"), "zip");
         TRANSFER(ITEM("A.ZIP", 3, 'Y'));
         EXPECT_FALSE(OKFLAGSET());
         EXPECT_FALSE(EXISTS(NodeFile("A.ZIP")));
-        auto lines = CRLFLINES(READ(HomeFile("FAILED.LOG")));
+        auto lines = CRLFLINES(SLURP(HomeFile("FAILED.LOG")));
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_TRUE(std::regex_match(
             lines[0], std::regex(R"(John Smith \d\d:\d\d:\d\d \d\d-\d\d-\d{4} D:\\UTIL\\A\.ZIP Y BAD)")))
@@ -152,7 +152,7 @@ TEST_F(Transfer, GoodSendThroughTheCommandInterpreter)
 {
     FakeProgram("dsz", "[ \"$*\" = 'portx 3F8,4 ha both sz -r C:\\TEMP\\1\\A.ZIP' ] || exit 9\nexit 0");
     RealCommand();
-    WRITE(NodeFile("A.ZIP"), "zip");
+    SPIT(NodeFile("A.ZIP"), "zip");
     TRANSFER(ITEM("A.ZIP", 3, 'Z'));
     EXPECT_TRUE(OKFLAGSET());
     EXPECT_FALSE(EXISTS(HomeFile("FAILED.LOG")));
@@ -160,16 +160,16 @@ TEST_F(Transfer, GoodSendThroughTheCommandInterpreter)
 
 TEST_F(Transfer, RecordOkCreditsTheDayRecordAndLogs)
 {
-    WRITE(HomeFile("USERS.DAT"), "\"MARY JONES\",\"01-02-2020\",7\r\n"
+    SPIT(HomeFile("USERS.DAT"), "\"MARY JONES\",\"01-02-2020\",7\r\n"
                                  "\"JOHN SMITH\",\"01-01-2020\",100\r\n");
     Session.KToday = 100;
     Session.KDownloaded = 11;
     RECORDOK(ITEM("A.ZIP", 1536, 'X'));
     EXPECT_EQ(Session.KToday, 102);
     EXPECT_EQ(Session.KDownloaded, 12);   // 11 + 1.5 = 12.5: to the even neighbour
-    EXPECT_EQ(READ(HomeFile("USERS.DAT")), "\"MARY JONES\",\"01-02-2020\",7\r\n"
+    EXPECT_EQ(SLURP(HomeFile("USERS.DAT")), "\"MARY JONES\",\"01-02-2020\",7\r\n"
                                            "\"JOHN SMITH\",\"" + dos::DATESTR() + "\",102\r\n");
-    auto lines = CRLFLINES(READ(HomeFile("DOWNLOAD.LOG")));
+    auto lines = CRLFLINES(SLURP(HomeFile("DOWNLOAD.LOG")));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(std::regex_match(
         lines[0], std::regex(R"(John Smith \d\d:\d\d:\d\d \d\d-\d\d-\d{4} D:\\UTIL\\A\.ZIP X OK)")))
@@ -184,13 +184,13 @@ TEST_F(Transfer, RecordOkCreditsTheDayRecordAndLogs)
     Session.KToday = 103;
     RECORDOK(ITEM("B.TXT", 512));
     EXPECT_EQ(Session.KToday, 104);
-    EXPECT_EQ(CRLFLINES(READ(HomeFile("DOWNLOAD.LOG"))).size(), 4u);
+    EXPECT_EQ(CRLFLINES(SLURP(HomeFile("DOWNLOAD.LOG"))).size(), 4u);
 
     // Without a download log the day record still changes.
     DoorConfig.DownloadLogPath.clear();
     RECORDOK(ITEM("C.TXT", 2048));
     EXPECT_EQ(Session.KToday, 106);
-    EXPECT_EQ(CRLFLINES(READ(HomeFile("DOWNLOAD.LOG"))).size(), 4u);
+    EXPECT_EQ(CRLFLINES(SLURP(HomeFile("DOWNLOAD.LOG"))).size(), 4u);
 }
 
 TEST_F(Transfer, MendBatchOnlyForNamesItCanCarry)
@@ -213,19 +213,19 @@ TEST_F(Transfer, MendBatchOnlyForNamesItCanCarry)
         RUNMEND(ITEM("A.ZIP", 4096));
         EXPECT_EQ(EXISTS(Capture), c.runs);
         if (c.runs) {
-            EXPECT_EQ(READ(Capture), "@echo off\r\nC:\r\ncd C:\\DOOR\r\n"
+            EXPECT_EQ(SLURP(Capture), "@echo off\r\nC:\r\ncd C:\\DOOR\r\n"
                                      "pathmend -USERS -C: -\\BBS -John Smith -4096\r\n");
         }
         EXPECT_FALSE(EXISTS(HomeFile("1pmnd.bat")));
     }
-    EXPECT_EQ(READ(Capture + ".lines"), "1pmnd.bat\n");
+    EXPECT_EQ(SLURP(Capture + ".lines"), "1pmnd.bat\n");
 }
 
 TEST_F(Transfer, ZipStampOnlyOnNamesEndingZip)
 {
     CaptureCommand(0);
     for (const char* name : {"A.ZIP", "b.zip", "C.ARC", "ZIP", "D.ZI"}) ZIPNOTE("C:\\TEMP\\1\\X.ZIP", name);
-    EXPECT_EQ(READ(Capture + ".lines"),
+    EXPECT_EQ(SLURP(Capture + ".lines"),
               "pkzip -z <C:\\TEMP\\1\\NOTE.TXT C:\\TEMP\\1\\X.ZIP\n"
               "pkzip -z <C:\\TEMP\\1\\NOTE.TXT C:\\TEMP\\1\\X.ZIP\n"
               "pkzip -z <C:\\TEMP\\1\\NOTE.TXT C:\\TEMP\\1\\X.ZIP\n");

@@ -18,18 +18,11 @@
 #include <vector>
 
 #include "tests/e2e/harness/harness.h"
+#include "tests/e2e/harness/files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string SLURP(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 struct Node {
     int Number;
@@ -140,7 +133,7 @@ TEST_F(TwoNodes, BothReachTheMenuAndDownloadThroughTheirOwnNodeFiles)
         fs::create_directories(rzdir);
         e2e::RzResult rz = e2e::ReceiveWithRz(q, rzdir);
         EXPECT_EQ(rz.ExitCode, 0) << rz.Log;
-        EXPECT_EQ(SLURP(rzdir + "/" + n.File), SLURP(home.DriveDir('E') + "/GAMES/" + n.File))
+        EXPECT_EQ(e2e::SLURP(rzdir + "/" + n.File), e2e::SLURP(home.DriveDir('E') + "/GAMES/" + n.File))
             << n.File;
         // The page is drawn again.
         ASSERT_TRUE(q.WaitCaller("Files listing for Subdirectory GAMES"));
@@ -177,7 +170,7 @@ TEST_F(TwoNodes, BothReachTheMenuAndDownloadThroughTheirOwnNodeFiles)
 // The bash block of docs/SYSOP.md, its example paths replaced by the test's.
 std::string GUIDESCRIPT(const std::vector<std::pair<std::string, std::string>>& paths)
 {
-    const std::string guide = SLURP(e2e::SourcePath("docs/SYSOP.md"));
+    const std::string guide = e2e::SLURP(e2e::SourcePath("docs/SYSOP.md"));
     const size_t from = guide.find("```bash\n");
     const size_t to = guide.find("```\n", from + 8);
     if (from == std::string::npos || to == std::string::npos) return "";

@@ -8,6 +8,7 @@
 
 #include "outside/zip.h"
 #include "tests/outside/run.h"
+#include "tests/e2e/harness/files.h"
 
 using outside_test::COMMAND;
 using outside_test::RUN;
@@ -39,13 +40,6 @@ void MAKEZIP(const std::string& host, const std::vector<Member>& members, const 
     if (!comment.empty())
         zip_set_archive_comment(za, comment.data(), static_cast<zip_uint16_t>(comment.size()));
     ASSERT_EQ(zip_close(za), 0);
-}
-
-std::string SLURP(const std::string& host) {
-    std::ifstream f(host, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
 }
 
 std::vector<std::string> CRLFLINES(const std::string& text) {
@@ -133,7 +127,7 @@ TEST(Pkzip, ListingHasTheLinesTheViewerReads) {
 TEST(Pkzip, NoLengthLineForWhatIsNoArchive) {
     e2e::BbsHome home;
     MAKEZIP(home.Host("DOOR/GOOD.ZIP"), Sample);
-    std::string good = SLURP(home.Host("DOOR/GOOD.ZIP"));
+    std::string good = e2e::SLURP(home.Host("DOOR/GOOD.ZIP"));
     home.WriteFile("DOOR/CUT.ZIP", good.substr(0, good.size() / 2));
     home.WriteFile("DOOR/NOISE.ZIP", std::string(3000, '\x5a'));
     home.WriteFile("DOOR/EMPTY.ZIP", "");
@@ -243,7 +237,7 @@ TEST(Pkunzip, DamagedMemberLeavesNothingAndOldFileStays) {
     e2e::BbsHome home;
     home.MakeDir("NODE1");
     MAKEZIP(home.Host("NODE1/TEMPO.ZIP"), {{"A.TXT", std::string(4000, 'a'), false}});
-    std::string z = SLURP(home.Host("NODE1/TEMPO.ZIP"));
+    std::string z = e2e::SLURP(home.Host("NODE1/TEMPO.ZIP"));
     size_t at = z.find(std::string(100, 'a'));
     ASSERT_NE(at, std::string::npos);
     z[at + 50] = 'b';   // the CRC no longer matches

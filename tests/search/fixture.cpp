@@ -139,7 +139,7 @@ void SearchTest::TearDown()
 
 void SearchTest::ChooseCd(const std::string& listFile)
 {
-    WRITE(HomeFile("1CDTEMP.LST"), listFile);
+    SPIT(HomeFile("1CDTEMP.LST"), listFile);
     CdTable[1].Drive = "E:";
     ChosenCd = 1;
 }
@@ -174,12 +174,6 @@ std::string READ(const std::string& path)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-void WRITE(const std::string& path, const std::string& text)
-{
-    fs::create_directories(fs::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 bool EXISTS(const std::string& path) { return fs::exists(FOUND(path)); }

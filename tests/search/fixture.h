@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "tests/e2e/harness/files.h"
 
 namespace searchtest {
 
@@ -43,7 +44,7 @@ void EXITOK();
 
 // Files are found without regard to the case of their names' last part.
 std::string READ(const std::string& path);
-void WRITE(const std::string& path, const std::string& text);
+using e2e::SPIT;
 bool EXISTS(const std::string& path);
 // Text of a screen row (1-based), 80 characters, from the local screen model.
 std::string ROWTEXT(int row);

@@ -145,7 +145,7 @@ protected:
         std::string text = "\r\n" + std::string(22, ' ') + "Files listing for Subdirectory " +
                            dir + "\r\n\r\n";
         for (const std::string& l : lines) text += l + "\r\n";
-        WRITE(CdFile(dir + "/" + name), text);
+        SPIT(CdFile(dir + "/" + name), text);
     }
     // n entries whose descriptions hold "FOO".
     std::vector<std::string> Foos(int n, int from = 1)
@@ -361,9 +361,9 @@ TEST_F(Search, TagsAppendOnlyUsableOnlineUnlockedNames)
                       ENTRY("GONE.TXT", 10, "01-01-01", "foo"),
                       ENTRY("A+B.TXT", 10, "01-01-01", "foo"),
                       ENTRY("LOCKED.TXT", 10, "01-01-01", "foo")});
-    WRITE(CdFile("GAMES/MAZE.ZIP"), "zip");
-    WRITE(CdFile("GAMES/LOCKED.TXT"), "locked");
-    WRITE(HomeFile("LOCK.LST"), "locked.txt\r\n");
+    SPIT(CdFile("GAMES/MAZE.ZIP"), "zip");
+    SPIT(CdFile("GAMES/LOCKED.TXT"), "locked");
+    SPIT(HomeFile("LOCK.LST"), "locked.txt\r\n");
     Script({{"FOO\r", nullptr},
             {"T\r", nullptr},
             {"a\r", nullptr},                                     // tagged
@@ -393,7 +393,7 @@ TEST_F(Search, AVisitHasRoomForSeventyTags)
 {
     ChooseCd("Test CD:dirx.lst:IN\r\nGAMES:Games\r\n");
     Listing("GAMES", {ENTRY("MAZE.ZIP", 10, "01-01-01", "foo")});
-    WRITE(CdFile("GAMES/MAZE.ZIP"), "zip");
+    SPIT(CdFile("GAMES/MAZE.ZIP"), "zip");
     std::vector<Step> steps = {{"FOO\r", nullptr}};
     for (int i = 0; i < 71; ++i) {
         steps.push_back({"T\r", nullptr});
@@ -414,8 +414,8 @@ TEST_F(Search, AVisitHasRoomForSeventyTags)
 TEST_F(Search, OuttieListingsFromTheOuttieDirectory)
 {
     ChooseCd("Text CD:dirx.lst:OUT:LISTS\r\nCLASSIC.LST:CLASSICS:Classics\r\n");
-    WRITE(CdFile("LISTS/CLASSIC.LST"), ENTRY("ODYSSEY.TXT", 5, "01-01-01", "Homer") + "\r\n");
-    WRITE(CdFile("CLASSICS/ODYSSEY.TXT"), "text");
+    SPIT(CdFile("LISTS/CLASSIC.LST"), ENTRY("ODYSSEY.TXT", 5, "01-01-01", "Homer") + "\r\n");
+    SPIT(CdFile("CLASSICS/ODYSSEY.TXT"), "text");
     Script({{"HOMER\r", nullptr}, {"T\r", nullptr}, {"A\r", nullptr}, {"Q\r", nullptr}});
     FINDCD();
     EXPECT_EQ(READ(HomeFile("1TAGLIST.DAT")),
@@ -451,7 +451,7 @@ TEST(ScanListing, ReadsInChunksOf8192)
     for (const Case& c : std::vector<Case>{{0, 0}, {3, 1}, {8192, 1}, {8193, 2}, {10000, 2}}) {
         std::string body(c.size, 'x');
         if (c.size >= 3) body.replace(c.size - 3, 3, "A.B");
-        WRITE(dir + "/L.LST", body);
+        SPIT(dir + "/L.LST", body);
         int chunks = 0, hits = 0;
         bool found = false;
         EXPECT_TRUE(SCANLISTING("C:\\L.LST", "a.b", [&] { ++chunks; },

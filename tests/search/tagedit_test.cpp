@@ -52,11 +52,11 @@ protected:
         std::string text;
         for (const auto& [name, size] : files) {
             const std::string path = CdFile("UTIL/" + name);
-            WRITE(path, "");
+            SPIT(path, "");
             if (::truncate(path.c_str(), size) != 0) ADD_FAILURE() << path;
             text += name + "|C:\\TEMP\\1\\" + name + "|E:\\UTIL\\" + name + "\r\n";
         }
-        WRITE(HomeFile("1TAGLIST.DAT"), text);
+        SPIT(HomeFile("1TAGLIST.DAT"), text);
         return text;
     }
     std::vector<std::pair<std::string, int64_t>> Files(int n, int64_t size)
@@ -198,7 +198,7 @@ TEST_F(TagEdit, ZeroNinetyNineAndMinusOneAskAgainWithoutRedrawing)
 
 TEST_F(TagEdit, NoneTaggedSetsTheFlag)
 {
-    WRITE(HomeFile("1TAGLIST.DAT"), "+A.ZIP|C:\\TEMP\\1\\A.ZIP|E:\\UTIL\\A.ZIP\r\n\r\n");
+    SPIT(HomeFile("1TAGLIST.DAT"), "+A.ZIP|C:\\TEMP\\1\\A.ZIP|E:\\UTIL\\A.ZIP\r\n\r\n");
     Script({{"A\r", nullptr}, {"1\r", nullptr}, {"Q\r", [&] {
                 EXPECT_EQ(At(6, 10, 11), "None Tagged");
                 EXPECT_EQ(At(19, 24, 10).find_first_not_of(' '), std::string::npos);

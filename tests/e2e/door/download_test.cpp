@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/e2e/door/doorhome.h"
+#include "tests/e2e/harness/files.h"
 
 namespace fs = std::filesystem;
 
@@ -34,14 +35,6 @@ std::string PAYLOAD(size_t n, uint32_t seed)
         s += (i % 5 == 0) ? special[(x >> 8) % sizeof special] : static_cast<char>(x >> 16);
     }
     return s;
-}
-
-std::string SLURP(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
 }
 
 void MAKEZIP(const std::string& host, const std::vector<std::pair<std::string, std::string>>& members)
@@ -132,7 +125,7 @@ struct DownloadHome : DoorHome {
 
     std::string Source(const std::string& name) const
     {
-        return name == "FILES.ZIP" ? SLURP(Home.Host("UTIL/FILES.ZIP", 'D')) : Data;
+        return name == "FILES.ZIP" ? e2e::SLURP(Home.Host("UTIL/FILES.ZIP", 'D')) : Data;
     }
 };
 
@@ -198,7 +191,7 @@ TEST_P(DownloadRoad, CallerReceivesEveryTaggedFile)
 
     // The ZIP went out with the sysop's comment and its members unchanged. (Its comment ends
     // with a line end, so XMODEM's ^Z padding after it is told apart and taken off.)
-    std::string zipBytes = SLURP(rzdir + "/FILES.ZIP");
+    std::string zipBytes = e2e::SLURP(rzdir + "/FILES.ZIP");
     size_t padded = 0;
     while (pr.Pad > 0 && !zipBytes.empty() && zipBytes.back() == '\x1a') {
         zipBytes.pop_back();
@@ -211,7 +204,7 @@ TEST_P(DownloadRoad, CallerReceivesEveryTaggedFile)
     EXPECT_EQ(zip.Comment, h.Note);
     EXPECT_EQ(zip.Members, ZipMembers);
     // The other file byte for byte (XMODEM: up to one block of ^Z after it).
-    const std::string got = SLURP(rzdir + "/DATA.BIN");
+    const std::string got = e2e::SLURP(rzdir + "/DATA.BIN");
     ASSERT_GE(got.size(), h.Data.size());
     EXPECT_TRUE(got.compare(0, h.Data.size(), h.Data) == 0);
     const std::string tail = got.substr(h.Data.size());
