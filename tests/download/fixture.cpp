@@ -51,27 +51,10 @@ void DownloadTest::SetUp()
     fs::create_directories(D);
     for (const auto& f : fs::directory_iterator(SOURCE_DIR "/tests/fixtures/download"))
         fs::copy_file(f.path(), C + "/DOOR/" + f.path().filename().string());
-    for (char l = 'A'; l <= 'Z'; ++l) {
-        ::unsetenv((std::string("PC_DRIVE_") + l).c_str());
-        ::unsetenv((std::string("PC_CWD_") + l).c_str());
-    }
-    ::setenv("PC_DRIVE_C", C.c_str(), 1);
-    ::setenv("PC_DRIVE_D", D.c_str(), 1);
-    ::setenv("PC_CURDRIVE", "C", 1);
-    ::setenv("PC_CWD_C", "\\DOOR", 1);
-    ::setenv("PC_CONSOLE", "none", 1);
-    ::setenv("PC_CLOCK_SCALE", "100", 1);
-    ::unsetenv("PC_CLOCK_START");
-    ::unsetenv("PC_COM1");
-    ::unsetenv("PC_LINE_FD");
     if (SavedPath.empty()) SavedPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
     ::setenv("PATH", SavedPath.c_str(), 1);
     ::setenv("COMSPEC", (Root + "/no-command").c_str(), 1);
-    char prog[] = "dltest";
-    char* argv[] = {prog, nullptr};
-    dos::STARTUP(1, argv);
-    bios::RESETSCREEN();
-    KEYSRESET();
+    e2e::STARTINPROCESS({{'C', C}, {'D', D}}, "dltest");
 
     DoorConfig = DoorConfiguration{};
     DoorConfig.HomeDrive = "C:";

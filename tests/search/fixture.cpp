@@ -79,24 +79,7 @@ void SearchTest::SetUp()
         for (const char* ext : {".ans", ".asc"})
             fs::copy_file(std::string(SOURCE_DIR "/demo/home/DOOR/") + screen + ext,
                           C + "/DOOR/" + screen + ext);
-    for (char l = 'A'; l <= 'Z'; ++l) {
-        ::unsetenv((std::string("PC_DRIVE_") + l).c_str());
-        ::unsetenv((std::string("PC_CWD_") + l).c_str());
-    }
-    ::setenv("PC_DRIVE_C", C.c_str(), 1);
-    ::setenv("PC_DRIVE_E", E.c_str(), 1);
-    ::setenv("PC_CURDRIVE", "C", 1);
-    ::setenv("PC_CWD_C", "\\DOOR", 1);
-    ::setenv("PC_CONSOLE", "none", 1);
-    ::setenv("PC_CLOCK_SCALE", "100", 1);
-    ::unsetenv("PC_CLOCK_START");
-    ::unsetenv("PC_COM1");
-    ::unsetenv("PC_LINE_FD");
-    char prog[] = "searchtest";
-    char* argv[] = {prog, nullptr};
-    dos::STARTUP(1, argv);
-    bios::RESETSCREEN();
-    KEYSRESET();
+    e2e::STARTINPROCESS({{'C', C}, {'E', E}}, "searchtest");
 
     DoorConfig = DoorConfiguration{};
     DoorConfig.HomeDrive = "C:";

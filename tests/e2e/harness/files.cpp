@@ -4,6 +4,12 @@
 #include <fstream>
 #include <sstream>
 
+#include <stdlib.h>
+
+#include "pc/bios/bios.h"
+#include "pc/dos/dos.h"
+#include "session/keys.h"
+
 namespace e2e {
 
 std::string SLURP(const std::string& hostPath)
@@ -18,6 +24,28 @@ void SPIT(const std::string& hostPath, const std::string& text)
 {
     std::filesystem::create_directories(std::filesystem::path(hostPath).parent_path());
     std::ofstream(hostPath, std::ios::binary) << text;
+}
+
+void STARTINPROCESS(const std::vector<std::pair<char, std::string>>& drives, const char* prog)
+{
+    for (char l = 'A'; l <= 'Z'; ++l) {
+        ::unsetenv((std::string("PC_DRIVE_") + l).c_str());
+        ::unsetenv((std::string("PC_CWD_") + l).c_str());
+    }
+    for (const auto& [letter, dir] : drives)
+        ::setenv((std::string("PC_DRIVE_") + letter).c_str(), dir.c_str(), 1);
+    ::setenv("PC_CURDRIVE", "C", 1);
+    ::setenv("PC_CWD_C", "\\DOOR", 1);
+    ::setenv("PC_CONSOLE", "none", 1);
+    ::setenv("PC_CLOCK_SCALE", "100", 1);
+    ::unsetenv("PC_CLOCK_START");
+    ::unsetenv("PC_COM1");
+    ::unsetenv("PC_LINE_FD");
+    std::string name(prog);
+    char* argv[] = {name.data(), nullptr};
+    dos::STARTUP(1, argv);
+    bios::RESETSCREEN();
+    KEYSRESET();
 }
 
 }  // namespace e2e

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace e2e {
 
@@ -9,5 +11,10 @@ namespace e2e {
 std::string SLURP(const std::string& hostPath);
 // Writes text as the whole file, creating its directories.
 void SPIT(const std::string& hostPath, const std::string& text);
+
+// Starts the DOS view of an in-process test: only the drives given are mounted (letter, host
+// directory), C:\DOOR is current, the console headless, the clock 100 times faster; then
+// the DOS layer, the screen model and the keys' state start afresh under the name prog.
+void STARTINPROCESS(const std::vector<std::pair<char, std::string>>& drives, const char* prog);
 
 }  // namespace e2e
