@@ -126,6 +126,16 @@ bool SAFEDIRARGS(const OpenDirArgs& a, bool innie) {
     return dos::PLAINNAME(TRIMBLANKS(a.LineListing)) && plainDir(a.OuttieDir) && plainDir(a.Dir);
 }
 
+void LISTFILEUNREADABLE() {
+    LOCALNOTE("The chosen CD's list file has no valid header line (title:listing:layout).");
+    LOCATEPRINT(12, 5, ANSICOLOUR("[0;1;31m") +
+                           "The directory list of this CD cannot be read.  Please tell the "
+                           "sysop." +
+                           ANSICOLOUR("[0;1;33m"));
+    LOCATEXY(14, 27);
+    ANYKEY();
+}
+
 void CLRMENU() {
     LOCATEPRINT(22, 74, "  ");
     for (int col = 0; col < 2; ++col)
@@ -171,8 +181,10 @@ void DIRMENU() {
     std::string line;
     const bool haveHeader = dos::LINEINPUT(f, line);
     if (!haveHeader || !PARSELISTHEADER(line, Header)) {
+        // A list file the sysop has to mend: the caller is told and goes back to the menu.
         dos::CLOSE(f);
-        throw dos::DosFault(0, "", "The CD list file has no valid header line.");
+        LISTFILEUNREADABLE();
+        return;
     }
     CdLayout = Header.Layout;
     CdOuttieDir = Header.OuttieDir;
@@ -186,8 +198,8 @@ void DIRMENU() {
         if (TRIMBLANKS(line).empty()) continue;
         CdListLine e;
         if (!PARSELISTLINE(line, innie, e)) {
-            dos::CLOSE(f);
-            throw dos::DosFault(0, "", "A directory line of the CD list file lacks its ':'.");
+            LOCALNOTE("A directory line of the CD list file lacks its ':'; skipped.");
+            continue;
         }
         if (static_cast<int>(DirTable.size()) == DirTableSize) {
             overflow = true;

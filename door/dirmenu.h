@@ -52,6 +52,9 @@ OpenDirArgs OPENDIRARGS(const CdListHeader& header, const CdListLine& entry, boo
 bool SAFEDIRARGS(const OpenDirArgs& args, bool innie);
 
 void DIRMENU();
+// A chosen CD whose list file has no valid header: the sysop gets a note, the caller a
+// message and a key prompt (the visit goes on).
+void LISTFILEUNREADABLE();
 void CLRMENU();
 // Hands directory n (1-based) to the listing pages.
 void OPENDIR(int n);

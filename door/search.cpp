@@ -23,6 +23,7 @@
 #include "session/keys.h"
 #include "session/serial/serial.h"
 #include "session/session.h"
+#include "session/values.h"
 
 namespace {
 
@@ -37,19 +38,6 @@ void fold(std::string_view in, std::string& out) {
         const unsigned char c = src[i];
         dst[i] = static_cast<unsigned char>(c - ((static_cast<unsigned char>(c - 'a') < 26) << 5));
     }
-}
-
-std::string upper(std::string_view s) {
-    std::string r;
-    fold(s, r);
-    return r;
-}
-
-std::string trim(std::string_view s) {
-    const size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return "";
-    const size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
 }
 
 std::string blanks(int n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : ""; }
@@ -311,8 +299,10 @@ bool keyStops() {
 // Searches one directory line; false when the caller left the search.
 bool searchDir(const CdListHeader& header, bool innie, const std::string& dirLine) {
     CdListLine e;
-    if (!PARSELISTLINE(dirLine, innie, e))
-        throw dos::DosFault(0, "", "A directory line of the CD list file lacks its ':'.");
+    if (!PARSELISTLINE(dirLine, innie, e)) {
+        LOCALNOTE("A directory line of the CD list file lacks its ':'; skipped.");
+        return true;
+    }
     const OpenDirArgs args = OPENDIRARGS(header, e, innie);
     if (!SAFEDIRARGS(args, innie)) {
         LOCALNOTE("Search: directory " + std::to_string(V.DirCount) +
@@ -328,12 +318,12 @@ bool searchDir(const CdListHeader& header, bool innie, const std::string& dirLin
             listing = dir.substr(at + 1);
             dir = dir.substr(0, at);
         }
-        where = trim(dir);
+        where = TRIMBLANKS(dir);
     } else {
         listing = e.ListingName;
-        where = trim(header.OuttieDir);
+        where = TRIMBLANKS(header.OuttieDir);
     }
-    listing = trim(listing);
+    listing = TRIMBLANKS(listing);
     if (where.empty() || where[0] != '\\') where = "\\" + where;
     const std::string drive =
         (!innie && !header.OuttieDrive.empty()) ? header.OuttieDrive : CHOSENDRIVE();
@@ -380,9 +370,12 @@ void search() {
     dos::OPEN(cd.n, HOMEPATH(NODECDFILE()), dos::OpenMode::Input);
     std::string line;
     CdListHeader header;
-    if (!dos::LINEINPUT(cd.n, line) || !PARSELISTHEADER(line, header))
-        throw dos::DosFault(0, "", "The CD list file has no valid header line.");
-    const bool innie = upper(header.Layout).find("IN") != std::string::npos;
+    if (!dos::LINEINPUT(cd.n, line) || !PARSELISTHEADER(line, header)) {
+        CLEARSCREEN();
+        LISTFILEUNREADABLE();
+        return;
+    }
+    const bool innie = UPPERCASE(header.Layout).find("IN") != std::string::npos;
     titleRow(header.Title);
 
     for (;;) {
@@ -407,7 +400,7 @@ void search() {
 // ---- the scanner --------------------------------------------------------------------------
 
 HitScanner::HitScanner(std::string_view text, LineFn onLine)
-    : text_(upper(text)), onLine_(std::move(onLine)) {
+    : text_(UPPERCASE(text)), onLine_(std::move(onLine)) {
     line_.reserve(SearchLineMax);
     folded_.reserve(SearchLineMax);
 }

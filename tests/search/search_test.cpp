@@ -424,12 +424,17 @@ TEST_F(Search, OuttieListingsFromTheOuttieDirectory)
     NoLeftovers();
 }
 
-TEST_F(Search, ABadListLineEndsThroughTheErrorExitWithNothingLeftBehind)
+TEST_F(Search, ABadListLineIsSkippedWithNothingLeftBehind)
 {
-    ChooseCd("Test CD:dirx.lst:IN\r\nA:a\r\nno separator\r\n");
+    ChooseCd("Test CD:dirx.lst:IN\r\nA:a\r\nno separator\r\nB:b\r\n");
     Listing("A", Foos(1));
-    Script({{"FOO\r", nullptr}});
-    EXPECT_THROW(FINDCD(), dos::DosFault);
+    Listing("B", Foos(1, 2));
+    // Both good directories are searched: their hits stand as A and B on the page.
+    Script({{"FOO\r", nullptr}, {"Q\r", [&] {
+                 EXPECT_TRUE(Lettered(4, 'A', "F1.TXT")) << ROWTEXT(4);
+                 EXPECT_TRUE(Lettered(5, 'B', "F2.TXT")) << ROWTEXT(5);
+             }}});
+    EXPECT_NO_THROW(FINDCD());
     NoLeftovers();
 }
 

@@ -260,18 +260,24 @@ TEST(DirMenu, WithoutAChosenCdTheSelectionComesFirst)
     ASSERT_TRUE(p->WaitCallerAt(2, 26, "Later"));
 }
 
-// A broken node CD file ends the visit through the error exit.
-TEST(DirMenu, BrokenListFilesGoToTheErrorExit)
+// A list file without a header tells the caller and returns to the menu; a directory line
+// without its ':' is skipped. Neither ends the caller's visit.
+TEST(DirMenu, BrokenListFilesLoseTheCallerNothing)
 {
     struct Case {
         const char* what;
         const char* list;
+        bool menu;           // the directory menu is shown
+        const char* shown;   // its first entry
     };
-    for (const Case& c : {Case{"header without separators", "Just a title\r\nGAMES:Games\r\n"},
-                          Case{"empty list file", ""},
-                          Case{"directory line without colon", "T:dirx.lst:IN\r\nGAMES\r\n"},
-                          Case{"outtie line with one colon",
-                               "T:dirx.lst:OUT:LISTS\r\nX.LST:GAMES:Games\r\nY.LST:TEXTS\r\n"}}) {
+    for (const Case& c :
+         {Case{"header without separators", "Just a title\r\nGAMES:Games\r\n", false, ""},
+          Case{"empty list file", "", false, ""},
+          Case{"directory line without colon", "T:dirx.lst:IN\r\nGAMES\r\nTEXTS:Texts\r\n",
+               true, "Texts"},
+          Case{"outtie line with one colon",
+               "T:dirx.lst:OUT:LISTS\r\nY.LST:TEXTS\r\nX.LST:GAMES:Games\r\n", true,
+               "Games"}}) {
         SCOPED_TRACE(c.what);
         MenuHome h(c.list);
         auto p = h.Start();
@@ -279,12 +285,20 @@ TEST(DirMenu, BrokenListFilesGoToTheErrorExit)
         ASSERT_TRUE(TOSELECTION(*p));
         ASSERT_TRUE(CHOOSE(*p, "1", 2));
         p->CallerType("C\r");
-        ASSERT_TRUE(p->WaitCaller("Returning to Harness Test BBS."));
+        if (c.menu) {
+            ASSERT_TRUE(p->WaitCaller("DIRECTORY MENU"));
+            ASSERT_TRUE(p->WaitCallerAt(4, 10, c.shown));
+            EXPECT_FALSE(p->Caller().At(5, 10, "G"));
+            p->CallerType("Q\r");
+        } else {
+            ASSERT_TRUE(p->WaitCaller("The directory list of this CD cannot be read."));
+            p->CallerType(" ");
+        }
+        ASSERT_TRUE(p->WaitUntil([&] { return MENUS(*p) >= 3; }, "the main menu again"));
+        p->CallerType("Q\r");
         ASSERT_TRUE(p->WaitExit());
         EXPECT_EQ(p->ExitCode(), 0);
-        auto log = h.Home.ReadFile("DOOR/ERR.LOG");
-        ASSERT_TRUE(log.has_value()) << p->Log();
-        EXPECT_EQ(log->rfind("Error  ", 0), 0u) << *log;
+        EXPECT_FALSE(h.Home.Exists("DOOR/ERR.LOG"));
     }
 }
 
