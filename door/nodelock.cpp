@@ -56,7 +56,8 @@ void NODELOCK()
     (void)hooked;
     const std::string mark = MARKFILE();
     // Holding the OS lock, any w.now still there was left by a node that died holding it.
-    if (dos::EXISTS(mark)) dos::KILL(mark);
+    // KILL refuses a missing name or a directory by itself.
+    dos::KILL(mark);
     int f = FREECHAN();
     dos::OPEN(f, mark, dos::OpenMode::Append);
     dos::PRINTTO(f, "Wait", true);
@@ -66,8 +67,7 @@ void NODELOCK()
 void NODEFREE()
 {
     if (LOCKOFF() || !NodeLock.Held()) return;
-    const std::string mark = MARKFILE();
-    if (dos::EXISTS(mark)) dos::KILL(mark);
+    dos::KILL(MARKFILE());  // false when it is gone already
     NodeLock.Release();
 }
 

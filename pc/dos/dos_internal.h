@@ -55,8 +55,10 @@ struct Split {
 std::optional<Split> SPLITPATH(std::string_view dospath, bool pattern = false);
 
 // The host name in hostdir that DOS name matches (exact spelling first, then all upper,
-// all lower, then the first other spelling in byte order); nullopt when none.
-std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string& name);
+// all lower, then the first other spelling in byte order); nullopt when none. isDir, when
+// given, is set to whether the name found is a directory (from the stat that found it).
+std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string& name,
+                                  bool* isDir = nullptr);
 // Walks components from the drive's root, every one an existing directory. nullopt and
 // LASTERROR 3 when one is missing.
 std::optional<std::string> WALKDIRS(int drive, const std::vector<std::string>& parts,

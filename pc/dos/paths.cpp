@@ -223,9 +223,15 @@ void SCAN(const std::string& hostdir) {
 }
 }  // namespace
 
-std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string& name) {
+std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string& name, bool* isDir) {
+    // The stat that finds the name also tells whether it is a directory, so callers need
+    // no second one.
     struct stat stbuf;
-    auto here = [&](const std::string& n) { return ::stat(JOIN(hostdir, n).c_str(), &stbuf) == 0; };
+    auto here = [&](const std::string& n) {
+        if (::stat(JOIN(hostdir, n).c_str(), &stbuf) != 0) return false;
+        if (isDir) *isDir = S_ISDIR(stbuf.st_mode);
+        return true;
+    };
     if (here(name)) return name;
     std::string up = UPPER(name), low = LOWER(name);
     if (up != name && here(up)) return up;
@@ -238,14 +244,17 @@ std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string&
     SCAN(hostdir);
     auto it = Cache.Best.find(up);
     if (it == Cache.Best.end()) return std::nullopt;
+    // Found by the scan: a name gone since then counts as no directory.
+    if (isDir && !here(it->second)) *isDir = false;
     return it->second;
 }
 
 std::optional<std::string> WALKDIRS(int drive, const std::vector<std::string>& parts, size_t count) {
     std::string host = S().Drives[drive].Root;
     for (size_t k = 0; k < count && k < parts.size(); ++k) {
-        auto found = LOOKUP(host, parts[k]);
-        if (!found || !ISDIRPATH(JOIN(host, *found))) {
+        bool isDir = false;
+        auto found = LOOKUP(host, parts[k], &isDir);
+        if (!found || !isDir) {
             SETERROR(ErrPathNotFound, DEVICE(drive));
             return std::nullopt;
         }
@@ -267,11 +276,12 @@ std::optional<Resolved> RESOLVE(std::string_view dospath, bool existing) {
     auto dir = WALKDIRS(sp->Drive, sp->Parts, sp->Parts.size() - 1);
     if (!dir) return std::nullopt;
     const std::string& last = sp->Parts.back();
-    auto found = LOOKUP(*dir, last);
+    bool isDir = false;
+    auto found = LOOKUP(*dir, last, &isDir);
     if (found) {
         r.Host = JOIN(*dir, *found);
         r.Exists = true;
-        r.IsDir = ISDIRPATH(r.Host);
+        r.IsDir = isDir;
         return r;
     }
     if (existing) {
