@@ -268,6 +268,40 @@ TEST_F(DosTest, MixedCaseLookupsSeeChangesOfTheDirectory) {
     EXPECT_EQ(Rel(*host), "/c/bbs/Tools/CaChE.tXt");
 }
 
+// Whether a name is a directory comes with every route that finds it: the exact spelling,
+// all upper, all lower, a scan of the directory, and the remembered scan.
+TEST_F(DosTest, EveryLookupRouteTellsDirectoriesFromFiles) {
+    fs::create_directories(C + "/Mixed.Dir");
+    fs::create_directories(C + "/UPDIR");
+    WRITE(C + "/Mixed.Dir/In.Txt", "in");
+    WRITE(C + "/Mixed.Fil", "f");
+    WRITE(C + "/lowfile", "f");
+    struct Case {
+        const char* path;
+        bool dir;   // ISDIR
+        bool file;  // EXISTS
+    };
+    const Case cases[] = {
+        {"C:\\MIXED.DIR", true, false},        {"C:\\mixed.fil", false, true},
+        {"C:\\updir", true, false},            {"C:\\LOWFILE", false, true},
+        {"C:\\Mixed.Dir", true, false},        {"C:\\MIXED.DIR\\IN.TXT", false, true},
+        {"C:\\mixed.dir\\in.txt", false, true}, {"C:\\UpDir\\X", false, false},
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.path) + (pass ? " (again)" : ""));
+            EXPECT_EQ(dos::ISDIR(c.path), c.dir);
+            EXPECT_EQ(dos::EXISTS(c.path), c.file);
+        }
+        // A file is no directory on the way to a name.
+        for (const char* p : {"C:\\MIXED.FIL\\X", "C:\\Lowfile\\X.TXT", "C:\\MIXED.FIL\\X\\Y"}) {
+            SCOPED_TRACE(p);
+            EXPECT_FALSE(dos::HOSTPATH(p, false));
+            EXPECT_EQ(dos::LASTERROR().Code, dos::ErrPathNotFound);
+        }
+    }
+}
+
 TEST_F(DosTest, OpenFailuresRaiseDosFaults) {
     struct Case {
         const char* path;
