@@ -9,38 +9,15 @@
 #include "outside/zip.h"
 #include "tests/outside/run.h"
 #include "tests/e2e/harness/files.h"
+#include "tests/e2e/harness/zips.h"
 
 using outside_test::COMMAND;
 using outside_test::RUN;
 
 namespace {
 
-struct Member {
-    std::string Name;
-    std::string Data;
-    bool Deflate = false;
-};
-
-void MAKEZIP(const std::string& host, const std::vector<Member>& members, const std::string& comment = "") {
-    int err = 0;
-    zip_t* za = zip_open(host.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    ASSERT_NE(za, nullptr);
-    for (const Member& m : members) {
-        zip_int64_t i;
-        if (!m.Name.empty() && m.Name.back() == '/') {
-            i = zip_dir_add(za, m.Name.c_str(), ZIP_FL_ENC_RAW);
-        } else {
-            zip_source_t* s = zip_source_buffer(za, m.Data.data(), m.Data.size(), 0);
-            i = zip_file_add(za, m.Name.c_str(), s, ZIP_FL_ENC_RAW);
-            ASSERT_GE(i, 0) << m.Name;
-            zip_set_file_compression(za, static_cast<zip_uint64_t>(i), m.Deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
-        }
-        ASSERT_GE(i, 0) << m.Name;
-    }
-    if (!comment.empty())
-        zip_set_archive_comment(za, comment.data(), static_cast<zip_uint16_t>(comment.size()));
-    ASSERT_EQ(zip_close(za), 0);
-}
+using Member = e2e::ZipMember;
+using e2e::MAKEZIP;
 
 std::vector<std::string> CRLFLINES(const std::string& text) {
     std::vector<std::string> out;

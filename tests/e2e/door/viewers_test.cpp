@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/door/doorhome.h"
+#include "tests/e2e/harness/zips.h"
 
 namespace fs = std::filesystem;
 
@@ -300,32 +301,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ViewerStop,
 
 // ---- the archive viewer ------------------------------------------------------------------
 
-struct Member {
-    std::string Name;
-    std::string Data;
-    bool Deflate = false;
-};
-
-void MAKEZIP(const std::string& host, const std::vector<Member>& members)
-{
-    int err = 0;
-    zip_t* za = zip_open(host.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-    ASSERT_NE(za, nullptr);
-    for (const Member& m : members) {
-        zip_int64_t i;
-        if (!m.Name.empty() && m.Name.back() == '/') {
-            i = zip_dir_add(za, m.Name.c_str(), ZIP_FL_ENC_RAW);
-        } else {
-            zip_source_t* src = zip_source_buffer(za, m.Data.data(), m.Data.size(), 0);
-            i = zip_file_add(za, m.Name.c_str(), src, ZIP_FL_ENC_RAW);
-            if (i >= 0)
-                zip_set_file_compression(za, static_cast<zip_uint64_t>(i),
-                                         m.Deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
-        }
-        ASSERT_GE(i, 0) << m.Name;
-    }
-    ASSERT_EQ(zip_close(za), 0);
-}
+using Member = e2e::ZipMember;
+using e2e::MAKEZIP;
 
 const std::string Archive = "zip:E:\\GAMES\\TEST.ZIP|C:\\TEMP\\1\\TEMPO.ZIP";
 const std::string Prompt = "Extract textfile? [#/N]:";
