@@ -41,13 +41,9 @@ void DownloadTest::SetUp()
     static const bool guarded = std::atexit(EXITGUARD) == 0;
     (void)guarded;
     InTest = true;
-    char tmpl[] = "/tmp/dltestXXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    Root = fs::canonical(tmpl).string();
+    Root = e2e::TEMPHOME("dltest");
     C = Root + "/c";
     D = Root + "/d";
-    fs::create_directories(C + "/DOOR");
-    fs::create_directories(C + "/TEMP/1");
     fs::create_directories(D);
     for (const auto& f : fs::directory_iterator(SOURCE_DIR "/tests/fixtures/download"))
         fs::copy_file(f.path(), C + "/DOOR/" + f.path().filename().string());

@@ -67,13 +67,9 @@ void SearchTest::SetUp()
     (void)hooked;
     Steps.clear();
     InTest = true;
-    char tmpl[] = "/tmp/searchtestXXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    Root = fs::canonical(tmpl).string();
+    Root = e2e::TEMPHOME("searchtest");
     C = Root + "/c";
     E = Root + "/e";
-    fs::create_directories(C + "/DOOR");
-    fs::create_directories(C + "/TEMP/1");
     fs::create_directories(E);
     for (const char* screen : {"stag", "lockey", "forb", "tagedit"})
         for (const char* ext : {".ans", ".asc"})

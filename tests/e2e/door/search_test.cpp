@@ -84,7 +84,9 @@ TEST_P(SearchRoad, SearchTagViewAndDownload)
         "the tag in the node tag list"));
     ASSERT_TRUE(WAITVIEW(*p, Remote(), "More? [Y/n/(t)ag/(q)uit]:"));
     p->Settle();
-    if (Remote()) EXPECT_TRUE(p->WaitCallerBytes("BOARD17.TXT is now tagged."));
+    if (Remote()) {
+        EXPECT_TRUE(p->WaitCallerBytes("BOARD17.TXT is now tagged."));
+    }
     EXPECT_EQ(s.Cell(4, 14).Fg, 5);  // the tagged letter in magenta
     TYPE(*p, Remote(), "Y\r");
     ASSERT_TRUE(WAITVIEW(*p, Remote(), "End of Matchlist for BOARD"));
@@ -117,6 +119,6 @@ TEST_P(SearchRoad, SearchTagViewAndDownload)
 }
 
 INSTANTIATE_TEST_SUITE_P(Caller, SearchRoad, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Remote" : "Local"; });
+                         [](const auto& param) { return param.param ? "Remote" : "Local"; });
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include "pc/bios/bios.h"
@@ -24,6 +25,19 @@ void SPIT(const std::string& hostPath, const std::string& text)
 {
     std::filesystem::create_directories(std::filesystem::path(hostPath).parent_path());
     std::ofstream(hostPath, std::ios::binary) << text;
+}
+
+std::string TEMPHOME(const std::string& prefix)
+{
+    std::string tmpl = "/tmp/" + prefix + "XXXXXX";
+    if (::mkdtemp(tmpl.data()) == nullptr) {
+        ADD_FAILURE() << "mkdtemp " << tmpl;
+        return tmpl;
+    }
+    const std::string root = std::filesystem::canonical(tmpl).string();
+    std::filesystem::create_directories(root + "/c/DOOR");
+    std::filesystem::create_directories(root + "/c/TEMP/1");
+    return root;
 }
 
 void STARTINPROCESS(const std::vector<std::pair<char, std::string>>& drives, const char* prog)

@@ -12,6 +12,10 @@ std::string SLURP(const std::string& hostPath);
 // Writes text as the whole file, creating its directories.
 void SPIT(const std::string& hostPath, const std::string& text);
 
+// A fresh temporary root (canonical path) for an in-process test, holding c/DOOR (the door's
+// home) and c/TEMP/1 (node 1's directory); prefix names it in /tmp.
+std::string TEMPHOME(const std::string& prefix);
+
 // Starts the DOS view of an in-process test: only the drives given are mounted (letter, host
 // directory), C:\DOOR is current, the console headless, the clock 100 times faster; then
 // the DOS layer, the screen model and the keys' state start afresh under the name prog.
