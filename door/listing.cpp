@@ -2,6 +2,7 @@
 // the node lock and shown in pages of 16 lines with a selection letter on every file line.
 #include "door/listing.h"
 
+#include <algorithm>
 #include <string>
 
 #include "door/cdselect.h"
@@ -18,8 +19,6 @@
 ListingVisit Visit;
 
 namespace {
-
-constexpr size_t ScreenCut = 78;  // a shown line never reaches column 79
 
 // Columns from..to (1-based) of a line, as far as the line reaches.
 std::string cols(std::string_view line, size_t from, size_t to) {
@@ -75,14 +74,14 @@ ListingLine LISTINGKIND(std::string_view line) {
 
 std::string LISTINGNAME(std::string_view line) { return TRIMBLANKS(line.substr(0, 12)); }
 
-ShownLine SHOWNLINE(std::string_view line, char letter, bool ansi) {
-    const std::string_view cut = line.substr(0, ScreenCut);
+ShownLine SHOWNLINE(std::string_view line, char letter, bool ansi, size_t lastColumn) {
     if (letter == 0) {
-        const std::string text = " " + std::string(cut.substr(0, ScreenCut - 1));
+        const std::string text = " " + std::string(line.substr(0, ScreenLastColumn - 1));
         return {ansi ? "\x1b[0;36m" + text : text, ""};
     }
+    const std::string_view cut = line.substr(0, std::min(lastColumn, ScreenLastColumn));
     const std::string a = cols(cut, 1, 13), b = cols(cut, 15, 22), c = cols(cut, 23, 31),
-                      d = cols(cut, 32, 78);
+                      d = cols(cut, 32, cut.size());
     std::string l(1, letter);
     // A file line shorter than 13 columns still gets its letter in column 14.
     std::string pad = a.size() < 13 ? std::string(13 - a.size(), ' ') : "";
@@ -124,7 +123,7 @@ void LISTDIR(std::string_view listingName, std::string_view second, std::string_
              std::string_view description) {
     (void)second;
     Visit = ListingVisit{};
-    const bool innie = UPPERCASE(CdLayout).find("IN") != std::string::npos;
+    const bool innie = INNIELAYOUT(CdLayout);
     std::string listing(innie ? listingName : lineListing);
     std::string cdDir(dir);
     if (innie) {

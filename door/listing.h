@@ -14,12 +14,18 @@ ListingLine LISTINGKIND(std::string_view line);
 std::string LISTINGNAME(std::string_view line);
 
 // How a taken line is shown, as the pieces that go out (ANSI: one piece; plain: a file line
-// in two pieces, the first without a line end). letter is 0 for a continuation line.
+// in two pieces, the first without a line end). letter is 0 for a continuation line, which
+// shows one blank and then the whole line. A file line is cut after lastColumn (a listing
+// page: column 78, the end of a description; a search hit: the screen's last usable column);
+// nothing shown passes column 79, since a character in column 80 makes a BBS terminal wrap.
+constexpr size_t ListingLastColumn = 78;
+constexpr size_t ScreenLastColumn = 79;
 struct ShownLine {
     std::string First;
     std::string Second;  // empty for one piece
 };
-ShownLine SHOWNLINE(std::string_view line, char letter, bool ansi);
+ShownLine SHOWNLINE(std::string_view line, char letter, bool ansi,
+                    size_t lastColumn = ListingLastColumn);
 
 // ---- one visit of a directory's listing ----
 constexpr int PageSize = 16;

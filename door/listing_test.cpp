@@ -51,11 +51,27 @@ TEST(ListingRules, LetterInColumn14AndTheCutAt78) {
     EXPECT_EQ(SHOWNLINE("ODD.TXT      X     12 01-01-01", 'B', false).First, "ODD.TXT      B     12 ");
     EXPECT_EQ(SHOWNLINE("A.B", 'A', false).First, "A.B          A");
 
-    // A continuation line moves one column right and still ends by column 78.
+    // A continuation line is one blank and the whole line: its 47th piece character, in
+    // column 78 of the file, stands in screen column 79; only what would pass 79 is cut.
     const std::string cont(31, ' ');
-    const ShownLine c = SHOWNLINE(cont + std::string(60, 'x'), 0, false);
-    EXPECT_EQ(c.First, " " + cont + std::string(46, 'x'));
+    const std::string piece = std::string(46, 'x') + "Z";
+    EXPECT_EQ(SHOWNLINE(cont + piece, 0, false).First, " " + cont + piece);
+    EXPECT_EQ(SHOWNLINE(cont + piece + "cut", 0, false).First, " " + cont + piece);
     EXPECT_EQ(SHOWNLINE(cont + "end", 0, true).First, "\x1b[0;36m " + cont + "end");
+}
+
+TEST(ListingRules, SearchHitsShowTheDescriptionToColumn79) {
+    const std::string line =
+        "LONG.TXT" + std::string(12, ' ') + "5 01-01-01 " + std::string(47, 'd') + "XYZ";
+    ASSERT_EQ(line.size(), 81u);
+    const ShownLine plain = SHOWNLINE(line, 'A', false, ScreenLastColumn);
+    EXPECT_EQ(plain.First + plain.Second, line.substr(0, 13) + "A" + line.substr(14, 65));
+    EXPECT_EQ((plain.First + plain.Second).back(), 'X');  // column 79; column 80 is cut
+    const ShownLine ansi = SHOWNLINE(line, 'A', true, ScreenLastColumn);
+    EXPECT_EQ(ansi.First.substr(ansi.First.size() - 48), std::string(47, 'd') + "X");
+    // A short hit line shows what it has.
+    EXPECT_EQ(SHOWNLINE("A.B          1     12 01-01-01 hi", 'B', false, ScreenLastColumn).Second,
+              "01-01-01 hi");
 }
 
 TEST(ListingPaths, SourceAndTagTexts) {

@@ -269,7 +269,8 @@ bool SHOWHIT(std::string_view line) {
     const int n = V.Hits;
     LOCATEXY(n + 3, 1);
     V.Page[n] = {LISTINGNAME(line), V.CurrentDir};
-    const ShownLine shown = SHOWNLINE(line, static_cast<char>(64 + n), Session.AnsiOn == 1);
+    const ShownLine shown =
+        SHOWNLINE(line, static_cast<char>(64 + n), Session.AnsiOn == 1, ScreenLastColumn);
     if (shown.Second.empty()) {
         PRINTLINE(shown.First, 0, 1);
     } else {
@@ -375,7 +376,7 @@ void search() {
         LISTFILEUNREADABLE();
         return;
     }
-    const bool innie = UPPERCASE(header.Layout).find("IN") != std::string::npos;
+    const bool innie = INNIELAYOUT(header.Layout);
     titleRow(header.Title);
 
     for (;;) {

@@ -424,6 +424,33 @@ TEST_F(Search, OuttieListingsFromTheOuttieDirectory)
     NoLeftovers();
 }
 
+TEST_F(Search, AHitShowsItsDescriptionToColumn79)
+{
+    ChooseCd("Test CD:dirx.lst:IN\r\nA:a\r\n");
+    // A file list that runs past column 78: the hit shows up to column 79, nothing after.
+    const std::string line = ENTRY("LONG.TXT", 5, "01-01-01", std::string(46, 'd') + "FOOXYZ");
+    Listing("A", {line});
+    Script({{"FOO\r", nullptr}, {"Q\r", [&] {
+                 EXPECT_EQ(ROWTEXT(4).substr(31, 48), std::string(46, 'd') + "FO");
+                 EXPECT_EQ(ROWTEXT(4)[79], ' ');
+             }}});
+    FINDCD();
+    NoLeftovers();
+}
+
+TEST_F(Search, ALayoutThatIsNotInIsOuttie)
+{
+    // The same rule as the directory menu's: only "IN" (any case) is innie.
+    ChooseCd("Text CD:dirx.lst:INX:LISTS\r\nCLASSIC.LST:CLASSICS:Classics\r\n");
+    SPIT(CdFile("LISTS/CLASSIC.LST"), ENTRY("ODYSSEY.TXT", 5, "01-01-01", "Homer") + "\r\n");
+    Script({{"HOMER\r", nullptr}, {"Q\r", [&] {
+                 EXPECT_TRUE(Lettered(4, 'A', "ODYSSEY.TXT")) << ROWTEXT(4);
+                 EXPECT_EQ(ROWTEXT(12).find("Sorry"), std::string::npos);
+             }}});
+    FINDCD();
+    NoLeftovers();
+}
+
 TEST_F(Search, ABadListLineIsSkippedWithNothingLeftBehind)
 {
     ChooseCd("Test CD:dirx.lst:IN\r\nA:a\r\nno separator\r\nB:b\r\n");

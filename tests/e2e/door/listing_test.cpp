@@ -295,4 +295,42 @@ TEST(ListingRoad, EmptyLinesInTheListFileNameNoDirectory) {
     EXPECT_TRUE(p->Caller().At(2, 49, "Texts, poems and stories"));
 }
 
+TEST(ListingRoad, AContinuationLineIsShownWhole) {
+    CdHome h;
+    // The writer's longest continuation piece: 47 characters, the last in file column 78.
+    const std::string piece = "and a second line of the description, up to its";
+    ASSERT_EQ(piece.size(), 47u);
+    h.Home.WriteFile("TEXTS/DIRX.LST",
+                     "STORY.TXT        4040 09-30-21 A long story in sixty lines, good for "
+                     "the MORE\r\n" +
+                         std::string(31, ' ') + piece + "\r\n",
+                     'E');
+    auto p = h.Start();
+    OpenDirectory(*p, "1", "4");
+    ASSERT_TRUE(p->WaitCaller("End of List"));
+    // One blank, then the whole line: the piece runs from column 33 to column 79.
+    EXPECT_TRUE(p->Caller().At(5, 33, piece)) << p->Caller().Dump();
+}
+
+TEST(ListingRoad, ALayoutThatIsNotInIsOuttieForTheMenuAndTheListing) {
+    CdHome h;
+    // "INX:LISTS" is not "IN": the directory menu reads the lines as outtie lines, and the
+    // listing is the line's own, in the outtie directory.
+    h.Home.WriteFile("DOOR/TEXTLIB.LST", "Sample Text Library:dirx.lst:INX:LISTS\r\n"
+                                         "CLASSIC.LST:CLASSICS:Classic literature\r\n");
+    auto p = h.Start();
+    ASSERT_TRUE(p->WaitCaller("OPENING SCREEN"));
+    p->CallerType("\r");
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
+    p->CallerType("A\r");
+    ASSERT_TRUE(p->WaitCaller("Sample Text Library"));
+    p->CallerType("2\r");
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
+    p->CallerType("C\r");
+    ASSERT_TRUE(p->WaitCaller("Classic literature"));
+    p->CallerType("1\r");
+    ASSERT_TRUE(p->WaitCaller("ODYSSEY.TXT  A"));
+    EXPECT_FALSE(p->Caller().Contains("not available"));
+}
+
 }  // namespace
