@@ -42,6 +42,7 @@ function(add_test_folder dir)
     TEST_BIN_DIR="${TEST_PROGRAM_DIR}")
   set_target_properties(${tname} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(${tname} all_programs)
-  gtest_discover_tests(${tname} DISCOVERY_TIMEOUT 60
+  # Parameterised tests are named by their name generators, never by their values.
+  gtest_discover_tests(${tname} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
 endfunction()

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tests/e2e/door/doorhome.h"
@@ -491,7 +493,18 @@ TEST_P(ZipEnd, AnswersOutsideTheTableEndTheViewer)
     EXPECT_EQ(h.Home.ListDir("TEMP/1"), std::vector<std::string>{"TEMPO.ZIP"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ZipEnd, ::testing::Values("N", "", "0", "17", "-1", "n"));
+std::string ANSWERNAME(const ::testing::TestParamInfo<const char*>& i)
+{
+    static const std::pair<std::string_view, const char*> names[] = {
+        {"N", "UpperN"}, {"", "Empty"},     {"0", "Zero"},
+        {"17", "Seventeen"}, {"-1", "MinusOne"}, {"n", "LowerN"}};
+    for (const auto& [answer, name] : names)
+        if (answer == i.param) return name;
+    return "Answer" + std::to_string(i.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ZipEnd, ::testing::Values("N", "", "0", "17", "-1", "n"),
+                         ANSWERNAME);
 
 TEST(ZipView, ADamagedArchiveListsNothing)
 {
