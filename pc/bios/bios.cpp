@@ -7,6 +7,7 @@
 #include "pc/hw/hw.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <chrono>
 #include <deque>
@@ -39,6 +40,57 @@ std::deque<uint16_t> Keys;
 constexpr size_t MaxKeys = 256;
 
 std::chrono::steady_clock::time_point LastDraw;
+
+// A console tool running headless: the characters console output shows also go to standard
+// output as plain text, a line for every line end and for every jump of the cursor.
+struct PlainText {
+    bool On = false;
+    std::string Line;        // UTF-8 of the current output line
+    size_t Written = 0;      // bytes of Line already on standard output
+    int NextRow = -1, NextCol = -1;   // where the next character continues the line
+};
+PlainText Plain;
+
+void plainFlush(bool lineEnd) {
+    std::string out = Plain.Line.substr(std::min(Plain.Written, Plain.Line.size()));
+    if (lineEnd) {
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        out += '\n';
+        Plain.Line.clear();
+        Plain.Written = 0;
+    } else {
+        Plain.Written = Plain.Line.size();
+    }
+    if (!out.empty()) host::STDOUTTEXT(out);
+}
+
+// A line end of the output: the line goes out, an empty one too.
+void plainBreak() {
+    if (!Plain.On) return;
+    plainFlush(true);
+    Plain.NextRow = -1;
+}
+
+void plainGlyph(const ScreenModel& s, uint8_t ch) {
+    if (s.Row != Plain.NextRow || s.Col != Plain.NextCol) {
+        // The cursor jumped: what stood on the line so far is a line of its own (a line of
+        // blanks that erased a field is no text and is left out).
+        bool blank = Plain.Line.find_first_not_of(' ') == std::string::npos;
+        if (!blank || Plain.Written > 0) plainFlush(true);
+        else Plain.Line.clear();
+    }
+    APPENDUTF8(Plain.Line, CP437(ch));
+    Plain.NextRow = s.Row;
+    Plain.NextCol = s.Col + 1;
+    if (Plain.NextCol >= Cols) {
+        Plain.NextCol = 0;
+        Plain.NextRow = std::min(s.Row + 1, TextRows - 1);
+    }
+}
+
+void plainAtExit() {
+    if (Plain.On && Plain.Line.size() > Plain.Written) plainFlush(true);
+}
 
 // BIOS calls are safe points: device models deliver their interrupts here.
 void safepoint() { hw::SAFEPOINT(); }
@@ -73,6 +125,7 @@ constexpr auto IsGlyph = [] {
 }();
 
 void putGlyph(ScreenModel& s, uint8_t ch) {
+    if (Plain.On) plainGlyph(s, ch);
     s.Cells[s.Row][s.Col] = Cell{ch == 0 ? uint8_t(' ') : ch, s.Attr};
     if (++s.Col >= Cols) {  // column 80 wraps at once
         s.Col = 0;
@@ -271,7 +324,7 @@ void outByte(ScreenModel& s, uint8_t b) {
     switch (b) {
     case 0x1B: Drv.State = Parse::Esc; break;
     case '\r': s.Col = 0; break;
-    case '\n': lineFeed(s); break;
+    case '\n': plainBreak(); lineFeed(s); break;
     case '\b': if (s.Col > 0) --s.Col; break;
     case '\a': host::CONSOLEBELL(); break;
     case '\t':
@@ -295,7 +348,7 @@ void CONOUT(std::string_view bytes) {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = b + bytes.size();
     while (b < end) {
-        if (Drv.State != Parse::Text || !IsGlyph[*b] || b + 1 == end || !IsGlyph[b[1]]) {
+        if (Plain.On || Drv.State != Parse::Text || !IsGlyph[*b] || b + 1 == end || !IsGlyph[b[1]]) {
             outByte(s, *b++);
             continue;
         }
@@ -381,9 +434,17 @@ Cell READCELL(int row, int col) {
 
 // ---- BIOS keyboard ----
 
+void CONSOLETOOL() {
+    if (Plain.On || !host::HEADLESS()) return;
+    Plain.On = true;
+    host::STDINKEYS(true);
+    std::atexit(plainAtExit);
+}
+
 uint16_t KEYPEEK() {
     safepoint();
     host::CONSOLEPUMP();
+    if (Keys.empty() && host::STDINENDED()) return EndOfInputKey;
     // The screen is drawn lazily: before waits, and now and then while a program polls.
     auto now = std::chrono::steady_clock::now();
     if (now - LastDraw > std::chrono::milliseconds(30)) {
@@ -402,9 +463,13 @@ uint16_t KEYREAD() {
             Keys.pop_front();
             return k;
         }
+        if (host::STDINENDED()) return EndOfInputKey;
+        if (Plain.On) plainFlush(false);  // the prompt stands before the answer is read
         host::IDLE(100);
     }
 }
+
+size_t KEYCOUNT() { return Keys.size(); }
 
 void KEYPUSH(uint16_t key) {
     if (Keys.size() < MaxKeys) Keys.push_back(key);

@@ -3,6 +3,7 @@
 // the BIOS video and keyboard calls, and the speaker.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -54,8 +55,17 @@ Cell READCELL(int row, int col);
 uint16_t KEYPEEK();
 // Removes and returns the next key (scan * 256 + char); waits (sleeping) when none.
 uint16_t KEYREAD();
+// A sysop's console tool (not a door) calls this first. When there is no terminal for the
+// console (headless), what console output shows also goes to standard output as plain text
+// (UTF-8, a line for every line end and every jump of the cursor), and keys come from
+// standard input; once the input has ended every key read gives Enter (an empty answer, the
+// end of a key wait), so a tool never hangs in a script.
+void CONSOLETOOL();
+constexpr uint16_t EndOfInputKey = 0x1C0D;
 // Tests put keys in the queue directly.
 void KEYPUSH(uint16_t key);
+// Keys waiting in the queue.
+size_t KEYCOUNT();
 
 // ---- speaker ----
 // Plays nothing on Linux: takes its time and rings the terminal bell once.

@@ -337,7 +337,11 @@ void CONSOLEDRAW() {
 }
 
 void CONSOLEPUMP() {
-    if (!CONSOLEOPEN() || Con.Suspended) return;
+    if (!CONSOLEOPEN()) {
+        STDINPUMP();
+        return;
+    }
+    if (Con.Suspended) return;
     char buf[512];
     for (int rounds = 0; rounds < 16; ++rounds) {
         pollfd p{Con.Fd, POLLIN, 0};
@@ -372,7 +376,10 @@ int CONSOLEKEYWAIT() {
     return left < 0 ? 0 : int(left) + 1;
 }
 
-int CONSOLEPOLLFD() { return CONSOLEOPEN() && !Con.Suspended ? Con.Fd : -1; }
+int CONSOLEPOLLFD() {
+    if (!CONSOLEOPEN()) return STDINPOLLFD();
+    return !Con.Suspended ? Con.Fd : -1;
+}
 
 void CONSOLESUSPEND() {
     if (!CONSOLEOPEN() || Con.Suspended) return;

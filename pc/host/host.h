@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace host {
 
@@ -19,6 +20,14 @@ int CONSOLEOUTFD();              // its output descriptor (a DOS shell's standar
 void CONSOLESUSPEND();
 void CONSOLERESUME();
 void CONSOLEBELL();
+// A console tool without a terminal reads its keys from standard input (STDINKEYS(true)):
+// the console's pump and poll then serve standard input. STDINENDED: its end was reached.
+void STDINKEYS(bool on);
+bool STDINENDED();
+void STDINPUMP();
+int STDINPOLLFD();
+// Writes text to standard output whole (the plain text of a headless console tool).
+void STDOUTTEXT(std::string_view text);
 
 // ---- waiting ----
 // Registers a descriptor whose readability ends IDLE early (the line endpoints do).

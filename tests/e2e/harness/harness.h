@@ -240,6 +240,8 @@ struct Options {
     std::vector<std::pair<std::string, std::string>> Env;
     std::string HostCwd;                    // host working directory; default: the host
                                             // directory of the current DOS directory
+    std::string StdinFile;                  // host file as standard input (else /dev/null;
+                                            // not with LineKind::Pipes)
 };
 
 // A started program. The destructor ends it (and its process group) if it still runs; when

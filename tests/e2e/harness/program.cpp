@@ -169,6 +169,11 @@ void Program::Start(BbsHome& home) {
         auto it = home.CurDir.find(home.CurDrive);
         cwd = home.Host(it == home.CurDir.end() ? "" : it->second, home.CurDrive);
     }
+    int stdinFd = -1;
+    if (!opts_.StdinFile.empty()) {
+        stdinFd = open(opts_.StdinFile.c_str(), O_RDONLY | O_CLOEXEC);
+        if (stdinFd < 0) throw std::runtime_error("cannot open " + opts_.StdinFile);
+    }
     const char* conPath = conPath_.c_str();
     bool withConsole = opts_.Console == ConsoleKind::Pty;
     LineKind kind = opts_.Line;
@@ -186,7 +191,7 @@ void Program::Start(BbsHome& home) {
             }
         }
         int devnull = open("/dev/null", O_RDWR);
-        int in = devnull, out = logFd >= 0 ? logFd : devnull;
+        int in = stdinFd >= 0 ? stdinFd : devnull, out = logFd >= 0 ? logFd : devnull;
         if (kind == LineKind::Pipes) {
             in = childLineR;
             out = childLineW;
@@ -210,6 +215,7 @@ void Program::Start(BbsHome& home) {
         _exit(127);
     }
     if (logFd >= 0) close(logFd);
+    if (stdinFd >= 0) close(stdinFd);
     if (childLineR >= 0) close(childLineR);
     if (childLineW >= 0) close(childLineW);
 }
