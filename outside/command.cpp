@@ -53,13 +53,8 @@ std::string PROMPT() {
 
 // ---- redirection ----
 
-struct Redirection {
-    bool HasIn = false, HasOut = false, Append = false;
-    std::string In, Out;
-};
+}  // namespace
 
-// Takes every "<name", ">name" and ">>name" (a blank after the sign is allowed) out of the
-// line; the last of each kind counts, as on DOS. False when a sign has no name after it.
 bool TAKEREDIRECTIONS(std::string_view line, std::string& rest, Redirection& r) {
     rest.clear();
     size_t i = 0;
@@ -93,6 +88,8 @@ bool TAKEREDIRECTIONS(std::string_view line, std::string& rest, Redirection& r) 
     }
     return true;
 }
+
+namespace {
 
 bool ISNUL(std::string_view name) {
     std::string u = UPPER(name);

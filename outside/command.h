@@ -11,7 +11,21 @@
 // It never calls a shell.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 namespace outside {
+
+// A command line's redirections of standard input and output.
+struct Redirection {
+    bool HasIn = false, HasOut = false, Append = false;
+    std::string In, Out;
+};
+
+// Takes every "<name", ">name" and ">>name" (a blank after the sign is allowed) out of the
+// line into r, the rest into rest; the last of each kind counts, as on DOS. False when a
+// sign has no name after it.
+bool TAKEREDIRECTIONS(std::string_view line, std::string& rest, Redirection& r);
 
 int COMMANDMAIN(int argc, char** argv);
 
