@@ -53,7 +53,7 @@ int OPENSOURCE(std::string_view source)
         throw dos::DosFault(code, dev, "File not found: " + std::string(source));
     }
     int f = FREECHAN();
-    dos::OPEN(f, source, dos::OpenMode::Binary);
+    dos::OPEN(f, source, dos::OpenMode::BinaryRead);
     return f;
 }
 

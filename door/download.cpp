@@ -116,6 +116,21 @@ std::vector<TaglistEntry> SENDABLE(bool report)
     return out;
 }
 
+// A tagged file that is not there (a disc changed, a tag kept from an earlier visit) is
+// skipped with the offline text, as the listing pages show it.
+void OFFLINE(const TaglistEntry& e)
+{
+    const std::string pad = e.Name.size() < 12 ? std::string(12 - e.Name.size(), ' ') : "";
+    LOCATEXY(23, 1);
+    CLEAREOL();
+    COLORAT(23, 1, Bar, pad + e.Name + " is offline :-(.");
+    ANSIPRINT(Yellow);
+    PRINTLINE("", 1, 0);
+    DOORPAUSE(1);
+    LOCATEXY(23, 1);
+    CLEAREOL();
+}
+
 // Step 9 for one entry.
 void SENDONE(const DownloadItem& item, const std::string& sizeText, const std::string& timeText)
 {
@@ -180,8 +195,9 @@ bool RUN()
     double totalSecs = 0;
     int refusal = 0;
     for (const TaglistEntry& e : SENDABLE(false)) {
-        ++count;
         const int64_t size = TAGSIZE(e);
+        if (size < 0) continue;  // offline: counts nothing
+        ++count;
         totalBytes += size;
         totalSecs += TRANSFERSECS(size);
         refusal = DOWNLOADLIMIT(totalBytes, totalSecs);
@@ -216,6 +232,11 @@ bool RUN()
         item.Entry = e;
         item.ProtocolKey = key;
         item.Size = TAGSIZE(e);
+        if (item.Size < 0) {
+            OFFLINE(e);
+            ENTERHOME();
+            continue;
+        }
         SENDONE(item, std::to_string(item.Size), MMSS(TRANSFERSECS(item.Size)));
         ENTERHOME();
     }
@@ -250,10 +271,12 @@ std::string MMSS(double seconds)
 int64_t TAGSIZE(const TaglistEntry& e)
 {
     SETDRIVE(e.SourcePath);
-    int f = FREECHAN();
-    dos::OPEN(f, e.SourcePath, dos::OpenMode::Binary);
-    const int64_t size = dos::LOF(f);
-    dos::CLOSE(f);
+    int64_t size = -1;
+    const int f = FREECHAN();
+    if (f > 0 && dos::TRYOPEN(f, e.SourcePath, dos::OpenMode::BinaryRead)) {
+        size = dos::LOF(f);
+        dos::CLOSE(f);
+    }
     SETDRIVE(e.SendPath);
     return size;
 }

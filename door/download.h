@@ -16,8 +16,9 @@ double TRANSFERSECS(int64_t bytes);
 std::string MMSS(double seconds);
 
 // The length in bytes of the file at the entry's source path: the drive of the source path
-// is made current, the file measured, then the drive of the send path made current. A file
-// that cannot be opened throws DosFault.
+// is made current, the file measured (opened for reading only: a missing file is never
+// created), then the drive of the send path made current. -1 when the file is not there or
+// cannot be read: the entry is offline, and the download and the editor skip it.
 int64_t TAGSIZE(const TaglistEntry& e);
 
 // True when the entry's name is a plain DOS name and both paths are plain DOS paths with a

@@ -529,7 +529,7 @@ bool SCANLISTING(std::string_view path, std::string_view text,
     HitScanner scan(text, onLine);
     FileNumber f;
     f.n = dos::FREEFILE();
-    dos::OPEN(f.n, path, dos::OpenMode::Binary);
+    dos::OPEN(f.n, path, dos::OpenMode::BinaryRead);
     std::vector<char> chunk(SearchChunk);
     bool goOn = true;
     int64_t left = dos::LOF(f.n);

@@ -74,7 +74,10 @@ Shown display() {
             LOCATEPRINT(row, 10, e.Name);
             // An entry whose name or paths DOS cannot use is never sent (the download skips
             // it), so it counts nothing; it is shown so that it can be removed.
-            const int64_t size = TAGSENDABLE(e) ? TAGSIZE(e) : 0;
+            // An entry whose file is not there is shown as offline and counts nothing.
+            int64_t size = TAGSENDABLE(e) ? TAGSIZE(e) : 0;
+            const bool offline = size < 0;
+            if (offline) size = 0;
             const double secs = TRANSFERSECS(size);
             totalBytes += size;
             totalSecs += secs;
@@ -89,7 +92,7 @@ Shown display() {
                 limitMessage(Red, "Taglist exceeds time allotment.  Adjust taglist.");
                 if (++overs == 1) s.FirstOver = s.Entries;
             }
-            LOCATEPRINT(row, 24, SIGNEDNUM(size));
+            LOCATEPRINT(row, 24, offline ? std::string(" Offline") : SIGNEDNUM(size));
             LOCATEPRINT(row, 36, MMSS(secs));
             LOCATEPRINT(row, 44, SIGNEDNUM(Session.ConnectBaud));
             LOCATEPRINT(row, 59, "*");

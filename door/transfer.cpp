@@ -212,10 +212,13 @@ void TRANSFER(const DownloadItem& item)
 
 void RECORDOK(const DownloadItem& item)
 {
-    Session.KToday = KCREDIT(Session.KToday, item.Size);
     ENTERHOME();
-    DAYRECORDCREDIT();
+    // The log line first: a node killed between the two leaves a line without its credit,
+    // never a credit that no line explains.
     APPENDLOG(DoorConfig.DownloadLogPath, item, "OK");
+    // The credit is added to the record as it stands, under its lock, so that the same
+    // caller on another node loses nothing; the session counts on from the new figure.
+    Session.KToday = DAYRECORDCREDIT(item.Size);
     Session.KDownloaded = KCREDIT(Session.KDownloaded, item.Size);
 }
 

@@ -5,6 +5,7 @@
 
 #include "door/config.h"
 #include "door/hostfile.h"
+#include "door/transfer.h"
 #include "pc/dos/dos.h"
 #include "session/session.h"
 
@@ -32,12 +33,14 @@ int32_t KVALUE(std::string_view s)
 
 bool ISCALLER(const UserDayRecord& r, const std::string& key) { return DAYNAME(r.Name) == key; }
 
+// The file's lines, read in binary: a ^Z inside a record (a name from a drop file) is data
+// like any other byte, so no later record is ever lost.
 std::vector<std::string> READLINES(std::string_view name)
 {
     std::vector<std::string> lines;
     if (!dos::EXISTS(name)) return lines;
     int f = dos::FREEFILE();
-    dos::OPEN(f, name, dos::OpenMode::Input);
+    dos::OPEN(f, name, dos::OpenMode::BinaryRead);
     std::string l;
     while (dos::LINEINPUT(f, l)) lines.push_back(l);
     dos::CLOSE(f);
@@ -170,17 +173,22 @@ DayStart DAYSTARTPLAN(const std::vector<std::string>& lines, std::string_view us
     return out;
 }
 
-std::vector<std::string> DAYCREDITPLAN(const std::vector<std::string>& lines,
-                                       std::string_view userName, std::string_view today,
-                                       int32_t kToday)
+DayCredit DAYCREDITPLAN(const std::vector<std::string>& lines, std::string_view userName,
+                        std::string_view today, int32_t sessionK, int64_t bytes)
 {
     const std::string key = DAYNAME(userName);
-    std::vector<std::string> out;
-    out.reserve(lines.size());
+    int32_t base = sessionK;
     for (const std::string& l : lines) {
         auto r = PARSEDAYRECORD(l);
-        if (r && ISCALLER(*r, key)) out.push_back(FORMATDAYRECORD({key, std::string(today), kToday}));
-        else out.push_back(l);
+        if (r && ISCALLER(*r, key) && r->Date == today && r->K > base) base = r->K;
+    }
+    DayCredit out;
+    out.K = KCREDIT(base, bytes);
+    out.Lines.reserve(lines.size());
+    for (const std::string& l : lines) {
+        auto r = PARSEDAYRECORD(l);
+        if (r && ISCALLER(*r, key)) out.Lines.push_back(FORMATDAYRECORD({key, std::string(today), out.K}));
+        else out.Lines.push_back(l);
     }
     return out;
 }
@@ -196,9 +204,13 @@ void DAYRECORDSTART()
     Session.KToday = k;
 }
 
-void DAYRECORDCREDIT()
+int32_t DAYRECORDCREDIT(int64_t bytes)
 {
-    REWRITEDAYFILE([](const std::vector<std::string>& lines) {
-        return DAYCREDITPLAN(lines, Session.UserName, dos::DATESTR(), Session.KToday);
+    int32_t k = Session.KToday;
+    REWRITEDAYFILE([&](const std::vector<std::string>& lines) {
+        DayCredit c = DAYCREDITPLAN(lines, Session.UserName, dos::DATESTR(), Session.KToday, bytes);
+        k = c.K;
+        return c.Lines;
     });
+    return k;
 }

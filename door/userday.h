@@ -35,15 +35,23 @@ struct DayStart {
 };
 DayStart DAYSTARTPLAN(const std::vector<std::string>& lines, std::string_view userName,
                       std::string_view today, int32_t kToday);
-// What a completed download makes of them: every record of the caller gets today's date and
-// kToday; a caller without a record gets none.
-std::vector<std::string> DAYCREDITPLAN(const std::vector<std::string>& lines,
-                                       std::string_view userName, std::string_view today,
-                                       int32_t kToday);
+// What a completed download of bytes makes of them: the figure the download adds to is the
+// caller's count as the file holds it now (the larger K of the caller's records from today)
+// or the session's own count, whichever is larger, so that the same caller on two nodes
+// loses no credit; every record of the caller gets today's date and that figure plus
+// bytes / 1024 (rounded, a half to the even neighbour). A caller without a record gets none
+// (K is then the session's count plus the download).
+struct DayCredit {
+    std::vector<std::string> Lines;
+    int32_t K = 0;
+};
+DayCredit DAYCREDITPLAN(const std::vector<std::string>& lines, std::string_view userName,
+                        std::string_view today, int32_t sessionK, int64_t bytes);
 
 // Start-up: brings the caller's record up to date and sets Session.KToday. The home
 // directory must be current.
 void DAYRECORDSTART();
-// After a completed transfer: writes Session.KToday into the caller's record(s) with
-// today's date. The home directory must be current.
-void DAYRECORDCREDIT();
+// After a completed transfer of bytes: adds it to the caller's record as it stands, under
+// the lock (DAYCREDITPLAN with Session.KToday as the session's count) and returns the new
+// figure. The home directory must be current.
+int32_t DAYRECORDCREDIT(int64_t bytes);

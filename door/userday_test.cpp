@@ -120,10 +120,20 @@ TEST(UserDayRecord, CreditPlan)
 {
     const std::string other = "\"MARY JONES\",\"12-20-2026\",300";
     std::vector<std::string> lines = {other, "\"john smith\",\"12-20-2026\",7", "junk"};
-    EXPECT_EQ(DAYCREDITPLAN(lines, "John Smith", Today, 1500),
-              (std::vector<std::string>{other, "\"JOHN SMITH\",\"12-21-2026\",1500", "junk"}));
+    // A record of another day: the session's count plus the download.
+    DayCredit c = DAYCREDITPLAN(lines, "John Smith", Today, 1500, 2048);
+    EXPECT_EQ(c.Lines, (std::vector<std::string>{other, "\"JOHN SMITH\",\"12-21-2026\",1502", "junk"}));
+    EXPECT_EQ(c.K, 1502);
     // A caller without a record gets none.
-    EXPECT_EQ(DAYCREDITPLAN({other}, "Nobody", Today, 5), std::vector<std::string>{other});
+    EXPECT_EQ(DAYCREDITPLAN({other}, "Nobody", Today, 5, 0).Lines, std::vector<std::string>{other});
+
+    // The same caller on another node credited the record meanwhile: this download adds to
+    // the record as it stands (10 K written there, 65,536 bytes here: 74), and to the
+    // session's count when that is the larger.
+    const std::vector<std::string> credited = {other, "\"JOHN SMITH\",\"12-21-2026\",10"};
+    EXPECT_EQ(DAYCREDITPLAN(credited, "John Smith", Today, 0, 65536).Lines[1],
+              "\"JOHN SMITH\",\"12-21-2026\",74");
+    EXPECT_EQ(DAYCREDITPLAN(credited, "John Smith", Today, 100, 65536).K, 164);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ void SHOWTEXTFILE(std::string_view name) {
     CLOCKTICK();
 
     const int f = dos::FREEFILE();
-    dos::OPEN(f, file, dos::OpenMode::Binary);
+    dos::OPEN(f, file, dos::OpenMode::BinaryRead);
     const int64_t length = dos::LOF(f);
     int64_t blocks = (length + BlockSize - 1) / BlockSize;
     if (blocks > MaxBlocks) blocks = MaxBlocks;  // the rest of a huge file is not shown

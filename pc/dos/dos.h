@@ -111,7 +111,10 @@ int64_t FILELEN(std::string_view path);                  // -1 when missing
 bool READONLY(std::string_view path);
 
 // ---- files by number -------------------------------------------------------------------------
-enum class OpenMode { Input, Output, Append, Binary };
+// Binary opens for reading and writing and creates a missing file, as BASIC's binary mode
+// does; BinaryRead is binary access for reading only: it never creates, never writes, and
+// fails with 2 (file not found) for a missing file. Readers of a source use BinaryRead.
+enum class OpenMode { Input, Output, Append, Binary, BinaryRead };
 constexpr int MaxFiles = 255;
 
 int FREEFILE();                                   // lowest number not in use (1-based), 0 when none

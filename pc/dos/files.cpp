@@ -102,7 +102,7 @@ bool FILL(OpenFile& f) {
 }
 
 void WRITEALL(OpenFile& f, const char* p, size_t len) {
-    if (f.Mode == OpenMode::Input) FAULT(ErrAccessDenied, f.Device);
+    if (f.Mode == OpenMode::Input || f.Mode == OpenMode::BinaryRead) FAULT(ErrAccessDenied, f.Device);
     if (f.Mode == OpenMode::Binary) DROPBUFFER(f);
     while (len > 0) {
         ssize_t put = ::write(f.Fd, p, len);
@@ -124,7 +124,7 @@ bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise) {
     };
     if (n < 1 || n > MaxFiles) return fail(ErrBadFileNumber, "");
     if (Files[n].Fd >= 0) return fail(ErrFileAlreadyOpen, "");
-    auto r = RESOLVE(path, mode == OpenMode::Input);
+    auto r = RESOLVE(path, mode == OpenMode::Input || mode == OpenMode::BinaryRead);
     if (!r) return fail(LASTERROR().Code, LASTERROR().Device);
     std::string dev = DEVICE(r->Drive);
     if (r->IsDir) return fail(ErrAccessDenied, dev);
@@ -135,6 +135,7 @@ bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise) {
     case OpenMode::Output: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     case OpenMode::Binary: flags |= ro ? O_RDONLY : (O_RDWR | O_CREAT); break;
+    case OpenMode::BinaryRead: flags |= O_RDONLY; break;
     }
     if (ro && (mode == OpenMode::Output || mode == OpenMode::Append)) return fail(ErrAccessDenied, dev);
     int fd = ::open(r->Host.c_str(), flags, 0666);
@@ -232,7 +233,7 @@ size_t GETBYTES(int n, void* buf, size_t len) {
     while (done < len) {
         if (f.Pos >= f.Buf.size()) {
             if (f.Eof) break;
-            if (len - done >= 8192 && f.Mode == OpenMode::Binary) {
+            if (len - done >= 8192 && f.Mode != OpenMode::Input) {
                 // Large reads go straight to the caller.
                 ssize_t got = ::read(f.Fd, out + done, len - done);
                 if (got < 0 && errno == EINTR) continue;

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "door/config.h"
+#include "door/download.h"
 #include "door/services.h"
 #include "door/userday.h"
 #include "pc/bios/bios.h"
@@ -238,10 +239,71 @@ TEST_F(DoorFiles, DayRecordFileRound)
         EXPECT_TRUE(fs::exists(C + "/DOOR/users.lck"));
         EXPECT_EQ(Session.KToday, c.kToday);
     }
-    // A completed download writes the new figure.
+    // A completed download adds to the figure.
     Session.KToday = 1234;
-    DAYRECORDCREDIT();
-    EXPECT_EQ(e2e::SLURP(C + "/DOOR/users.dat"), other + "\"JOHN SMITH\",\"" + today + "\",1234\r\n");
+    EXPECT_EQ(DAYRECORDCREDIT(2048), 1236);
+    EXPECT_EQ(e2e::SLURP(C + "/DOOR/users.dat"), other + "\"JOHN SMITH\",\"" + today + "\",1236\r\n");
+}
+
+TEST_F(DoorFiles, DayRecordKeepsEveryRecordWhateverBytesANameHolds)
+{
+    // A name from a drop file with a ^Z in it: a text read would take it as the end of the
+    // file, and the next rewrite by any caller would drop every record after it.
+    const std::string today = dos::DATESTR();
+    const std::string odd = "\"EVIL\x1a" "CALLER\",\"01-01-2026\",3\r\n";
+    const std::string rest = "\"MARY\",\"01-01-2026\",4\r\n\"PAUL\",\"01-01-2026\",5\r\n";
+    e2e::SPIT(C + "/DOOR/users.dat", odd + rest);
+    Session.KToday = 0;
+    DAYRECORDSTART();
+    EXPECT_EQ(e2e::SLURP(C + "/DOOR/users.dat"),
+              odd + rest + "\"JOHN SMITH\",\"" + today + "\",0\r\n");
+
+    // The caller whose name holds the ^Z is stored with a blank in its place.
+    Session.UserName = "Evil\x1a" "Caller";
+    DAYRECORDSTART();
+    EXPECT_EQ(e2e::SLURP(C + "/DOOR/users.dat"), "\"EVIL CALLER\",\"" + today + "\",0\r\n" + rest +
+                                                     "\"JOHN SMITH\",\"" + today + "\",0\r\n");
+}
+
+TEST_F(DoorFiles, SameCallerOnTwoNodesLosesNoCredit)
+{
+    // Both nodes started with the record at 0 today; each session counts from 0. Node 1
+    // sends 10,000 bytes, then node 2 sends 65,536: the record holds 10 + 64.
+    const std::string today = dos::DATESTR();
+    e2e::SPIT(C + "/DOOR/users.dat", "\"JOHN SMITH\",\"" + today + "\",0\r\n");
+    Session.KToday = 0;
+    EXPECT_EQ(DAYRECORDCREDIT(10000), 10);
+    Session.KToday = 0;   // the other node's session, which has not seen that credit
+    EXPECT_EQ(DAYRECORDCREDIT(65536), 74);
+    EXPECT_EQ(e2e::SLURP(C + "/DOOR/users.dat"), "\"JOHN SMITH\",\"" + today + "\",74\r\n");
+}
+
+TEST_F(DoorFiles, SizeOfAMissingTagCreatesNothing)
+{
+    // A writable drive stands for a CD drive: measuring a tag whose file is gone must not
+    // create it (it would be sent as 0 bytes and logged OK).
+    fs::create_directories(Root + "/d/UTIL");
+    ::setenv("PC_DRIVE_D", (Root + "/d").c_str(), 1);
+    char prog[] = "files_test";
+    char* argv[] = {prog, nullptr};
+    dos::STARTUP(1, argv);
+    e2e::SPIT(Root + "/d/UTIL/HERE.TXT", "12345");
+    EXPECT_EQ(TAGSIZE({"GONE.TXT", "C:\\TEMP\\1\\GONE.TXT", "D:\\UTIL\\GONE.TXT"}), -1);
+    EXPECT_FALSE(fs::exists(Root + "/d/UTIL/GONE.TXT"));
+    EXPECT_FALSE(fs::exists(Root + "/d/UTIL/gone.txt"));
+    EXPECT_EQ(TAGSIZE({"HERE.TXT", "C:\\TEMP\\1\\HERE.TXT", "D:\\UTIL\\HERE.TXT"}), 5);
+    EXPECT_EQ(TAGSIZE({"UTIL", "C:\\TEMP\\1\\UTIL", "D:\\UTIL"}), -1) << "a directory is no file";
+
+    // The read-only binary mode refuses to write and never creates.
+    int f = dos::FREEFILE();
+    EXPECT_FALSE(dos::TRYOPEN(f, "D:\\UTIL\\NEW.BIN", dos::OpenMode::BinaryRead));
+    EXPECT_EQ(dos::LASTERROR().Code, dos::ErrFileNotFound);
+    EXPECT_FALSE(fs::exists(Root + "/d/UTIL/NEW.BIN"));
+    ASSERT_TRUE(dos::TRYOPEN(f, "D:\\UTIL\\HERE.TXT", dos::OpenMode::BinaryRead));
+    EXPECT_THROW(dos::PUTBYTES(f, "x", 1), dos::DosFault);
+    dos::CLOSE(f);
+    EXPECT_EQ(e2e::SLURP(Root + "/d/UTIL/HERE.TXT"), "12345");
+    ::unsetenv("PC_DRIVE_D");
 }
 
 TEST_F(DoorFiles, DayRecordFindsUpperCaseFileInOtherCase)

@@ -234,11 +234,20 @@ TEST_F(Download, NamesDosCannotUseAreSkippedBeforeTheyReachAPath)
     EXPECT_EQ(ROWTEXT(4).substr(13, 2), "1 ");
 }
 
-TEST_F(Download, MissingSourceIsAFileError)
+TEST_F(Download, MissingSourceIsSkippedAsOffline)
 {
-    Tags("GONE.TXT|C:\\TEMP\\1\\GONE.TXT|D:\\UTIL\\GONE.TXT\r\n");
+    // A tag whose file is gone (a disc changed): the others are sent, it is shown offline,
+    // counts nothing and is never created on the drive.
+    Session.ComPort = 0;
+    Tags("GONE.TXT|C:\\TEMP\\1\\GONE.TXT|D:\\UTIL\\GONE.TXT\r\n" + Tag("HERE.TXT", 7));
     KEYS("z\r");
-    EXPECT_THROW(DOWNLOAD(), dos::DosFault);
+    DOWNLOAD();
+    EXPECT_EQ(ROWTEXT(4).substr(13, 2), "1 ");
+    EXPECT_EQ(ROWTEXT(6).substr(13, 2), "7 ");
+    EXPECT_EQ(SLURP(NodeFile("HERE.TXT")), "xxxxxxx");
+    EXPECT_FALSE(EXISTS(NodeFile("GONE.TXT")));
+    EXPECT_FALSE(EXISTS(CdFile("UTIL/GONE.TXT")));
+    EXPECT_FALSE(EXISTS(HomeFile("1taglist.dat")));
 }
 
 TEST_F(Download, NodeLockIsReleasedOnEveryWayOutOfTheCopy)

@@ -193,6 +193,18 @@ TEST_F(Transfer, RecordOkCreditsTheDayRecordAndLogs)
     EXPECT_EQ(CRLFLINES(SLURP(HomeFile("DOWNLOAD.LOG"))).size(), 4u);
 }
 
+TEST_F(Transfer, TheLogLineComesBeforeTheCredit)
+{
+    // The day record cannot be rewritten (its temporary name is taken by a directory): the
+    // credit fails, and the log line that explains the send is already there.
+    SPIT(HomeFile("USERS.DAT"), "\"JOHN SMITH\",\"01-01-2020\",100\r\n");
+    std::filesystem::create_directory(HomeFile("users.tmp"));
+    Session.KToday = 100;
+    EXPECT_THROW(RECORDOK(ITEM("A.ZIP", 1536, 'X')), dos::DosFault);
+    EXPECT_EQ(CRLFLINES(SLURP(HomeFile("DOWNLOAD.LOG"))).size(), 1u);
+    EXPECT_EQ(SLURP(HomeFile("USERS.DAT")), "\"JOHN SMITH\",\"01-01-2020\",100\r\n");
+}
+
 TEST_F(Transfer, MendBatchOnlyForNamesItCanCarry)
 {
     CaptureCommand(0);

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t others = COUNTOTHERS(lines, me);
     const DayStart start = DAYSTARTPLAN(lines, user, "12-28-2026", 3);
     fuzz::CHECK(COUNTOTHERS(start.Lines, me) == others, "start-up keeps every other caller");
-    const std::vector<std::string> credited = DAYCREDITPLAN(lines, user, "12-28-2026", 9);
+    const std::vector<std::string> credited = DAYCREDITPLAN(lines, user, "12-28-2026", 9, 4096).Lines;
     fuzz::CHECK(COUNTOTHERS(credited, me) == others, "a credit keeps every other caller");
     return 0;
 }

@@ -156,6 +156,27 @@ TEST_F(TagEdit, RemovesByNumberAndRenumbers)
     EXPECT_FALSE(EXISTS(HomeFile("1RTAGLIS.DAT")));
 }
 
+TEST_F(TagEdit, AnOfflineTagIsShownCountsNothingAndCanBeRemoved)
+{
+    // The second file is gone from the disc: the entry shows "Offline", adds nothing to the
+    // totals, and is removed like any other (before, measuring it ended the visit).
+    const std::string text = Tags({{"A.ZIP", 2400}, {"GONE.ZIP", 100}});
+    std::remove(CdFile("UTIL/GONE.ZIP").c_str());
+    bool shown = false;
+    Script({{"2\r", [&] {
+                 EXPECT_EQ(At(7, 10, 8), "GONE.ZIP");
+                 EXPECT_EQ(At(7, 24, 8), " Offline");
+                 EXPECT_EQ(At(19, 24, 6), " 2400 ");
+                 shown = true;
+             }},
+            {"Q\r", nullptr}});
+    EDITTAGS();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(READ(HomeFile("1TAGLIST.DAT")), text.substr(0, text.find("GONE")) + "+" +
+                                                  text.substr(text.find("GONE")));
+    EXPECT_FALSE(EXISTS(CdFile("UTIL/GONE.ZIP")));
+}
+
 TEST_F(TagEdit, AMarksFromTheFirstEntryOverTheLimit)
 {
     Session.KToday = 0;
