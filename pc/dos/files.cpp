@@ -138,6 +138,13 @@ bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise) {
     case OpenMode::BinaryRead: flags |= O_RDONLY; break;
     }
     if (ro && (mode == OpenMode::Output || mode == OpenMode::Append)) return fail(ErrAccessDenied, dev);
+    // A directory without a host write bit takes no new file, as a read-only disc would
+    // not (so even a program running as root cannot write onto a read-only CD tree).
+    if (!r->Exists && mode != OpenMode::Input) {
+        size_t slash = r->Host.find_last_of('/');
+        std::string parent = slash == 0 ? "/" : r->Host.substr(0, slash);
+        if (HOSTREADONLY(parent)) return fail(ErrAccessDenied, dev);
+    }
     int fd = ::open(r->Host.c_str(), flags, 0666);
     if (fd < 0 && mode == OpenMode::Binary && r->Exists && (errno == EACCES || errno == EROFS))
         fd = ::open(r->Host.c_str(), O_RDONLY | O_CLOEXEC);

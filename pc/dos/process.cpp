@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #include "pc/bios/bios.h"
+#include "pc/dos/con.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_internal.h"
 #include "pc/host/host.h"
@@ -167,8 +168,17 @@ int SHELL(std::string_view line) {
     posix_spawn_file_actions_adddup2(&fa, p[1], 2);
     std::string cs = comspec, flag = "/C", cmd(line);
     char* argv[] = {cs.data(), flag.data(), cmd.data(), nullptr};
+    // The child's output comes through the pipe into our screen: it never takes the
+    // terminal itself.
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::string_view(*e).substr(0, 11) != "PC_CONSOLE=") env.emplace_back(*e);
+    env.emplace_back("PC_CONSOLE=none");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, cs.c_str(), &fa, nullptr, argv, environ);
+    int rc = ::posix_spawn(&pid, cs.c_str(), &fa, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&fa);
     ::close(p[1]);
     if (rc != 0) {
@@ -190,8 +200,12 @@ int SHELL(std::string_view line) {
             ssize_t n = ::read(p[0], buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
-            bios::CONOUT(std::string_view(buf, static_cast<size_t>(n)));
-            bios::REFRESH();
+            if (CONSOLEISTOOL()) {
+                CONWRITE(std::string_view(buf, static_cast<size_t>(n)));
+            } else {
+                bios::CONOUT(std::string_view(buf, static_cast<size_t>(n)));
+                bios::REFRESH();
+            }
             continue;
         }
         if (ended) break;
