@@ -78,8 +78,4 @@ std::string DEVICE(int drive);         // "C:"
 int ERRNOCODE(int err);                // host errno to a DOS error code
 bool HOSTREADONLY(const std::string& host);
 
-// Forgets what the console tools' input and output kept, and that the program is one of
-// them (tests that swap standard input).
-void CONRESET();
-
 }  // namespace dos::detail

@@ -13,7 +13,6 @@
 #include <cstdlib>
 
 #include "pc/bios/bios.h"
-#include "pc/dos/con.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_internal.h"
 #include "pc/host/host.h"
@@ -200,12 +199,8 @@ int SHELL(std::string_view line) {
             ssize_t n = ::read(p[0], buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
-            if (CONSOLEISTOOL()) {
-                CONWRITE(std::string_view(buf, static_cast<size_t>(n)));
-            } else {
-                bios::CONOUT(std::string_view(buf, static_cast<size_t>(n)));
-                bios::REFRESH();
-            }
+            bios::CONOUT(std::string_view(buf, static_cast<size_t>(n)));
+            bios::REFRESH();
             continue;
         }
         if (ended) break;
