@@ -142,6 +142,11 @@ bool USERLISTED(std::string_view listfile, std::string_view username) {
     return found;
 }
 
+bool CDOPENTOCALLER(const CdCatalogEntry& e) {
+    if (Session.SecurityLevel < LEADVALUE(e.MinLevel)) return false;
+    return e.UserListFile == "*" || USERLISTED(TRIMBLANKS(e.UserListFile), Session.UserName);
+}
+
 std::string CHOSENDRIVE() {
     if (ChosenCd < 1 || ChosenCd > CdTableSize) return "";
     return TRIMBLANKS(CdTable[ChosenCd].Drive);

@@ -32,6 +32,11 @@ int ANSWERNUMBER(std::string_view answer, double* value = nullptr);
 // cannot be opened restricts nobody.
 bool USERLISTED(std::string_view listfile, std::string_view username);
 
+// True when the CD is open to this caller as the selection judges it: the security level
+// reaches its MinLevel, and its user list (unless "*") names the caller. The CD's own state
+// is not looked at (the request door offers CDs that are not online).
+bool CDOPENTOCALLER(const CdCatalogEntry& e);
+
 // The CD selection: returns when a CD was chosen, Q was answered, or the caller may see no
 // CD. Afterwards a CD is chosen exactly when the node CD file exists.
 void PICKCD();

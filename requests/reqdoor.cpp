@@ -1,0 +1,305 @@
+// The request door: start-up, menu, new request, status, collecting, leaving.
+#include "requests/reqdoor.h"
+
+#include <exception>
+
+#include "door/cdselect.h"
+#include "door/config.h"
+#include "door/doorutil.h"
+#include "door/screens.h"
+#include "door/services.h"
+#include "door/taglist.h"
+#include "pc/dos/dos.h"
+#include "requests/queue.h"
+#include "session/keys.h"
+#include "session/session.h"
+
+std::string HoldingDir;
+bool StatusShown = false;
+bool ReadyShown = false;
+
+namespace {
+
+const char* const Cyan = "[0;1;36m";
+const char* const White = "[0;1;37m";
+const char* const Green = "[0;1;32m";
+const char* const Red = "[0;1;31m";
+
+std::string C(const char* seq) { return ANSICOLOUR(seq); }
+
+std::string UPPER(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+// An input field of width characters at row, col.
+std::string FIELD(int row, int col, int width)
+{
+    LOCATEXY(row, col);
+    std::string answer(static_cast<size_t>(width), ' ');
+    INPUTLINE(answer);
+    return answer;
+}
+
+void PROMPTEND()
+{
+    LOCATEXY(20, 2);
+    ANYKEY();
+}
+
+void DRAWSCREEN(const char* screen)
+{
+    CLEARSCREEN();
+    SENDSCREEN(screen);
+    STATUSBAR(2);
+    LOCATEPRINT(3, 39, Session.BbsName);
+}
+
+// The catalogue lines of the CDs this caller may ask for: the title is the text before the
+// first comma; a CD the caller could not choose in the door (security level, user list) is
+// not offered, one that is not online is.
+std::vector<std::string> CATALOGUETITLES()
+{
+    std::vector<std::string> titles;
+    int f = FREECHAN();
+    dos::OPEN(f, "cdsonlin.lst", dos::OpenMode::Input);
+    std::string line;
+    int lineNo = 0;
+    while (dos::LINEINPUT(f, line)) {
+        ++lineNo;
+        const std::vector<std::string> fields = CATALOGFIELDS(line);
+        if (fields.size() != 6) continue;  // no CD (an empty line, or a broken one)
+        const std::string title = line.substr(0, line.find(','));
+        CdCatalogEntry e{title, fields[1], fields[2], fields[3], fields[4], fields[5]};
+        if (!CDOPENTOCALLER(e)) continue;
+        if (!REQUESTFIELDOK(title)) {
+            LOCALNOTE("cdsonlin.lst line " + std::to_string(lineNo) +
+                      ": a title holding \"|\" cannot be requested; skipped.");
+            continue;
+        }
+        titles.push_back(title);
+    }
+    dos::CLOSE(f);
+    return titles;
+}
+
+}  // namespace
+
+std::vector<std::string> REQUESTABLECDS() { return CATALOGUETITLES(); }
+
+void REQUESTDOOR()
+{
+    try {
+        READDOORCFG(dos::COMMANDTAIL());
+        OPENDOOR();
+        READSESSIONLINES(SessionCfgFile);
+        SessionCfgFile = 0;
+        READDOORCONFIG(SessionConfig.DoorConfigPath);
+        DoorConfig.TempDirSpec = NODEDIRFOR(DoorConfig.TempDirSpec, Session.NodeNumber);
+        // A request configuration without a holding directory serves nobody either.
+        const std::optional<std::string> cfg = READREQUESTCONFIG();
+        if (!cfg || cfg->empty()) {
+            PRINTLINE(C(Cyan) + "Requested files are not allowed at this time.", 1, 1);
+            ANYKEY();
+            HANDOVER("tarn2dor");
+        }
+        HoldingDir = *cfg;
+        REQMENU();
+    } catch (const std::exception& e) {
+        FAULTEXIT(std::string("Request door: ") + e.what());
+    } catch (...) {
+        FAULTEXIT("Request door: unexpected error");
+    }
+}
+
+void REQMENU()
+{
+    for (;;) {
+        DRAWSCREEN("freq");
+        const std::string answer = FIELD(10, 10, 1);
+        if (answer == "M") NEWREQ();
+        else if (answer == "I") REQSTAT();
+        else if (answer == "D") PREPREQ();
+        else if (answer == "Q") LEAVEREQUESTS();
+    }
+}
+
+void NEWREQ()
+{
+    MAKEQUEUE();
+    const bool full = COUNTREQUESTS(Session.UserName) >= 5;
+    DRAWSCREEN("oreq");
+    LOCATEXY(6, 27);
+    if (full) {
+        LOCATEPRINT(6, 27, C(Cyan) + "Sorry!  Request queue (5 Files MAX) is full.");
+        LOCATEPRINT(7, 27, C(Cyan) + "No more requests possible until queue is empty.");
+        PROMPTEND();
+        CLEARSCREEN();
+        return;
+    }
+    LOCATEPRINT(6, 27, C(Cyan) + "What is the name of the file you want?");
+    DOORPAUSE(1);
+    LOCATEPRINT(6, 27, std::string(40, ' '));
+    const std::string file = FIELD(6, 27, 12);
+    if (file.empty()) return;
+    if (!REQUESTNAMEOK(file)) {
+        LOCATEPRINT(7, 27, C(Cyan) + "That file name cannot be used here.");
+        PROMPTEND();
+        return;
+    }
+    LOCATEXY(7, 27);
+    LOCATEPRINT(7, 27, C(Cyan) + "Name of the CDRom where file exists?");
+    DOORPAUSE(1);
+
+    std::string chosen;
+    for (const std::string& title : CATALOGUETITLES()) {
+        LOCATEPRINT(7, 27, std::string(45, ' '));
+        if (Session.AnsiOn == 1)
+            LOCATEPRINT(7, 27, C(White) + "Is it " + C(Green) + title + C(White) + "? [" + C(Red) +
+                                   "y/N" + C(White) + "]: ");
+        else
+            LOCATEPRINT(7, 27, "Is it " + title + "? [y/N]: ");
+        std::string a(1, ' ');
+        INPUTLINE(a);
+        if (a == "Y") {
+            chosen = title;
+            break;
+        }
+    }
+    if (chosen.empty()) return;
+
+    if (Session.AnsiOn == 1)
+        LOCATEPRINT(12, 2, C(Green) + "You have selected " + C(White) + "[" + C(Red) + file +
+                               C(White) + "]" + C(Green) + " on CDRom: " + C(White) + "[" +
+                               C(Red) + chosen + C(White) + "].");
+    else
+        LOCATEPRINT(12, 2, "You have selected [" + file + "] on CDRom: [" + chosen + "].");
+    if (Session.AnsiOn == 1)
+        LOCATEPRINT(14, 2, C(Green) + "Is this correct? " + C(White) + "[" + C(Red) + "Y/n" +
+                               C(White) + "]: ");
+    else
+        LOCATEPRINT(14, 2, "Is this correct? [Y/n]: ");
+    std::string a(1, ' ');
+    INPUTLINE(a);
+    if (a == "Y" || a.empty()) ADDREQUEST(Session.UserName, chosen, file);
+}
+
+void REQSTAT()
+{
+    StatusShown = true;
+    LOCATEXY(12, 1);
+    bool listed = false;
+    for (const std::string& raw : READQUEUE()) {
+        if (!CALLERREQUEST(raw, Session.UserName)) continue;
+        const std::string line = STRIPREQUEST(raw);
+        const RequestRecord r = SPLITREQUEST(line);
+        const std::string head = C(Green) + " Your request: " + C(White) + "[" + C(Red) +
+                                 r.FileName + C(White) + "]" + C(Green);
+        const bool ansi = Session.AnsiOn == 1;
+        switch (REQUESTSTATE(line)) {
+        case RequestState::Ready:
+            PRINTLINE(ansi ? head + " is now ready."
+                           : " Your request:  [" + r.FileName + "] is now ready.",
+                      0, 1);
+            ReadyShown = true;
+            break;
+        case RequestState::NotFound:
+            PRINTLINE(ansi ? head + " was not found on the CD: " + C(White) + "[" + C(Red) +
+                                 r.CdTitle + C(White) + "]."
+                           : " Your request: [" + r.FileName + "] was not found on the CD: [" +
+                                 r.CdTitle + "].",
+                      0, 1);
+            break;
+        case RequestState::Pending:
+            PRINTLINE(ansi ? head + " is still pending."
+                           : " Your request: [" + r.FileName + "] is still pending.",
+                      0, 1);
+            break;
+        }
+        listed = true;
+    }
+    if (!listed) LOCATEPRINT(12, 1, "You have no files on request at this time.");
+    PROMPTEND();
+}
+
+bool MOVEHELD(const std::string& file)
+{
+    if (!REQUESTNAMEOK(file)) return false;
+    const std::string held = REQUESTPATH(HoldingDir, file);
+    const std::string copy = REQUESTPATH(NODEDIR(), file);
+    if (NOACCESS(held) == 1) return false;
+    if (dos::FULLPATH(held) == dos::FULLPATH(copy)) return false;  // nothing would be moved
+    bool complete = false;
+    try {
+        COPYFILENOCHECK(held, copy);
+        const int64_t want = dos::FILELEN(held);
+        complete = want >= 0 && dos::FILELEN(copy) == want;
+    } catch (const std::exception&) {
+        complete = false;
+    }
+    const TaglistEntry tag{file, REQUESTPATH(UPPER(HoldingDir), file), copy};
+    if (complete && APPENDTAG(tag)) {
+        APPENDEXTREQ("Offline request collected");
+        dos::KILL(held);
+        return true;
+    }
+    // A broken copy is no file for the caller; the held file stays for another try.
+    if (dos::EXISTS(copy) && !dos::ISDIR(copy)) dos::KILL(copy);
+    return false;
+}
+
+void PREPREQ()
+{
+    if (!StatusShown) {
+        LOCATEPRINT(12, 2, C(Green) + "Please check to see your requests' status...");
+        PROMPTEND();
+        return;
+    }
+    if (!ReadyShown) {
+        LOCATEPRINT(12, 2, C(Green) + "You have no file requests filled yet...  Please be patient!");
+        PROMPTEND();
+        return;
+    }
+    LOCATEPRINT(12, 2,
+                C(Green) + "Preparing your requested files for downloading...  Please wait.");
+    DOORPAUSE(2);
+    MAKEQUEUE();
+    std::vector<std::string> moved;
+    for (const std::string& raw : READQUEUE()) {
+        if (!CALLERREQUEST(raw, Session.UserName)) continue;
+        const std::string line = STRIPREQUEST(raw);
+        if (REQUESTSTATE(line) != RequestState::Ready) continue;
+        const std::string file = SPLITREQUEST(line).FileName;
+        NEWLINES(1);
+        if (MOVEHELD(file)) {
+            PRINTLINE(C(Cyan) + " Your file: " + file + " is now available for downloading.", 0,
+                      1);
+            moved.push_back(line);
+        } else if (Session.AnsiOn == 1) {
+            PRINTLINE(C(Cyan) + " Hmmm...  your file: " + file +
+                          " is not where it should be.  Tell Sysop!",
+                      1, 1);
+        } else {
+            PRINTLINE(" Hmmm... your file: " + file + " is not where it should be.  Tell Sysop!",
+                      1, 1);
+        }
+        PRINTLINE(" ", 0, 0);
+        ANYKEY();
+    }
+    NEWLINES(1);
+    PRINTLINE(" You should now exit back to the main cdrom door to download your requested", 0, 1);
+    PRINTLINE(" files via the 'D)ownload' command.  Thanks for using the offline request", 0, 1);
+    PRINTLINE(" module.  Keep in mind that offline requests require a special effort by", 0, 1);
+    PRINTLINE(" your sysop, so be sure to thank him and don't abuse this service.", 1, 1);
+    NEWLINES(1);
+    ANYKEY();
+    PURGECOLLECTED(Session.UserName, moved);
+}
+
+void LEAVEREQUESTS()
+{
+    PURGENOTFOUND(Session.UserName);
+    HANDOVER("tarn2dor");
+}
