@@ -2,6 +2,7 @@
 #include "door/config.h"
 
 #include <cmath>
+#include <exception>
 #include <limits>
 
 #include "door/services.h"
@@ -106,6 +107,22 @@ void READSESSIONLINES(int cfgfile)
     SessionConfig.DszIrq = line[1];
     SessionConfig.DoorConfigPath = line[2];
     DszPortArg = DSZPORTARG(line[0], line[1]);
+}
+
+std::string OPENDOORPROGRAM()
+{
+    try {
+        std::string commandLine = dos::COMMANDTAIL();
+        READDOORCFG(commandLine);
+        OPENDOOR();
+        READSESSIONLINES(SessionCfgFile);
+        SessionCfgFile = 0;
+        return commandLine;
+    } catch (const std::exception& e) {
+        FAULTEXIT(e.what());
+    } catch (...) {
+        FAULTEXIT("");
+    }
 }
 
 std::string DSZPORTARG(std::string_view line9, std::string_view line10)

@@ -56,6 +56,12 @@ double LEADVALUE(std::string_view text);
 // Reads lines 9-11 from the open session configuration file (file number cfgfile), closes
 // it and builds DszPortArg. Missing lines read as empty.
 void READSESSIONLINES(int cfgfile);
+// The start of every door program (the door and its side doors): the command tail is the
+// session configuration path; the session layer reads lines 1-8 and opens the session
+// (DOOR.SYS, the port), then lines 9-11 are read and the file closed. An error on the way
+// ends the program cleanly (port closed, exit code 0). Returns the command tail, which the
+// program hands on when it chains.
+std::string OPENDOORPROGRAM();
 // The dsz port argument from lines 9 and 10.
 std::string DSZPORTARG(std::string_view line9, std::string_view line10);
 // Reads the door configuration file named by path into DoorConfig (errors throw DosFault).

@@ -1,7 +1,6 @@
 // TARN2DOR: start-up, opening screen, main menu loop, hand-off to the side doors.
 #include "door/doormain.h"
 
-#include <exception>
 
 #include "door/config.h"
 #include "door/errexit.h"
@@ -160,17 +159,7 @@ void HANDOFF(std::string_view program)
 void DOORMAIN()
 {
     // Steps 1 to 3: the session layer's start, then lines 9-11 of the session configuration.
-    try {
-        DoorCommandLine = dos::COMMANDTAIL();
-        READDOORCFG(DoorCommandLine);
-        OPENDOOR();
-        READSESSIONLINES(SessionCfgFile);
-        SessionCfgFile = 0;
-    } catch (const std::exception& e) {
-        FAULTEXIT(e.what());
-    } catch (...) {
-        FAULTEXIT("");
-    }
+    DoorCommandLine = OPENDOORPROGRAM();
     // From here every error goes to the error exit.
     GUARDED(STARTUP);
     RETURNTOBBS();

@@ -290,6 +290,15 @@ void ANYKEY()
     ANSIPRINT("\x1b[0;1;33m");
 }
 
+int KEYWAIT()
+{
+    LastKeyTime = LIMITSECONDS();
+    for (;;) {
+        IDLECHECK();
+        if (int k = GETKEY(); k != 0) return k;
+    }
+}
+
 void MOREPROMPT()
 {
     Session.LineCount = static_cast<int16_t>(std::min(Session.LineCount + 1, 32767));

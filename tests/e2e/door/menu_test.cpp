@@ -185,8 +185,12 @@ TEST_P(DoorMenu, HandOffFindsTheSideDoorBesideTheDoorProgram)
 
 TEST_P(DoorMenu, MissingSideDoorGoesToTheErrorExit)
 {
+    // The door alone in a directory: no side door beside it nor in the home.
     DoorHome h(Remote());
-    auto p = h.Start();
+    const std::string bin = h.Home.Root() + "/alone";
+    fs::create_directories(bin);
+    fs::copy_file(e2e::Bin("tarn2dor"), bin + "/tarn2dor");
+    auto p = h.Start(bin + "/tarn2dor");
     ASSERT_TRUE(WAITVIEW(*p, Remote(), "OPENING SCREEN ANSI"));
     TYPE(*p, Remote(), "\r");
     ASSERT_TRUE(WAITVIEW(*p, Remote(), "MAIN MENU ANSI"));
