@@ -2,7 +2,9 @@
 # make check  install what is missing, build with sanitizers, run every test
 # make demo   install what is missing, build, run the door on the sample BBS
 # make fuzz   build the libFuzzer targets (clang, build-fuzz/) and run each for a long while
+# make install  build, then install under PREFIX (default /usr/local; DESTDIR stages it)
 JOBS ?= $(shell nproc 2>/dev/null || echo 4)
+PREFIX ?= /usr/local
 
 # Seconds each fuzz target runs: briefly in make check, long in make fuzz.
 FUZZ_CHECK_SECONDS ?= 4
@@ -11,7 +13,7 @@ FUZZ_JOBS ?= $(shell n=$(JOBS); [ $$n -gt 6 ] && n=6; echo $$n)
 FUZZ_CXX ?= $(shell command -v clang++-14 || command -v clang++)
 FUZZ_CC ?= $(shell command -v clang-14 || command -v clang)
 
-.PHONY: all build check demo setup clean bench fuzz fuzz-build
+.PHONY: all build check demo setup clean bench fuzz fuzz-build install
 
 all: build
 
@@ -39,6 +41,9 @@ fuzz: setup fuzz-build
 
 demo: setup build
 	bash demo/run
+
+install: build
+	cmake --install build --prefix $(PREFIX)
 
 bench: setup build
 	bash bench/run

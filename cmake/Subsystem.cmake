@@ -19,6 +19,8 @@ function(add_subsystem name)
     add_executable(${prog} ${m})
     target_link_libraries(${prog} PRIVATE ${name})
     set_property(GLOBAL APPEND PROPERTY ALL_PROGRAMS ${prog})
+    # Every program of the system and the stand-ins go together into one bin directory.
+    install(TARGETS ${prog} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endforeach()
 endfunction()
 
@@ -39,7 +41,8 @@ function(add_test_folder dir)
                         GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${tname} PRIVATE
     SOURCE_DIR="${CMAKE_SOURCE_DIR}" BIN_DIR="${CMAKE_BINARY_DIR}/bin"
-    TEST_BIN_DIR="${TEST_PROGRAM_DIR}")
+    TEST_BIN_DIR="${TEST_PROGRAM_DIR}" BUILD_DIR="${CMAKE_BINARY_DIR}"
+    CMAKE_COMMAND="${CMAKE_COMMAND}")
   set_target_properties(${tname} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   add_dependencies(${tname} all_programs)
   # Parameterised tests are named by their name generators, never by their values.

@@ -167,30 +167,16 @@ TEST_F(TwoNodes, BothReachTheMenuAndDownloadThroughTheirOwnNodeFiles)
     EXPECT_EQ(home.ReadFile("DOOR/ERROR.LOG"), std::nullopt);
 }
 
-// The bash block of docs/SYSOP.md, its example paths replaced by the test's.
-std::string GUIDESCRIPT(const std::vector<std::pair<std::string, std::string>>& paths)
-{
-    const std::string guide = e2e::SLURP(e2e::SourcePath("docs/SYSOP.md"));
-    const size_t from = guide.find("```bash\n");
-    const size_t to = guide.find("```\n", from + 8);
-    if (from == std::string::npos || to == std::string::npos) return "";
-    std::string script = guide.substr(from + 8, to - from - 8);
-    for (const auto& [example, real] : paths) {
-        for (size_t at = script.find(example); at != std::string::npos;
-             at = script.find(example, at + real.size()))
-            script.replace(at, example.size(), real);
-    }
-    return script;
-}
-
 TEST_F(TwoNodes, TheGuidesDoorEntryScriptRunsANode)
 {
     const std::string log = home.Root() + "/log";
-    const std::string script = GUIDESCRIPT({{"/opt/tarn2dor/bin", fs::path(e2e::Bin("tarn2dor")).parent_path().string()},
-                                            {"/srv/bbs", home.DriveDir('C')},
-                                            {"/var/log/tarn2dor", log},
-                                            {"/media/cd1", home.DriveDir('E')},
-                                            {"/media/cd2", home.DriveDir('F')}});
+    const std::string script = e2e::GUIDESCRIPT(
+        e2e::SourcePath("docs/SYSOP.md"),
+        {{"/opt/tarn2dor/bin", fs::path(e2e::Bin("tarn2dor")).parent_path().string()},
+         {"/srv/bbs", home.DriveDir('C')},
+         {"/var/log/tarn2dor", log},
+         {"/media/cd1", home.DriveDir('E')},
+         {"/media/cd2", home.DriveDir('F')}});
     ASSERT_NE(script.find("exec \"$DOORBIN/tarn2dor\""), std::string::npos) << script;
     const std::string path = home.Root() + "/door-node";
     {

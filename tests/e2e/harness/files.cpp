@@ -27,6 +27,22 @@ void SPIT(const std::string& hostPath, const std::string& text)
     std::ofstream(hostPath, std::ios::binary) << text;
 }
 
+std::string GUIDESCRIPT(const std::string& guidePath,
+                        const std::vector<std::pair<std::string, std::string>>& paths)
+{
+    const std::string guide = SLURP(guidePath);
+    const size_t from = guide.find("```bash\n");
+    const size_t to = from == std::string::npos ? from : guide.find("```\n", from + 8);
+    if (to == std::string::npos) return "";
+    std::string script = guide.substr(from + 8, to - from - 8);
+    for (const auto& [example, real] : paths) {
+        for (size_t at = script.find(example); at != std::string::npos;
+             at = script.find(example, at + real.size()))
+            script.replace(at, example.size(), real);
+    }
+    return script;
+}
+
 std::string TEMPHOME(const std::string& prefix)
 {
     std::string tmpl = "/tmp/" + prefix + "XXXXXX";

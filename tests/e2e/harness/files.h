@@ -12,6 +12,11 @@ std::string SLURP(const std::string& hostPath);
 // Writes text as the whole file, creating its directories.
 void SPIT(const std::string& hostPath, const std::string& text);
 
+// The door entry script of the sysop's guide at guidePath (its bash block), with each example
+// path replaced by the real one; "" when the guide has no such block.
+std::string GUIDESCRIPT(const std::string& guidePath,
+                        const std::vector<std::pair<std::string, std::string>>& paths);
+
 // A fresh temporary root (canonical path) for an in-process test, holding c/DOOR (the door's
 // home) and c/TEMP/1 (node 1's directory); prefix names it in /tmp.
 std::string TEMPHOME(const std::string& prefix);
