@@ -13,6 +13,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/e2e/door/doorhome.h"
@@ -91,6 +92,25 @@ std::vector<std::string> LINES(const std::string& text)
     return out;
 }
 
+// The BBS user file: a record of another caller, then JOHN SMITH's (name NUL-padded in bytes
+// 0-35, download counters total and today at 206 and 210, other bytes a pattern).
+std::string USERFILE(int32_t total, int32_t today)
+{
+    std::string f;
+    for (const auto& [name, t, d] : {std::tuple{std::string("JOHN SMITHERS"), 50, 5},
+                                     std::tuple{std::string("John Smith"), total, today}}) {
+        std::string r(240, '\0');
+        for (size_t i = 36; i < r.size(); ++i) r[i] = static_cast<char>(i * 3 + f.size());
+        r.replace(0, name.size(), name);
+        for (int b = 0; b < 4; ++b) {
+            r[206 + b] = static_cast<char>(static_cast<uint32_t>(t) >> (8 * b));
+            r[210 + b] = static_cast<char>(static_cast<uint32_t>(d) >> (8 * b));
+        }
+        f += r;
+    }
+    return f;
+}
+
 const std::vector<std::pair<std::string, std::string>> ZipMembers = {
     {"README.TXT", "Read me first.\r\n"}, {"GAME.EXE", PAYLOAD(5000, 7)}};
 
@@ -120,6 +140,7 @@ struct DownloadHome : DoorHome {
             std::string cfg = *Home.ReadFile("DOOR/tarn2dor.cfg");
             cfg = std::regex_replace(cfg, std::regex("\nNO\r?\n"), "\nYES\r\n");
             Home.WriteFile("DOOR/tarn2dor.cfg", cfg);
+            Home.WriteFile("BBS/USERS", USERFILE(100, 7));
         }
     }
 
@@ -238,9 +259,11 @@ TEST_P(DownloadRoad, CallerReceivesEveryTaggedFile)
         EXPECT_FALSE(h.Home.Exists(f)) << f;
 
     if (pr.Mend) {
-        // Until PATHMEND is installed its run finds no program, and the sysop is told.
-        EXPECT_NE(p->Log().find("PATHMEND did not run or failed (error level 1)"), std::string::npos)
-            << p->Log();
+        // PATHMEND credited each file's whole kilobytes to both of JOHN SMITH's counters in
+        // the BBS user file (C:\BBS\USERS, slots 9-11), and changed nothing else.
+        const int32_t k = static_cast<int32_t>(h.Source("FILES.ZIP").size() / 1024 + h.Data.size() / 1024);
+        EXPECT_EQ(h.Home.ReadFile("BBS/USERS").value_or(""), USERFILE(100 + k, 7 + k)) << p->Log();
+        EXPECT_EQ(p->Log().find("PATHMEND"), std::string::npos) << p->Log();
     }
     p->CallerType("Q\r");
     ASSERT_TRUE(p->WaitExit());

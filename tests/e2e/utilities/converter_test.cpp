@@ -1,0 +1,92 @@
+// The drop-file converter end to end: the door.sys it writes from a BBS's DORINFO1.DEF with
+// the password setting, and the conversions that fail. (The door serving the caller of a
+// converted drop file: tests/e2e/door/dropfile_test.cpp.)
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/e2e/harness/files.h"
+#include "tests/e2e/utilities/tools.h"
+
+namespace {
+
+using tooltest::ToolRun;
+
+const std::string Dorinfo = e2e::SLURP(e2e::SourcePath("tests/fixtures/utilities/DORINFO1.DEF"));
+const std::string Golden = e2e::SLURP(e2e::SourcePath("tests/fixtures/utilities/door.sys"));
+constexpr int64_t At2151 = 1797889860;   // 21 December 2026, 21:51:00 UTC
+
+// A conversion at 21:51 by the clock of the drop file's time lines (the clock at its own
+// pace); a failing one with its pause shortened.
+ToolRun CONVERT(std::string tail, bool fails = false)
+{
+    ToolRun r = tooltest::TOOL("tarndcn1", std::move(tail));
+    r.ClockScale = fails ? 50 : 1;
+    r.Env = {{"TZ", "UTC"}, {"PC_CLOCK_START", std::to_string(At2151)}};
+    return r;
+}
+
+TEST(Converter, PasswordComesFromTheSetting)
+{
+    e2e::BbsHome home;
+    home.WriteFile("BBS/DORINF10.DEF", Dorinfo);
+    ToolRun r = CONVERT("-DORINF10.DEF -N -13");
+    r.Env.emplace_back("TARNDCN1_PASSWORD", "OPEN SESAME");
+    ASSERT_TRUE(tooltest::RUNTOEND(home, r));
+    std::string want = Golden;
+    want.replace(want.find("\r\n1\r\n38400 \r\n"), 13, "\r\n10\r\nN \r\n");
+    want.replace(want.find("QUOKKAMX"), 8, "OPEN SESAME");
+    EXPECT_EQ(home.ReadFile("BBS/door.sys").value_or(""), want);
+}
+
+struct Failure {
+    const char* Name;
+    const char* Tail;
+    const char* Why;   // what the sysop's log line says
+};
+void PrintTo(const Failure& f, std::ostream* os) { *os << f.Name; }
+
+class ConverterFails : public ::testing::TestWithParam<Failure> {};
+
+TEST_P(ConverterFails, LeavesNoDoorSysAndSaysSo)
+{
+    const Failure& f = GetParam();
+    e2e::BbsHome home;
+    home.WriteDoorSys();                        // the last caller's drop file
+    home.WriteFile("BBS/DORINFO1.DEF", Dorinfo);
+    home.WriteFile("BBS/DORINFO.DEF", Dorinfo);
+    home.WriteFile("BBS/DORINFO2", Dorinfo);
+    tooltest::ToolOutput out;
+    ASSERT_TRUE(tooltest::RUNTOEND(home, CONVERT(f.Tail, true), &out));
+    const std::string& screen = out.Screen;
+    EXPECT_FALSE(home.Exists("BBS/DOOR.SYS"));
+    EXPECT_NE(screen.find("You need a commandline argument with this program."), std::string::npos)
+        << screen;
+    EXPECT_NE(screen.find("C:>tarndcn1 -dorinfo1.def -2400 -12"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("The old door.sys has been removed"), std::string::npos) << screen;
+    EXPECT_NE(out.Log.find(f.Why), std::string::npos) << out.Log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConverterFails,
+    ::testing::Values(Failure{"EmptyTail", "", "no DORINFOx.DEF file or port rate"},
+                      Failure{"NoRate", "-DORINFO1.DEF", "no DORINFOx.DEF file or port rate"},
+                      Failure{"EmptyFile", "--38400 -13", "no DORINFOx.DEF file or port rate"},
+                      Failure{"MissingFile", "-DORINFO3.DEF -38400 -13", "cannot find DORINFO3.DEF"},
+                      Failure{"TooFewLines", "-DORINFO1.DEF -38400 -14", "holds fewer lines than 14"},
+                      Failure{"NoNodeDigits", "-DORINFO.DEF -38400 -13", "ends in no node number"},
+                      Failure{"NoDot", "-DORINFO2 -38400 -13", "ends in no node number"}),
+    [](const ::testing::TestParamInfo<Failure>& i) { return std::string(i.param.Name); });
+
+TEST(Converter, FailureWithoutAnOldDoorSysSaysNothingOfIt)
+{
+    e2e::BbsHome home;
+    tooltest::ToolOutput out;
+    ASSERT_TRUE(tooltest::RUNTOEND(home, CONVERT("-DORINFO1.DEF -38400 -13", true), &out));
+    const std::string& screen = out.Screen;
+    EXPECT_NE(screen.find("You need a commandline argument"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("door.sys has been removed"), std::string::npos) << screen;
+    EXPECT_FALSE(home.Exists("BBS/DOOR.SYS"));
+}
+
+}  // namespace

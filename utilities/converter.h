@@ -1,0 +1,46 @@
+// TARNDCN1: the drop-file converter. Reads a BBS's DORINFOx.DEF and writes the 52-line
+// door.sys in the current directory, for BBS programs that write no DOOR.SYS themselves.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The command line: three values, each introduced by "-", not trimmed.
+struct ConverterArgs {
+    std::string DorinfoFile;   // 1: the DORINFOx.DEF file to read
+    std::string PortRate;      // 2: the port rate for door.sys line 5, unchanged
+    std::string LineCount;     // 3: how many lines of the DORINFOx.DEF file to read
+};
+ConverterArgs CONVERTERARGS(std::string_view tail);
+
+// The DORINFOx.DEF lines the converter keeps (lines 1-13; lines not read are empty).
+constexpr int DorinfoSlots = 13;
+using DorinfoLines = std::array<std::string, DorinfoSlots>;
+
+// The node number: the digits the file name ends with before its first "." (DORINFO1.DEF
+// gives 1, C:\BBS\DORINF10.DEF gives 10), the name cut to 8 characters as DOS cuts it;
+// nullopt when there are none.
+std::optional<int> DORINFONODE(std::string_view file);
+
+// DORINFO line 5 (2400 BAUD,N,8,1) taken apart: the rate and the data bits.
+struct ConnectionParts {
+    std::string Rate;
+    std::string DataBits;
+};
+ConnectionParts CONNECTIONPARTS(std::string_view line5);
+
+// The caller's password for door.sys line 14: the TARNDCN1_PASSWORD setting (environment),
+// QUOKKAMX when it is not set; control characters are dropped, so it stays one line.
+std::string CONVERTERPASSWORD();
+
+// The 52 lines of door.sys for these DORINFO lines, node and time of day (HH:MM).
+std::vector<std::string> DOORSYSLINES(const ConverterArgs& args, const DorinfoLines& dorinfo,
+                                      int node, std::string_view password,
+                                      std::string_view hhmm);
+
+// The whole program on its command tail.
+void TARNDCN1(std::string_view tail);

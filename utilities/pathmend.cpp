@@ -1,0 +1,243 @@
+// Crediting a sent file in the BBS user file.
+#include "utilities/pathmend.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "door/config.h"
+#include "door/hostfile.h"
+#include "pc/dos/dos.h"
+#include "utilities/tail.h"
+#include "utilities/toolscreen.h"
+
+namespace {
+
+// Records read from the user file at a time.
+constexpr size_t RecordsPerRead = 64;
+
+std::string UPCASE(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string DEVICEOF(std::string_view dospath)
+{
+    return dospath.size() >= 2 && dospath[1] == ':' ? UPCASE(dospath.substr(0, 2))
+                                                      : std::string(1, dos::GETDRIVE()) + ":";
+}
+
+[[noreturn]] void FAIL(int code, std::string_view dospath, const std::string& what)
+{
+    std::string dev = DEVICEOF(dospath);
+    dos::SETERROR(code, dev);
+    throw dos::DosFault(code, dev, what + " " + std::string(dospath));
+}
+
+int ERRNOCODE(int err)
+{
+    switch (err) {
+    case ENOENT: return dos::ErrFileNotFound;
+    case ENOTDIR: return dos::ErrPathNotFound;
+    case EACCES: case EPERM: case EROFS: case EISDIR: return dos::ErrAccessDenied;
+    case ENOSPC: case EDQUOT: return dos::ErrDiskFull;
+    default: return dos::ErrWriteFault;
+    }
+}
+
+// The user file opened for reading and writing, never created.
+class UserFile {
+public:
+    explicit UserFile(std::string_view dospath) : path_(dospath)
+    {
+        auto host = dos::HOSTPATH(dospath, true);
+        if (!host || dos::ISDIR(dospath)) FAIL(dos::ErrFileNotFound, dospath, "File not found:");
+        fd_ = ::open(host->c_str(), O_RDWR | O_CLOEXEC);
+        if (fd_ < 0) FAIL(ERRNOCODE(errno), dospath, "Cannot open for writing:");
+    }
+    ~UserFile()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    UserFile(const UserFile&) = delete;
+    UserFile& operator=(const UserFile&) = delete;
+
+    int64_t Records() const
+    {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) FAIL(dos::ErrReadFault, path_, "Cannot read");
+        return static_cast<int64_t>(st.st_size) / static_cast<int64_t>(UserRecordSize);
+    }
+    // Reads count whole records from record index first; fewer when the file got shorter.
+    size_t Read(int64_t first, size_t count, std::vector<uint8_t>& buf) const
+    {
+        buf.resize(count * UserRecordSize);
+        size_t done = 0;
+        const off_t at = static_cast<off_t>(first * static_cast<int64_t>(UserRecordSize));
+        while (done < buf.size()) {
+            ssize_t got = ::pread(fd_, buf.data() + done, buf.size() - done,
+                                  at + static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) FAIL(dos::ErrReadFault, path_, "Cannot read");
+            if (got == 0) break;
+            done += static_cast<size_t>(got);
+        }
+        return done / UserRecordSize;
+    }
+    void Write(int64_t index, const UserFileRecord& r) const
+    {
+        const off_t at = static_cast<off_t>(index * static_cast<int64_t>(UserRecordSize));
+        size_t done = 0;
+        while (done < UserRecordSize) {
+            ssize_t put = ::pwrite(fd_, r.Bytes.data() + done, UserRecordSize - done,
+                                   at + static_cast<off_t>(done));
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) FAIL(put < 0 ? ERRNOCODE(errno) : dos::ErrWriteFault, path_, "Cannot write");
+            done += static_cast<size_t>(put);
+        }
+        if (::fsync(fd_) != 0 && errno != EINVAL) FAIL(ERRNOCODE(errno), path_, "Cannot write");
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+void SAYPAUSED(const std::string& text)
+{
+    TOOLBEEP();
+    TOOLPRINT(text);
+    TOOLPAUSE(3);
+}
+
+}  // namespace
+
+MendArgs PARSEMENDARGS(std::string_view tail)
+{
+    std::vector<std::string> v = TAILVALUES(tail, '-', 5);
+    MendArgs a;
+    a.UserFile = TRIMMED(v[0]);
+    a.Drive = TRIMMED(v[1]);
+    a.Dir = TRIMMED(v[2]);
+    a.UserName = TRIMMED(v[3]);
+    a.Bytes = TRIMMED(v[4]);
+    const double k = std::floor(LEADVALUE(a.Bytes) / 1024.0);
+    constexpr double lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+    a.KBytes = static_cast<int32_t>(k < lo ? lo : k > hi ? hi : k);
+    return a;
+}
+
+std::string UserFileRecord::Name() const
+{
+    std::string n;
+    for (size_t i = NameAt; i < NameAt + NameSize && Bytes[i] != 0; ++i)
+        n += static_cast<char>(Bytes[i]);
+    return n;
+}
+
+int32_t UserFileRecord::Get(size_t at) const
+{
+    uint32_t v = static_cast<uint32_t>(Bytes[at]) | static_cast<uint32_t>(Bytes[at + 1]) << 8 |
+                 static_cast<uint32_t>(Bytes[at + 2]) << 16 | static_cast<uint32_t>(Bytes[at + 3]) << 24;
+    return static_cast<int32_t>(v);
+}
+
+void UserFileRecord::Set(size_t at, int32_t value)
+{
+    const uint32_t v = static_cast<uint32_t>(value);
+    for (size_t i = 0; i < 4; ++i) Bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool RECORDMATCHES(const UserFileRecord& r, std::string_view name)
+{
+    if (name.empty()) return false;
+    std::string n = UPCASE(r.Name());
+    while (!n.empty() && n.back() == ' ') n.pop_back();
+    return n == UPCASE(name);
+}
+
+void CREDITRECORD(UserFileRecord& r, int32_t k)
+{
+    auto add = [k](int32_t v) {
+        int64_t s = static_cast<int64_t>(v) + k;
+        if (s > std::numeric_limits<int32_t>::max()) s = std::numeric_limits<int32_t>::max();
+        if (s < std::numeric_limits<int32_t>::min()) s = std::numeric_limits<int32_t>::min();
+        return static_cast<int32_t>(s);
+    };
+    r.SetKDownTotal(add(r.KDownTotal()));
+    r.SetKDownToday(add(r.KDownToday()));
+}
+
+std::string USERFILELOCK(std::string_view dospath)
+{
+    size_t slash = dospath.find_last_of("\\:");
+    size_t dot = dospath.find('.', slash == std::string_view::npos ? 0 : slash + 1);
+    return std::string(dospath.substr(0, dot)) + ".LCK";
+}
+
+bool CREDITUSERFILE(std::string_view dospath, std::string_view name, int32_t k)
+{
+    if (name.empty()) return false;
+    SharedLock lock;
+    lock.Take(USERFILELOCK(dospath));
+    UserFile file(dospath);
+    const int64_t records = file.Records();
+    std::vector<uint8_t> buf;
+    for (int64_t first = 0; first < records; first += RecordsPerRead) {
+        size_t want = static_cast<size_t>(std::min<int64_t>(RecordsPerRead, records - first));
+        size_t got = file.Read(first, want, buf);
+        for (size_t i = 0; i < got; ++i) {
+            UserFileRecord r;
+            std::copy_n(buf.begin() + static_cast<std::ptrdiff_t>(i * UserRecordSize),
+                        UserRecordSize, r.Bytes.begin());
+            if (!RECORDMATCHES(r, name)) continue;
+            CREDITRECORD(r, k);
+            file.Write(first + static_cast<int64_t>(i), r);
+            return true;
+        }
+        if (got < want) break;
+    }
+    return false;
+}
+
+void PATHMEND(std::string_view tail)
+{
+    if (tail.empty()) {
+        SAYPAUSED("Your path/filename information is incorrect.  Please check it.  Thanks.");
+        return;
+    }
+    const MendArgs a = PARSEMENDARGS(tail);
+    // The test runs before the drive of value 2 is made current: a directory without a drive
+    // is looked for on the drive current at the start, and that file is the one credited.
+    const std::string tested = a.Dir + "\\" + a.UserFile;
+    const auto full = dos::EXISTS(tested) ? dos::FULLPATH(tested) : std::nullopt;
+    if (!full) {
+        SAYPAUSED("Your path/filename information is incorrect.  See TARN2DOR.CFG.");
+        return;
+    }
+    try {
+        if (a.Drive.empty()) throw dos::DosFault(dos::ErrInvalidDrive, "", "No drive given");
+        dos::SETDRIVE(a.Drive[0]);
+        if (!dos::CHDIR(a.Dir)) {
+            const dos::DosError& e = dos::LASTERROR();
+            throw dos::DosFault(e.Code, e.Device, "Cannot change to directory " + a.Dir);
+        }
+        if (a.UserName.empty()) {
+            TOOLPRINT("PATHMEND: no caller's name given; nothing credited.");
+        } else if (!CREDITUSERFILE(*full, a.UserName, a.KBytes)) {
+            TOOLPRINT("PATHMEND: no record of " + a.UserName + " in " + *full + "; nothing credited.");
+        }
+    } catch (const std::exception& e) {
+        TOOLPRINT("PATHMEND: " + std::string(e.what()) + "; nothing credited.");
+        TOOLERROR("pathmend: " + std::string(e.what()) + "; nothing credited");
+    }
+}
