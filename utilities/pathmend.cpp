@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "catalog/dosdir.h"
 #include "door/config.h"
 #include "door/hostfile.h"
 #include "pc/dos/dos.h"
@@ -219,14 +220,13 @@ void PATHMEND(std::string_view tail)
     // The test runs before the drive of value 2 is made current: a directory without a drive
     // is looked for on the drive current at the start, and that file is the one credited.
     const std::string tested = a.Dir + "\\" + a.UserFile;
-    const auto full = dos::EXISTS(tested) ? dos::FULLPATH(tested) : std::nullopt;
+    const auto full = dosdir::FILEEXISTS(tested) ? dos::FULLPATH(tested) : std::nullopt;
     if (!full) {
         SAYPAUSED("Your path/filename information is incorrect.  See TARN2DOR.CFG.");
         return;
     }
     try {
-        if (a.Drive.empty()) throw dos::DosFault(dos::ErrInvalidDrive, "", "No drive given");
-        dos::SETDRIVE(a.Drive[0]);
+        dosdir::SETDRIVE(a.Drive);
         if (!dos::CHDIR(a.Dir)) {
             const dos::DosError& e = dos::LASTERROR();
             throw dos::DosFault(e.Code, e.Device, "Cannot change to directory " + a.Dir);

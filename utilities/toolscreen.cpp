@@ -15,7 +15,7 @@ constexpr int PauseStepMs = 50;
 
 }  // namespace
 
-void TOOLSTART() {}
+void TOOLSTART() { bios::CONSOLETOOL(); }
 
 void TOOLCLS() { bios::CONOUT("\x1b[2J"); }
 

@@ -1,7 +1,8 @@
 // The download road end to end with a caller on a pty: a tag list that the request door left
 // (kept by its flag file), D and a protocol, the files copied from the CD, a ZIP stamped with
 // the sysop's comment, each file sent by dsz and received with lrzsz's rz, the logs, the day
-// record and the working files; and a caller who hangs up while a file is being sent.
+// record, the BBS user file credited through pathmend, and the working files; and a caller
+// who hangs up while a file is being sent.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zip.h>
