@@ -1,5 +1,7 @@
 #include "tests/e2e/utilities/tools.h"
 
+#include "tests/e2e/harness/files.h"
+
 namespace tooltest {
 
 ToolRun TOOL(std::string prog, std::string tail, std::string cwd)
@@ -19,7 +21,12 @@ std::unique_ptr<e2e::Program> RUNTOOL(e2e::BbsHome& home, const ToolRun& run)
     o.Path = e2e::Bin(run.Prog);
     if (!run.Tail.empty()) o.Args = {run.Tail};
     o.Line = e2e::LineKind::None;
-    o.Console = e2e::ConsoleKind::Pty;
+    o.Console = run.Stdin ? e2e::ConsoleKind::None : e2e::ConsoleKind::Pty;
+    if (run.Stdin) {
+        static int n = 0;
+        o.StdinFile = home.Root() + "/stdin-" + std::to_string(++n);
+        e2e::SPIT(o.StdinFile, *run.Stdin);
+    }
     o.ClockScale = run.ClockScale;
     o.Env = run.Env;
     return std::make_unique<e2e::Program>(home, o);

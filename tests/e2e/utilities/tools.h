@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,9 @@ struct ToolRun {
     std::string Cwd = "\\BBS";          // current directory of drive C
     int ClockScale = 50;                // the tools' pauses take a fiftieth of their time
     std::vector<std::pair<std::string, std::string>> Env;
+    // Headless (PC_CONSOLE=none) with these answers as standard input, when set; the tool's
+    // text is then in its log (standard output).
+    std::optional<std::string> Stdin;
 };
 
 // A run of prog with tail in the DOS directory cwd of drive C.
