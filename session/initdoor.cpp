@@ -211,7 +211,7 @@ void OPENDOOR()
     s.CrLf = "\r\n";
     TimeUpText = s.CrLf + s.CrLf + "Your Time Has Expired!" + s.CrLf;
     WarningText = s.CrLf + "You Have Less Than 5 Minutes Left!" + s.CrLf + s.CrLf;
-    ClearScreenSeq = Esc + "[2J";
+    ClearScreenSeq = std::string(CallerClear);
 
     s.LineCount = 0;
     WarnState = 0;

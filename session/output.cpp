@@ -83,7 +83,7 @@ void CLEARSCREEN()
     CLEARWINDOW();
     if (Session.LocalMode == 0) {
         LINECHECK();
-        if (Session.AnsiOn == 1) COMPUTSTR("\x1b[2J");
+        if (Session.AnsiOn == 1) COMPUTSTR(CallerClear);
         else COMPUTCHAR(12);
     }
 }

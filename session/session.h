@@ -89,7 +89,10 @@ extern int16_t SessionOpen;      // 1 once OPENDOOR has opened the session
 // Fixed texts built by OPENDOOR.
 extern std::string TimeUpText;      // CrLf CrLf "Your Time Has Expired!" CrLf
 extern std::string WarningText;     // CrLf "You Have Less Than 5 Minutes Left!" CrLf CrLf
-extern std::string ClearScreenSeq;  // ESC "[2J"
+// The caller's clear: ESC "[2J" clears, ESC "[H" homes the cursor (BBS terminals home on the
+// clear itself, xterm-family terminals and telnet clients only on the ESC "[H").
+inline constexpr std::string_view CallerClear = "\x1b[2J\x1b[H";
+extern std::string ClearScreenSeq;  // CallerClear
 
 // The clock text (HH:MM) kept for the status bar; CLOCKTICK refreshes it at row 24, col 75.
 extern std::string ClockText;

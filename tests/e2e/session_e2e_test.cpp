@@ -140,12 +140,13 @@ const std::string AnsiEnd = "\x1b[0;1;33m\r\n\r\nReturning to Harness Test BBS.\
 const std::string PlainEnd = "\r\n\r\nReturning to Harness Test BBS.\r\n";
 const std::string Outputs = "\x1b[5;40HHi\x1b[K\b \b\b \b\b \b";
 const std::string Outputs2 = "Beep\r\n\a\x1b[2;3HAt\r\n\r\n";
+const std::string Clear = "\x1b[2J\x1b[H";  // clears and homes on every terminal
 
 const BytesCase BytesCases[] = {
-    {"AnsiEnd", "GR", "END", "\x1b[2J" + Greeting + AnsiEnd},
+    {"AnsiEnd", "GR", "END", Clear + Greeting + AnsiEnd},
     {"PlainEnd", "NG", "END", "\x0c" + Greeting + PlainEnd},
     {"AnsiOutput", "GR", "OUTPUT",
-     "\x1b[2J" + Greeting + Outputs + "\x1b[0;1;31m" + Outputs2 + "\x1b[2J" + AnsiEnd},
+     Clear + Greeting + Outputs + "\x1b[0;1;31m" + Outputs2 + Clear + AnsiEnd},
     {"PlainOutput", "NG", "OUTPUT", "\x0c" + Greeting + Outputs + Outputs2 + "\x0c" + PlainEnd},
 };
 

@@ -288,6 +288,22 @@ TEST_P(DoorMenu, MissingDoorConfigurationEndsTheVisitWithoutALog)
     EXPECT_FALSE(h.Home.Exists("DOOR/ERR.LOG"));
 }
 
+// A caller whose terminal does not home the cursor on a clear (xterm, tmux, PuTTY) sees every
+// screen where a BBS terminal shows it.
+TEST(DoorScreens, AnXtermCallerSeesTheMenuWhereABbsTerminalDoes)
+{
+    DoorHome h(true);
+    auto p = h.Start();
+    ASSERT_TRUE(p->WaitCaller("OPENING SCREEN ANSI"));
+    p->CallerType("\r");
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU ANSI"));
+    p->Settle();
+    e2e::Screen xterm(e2e::Screen::Kind::Xterm);
+    xterm.Feed(e2e::Cp437ToUtf8(p->CallerBytes()));
+    EXPECT_TRUE(xterm.At(1, 1, "MAIN MENU ANSI")) << xterm.Dump();
+    EXPECT_EQ(xterm.All(), p->Caller().All()) << xterm.Dump() << p->Caller().Dump();
+}
+
 INSTANTIATE_TEST_SUITE_P(Caller, DoorMenu, ::testing::Values(false, true), NAME);
 
 }  // namespace

@@ -190,7 +190,7 @@ TEST_P(ViewerName, TheGFormFirstWithAnsiOn)
     const std::string& bytes = p->CallerBytes();
     if (f.shown == nullptr) {
         // Nothing at all: no line end, no colour.
-        EXPECT_EQ(bytes.substr(0, 4 + Done.size()), "\x1b[2J" + Done);
+        EXPECT_EQ(bytes.substr(0, 7 + Done.size()), "\x1b[2J\x1b[H" + Done);
     } else if (f.ansi) {
         EXPECT_NE(bytes.find("\r\n" + Yellow + f.shown + "\r\n\r\n" + Done), std::string::npos);
     } else {
