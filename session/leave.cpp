@@ -70,7 +70,17 @@ void INSTALLEXITGUARDS()
     std::set_terminate(ONTERMINATE);
 }
 
-bool LINEHUNGUP() { return HungUp != 0; }
+bool LINEHUNGUP()
+{
+    // A hang-up of the sysop's terminal only leaves the program headless; the caller's
+    // line going away is a lost carrier, now and at every later test.
+    static bool lineGone = false;
+    if (HungUp != 0 && !lineGone) {
+        HungUp = 0;
+        lineGone = bios::HANGUPISLINE();
+    }
+    return lineGone;
+}
 
 void CLOSEEVERYTHING()
 {

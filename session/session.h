@@ -157,8 +157,9 @@ void CLOSEEVERYTHING();
 // Makes every way out close the port: lost-line signals become a lost carrier, an error
 // that no handler catches ends the session cleanly. Called by READDOORCFG and OPENDOOR.
 void INSTALLEXITGUARDS();
-// True once a hang-up signal (SIGHUP) came: the output routines then end the session through
-// CARRIERLOST at their next send, and a carrier test may read it too.
+// True once a hang-up signal (SIGHUP) of the caller's line came (a hang-up of the sysop's
+// terminal leaves the program headless instead): the output routines then end the session
+// through CARRIERLOST at their next send, and a carrier test may read it too.
 bool LINEHUNGUP();
 
 // ---- status bar and waits ----

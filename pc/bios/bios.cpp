@@ -489,4 +489,6 @@ void REFRESH() {
     host::CONSOLEDRAW();
 }
 
+bool HANGUPISLINE() { return host::HANGUPISLINE(); }
+
 }  // namespace bios

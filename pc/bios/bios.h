@@ -73,6 +73,11 @@ void TONE(int hertz, int milliseconds);
 
 // Draws the screen model on the sysop's terminal, if there is one (called before waits).
 void REFRESH();
+// A hang-up signal (SIGHUP) came: true when it stands for the caller's line (the line was
+// the terminal that hung up, or no terminal did and the signal was sent on purpose); false
+// when the sysop's terminal hung up, whose console is then dropped (the program goes on
+// headless).
+bool HANGUPISLINE();
 
 // CP437 code to Unicode code point (byte 0 is a blank, as it shows).
 char32_t CP437(uint8_t ch);

@@ -37,6 +37,7 @@ struct Console {
     bool Open = false;        // a terminal is attached and drawn
     bool Suspended = false;   // a child has the terminal
     int Fd = -1;
+    dev_t Dev = 0;            // the terminal's device (for /dev/tty: the controlling one)
     FILE* Out = nullptr;
     FILE* In = nullptr;
     ::SCREEN* Term = nullptr;
@@ -118,25 +119,47 @@ std::vector<dev_t> lineTtys() {
     return devs;
 }
 
-// Which terminal the console is on: "" for none.
-std::string chooseTerminal() {
+// The controlling terminal the program started with (a hang-up takes it away).
+const dev_t StartTty = controllingTty();
+
+bool isLineTty(dev_t dev) {
+    if (dev == 0) return false;
+    for (dev_t d : lineTtys())
+        if (d == dev) return true;
+    return false;
+}
+
+// Which terminal the console is on: "" for none. Never the caller's line: a console there
+// would draw the local screen for the caller and take the caller's keys as the sysop's.
+std::string chooseTerminal(dev_t& chosenDev) {
     const char* pc = std::getenv("PC_CONSOLE");
     bool chosen = pc && *pc;
     if (chosen && std::strcmp(pc, "none") == 0) return "";
-    if (chosen && std::strcmp(pc, "tty") != 0) return pc;
-    dev_t ctty = controllingTty();
-    if (!ctty) {
-        if (chosen)
-            std::fprintf(stderr, "console: PC_CONSOLE=tty, but there is no controlling terminal; "
-                                 "running without a console\n");
+    std::string path;
+    dev_t dev = 0;
+    if (chosen && std::strcmp(pc, "tty") != 0) {
+        path = pc;
+        dev = ttyDevOfPath(path);
+    } else {
+        dev = controllingTty();
+        if (!dev) {
+            if (chosen)
+                std::fprintf(stderr, "console: PC_CONSOLE=tty, but there is no controlling "
+                                     "terminal; running without a console\n");
+            return "";
+        }
+        path = "/dev/tty";
+    }
+    if (isLineTty(dev)) {
+        // Unset, the controlling terminal is the console unless the caller is on it; named,
+        // the mistake is told (on standard error unless that is the line too).
+        if (chosen && ttyDevOfFd(2) != dev)
+            std::fprintf(stderr, "console: PC_CONSOLE=%s is the caller's line; running "
+                                 "without a console\n", pc);
         return "";
     }
-    if (!chosen) {
-        // By default the controlling terminal is the console, unless the caller is on it.
-        for (dev_t d : lineTtys())
-            if (d == ctty) return "";
-    }
-    return "/dev/tty";
+    chosenDev = dev;
+    return path;
 }
 
 short pairFor(uint8_t attr) {
@@ -228,7 +251,8 @@ void checkSize() {
 bool CONSOLEOPEN() {
     if (Con.Tried) return Con.Open;
     Con.Tried = true;
-    std::string path = chooseTerminal();
+    dev_t dev = 0;
+    std::string path = chooseTerminal(dev);
     if (path.empty()) return false;
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
@@ -252,6 +276,7 @@ bool CONSOLEOPEN() {
         return false;
     }
     Con.Fd = fd;
+    Con.Dev = dev;
 
     // Wide characters need a UTF-8 character type; the terminal is taken to be UTF-8.
     std::setlocale(LC_CTYPE, "");
@@ -285,6 +310,24 @@ bool CONSOLEOPEN() {
 }
 
 bool HEADLESS() { return !CONSOLEOPEN(); }
+
+bool HANGUPISLINE() {
+    // A terminal's hang-up takes the controlling terminal away before the signal comes.
+    // While it is still there, the signal was sent on purpose (as a BBS does when its
+    // caller is gone).
+    if (StartTty == 0 || controllingTty() != 0) return true;
+    if (isLineTty(StartTty)) return true;  // the caller's line was the terminal
+    // The sysop's terminal: its console, if it is on it, is dropped.
+    if (Con.Open && Con.Dev == StartTty) lost();
+    return false;
+}
+
+bool STDERRFREE() {
+    const dev_t dev = ttyDevOfFd(2);
+    if (dev == 0) return true;
+    if (isLineTty(dev)) return false;
+    return !(CONSOLEOPEN() && Con.Dev == dev);
+}
 
 int CONSOLEFD() { return CONSOLEOPEN() ? Con.Fd : -1; }
 int CONSOLEOUTFD() { return CONSOLEOPEN() ? Con.Fd : -1; }

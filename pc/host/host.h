@@ -10,6 +10,14 @@ namespace host {
 // Opens the console as PC_CONSOLE says (done once, on first use). False when headless.
 bool CONSOLEOPEN();
 bool HEADLESS();
+// A hang-up signal (SIGHUP) came. True when it stands for the caller's line: the program's
+// controlling terminal that hung up was the line, or no terminal hung up (the signal was
+// sent on purpose). False when the sysop's terminal hung up: a console on it is dropped
+// (headless) and the session goes on.
+bool HANGUPISLINE();
+// True when standard error may take a line of text: it is neither the caller's line nor the
+// terminal the console is drawn on.
+bool STDERRFREE();
 // Draws the screen model onto the terminal (only what changed).
 void CONSOLEDRAW();
 // Reads whatever the terminal has sent and queues it as BIOS keys (no wait).

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "tests/e2e/door/doorhome.h"
 
@@ -302,6 +304,71 @@ TEST(DoorScreens, AnXtermCallerSeesTheMenuWhereABbsTerminalDoes)
     xterm.Feed(e2e::Cp437ToUtf8(p->CallerBytes()));
     EXPECT_TRUE(xterm.At(1, 1, "MAIN MENU ANSI")) << xterm.Dump();
     EXPECT_EQ(xterm.All(), p->Caller().All()) << xterm.Dump() << p->Caller().Dump();
+}
+
+// The door with the caller on a pty and the sysop's console as given.
+std::unique_ptr<e2e::Program> STARTWITH(DoorHome& h, e2e::ConsoleKind console)
+{
+    e2e::Options o;
+    o.Path = e2e::Bin("tarn2dor");
+    o.Args = {h.Cfg};
+    o.Console = console;
+    return std::make_unique<e2e::Program>(h.Home, o);
+}
+
+// From the opening screen to the main menu and back to the BBS, as the caller.
+void CALLERROUND(e2e::Program& p)
+{
+    ASSERT_TRUE(p.WaitCaller("OPENING SCREEN ANSI"));
+    p.CallerType("\r");
+    ASSERT_TRUE(p.WaitCaller("MAIN MENU ANSI"));
+    p.CallerType("Q\r");
+    ASSERT_TRUE(p.WaitCaller("Returning to Harness Test BBS."));
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.ExitCode(), 0) << p.Log();
+}
+
+class ConsoleOnTheLine : public ::testing::TestWithParam<e2e::ConsoleKind> {};
+
+// A console on the caller's own line would draw the sysop's screen for the caller and take
+// the caller's keys (F5 among them) as the sysop's: it is refused, the door runs headless.
+TEST_P(ConsoleOnTheLine, IsRefusedAndTheCallerGoesOn)
+{
+    DoorHome h(true);
+    auto p = STARTWITH(h, GetParam());
+    CALLERROUND(*p);
+    EXPECT_NE(p->Log().find("is the caller's line; running without a console"),
+              std::string::npos) << p->Log();
+    // The status bar, which only the console shows, never reached the caller.
+    EXPECT_EQ(p->CallerBytes().find("JOHN SMITH"), std::string::npos) << p->Caller().Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, ConsoleOnTheLine,
+                         ::testing::Values(e2e::ConsoleKind::Line, e2e::ConsoleKind::LineTty),
+                         [](const auto& i) {
+                             return i.param == e2e::ConsoleKind::Line ? "PathOfTheLine"
+                                                                      : "TtyOfTheLine";
+                         });
+
+TEST(SysopConsole, AHangUpOfTheSysopsTerminalLeavesTheCallerOn)
+{
+    DoorHome h(true);
+    auto p = STARTWITH(h, e2e::ConsoleKind::Pty);
+    ASSERT_TRUE(p->WaitConsole("OPENING SCREEN ANSI"));
+    p->DropConsole();  // the sysop's terminal goes away: SIGHUP
+    p->Pump(500);
+    CALLERROUND(*p);
+    EXPECT_EQ(p->CallerBytes().find("Lost Carrier!"), std::string::npos);
+}
+
+TEST(SysopConsole, AHangUpOfTheCallersTerminalIsALostCarrier)
+{
+    DoorHome h(true);
+    auto p = STARTWITH(h, e2e::ConsoleKind::LineTty);
+    ASSERT_TRUE(p->WaitCaller("OPENING SCREEN ANSI"));
+    p->DropLine();
+    ASSERT_TRUE(p->WaitExit());
+    EXPECT_EQ(p->ExitCode(), 0) << p->Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Caller, DoorMenu, ::testing::Values(false, true), NAME);

@@ -223,7 +223,9 @@ enum class LineKind {
 };
 enum class ConsoleKind {
     Pty,      // PC_CONSOLE=<pty slave path>, 80x25, also the controlling terminal
-    None      // PC_CONSOLE=none
+    None,     // PC_CONSOLE=none
+    Line,     // PC_CONSOLE=<the line's pty slave path> (a mistake the program must refuse)
+    LineTty   // PC_CONSOLE=tty, the line's pty being the controlling terminal (line: Pty)
 };
 
 struct Options {
@@ -270,6 +272,9 @@ public:
     void SysopType(std::string_view utf8);       // plain keys as the terminal sends them
     void SysopKey(Key k);                        // xterm sequences
     void SysopCtrl(char letter);                 // Ctrl-A .. Ctrl-Z
+    // Closes the harness's end of the console's terminal: a hang-up of the sysop's terminal
+    // (the program, whose controlling terminal it is, gets SIGHUP).
+    void DropConsole();
 
     // ---- waiting (each polls both ends, so neither side blocks on a full pty) ----
     // Reads whatever is waiting at either end, waiting up to ms for the first bytes.

@@ -145,7 +145,12 @@ void Program::Start(BbsHome& home) {
     if (opts_.Line == LineKind::Pty) vars.emplace_back(opts_.LineVar, linePath_ + opts_.LineSuffix);
     if (opts_.Line == LineKind::Socket) vars.emplace_back(opts_.LineVar, "fd:3" + opts_.LineSuffix);
     if (opts_.Line == LineKind::Pipes) vars.emplace_back(opts_.LineVar, "fd:0,1" + opts_.LineSuffix);
-    vars.emplace_back("PC_CONSOLE", opts_.Console == ConsoleKind::Pty ? conPath_ : "none");
+    switch (opts_.Console) {
+    case ConsoleKind::Pty: vars.emplace_back("PC_CONSOLE", conPath_); break;
+    case ConsoleKind::None: vars.emplace_back("PC_CONSOLE", "none"); break;
+    case ConsoleKind::Line: vars.emplace_back("PC_CONSOLE", linePath_); break;
+    case ConsoleKind::LineTty: vars.emplace_back("PC_CONSOLE", "tty"); break;
+    }
     if (opts_.ClockScale > 0) vars.emplace_back("PC_CLOCK_SCALE", std::to_string(opts_.ClockScale));
     if (opts_.ClockStart > 0) vars.emplace_back("PC_CLOCK_START", std::to_string(opts_.ClockStart));
     for (const auto& kv : opts_.Env) vars.push_back(kv);
@@ -174,8 +179,9 @@ void Program::Start(BbsHome& home) {
         stdinFd = open(opts_.StdinFile.c_str(), O_RDONLY | O_CLOEXEC);
         if (stdinFd < 0) throw std::runtime_error("cannot open " + opts_.StdinFile);
     }
-    const char* conPath = conPath_.c_str();
-    bool withConsole = opts_.Console == ConsoleKind::Pty;
+    const char* conPath =
+        opts_.Console == ConsoleKind::LineTty ? linePath_.c_str() : conPath_.c_str();
+    bool withConsole = opts_.Console == ConsoleKind::Pty || opts_.Console == ConsoleKind::LineTty;
     LineKind kind = opts_.Line;
 
     pid_ = fork();
@@ -224,6 +230,12 @@ void Program::CloseLine() {
     CloseFd(lineFd_);
     CloseFd(lineWrFd_);
     CloseFd(lineSlaveFd_);
+}
+
+void Program::DropConsole() {
+    Pump(0);
+    CloseFd(conFd_);
+    CloseFd(conSlaveFd_);
 }
 
 void Program::DropLine() {
