@@ -11,6 +11,7 @@
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
 #include "pc/host/host.h"
+#include "session/chat.h"
 #include "session/keys.h"
 #include "session/serial/serial.h"
 #include "session/session.h"
@@ -139,7 +140,7 @@ void MAINMENU()
         case 'Q': RETURNTOBBS();
         case 'T': Session.AnsiOn = Session.AnsiOn == 1 ? 0 : 1; break;
         case 'P':
-            if (Session.PageBell == 1) MENUPAGE();
+            if (Session.PageBell == 1) PAGESYSOP();
             else NOTAVAILABLE();
             break;
         default: break;

@@ -20,6 +20,7 @@
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
 #include "pc/host/host.h"
+#include "session/chat.h"
 #include "session/console/console.h"
 #include "session/serial/serial.h"
 #include "session/session.h"
@@ -74,20 +75,6 @@ bool UPPERCASING() { return Session.KeepCase == 0 && ChatActive == 0; }
 int UPPER(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
 bool REMOTE() { return Session.LocalMode == 0; }
-
-// An empty poll: ask the line whether the caller is still there (now and then), then sleep
-// until input may be there.
-void EMPTYPOLL()
-{
-    if (REMOTE() && PortIsOpen == 1) {
-        auto now = std::chrono::steady_clock::now();
-        if (now - LastPeerCheck >= PeerCheckEvery) {
-            LastPeerCheck = now;
-            CARRIERCHECK();  // ends the session when the caller is gone
-        }
-    }
-    host::IDLE(PollSleepMs);
-}
 
 [[noreturn]] void LIMITEND(std::string_view message)
 {
@@ -151,6 +138,20 @@ void RUNSHELL()
 
 }  // namespace
 
+// An empty poll: ask the line whether the caller is still there (now and then), then sleep
+// until input may be there.
+void EMPTYPOLL()
+{
+    if (REMOTE() && PortIsOpen == 1) {
+        auto now = std::chrono::steady_clock::now();
+        if (now - LastPeerCheck >= PeerCheckEvery) {
+            LastPeerCheck = now;
+            CARRIERCHECK();  // ends the session when the caller is gone
+        }
+    }
+    host::IDLE(PollSleepMs);
+}
+
 // ---- keys ----
 
 int KEYPRESSED() { return bios::KEYPEEK(); }
@@ -181,6 +182,12 @@ int GETKEY()
         EMPTYPOLL();
         return KeyNone;
     }
+    return SYSOPKEY();
+}
+
+int SYSOPKEY()
+{
+    if (KEYPRESSED() == 0) return KeyNone;
     int k = READKEY();
     switch (k) {
     case KeyEscape: return KeyEscape;
@@ -189,8 +196,9 @@ int GETKEY()
         return KeyEnter;
     case LocalF8: SYSOPTWIT();
     case LocalF10:
-        // The sysop's chat is started here once it exists; until then the key does nothing.
-        return KeyNone;
+        if (ChatActive == 1) return KeyNone;
+        SYSOPCHAT();
+        return KeyEnter;
     case LocalCtrlF10: return KeyAnswerPage;
     case LocalHome: STATUSBAR(0); return KeyStatusPage;
     case LocalEnd: STATUSBAR(2); return KeyStatusPage;
@@ -302,8 +310,9 @@ int KEYWAIT()
 void MOREPROMPT()
 {
     Session.LineCount = static_cast<int16_t>(std::min(Session.LineCount + 1, 32767));
-    // The prompt's own line end after N, or output while the session ends: count only.
-    if (InMoreLineEnd || Leaving) return;
+    // The prompt's own line end after N, or output while the session ends: count only. So
+    // are a chat's line ends: what either side types next belongs to the chat.
+    if (InMoreLineEnd || Leaving || ChatActive == 1) return;
 
     // Sysop keys while output runs.
     int waiting = KEYPRESSED();

@@ -37,6 +37,13 @@ constexpr int IdleLimitSecs = 240;
 // before a local key), then the local keyboard with the sysop's keys. Returns 0 (nothing),
 // a character 1-255 (a-z upper-cased unless KeepCase or ChatActive), 27, 13, 359 or -2.
 int GETKEY();
+// The local keyboard part of GETKEY: takes one waiting local key and serves the sysop's keys
+// (F5, F8, F10, Home, End, PgDn, Up, Down); 0 when no local key waits. The caller's line is
+// not looked at, so a sysop's key is never held up by what the caller sends.
+int SYSOPKEY();
+// The wait of a poll that found nothing: now and then asks the line whether a remote caller
+// is still there (ending the session when not), then sleeps until input may be there.
+void EMPTYPOLL();
 // Waits for a local key and takes it: the character code, or 256 + scan code when the
 // character code is 0.
 int READKEY();

@@ -133,7 +133,7 @@ TEST_F(Keys, LocalKeyCodes)
         {"F1 is ignored", K_F1, 0, 0, 0},
         {"Alt-X is ignored", K_AltX, 0, 0, 0},
         {"PgUp is ignored", K_PgUp, 0, 0, 0},
-        {"F10 does nothing yet", K_F10, 0, 0, 0},
+        {"F10 during a chat does nothing", K_F10, 0, 1, 0},
         {"character 254", 0x00FE, 0, 0, 254},
         {"character 255 is refused", 0x00FF, 0, 0, 0},
     };
@@ -149,6 +149,16 @@ TEST_F(Keys, LocalKeyCodes)
 }
 
 TEST_F(Keys, NoKeyGivesZero) { EXPECT_EQ(GETKEY(), 0); }
+
+TEST_F(Keys, F10RunsAChatThenGivesEnter)
+{
+    // The chat takes the keys typed after F10 until Escape; the key after it stays waiting.
+    PUSH({K_F10, K_a, K_b, K_Esc, K_x});
+    EXPECT_EQ(GETKEY(), KeyEnter);
+    EXPECT_EQ(ChatActive, 0);
+    EXPECT_NE(SCREENTEXT().find("Hi, This is Pat Sysop\n\nab\n"), std::string::npos) << SCREENTEXT();
+    EXPECT_EQ(GETKEY(), 'X');
+}
 
 TEST_F(Keys, ReadKeyAndKeyPressed)
 {

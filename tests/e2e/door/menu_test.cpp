@@ -62,20 +62,23 @@ TEST_P(DoorMenu, EveryKeyReturnsToTheMenuAndTSwitchesTheForm)
         bool noCdYet;
         bool selection;
         bool nothingTagged = false;   // D without a tag list says so and waits for a key
-        const char* leaveWithQ = nullptr;  // V and S wait for an answer; Q leaves them
+        // V and S wait for an answer (Q leaves them), Y for a key, P's page for Ctrl-K.
+        const char* waitFor = nullptr;
+        const char* leaveWith = "Q\r";
     };
     bool ansi = true;
     for (const Step& k : {Step{"A", false, true}, Step{"c", true, true},
                           Step{"V", false, false, false, "None Tagged"},
                           Step{"S", false, false, false, "search string"},
-                          Step{"Y", false, false}, Step{"D", false, false, true},
+                          Step{"Y", false, false, false, "STATISTICS", " "},
+                          Step{"D", false, false, true},
                           Step{"X", false, false}, Step{"", false, false},
-                          Step{"P", false, false}}) {
+                          Step{"P", false, false, false, "Paging Sysop .", "\x0b"}}) {
         SCOPED_TRACE(std::string("key ") + k.key);
         TYPE(*p, Remote(), std::string(k.key) + "\r");
-        if (k.leaveWithQ) {
-            ASSERT_TRUE(WAITVIEW(*p, Remote(), k.leaveWithQ));
-            TYPE(*p, Remote(), "Q\r");
+        if (k.waitFor) {
+            ASSERT_TRUE(WAITVIEW(*p, Remote(), k.waitFor));
+            TYPE(*p, Remote(), k.leaveWith);
         }
         if (k.noCdYet) {
             ASSERT_TRUE(WAITVIEW(*p, Remote(), "You must select a CD"));

@@ -1,0 +1,167 @@
+// The statistics screen (the main menu's Y) end to end: the session's values at their places
+// on the caller's screen (long texts cut at their fields, the allowance below zero, the
+// kilobytes of a download made in this visit), a local caller, the key that ends it, the idle
+// limit while it waits and a missing screen file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/door/doorhome.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using doortest::DoorHome;
+using e2e::Ms;
+
+// 11:00 UTC on 15 January 2027: that date in every time zone from -11 to +12 hours.
+constexpr int64_t ClockStart = 1800010800;
+const char* const Today = "01-15-2027";
+
+std::unique_ptr<e2e::Program> START(DoorHome& h, int scale = 0)
+{
+    e2e::Options o;
+    o.Path = e2e::Bin("tarn2dor");
+    o.Args = {h.Cfg};
+    o.Line = h.Remote ? e2e::LineKind::Pty : e2e::LineKind::None;
+    o.ClockScale = scale;
+    o.ClockStart = ClockStart;
+    return std::make_unique<e2e::Program>(h.Home, o);
+}
+
+// From the opening screen to the statistics screen, waiting at row 20, column 32.
+::testing::AssertionResult SHOWSTATS(e2e::Program& p, bool remote, bool fromOpening = true)
+{
+    if (fromOpening) {
+        if (auto r = doortest::WAITVIEW(p, remote, "OPENING SCREEN ANSI"); !r) return r;
+        doortest::TYPE(p, remote, "\r");
+    }
+    if (auto r = doortest::WAITVIEW(p, remote, "MAIN MENU ANSI"); !r) return r;
+    doortest::TYPE(p, remote, "Y\r");
+    if (auto r = doortest::WAITVIEW(p, remote, "STATISTICS ANSI"); !r) return r;
+    e2e::Screen& s = doortest::VIEW(p, remote);
+    return p.WaitUntil([&] { return s.Cursor() == e2e::Pos{20, 32} && s.At(10, 13, remote ? "1" : "0"); },
+                       "the cursor at row 20, column 32 after the last value");
+}
+
+TEST(UserStat, ValuesAtTheirPlacesCutToTheirFields)
+{
+    const std::string name = "BARTHOLOMEW MAXIMILIAN ONEILL-SMYTHE";  // 36 characters
+    const std::string city = "SOUTH SAN FRANCISCO, CALI";            // 25 characters
+    DoorHome h(true);
+    h.Drop.Set(e2e::ds::UserName, name)
+        .Set(e2e::ds::City, city)
+        .Set(e2e::ds::ConnectBaud, "2400")
+        .Set(e2e::ds::PortRate, "19200")
+        .Set(e2e::ds::KUploaded, "100")
+        .Set(e2e::ds::KDownloaded, "500");
+    h.WriteDrop();
+    // Today's record already holds more than the allowance of security level 20 (1000 K).
+    h.Home.WriteFile("DOOR/users.dat", "\"" + name + "\",\"" + Today + "\",1500\r\n");
+    auto p = START(h);
+    ASSERT_TRUE(SHOWSTATS(*p, true));
+    e2e::Screen& s = p->Caller();
+    struct Place {
+        int row, col;
+        std::string text;
+    };
+    for (const Place& v : {Place{2, 39, "Harness Test BBS"}, Place{11, 50, " 2400"},
+                           Place{8, 50, name.substr(0, 30)}, Place{9, 54, city.substr(0, 20)},
+                           Place{10, 51, "217-555-0101"}, Place{12, 62, "100"},
+                           Place{13, 64, "500"}, Place{14, 61, "60"}, Place{15, 62, "-500"},
+                           Place{16, 57, "1500"}, Place{11, 20, " 19200"},
+                           Place{8, 15, "Harness Test BBS"}, Place{9, 14, "Sam Sysop"},
+                           Place{10, 13, "1"}}) {
+        EXPECT_TRUE(s.At(v.row, v.col, v.text))
+            << "row " << v.row << " column " << v.col << ": " << v.text << "\n" << s.Dump();
+    }
+    // The long texts stop at their fields: nothing after them on their rows, nothing wrapped.
+    EXPECT_EQ(s.Text(9, 74, 7), std::string(7, ' ')) << s.Dump();
+    EXPECT_EQ(s.Text(8, 80, 1), " ") << s.Dump();
+    EXPECT_FALSE(s.Contains("SMYTHE")) << s.Dump();
+    EXPECT_FALSE(s.Contains("CALI")) << s.Dump();
+    // The values stand in bright white on grey.
+    EXPECT_EQ(s.Cell(8, 50).Bg, 7);
+    EXPECT_TRUE(s.Cell(8, 50).Bold);
+    // The keys page on the sysop's status bar.
+    EXPECT_TRUE(p->WaitConsoleAt(24, 13, "[F5] = Dos Shell"));
+
+    const size_t from = p->CallerBytes().size();
+    p->CallerType("x");
+    ASSERT_TRUE(p->WaitCallerBytes("MAIN MENU ANSI", from));
+}
+
+TEST(UserStat, LocalCallerSeesPortZero)
+{
+    DoorHome h(false);
+    auto p = START(h);
+    ASSERT_TRUE(SHOWSTATS(*p, false));
+    EXPECT_EQ(p->Console().Text(10, 13, 2), "0 ") << p->Console().Dump();
+    EXPECT_TRUE(p->Console().At(8, 50, "JOHN SMITH"));
+    // The sysop's switch of the status bar page ends the screen too.
+    p->SysopKey(e2e::Key::Home);
+    ASSERT_TRUE(p->WaitUntil([&] { return !p->Console().Contains("STATISTICS ANSI"); },
+                             "the menu drawn again"));
+    ASSERT_TRUE(p->WaitConsole("MAIN MENU ANSI"));
+}
+
+TEST(UserStat, DownloadOfThisVisitCounts)
+{
+    // DOOR.SYS says 1000 K downloaded; a file of 2048 bytes sent in this visit adds 2.
+    DoorHome h(true);
+    for (const auto& f : fs::directory_iterator(e2e::SourcePath("tests/fixtures/download")))
+        fs::copy_file(f.path(), h.Home.Host("DOOR") + "/" + f.path().filename().string(),
+                      fs::copy_options::overwrite_existing);
+    h.Home.AddDrive('D');
+    h.Home.MakeDir("UTIL", 'D');
+    h.Home.WriteFile("UTIL/DATA.BIN", std::string(2048, 'd'), 'D');
+    h.Home.WriteFile("DOOR/1TAGLIST.DAT", "DATA.BIN|C:\\TEMP\\1\\DATA.BIN|D:\\UTIL\\DATA.BIN\r\n");
+    h.Home.WriteFile("DOOR/1EXTREQ.FLA", "kept\r\n");
+    h.Drop.Set(e2e::ds::KDownloaded, "1000");
+    h.WriteDrop();
+    auto p = START(h, 10);
+    ASSERT_TRUE(p->WaitCaller("OPENING SCREEN ANSI"));
+    p->CallerType("\r");
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU ANSI"));
+    p->CallerType("D\r");
+    ASSERT_TRUE(p->WaitCaller("Q Quit :"));
+    p->CallerType("Z\r");
+    const std::string rzdir = h.Home.Root() + "/rz";
+    fs::create_directories(rzdir);
+    e2e::RzResult rz = e2e::ReceiveWithRz(*p, rzdir);
+    ASSERT_EQ(rz.ExitCode, 0) << rz.Log;
+    ASSERT_EQ(fs::file_size(rzdir + "/DATA.BIN"), 2048u);
+    ASSERT_TRUE(SHOWSTATS(*p, true, false));
+    EXPECT_TRUE(p->Caller().At(13, 64, "1002")) << p->Caller().Dump();
+    EXPECT_TRUE(p->Caller().At(16, 57, "2 ")) << p->Caller().Dump();
+    EXPECT_TRUE(p->Caller().At(15, 62, "998 ")) << p->Caller().Dump();
+}
+
+TEST(UserStat, TheWaitKeepsTheIdleLimit)
+{
+    DoorHome h(true);
+    auto p = START(h, 100);   // 240 s of the session clock are 2.4 s
+    ASSERT_TRUE(SHOWSTATS(*p, true));
+    ASSERT_TRUE(p->WaitCaller("No Response In 4 Minutes!", Ms(30000)));
+    ASSERT_TRUE(p->WaitExit());
+    EXPECT_EQ(p->ExitCode(), 0);
+}
+
+TEST(UserStat, MissingScreenGoesToTheErrorExit)
+{
+    DoorHome h(true);
+    h.Home.Remove("DOOR/bbsstat.ans");
+    auto p = START(h);
+    ASSERT_TRUE(p->WaitCaller("OPENING SCREEN ANSI"));
+    p->CallerType("\r");
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU ANSI"));
+    p->CallerType("Y\r");
+    ASSERT_TRUE(p->WaitCaller("Returning to Harness Test BBS."));
+    ASSERT_TRUE(p->WaitExit());
+    EXPECT_EQ(p->ExitCode(), 0);
+    EXPECT_TRUE(h.Home.Exists("DOOR/ERR.LOG"));
+}
+
+}  // namespace
