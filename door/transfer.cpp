@@ -9,7 +9,7 @@
 #include "door/services.h"
 #include "door/userday.h"
 #include "pc/dos/dos.h"
-#include "pc/host/line.h"
+#include "pc/hw/hw.h"
 #include "session/serial/serial.h"
 #include "session/session.h"
 
@@ -192,9 +192,9 @@ void TRANSFER(const DownloadItem& item)
     if (REMOTE()) {
         DROPRECEIVED();
         // The transfer program owns the line while it runs.
-        host::LINEHOLD(true);
+        hw::LINEHOLD(true);
         int rc = dos::SHELL(dn);
-        host::LINEHOLD(false);
+        hw::LINEHOLD(false);
         ENTERHOME();
         if (rc < 0) {
             // No command interpreter, no transfer: never an OK.

@@ -246,6 +246,14 @@ public:
         }
     }
 
+    void WaitOutput(int max_ms) override {
+        Flush();
+        if (Out.empty() || Hup || OTHERSOWNTHELINE()) return;
+        pollfd p = {W, POLLOUT, 0};
+        poll(&p, 1, max_ms);
+        Flush();
+    }
+
     bool Carrier() override { return !Hup && (!Serial || (Modem & TIOCM_CAR)); }
     bool Cts() override {
         if (Out.size() - OutPos >= HighWater) Flush();

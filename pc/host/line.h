@@ -37,6 +37,8 @@ public:
     virtual void Flush() = 0;
     // Writes what is queued, waiting at most timeout_ms for a slow peer.
     virtual void Drain(int timeout_ms) = 0;
+    // Sleeps at most max_ms until the host takes more output (or the peer is gone).
+    virtual void WaitOutput(int max_ms) {}
     virtual bool Carrier() = 0;
     // Clear to send: the host takes more output (and the modem's CTS on a serial tty).
     virtual bool Cts() = 0;

@@ -1,9 +1,13 @@
-// Inside the hardware layer: the device interface of the bus and the UART model.
+// Inside the hardware layer: the device interfaces of the bus, the memory and the software
+// interrupts, and the models' factories.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "pc/hw/hw.h"
 
 namespace host {
 class Line;
@@ -34,6 +38,48 @@ public:
 // spec (pc/host/line.h); or given (tests).
 std::unique_ptr<Device> MAKEUART(uint16_t base, int irq, std::string name, std::string spec);
 std::unique_ptr<Device> MAKEUART(uint16_t base, int irq, std::unique_ptr<host::Line> line);
+
+// A memory window at a linear address (segment * 16).
+class MemoryDevice {
+public:
+    MemoryDevice(uint32_t base, uint32_t size) : MemBase(base), MemSize(size) {}
+    virtual ~MemoryDevice() = default;
+    virtual uint8_t ReadB(uint32_t offset) = 0;
+    virtual void WriteB(uint32_t offset, uint8_t value) = 0;
+    virtual uint16_t ReadW(uint32_t offset) {
+        return uint16_t(ReadB(offset) | (ReadB(offset + 1) << 8));
+    }
+    virtual void WriteW(uint32_t offset, uint16_t value) {
+        WriteB(offset, uint8_t(value & 0xFF));
+        WriteB(offset + 1, uint8_t(value >> 8));
+    }
+    virtual void Serve(bool on) {}
+    const uint32_t MemBase;
+    const uint32_t MemSize;
+};
+
+// A DigiBoard card: its I/O port on the bus and its memory window. specs[ch] is channel
+// ch's endpoint spec ("" none), opened when the program first names the channel; or the
+// endpoints given (tests).
+class DigiDevice : public Device, public MemoryDevice {
+public:
+    DigiDevice(uint16_t seg, uint16_t port, uint32_t size)
+        : Device(port, 1), MemoryDevice(uint32_t(seg) * 16, size) {}
+};
+std::unique_ptr<DigiDevice> MAKEDIGIBOARD(uint16_t seg, uint16_t port,
+                                          std::vector<std::string> specs,
+                                          std::vector<std::unique_ptr<host::Line>> lines);
+
+// A resident INT 14h driver (on the bus without ports, so that it is polled).
+class Int14Device : public Device {
+public:
+    Int14Device() : Device(0, 0) {}
+    uint8_t Read(uint16_t) override { return 0xFF; }
+    void Write(uint16_t, uint8_t) override {}
+    virtual void Call(Regs& r) = 0;
+};
+std::unique_ptr<Int14Device> MAKEINT14(std::vector<std::string> specs,
+                                       std::vector<std::unique_ptr<host::Line>> lines);
 
 void SETLINEERROR(std::string reason);
 

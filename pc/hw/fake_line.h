@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pc/host/line.h"
 #include "pc/hw/hw.h"
@@ -52,6 +53,27 @@ inline std::shared_ptr<FakeState> ADDFAKEUART(uint16_t base, int irq)
 {
     auto s = std::make_shared<FakeState>();
     ADDUART(base, irq, std::make_unique<FakeLine>(s));
+    return s;
+}
+
+// A DigiBoard card at D000h/324h with a fake endpoint on channel ch.
+inline std::shared_ptr<FakeState> ADDFAKEDIGI(int ch, uint16_t seg = DigiDefaultSeg,
+                                              uint16_t port = DigiDefaultPort)
+{
+    auto s = std::make_shared<FakeState>();
+    std::vector<std::unique_ptr<host::Line>> lines(DigiChannels);
+    lines[size_t(ch)] = std::make_unique<FakeLine>(s);
+    ADDDIGIBOARD(seg, port, std::move(lines));
+    return s;
+}
+
+// The INT 14h driver resident with a fake endpoint on port n.
+inline std::shared_ptr<FakeState> ADDFAKEINT14(int n)
+{
+    auto s = std::make_shared<FakeState>();
+    std::vector<std::unique_ptr<host::Line>> lines(size_t(n) + 1);
+    lines[size_t(n)] = std::make_unique<FakeLine>(s);
+    ADDINT14(std::move(lines));
     return s;
 }
 

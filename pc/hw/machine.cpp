@@ -1,5 +1,6 @@
 // The machine: I/O port bus, the master 8259, the interrupt vector table, delivery of
 // interrupts at safe points, and the serial ports the environment configures.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -34,6 +35,7 @@ public:
 struct Machine {
     bool Booted = false;
     bool InInterrupt = false;
+    int Cli = 0;                // CLI depth: no safe point while interrupts are off
     bool PollDue = false;
     bool More = false;          // a device's host had more than it took
     unsigned Tick = 0;
@@ -42,6 +44,10 @@ struct Machine {
     Handler Vectors[256] = {};
     std::vector<std::unique_ptr<Device>> Devices;
     std::vector<std::function<void(bool)>> Polls;
+    std::vector<MemoryDevice*> Windows;  // owned through Devices
+    MemoryDevice* LastWindow = nullptr;
+    Int14Device* Int14 = nullptr;        // owned through Devices
+    std::function<void(Regs&)> Int14Hook;
     std::vector<PortAccess>* Trace = nullptr;
     std::string LineError;
 };
@@ -52,6 +58,50 @@ inline Machine& M() { return TheMachine; }
 constexpr int64_t HostIntervalUs = 1000;
 constexpr int MaxRounds = 16;
 
+// An endpoint variable's value, checked; "" when unset or malformed (with a reason kept).
+std::string ENDPOINTVAR(const std::string& var)
+{
+    const char* v = std::getenv(var.c_str());
+    if (!v || !*v) return "";
+    host::LineSpec ls;
+    if (!host::PARSELINESPEC(v, ls)) {
+        SETLINEERROR(var + ": endpoint wants fd:N, fd:R,W or a path");
+        return "";
+    }
+    return v;
+}
+
+bool PARSEHEX(std::string_view s, uint16_t& out)
+{
+    std::string t(s);
+    while (!t.empty() && t.front() == ' ') t.erase(0, 1);
+    while (!t.empty() && t.back() == ' ') t.pop_back();
+    if (t.size() > 1 && (t.back() == 'h' || t.back() == 'H')) t.pop_back();
+    if (t.empty() || t.size() > 4 || t.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+        return false;
+    out = uint16_t(std::stoul(t, nullptr, 16));
+    return true;
+}
+
+void ADDWINDOW(std::unique_ptr<DigiDevice> card)
+{
+    Machine& m = M();
+    m.Windows.push_back(card.get());
+    m.Devices.push_back(std::move(card));
+}
+
+void ADDDRIVER(std::unique_ptr<Int14Device> driver)
+{
+    Machine& m = M();
+    for (auto it = m.Devices.begin(); it != m.Devices.end(); ++it)
+        if (it->get() == m.Int14) {
+            m.Devices.erase(it);
+            break;
+        }
+    m.Int14 = driver.get();
+    m.Devices.push_back(std::move(driver));
+}
+
 [[gnu::noinline]] void BOOTNOW()
 {
     Machine& m = M();
@@ -59,6 +109,35 @@ constexpr int MaxRounds = 16;
     m.PollDue = true;
     for (const ComConfig& c : COMCONFIG())
         m.Devices.push_back(MAKEUART(c.Base, c.Irq, "COM" + std::to_string(c.Com), c.Line));
+
+    std::vector<std::string> digi;
+    bool card = false;
+    for (int ch = 0; ch < DigiChannels; ch++) {
+        digi.push_back(ENDPOINTVAR("PC_DIGI" + std::to_string(ch)));
+        card = card || !digi.back().empty();
+    }
+    if (card) {
+        uint16_t seg = DigiDefaultSeg, port = DigiDefaultPort;
+        if (const char* v = std::getenv("PC_DIGIBOARD"); v && *v) {
+            std::string_view s(v);
+            size_t comma = s.find(',');
+            uint16_t a = 0, b = 0;
+            if (comma != std::string_view::npos && PARSEHEX(s.substr(0, comma), a) &&
+                PARSEHEX(s.substr(comma + 1), b) && a != 0 && b != 0)
+                seg = a, port = b;
+            else
+                SETLINEERROR("PC_DIGIBOARD wants <segment>,<port> in hexadecimal");
+        }
+        ADDWINDOW(MAKEDIGIBOARD(seg, port, std::move(digi), {}));
+    }
+
+    std::vector<std::string> int14;
+    bool driver = false;
+    for (int n = 0; n < 16; n++) {
+        int14.push_back(ENDPOINTVAR("PC_INT14_" + std::to_string(n)));
+        driver = driver || !int14.back().empty();
+    }
+    if (driver) ADDDRIVER(MAKEINT14(std::move(int14), {}));
 }
 
 inline void BOOT()
@@ -173,7 +252,7 @@ inline void RECORD(uint16_t port, uint8_t value, bool write)
 void SAFEPOINT()
 {
     Machine& m = M();
-    if (!m.Booted || m.InInterrupt) return;
+    if (!m.Booted || m.InInterrupt || m.Cli) return;
     if (host::LinePollWanted) {
         host::LinePollWanted = false;
         m.PollDue = true;
@@ -239,6 +318,101 @@ void OUTP(uint16_t port, uint8_t value)
     if (Device* d = FIND(port)) d->Write(uint16_t(port - d->Base), value);
 }
 
+// ---- memory ----
+namespace {
+MemoryDevice* WINDOW(uint16_t seg, uint16_t off, uint32_t& at)
+{
+    Machine& m = M();
+    uint32_t linear = uint32_t(seg) * 16 + off;
+    MemoryDevice* w = m.LastWindow;
+    if (w && linear - w->MemBase < w->MemSize) {
+        at = linear - w->MemBase;
+        return w;
+    }
+    for (MemoryDevice* d : m.Windows)
+        if (linear - d->MemBase < d->MemSize) {
+            m.LastWindow = d;
+            at = linear - d->MemBase;
+            return d;
+        }
+    return nullptr;
+}
+}  // namespace
+
+uint8_t PEEKB(uint16_t seg, uint16_t off)
+{
+    BOOT();
+    SAFEPOINT();
+    uint32_t at;
+    MemoryDevice* d = WINDOW(seg, off, at);
+    return d ? d->ReadB(at) : 0xFF;
+}
+
+uint16_t PEEKW(uint16_t seg, uint16_t off)
+{
+    BOOT();
+    SAFEPOINT();
+    uint32_t at;
+    MemoryDevice* d = WINDOW(seg, off, at);
+    if (d && at + 1 < d->MemSize) return d->ReadW(at);
+    return uint16_t(PEEKB(seg, off) | (PEEKB(seg, uint16_t(off + 1)) << 8));
+}
+
+void POKEB(uint16_t seg, uint16_t off, uint8_t value)
+{
+    BOOT();
+    SAFEPOINT();
+    uint32_t at;
+    if (MemoryDevice* d = WINDOW(seg, off, at)) d->WriteB(at, value);
+}
+
+void POKEW(uint16_t seg, uint16_t off, uint16_t value)
+{
+    BOOT();
+    SAFEPOINT();
+    uint32_t at;
+    MemoryDevice* d = WINDOW(seg, off, at);
+    if (d && at + 1 < d->MemSize) {
+        d->WriteW(at, value);
+        return;
+    }
+    POKEB(seg, off, uint8_t(value & 0xFF));
+    POKEB(seg, uint16_t(off + 1), uint8_t(value >> 8));
+}
+
+void CLI() { M().Cli++; }
+void STI()
+{
+    if (M().Cli > 0) M().Cli--;
+}
+
+// ---- INT 14h ----
+void INT14(Regs& r)
+{
+    BOOT();
+    SAFEPOINT();
+    Machine& m = M();
+    if (m.Int14Hook) {
+        m.Int14Hook(r);
+    } else if (m.Int14) {
+        m.Int14->Call(r);
+    } else if (r.AH() <= 0x03) {
+        r.AX = 0x8000;  // the BIOS: no UART answers, time-out
+    }
+}
+
+void SETINT14(std::function<void(Regs&)> handler)
+{
+    BOOT();
+    M().Int14Hook = std::move(handler);
+}
+
+// ---- the lines as a whole ----
+void LINEBURSTEND() { host::LINEBURSTEND(); }
+void LINEDRAIN(int timeout_ms) { host::LINEDRAIN(timeout_ms); }
+void LINEWAIT(int max_ms) { host::LINEWAIT(max_ms); }
+void LINEHOLD(bool held) { host::LINEHOLD(held); }
+
 Handler GETVECT(int vector)
 {
     BOOT();
@@ -285,6 +459,11 @@ void RESET()
 {
     Machine& m = M();
     m.Devices.clear();
+    m.Windows.clear();
+    m.LastWindow = nullptr;
+    m.Int14 = nullptr;
+    m.Int14Hook = nullptr;
+    m.Cli = 0;
     m.Polls.clear();
     m.Pic = PicState{};
     for (auto& v : m.Vectors) v = nullptr;
@@ -300,6 +479,30 @@ void ADDUART(uint16_t base, int irq, std::unique_ptr<host::Line> line)
 {
     BOOT();
     M().Devices.insert(M().Devices.begin(), MAKEUART(base, irq, std::move(line)));
+}
+
+void ADDDIGIBOARD(uint16_t seg, uint16_t port, std::vector<std::unique_ptr<host::Line>> lines)
+{
+    BOOT();
+    ADDWINDOW(MAKEDIGIBOARD(seg, port, {}, std::move(lines)));
+    // The newest card answers first.
+    Machine& m = M();
+    std::rotate(m.Windows.rbegin(), m.Windows.rbegin() + 1, m.Windows.rend());
+    m.LastWindow = nullptr;
+    auto last = std::prev(m.Devices.end());
+    std::rotate(m.Devices.begin(), last, m.Devices.end());
+}
+
+void DIGISERVE(bool on)
+{
+    BOOT();
+    for (MemoryDevice* w : M().Windows) w->Serve(on);
+}
+
+void ADDINT14(std::vector<std::unique_ptr<host::Line>> lines)
+{
+    BOOT();
+    ADDDRIVER(MAKEINT14({}, std::move(lines)));
 }
 
 const std::string& LINEERROR() { return M().LineError; }

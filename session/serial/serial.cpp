@@ -1,10 +1,13 @@
 // The serial interface: module state and the operations that dispatch by ActiveBackend.
-// The standard UART back end lives in uart.cpp; the DigiBoard and INT 14h sides answer
-// through COMTXBYTE, COMRXCOUNT, COMRXBYTE, COMRXPEEK and COMSTATUS.
+// The standard UART back end lives in uart.cpp, the DigiBoard one in digi.cpp and the
+// INT 14h one in int14.cpp; the last two answer through COMTXBYTE, COMRXCOUNT, COMRXBYTE,
+// COMRXPEEK and COMSTATUS.
 #include "session/serial/serial.h"
 
 #include "pc/bios/bios.h"
-#include "pc/host/line.h"
+#include "pc/hw/hw.h"
+#include "session/serial/digi.h"
+#include "session/serial/int14.h"
 #include "session/serial/uart.h"
 #include "session/session.h"
 
@@ -38,7 +41,7 @@ void COMPUTCHAR(int byte)
         UARTSEND(uint8_t(byte));
     else
         COMTXBYTE(byte & 0xFF);
-    host::LINEBURSTEND();
+    hw::LINEBURSTEND();
 }
 
 void COMPUTSTR(std::string_view text)
@@ -51,7 +54,7 @@ void COMPUTSTR(std::string_view text)
     } else {
         for (char c : text) COMTXBYTE(uint8_t(c));
     }
-    host::LINEBURSTEND();
+    hw::LINEBURSTEND();
 }
 
 int16_t COMINEMPTY()
@@ -66,12 +69,15 @@ int16_t INPUTPENDING()
     uint16_t key = bios::KEYPEEK();
     if (key != 0) return int16_t(key & 0xFF);
     if (!PortIsOpen) return 0;
-    if (ActiveBackend == 0) {
-        if (RxHead == RxTail) return 0;
-        return RxRing[RxTail];
-    }
-    int16_t b = COMRXPEEK();
-    return b < 0 ? 0 : b;
+    int16_t b;
+    if (ActiveBackend == 0)
+        b = RxHead == RxTail ? -1 : RxRing[RxTail];
+    else
+        b = COMRXPEEK();
+    // A waiting NUL (telnet sends CR NUL for Enter) is input all the same: it must not hide
+    // what comes behind it from the stop checks.
+    if (b < 0) return 0;
+    return b == 0 ? PendingNul : b;
 }
 
 int16_t COMGETCHAR()
@@ -91,24 +97,51 @@ void COMCLOSE()
     PortIsOpen = 0;
     if (ActiveBackend == 0) UARTCLOSE();
     // Whatever was sent reaches the caller before the program ends, chains or runs a child.
-    host::LINEDRAIN(2000);
+    hw::LINEDRAIN(2000);
 }
 
-// ---- the DigiBoard and INT 14h sides (their back ends are not built yet) ----
-int16_t DIGIOPEN(int16_t, int16_t, int16_t, int32_t, int16_t, int16_t, int16_t)
+// ---- the DigiBoard and INT 14h sides ----
+void COMTXBYTE(int byte)
 {
-    ActiveBackend = 0;
-    return 3;
+    if (ActiveBackend == 1) DIGITXBYTE(uint8_t(byte));
+    if (ActiveBackend == 2) INT14TXBYTE(uint8_t(byte));
 }
 
-int16_t INT14OPEN(int16_t, int32_t, int16_t, int16_t, int16_t)
+int16_t COMRXCOUNT()
 {
-    ActiveBackend = 0;
-    return 1;
+    if (ActiveBackend == 1) return DIGIRXCOUNT();
+    if (ActiveBackend == 2) return INT14RXCOUNT();
+    return 0;
 }
 
-void COMTXBYTE(int) {}
-int16_t COMRXCOUNT() { return 0; }
-int16_t COMRXBYTE() { return -1; }
-int16_t COMRXPEEK() { return -1; }
-uint8_t COMSTATUS() { return 0; }
+int16_t COMRXBYTE()
+{
+    if (ActiveBackend == 1) return DIGIRXBYTE();
+    if (ActiveBackend == 2) return INT14RXBYTE();
+    return -1;
+}
+
+int16_t COMRXPEEK()
+{
+    if (ActiveBackend == 1) return DIGIRXPEEK();
+    if (ActiveBackend == 2) return INT14RXPEEK();
+    return -1;
+}
+
+uint8_t COMSTATUS()
+{
+    if (ActiveBackend == 1) return DIGISTATUS();
+    if (ActiveBackend == 2) return INT14STATUS();
+    return 0;
+}
+
+int32_t TABLERATE(int32_t rate, const int32_t* table, int count)
+{
+    for (int i = 0; i < count; i++)
+        if (table[i] == rate) return rate;
+    if (rate <= 9600) return 0;
+    int32_t best = 0;
+    for (int i = 0; i < count; i++)
+        if (table[i] > rate && (best == 0 || table[i] < best)) best = table[i];
+    return best;
+}

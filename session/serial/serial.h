@@ -36,11 +36,28 @@ int16_t UARTLINE(int16_t parity, int16_t databits);
 int16_t UARTPROBE();
 // The receive interrupt handler.
 void UARTISR();
-// DigiBoard channel and INT 14h port (later back ends).
+// DigiBoard channel: memory window segment, I/O port, channel 0-7, rate in bit/s, parity
+// 0 none / 1 odd / 2 even, data bits 5-8, stop bits 1-2. 0 open, 1 channel not on the card,
+// 2 no card behind the window, 3 rate not in the table or command queue full.
 int16_t DIGIOPEN(int16_t memseg, int16_t ioport, int16_t channel, int32_t rate,
                  int16_t parity, int16_t databits, int16_t stopbits);
+// Queues one command for the open channel: 0 queued, 1 queue full (nothing queued).
+int16_t DIGICMD(int code, int a, int b);
+// INT 14h port: 0 open, 1 or 2 no driver (presence test 1 or 2), 3 rate without a code.
 int16_t INT14OPEN(int16_t port, int32_t rate, int16_t parity, int16_t databits,
                   int16_t stopbits);
+// Sets rate and format through the extended initialisation: 0 done, 3 rate without a code.
+int16_t INT14RATE(int32_t rate, int16_t parity, int16_t databits, int16_t stopbits);
+
+// The DigiBoard back end's state: the window, the port and the open channel's block.
+extern uint16_t DigiMemSeg;
+extern uint16_t DigiIoPort;
+extern uint16_t ChannelBlock;    // offset of the channel's block in the window
+
+// A connect rate that a back end's rate table lacks opens the port at the next higher rate
+// of the table, for rates above 9600 (error-correcting modems buffer between the two
+// rates); 0 when the table has neither the rate nor, for such a rate, a higher one.
+int32_t TABLERATE(int32_t rate, const int32_t* table, int count);
 
 // ---- the line ----
 // Returns when the carrier is present; otherwise ends the session through CARRIERLOST.
@@ -63,3 +80,6 @@ int16_t COMRXBYTE();
 // bit 7.
 int16_t COMRXPEEK();
 uint8_t COMSTATUS();
+
+// What INPUTPENDING gives for a waiting NUL byte: pending, with character code 0.
+constexpr int16_t PendingNul = 0x100;

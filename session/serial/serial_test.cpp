@@ -66,6 +66,7 @@ TEST_F(Serial, PortTable)
         {2, 5, 0x3E8, 0x3E8, 0x0D, 0xDF, 0x20},
         {3, 3, 0x2E8, 0x2E8, 0x0B, 0xF7, 0x08},
         {2, 7, 0x3E8, 0x3E8, 0x0F, 0x7F, 0x80},
+        {3, 2, 0x2E8, 0x2E8, 0x0A, 0xFB, 0x04},  // IRQ 2 on the only controller
     };
     for (const Row& r : rows) {
         hw::RESET();
@@ -95,7 +96,6 @@ TEST_F(Serial, RefusedOpensTouchNothing)
     } rows[] = {
         {"COM3 on IRQ 0", 2, 0, 0x3E8},
         {"COM3 on IRQ 8", 2, 8, 0x3E8},
-        {"COM4 on IRQ 2, the cascade", 3, 2, 0x2E8},
         {"COM3 on IRQ 1", 2, 1, 0x3E8},
         {"COM3 without a base", 2, 5, 0},
         {"COM5", 4, 4, 0x3F8},
@@ -424,14 +424,6 @@ TEST_F(Serial, CtsLowForAMinuteEndsTheSessionAsALostLine)
         std::exit(3);
     };
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
-}
-
-TEST_F(Serial, OtherBackEndsFailCleanly)
-{
-    EXPECT_NE(DIGIOPEN(int16_t(0xD000), 0x324, 0, 38400, 0, 8, 1), 0);
-    EXPECT_NE(INT14OPEN(0, 38400, 0, 8, 1), 0);
-    EXPECT_EQ(ActiveBackend, 0);
-    EXPECT_EQ(PortIsOpen, 0);
 }
 
 }  // namespace

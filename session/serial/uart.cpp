@@ -4,7 +4,6 @@
 #include <string_view>
 
 #include "pc/dos/dos.h"
-#include "pc/host/line.h"
 #include "pc/hw/hw.h"
 #include "session/serial/serial.h"
 #include "session/serial/uart.h"
@@ -34,8 +33,7 @@ int16_t UARTOPEN(int16_t index, int32_t rate, int16_t irq, int16_t base)
     case 1: port = 0x2F8, line = 3; break;
     case 2:
     case 3:
-        // IRQ 2 is the cascade from the second controller: never ours to mask.
-        if (irq < 3 || irq > 7 || base == 0) return 1;
+        if (irq < 2 || irq > 7 || base == 0) return 1;
         port = uint16_t(base), line = irq;
         break;
     default: return 1;
@@ -116,7 +114,7 @@ void UARTSEND(uint8_t byte)
             lowSince = now;
         else if (now - lowSince >= CtsTimeoutSeconds)
             CARRIERLOST();
-        host::LINEWAIT(50);
+        hw::LINEWAIT(50);
     }
     while (!(IN(Lsr) & 0x20))
         if (!(IN(Msr) & 0x80)) CARRIERLOST();

@@ -1,0 +1,201 @@
+// The resident INT 14h driver model with extended functions, serving ports 0-15 (DX). Each
+// port's other side is its host endpoint, opened at the first call that names the port; a
+// port without one answers every call with AX FFFFh (no such port).
+//
+//   AH 06h, F4h   presence: AX 0000h
+//   AH 04h        extended initialisation: AL break, BH parity (0 none, 1 odd, 2 even),
+//                 BL stop bits - 1, CH data bits - 5, CL rate code; AX the port status
+//   AH 00h, 09h, 1Eh, 20h, FBh  taken without effect; AX the port status
+//   AH 03h        status: AH line status (bit 0 data ready, bits 5-6 transmitter empty,
+//                 bit 7 time-out), AL modem status (bit 4 CTS, bit 5 DSR, bit 7 carrier)
+//   AH 01h        send AL: AH the line status, bit 7 set when the byte was refused (no
+//                 carrier, or the host took nothing within a millisecond)
+//   AH 0Ah        AX = received bytes waiting
+//   AH 08h        peek: AH FFh nothing waits, else AH 00h and AL the byte (left)
+//   AH FCh        receive: AH 80h nothing waits, else AH 00h and AL the byte (taken)
+// Other functions leave AX as it was. The driver keeps up to 4 KiB of received bytes; the
+// host keeps the rest, so the count and the receive always agree.
+#include <algorithm>
+#include <deque>
+#include <string>
+
+#include "pc/host/line.h"
+#include "pc/hw/devices.h"
+#include "pc/hw/hw.h"
+
+namespace hw {
+namespace {
+
+constexpr int Ports = 16;
+constexpr size_t Buffer = 4096;
+
+int RATEOF(uint8_t code)
+{
+    switch (code) {
+    case 0x00: return 110;
+    case 0x01: return 150;
+    case 0x02: return 300;
+    case 0x03: return 600;
+    case 0x04: return 1200;
+    case 0x05: return 2400;
+    case 0x06: return 4800;
+    case 0x07: return 9600;
+    case 0x08: return 19200;
+    case 0x09: return 38400;
+    case 0x0A: return 57600;
+    case 0x0B: return 76800;
+    case 0x0C: return 115200;
+    default: return 0;
+    }
+}
+
+class Driver : public Int14Device {
+public:
+    Driver(std::vector<std::string> specs, std::vector<std::unique_ptr<host::Line>> lines) {
+        for (int n = 0; n < Ports; n++) {
+            Port& p = P[n];
+            p.Name = "INT14_" + std::to_string(n);
+            if (size_t(n) < specs.size()) p.Spec = specs[size_t(n)];
+            if (size_t(n) < lines.size() && lines[size_t(n)]) {
+                p.L = std::move(lines[size_t(n)]);
+                p.Opened = true;
+            }
+        }
+    }
+
+    void Call(Regs& r) override {
+        host::Line* l = r.DX < Ports ? LINE(r.DX) : nullptr;
+        if (!l) {
+            r.AX = 0xFFFF;
+            return;
+        }
+        Port& p = P[r.DX];
+        switch (r.AH()) {
+        case 0x06:
+        case 0xF4: r.AX = 0x0000; break;
+        case 0x04: {
+            int bps = RATEOF(uint8_t(r.CX & 0xFF));
+            int bits = ((r.CX >> 8) & 0x03) + 5;
+            int parity = (r.BX >> 8) <= 2 ? (r.BX >> 8) : 0;
+            int stop = (r.BX & 0xFF) ? 2 : 1;
+            if (bps) l->SetFormat(bps, bits, parity, stop);
+            if (!p.Raised) {
+                p.Raised = true;
+                l->SetModem(true, true);
+            }
+            STATUS(p, r);
+            break;
+        }
+        case 0x00:
+        case 0x09:
+        case 0x1E:
+        case 0x20:
+        case 0xFB: STATUS(p, r); break;
+        case 0x03: STATUS(p, r); break;
+        case 0x01: {
+            uint8_t byte = r.AL();
+            bool sent = false;
+            if (l->Carrier()) {
+                if (!l->Cts()) l->WaitOutput(1);
+                if (l->Cts()) {
+                    l->Write(byte);
+                    sent = true;
+                }
+            }
+            STATUS(p, r);
+            r.SetAH(uint8_t(r.AH() | (sent ? 0x00 : 0x80)));
+            r.SetAL(byte);
+            break;
+        }
+        case 0x0A:
+            FILL(p);
+            r.AX = uint16_t(p.Rx.size());
+            break;
+        case 0x08:
+            FILL(p);
+            if (p.Rx.empty()) {
+                r.AX = 0xFF00;
+            } else {
+                r.AX = p.Rx.front();
+            }
+            break;
+        case 0xFC:
+            FILL(p);
+            if (p.Rx.empty()) {
+                r.AX = 0x8000;
+            } else {
+                r.AX = p.Rx.front();
+                p.Rx.pop_front();
+            }
+            break;
+        default: break;
+        }
+    }
+
+    void Poll(bool host) override {
+        if (!host) return;
+        for (Port& p : P) {
+            if (!p.Opened || !p.L) continue;
+            p.L->Poll();
+            FILL(p);
+        }
+    }
+
+private:
+    struct Port {
+        std::string Name, Spec;
+        bool Opened = false, Raised = false;
+        std::unique_ptr<host::Line> L;
+        std::deque<uint8_t> Rx;
+    };
+
+    host::Line* LINE(int n) {
+        Port& p = P[n];
+        if (!p.Opened) {
+            p.Opened = true;
+            if (p.Spec.empty()) {
+                SETLINEERROR("INT 14h port " + std::to_string(n) + " has no endpoint (PC_" + p.Name +
+                             ")");
+            } else {
+                std::string why;
+                p.L = host::OPENLINE(p.Name, p.Spec, &why);
+                if (!p.L) SETLINEERROR(p.Name + " (" + p.Spec + "): " + why);
+            }
+        }
+        return p.L.get();
+    }
+
+    void FILL(Port& p) {
+        while (p.Rx.size() < Buffer) {
+            uint8_t buf[512];
+            size_t want = std::min(sizeof buf, Buffer - p.Rx.size());
+            size_t n = p.L->Read(buf, want);
+            p.Rx.insert(p.Rx.end(), buf, buf + n);
+            if (n < want) break;
+        }
+    }
+
+    void STATUS(Port& p, Regs& r) {
+        FILL(p);
+        host::Line& l = *p.L;
+        uint8_t line = 0x60;
+        if (!p.Rx.empty()) line |= 0x01;
+        uint8_t modem = 0;
+        if (l.Cts()) modem |= 0x10;
+        if (l.Dsr()) modem |= 0x20;
+        if (l.Carrier()) modem |= 0x80;
+        r.AX = uint16_t((line << 8) | modem);
+    }
+
+    Port P[Ports];
+};
+
+}  // namespace
+
+std::unique_ptr<Int14Device> MAKEINT14(std::vector<std::string> specs,
+                                       std::vector<std::unique_ptr<host::Line>> lines)
+{
+    return std::make_unique<Driver>(std::move(specs), std::move(lines));
+}
+
+}  // namespace hw

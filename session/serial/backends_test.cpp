@@ -1,0 +1,192 @@
+// The serial interface on each of its three back ends, over the machine's device models
+// with an endpoint in memory: what the rest of the session layer relies on is alike on all.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "pc/bios/bios.h"
+#include "pc/hw/fake_line.h"
+#include "pc/hw/hw.h"
+#include "session/serial/serial.h"
+#include "session/session.h"
+
+namespace {
+
+using hw::test::FakeState;
+
+enum class Backend { Uart, Digi, Int14 };
+
+std::string NAME(const ::testing::TestParamInfo<Backend>& i)
+{
+    switch (i.param) {
+    case Backend::Uart: return "Uart";
+    case Backend::Digi: return "DigiBoard";
+    default: return "Int14";
+    }
+}
+
+void PrintTo(Backend b, std::ostream* os) { *os << NAME({b, 0}); }
+
+class OnEachBackend : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        hw::RESET();
+        ActiveBackend = PortIsOpen = 0;
+        RxHead = RxTail = 0;
+        while (bios::KEYPEEK() != 0) bios::KEYREAD();
+        Session.LocalMode = 0;
+    }
+    void TearDown() override { hw::RESET(); }
+
+    // Opens the back end as the session's start does, at 38400 8N1.
+    std::shared_ptr<FakeState> Open() {
+        std::shared_ptr<FakeState> line;
+        switch (GetParam()) {
+        case Backend::Uart:
+            line = hw::test::ADDFAKEUART(0x3F8, 4);
+            EXPECT_EQ(UARTOPEN(0, 38400, 0, 0), 0);
+            EXPECT_EQ(UARTLINE(0, 8), 0);
+            break;
+        case Backend::Digi:
+            line = hw::test::ADDFAKEDIGI(3);
+            EXPECT_EQ(DIGIOPEN(int16_t(0xD000), 0x324, 3, 38400, 0, 8, 1), 0);
+            EXPECT_EQ(ActiveBackend, 1);
+            break;
+        case Backend::Int14:
+            line = hw::test::ADDFAKEINT14(1);
+            EXPECT_EQ(INT14OPEN(1, 38400, 0, 8, 1), 0);
+            EXPECT_EQ(ActiveBackend, 2);
+            break;
+        }
+        EXPECT_EQ(PortIsOpen, 1);
+        return line;
+    }
+    static void Settle(const std::shared_ptr<FakeState>& line) {
+        for (int i = 0; i < 100 && !line->In.empty(); i++) hw::test::SETTLE(1);
+        hw::test::SETTLE();
+    }
+};
+
+TEST_P(OnEachBackend, SendsEveryByteInOrderAndSetsTheLine)
+{
+    auto line = Open();
+    std::string text;
+    for (int i = 0; i < 256; i++) text.push_back(char(i));
+    COMPUTSTR(text);
+    COMPUTCHAR(7);
+    COMPUTSTR("");
+    EXPECT_EQ(line->Out, text + "\x07");
+    EXPECT_EQ(line->Bps, 38400);
+    EXPECT_EQ(line->Bits, 8);
+    EXPECT_EQ(line->Parity, 0);
+    EXPECT_EQ(line->Stop, 1);
+}
+
+TEST_P(OnEachBackend, ReceivesInOrderAndCountAndReceiveAgree)
+{
+    auto line = Open();
+    std::string sent;
+    for (int i = 0; i < 1500; i++) sent.push_back(char((i * 37) % 256));
+    line->Send(sent);
+    Settle(line);
+    std::string got;
+    // Whenever the empty test says a byte waits, the receive hands one on.
+    for (int guard = 0; guard < 5000 && got.size() < sent.size(); guard++) {
+        if (COMINEMPTY() == 1) {
+            hw::test::SETTLE(1);
+            continue;
+        }
+        int c = COMGETCHAR();
+        ASSERT_GE(c, 0) << "after " << got.size() << " bytes";
+        got.push_back(char(c));
+    }
+    EXPECT_EQ(got, sent);
+    EXPECT_EQ(COMINEMPTY(), 1);
+    EXPECT_EQ(COMGETCHAR(), -1);
+}
+
+// Telnet sends CR NUL for Enter: a NUL at the head of what was received is pending input
+// too, so a stop key behind it is seen.
+TEST_P(OnEachBackend, AWaitingNulIsPendingInput)
+{
+    auto line = Open();
+    line->Send(std::string("\r\0\x18", 3));
+    Settle(line);
+    EXPECT_EQ(INPUTPENDING(), '\r');
+    EXPECT_EQ(COMGETCHAR(), '\r');
+    EXPECT_EQ(INPUTPENDING(), PendingNul);
+    EXPECT_EQ(INPUTPENDING(), PendingNul);  // a peek takes nothing
+    EXPECT_EQ(COMINEMPTY(), 0);
+    EXPECT_EQ(COMGETCHAR(), 0);
+    EXPECT_EQ(INPUTPENDING(), 24);
+    EXPECT_EQ(COMGETCHAR(), 24);
+    EXPECT_EQ(INPUTPENDING(), 0);
+    EXPECT_EQ(COMINEMPTY(), 1);
+}
+
+TEST_P(OnEachBackend, LocalKeyComesBeforeTheLineInThePeek)
+{
+    auto line = Open();
+    line->Send("x");
+    Settle(line);
+    bios::KEYPUSH(0x1E61);
+    EXPECT_EQ(INPUTPENDING(), 97);
+    bios::KEYREAD();
+    bios::KEYPUSH(0x3B00);  // F1: no character code
+    EXPECT_EQ(INPUTPENDING(), 0);
+    bios::KEYREAD();
+    EXPECT_EQ(INPUTPENDING(), 'x');
+}
+
+TEST_P(OnEachBackend, CarrierTestsOnlyWhereItSendsOrTakes)
+{
+    auto line = Open();
+    line->Send("q");
+    Settle(line);
+    line->Carrier = false;
+    hw::test::SETTLE();
+    EXPECT_EQ(INPUTPENDING(), 'q');
+    EXPECT_EQ(COMINEMPTY(), 0);
+}
+
+TEST_P(OnEachBackend, LostCarrierEndsTheProgram)
+{
+    struct Row {
+        const char* what;
+        void (*act)();
+    } rows[] = {
+        {"take from an empty line", [] { COMGETCHAR(); }},
+        {"send an empty string", [] { COMPUTSTR(""); }},
+        {"send a string", [] { COMPUTSTR("abc"); }},
+        {"send a byte", [] { COMPUTCHAR('a'); }},
+    };
+    for (const Row& r : rows) {
+        auto run = [&] {
+            auto line = Open();
+            line->Carrier = false;
+            hw::test::SETTLE();
+            r.act();
+            std::exit(3);  // not reached: the session ends first
+        };
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "") << r.what;
+    }
+}
+
+// Closing marks the port closed and leaves the line up: nothing more goes out.
+TEST_P(OnEachBackend, CloseLeavesTheLineUp)
+{
+    auto line = Open();
+    COMCLOSE();
+    EXPECT_EQ(PortIsOpen, 0);
+    COMPUTSTR("after");
+    EXPECT_EQ(line->Out, "");
+    EXPECT_TRUE(line->Dtr);
+    EXPECT_TRUE(line->Rts);
+}
+
+INSTANTIATE_TEST_SUITE_P(All, OnEachBackend,
+                         ::testing::Values(Backend::Uart, Backend::Digi, Backend::Int14), NAME);
+
+}  // namespace
