@@ -22,7 +22,7 @@ DoorHome::DoorHome(bool remote) : Drop(remote ? e2e::DoorSys() : e2e::DoorSys::L
 void DoorHome::WriteDrop()
 {
     Home.WriteDoorSys(Drop);
-    Cfg = Home.WriteSessionCfg();
+    Cfg = Home.WriteSessionCfg(Config);
 }
 
 void DoorHome::InstallSideStub(const std::string& prog, const std::string& hostDir)
@@ -38,6 +38,7 @@ std::unique_ptr<e2e::Program> DoorHome::Start(const std::string& path, int clock
     o.Path = path.empty() ? e2e::Bin("tarn2dor") : path;
     o.Args = {Cfg};
     o.Line = Remote ? e2e::LineKind::Pty : e2e::LineKind::None;
+    o.LineVar = LineVar;
     o.ClockScale = clockScale;
     return std::make_unique<e2e::Program>(Home, o);
 }

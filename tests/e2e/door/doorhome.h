@@ -14,13 +14,15 @@ namespace doortest {
 struct DoorHome {
     e2e::BbsHome Home;
     e2e::DoorSys Drop;
+    e2e::SessionCfg Config;             // lines 1-11 (the serial interface in 5-8)
     std::string Cfg;   // the session configuration path (the door's argument)
+    std::string LineVar = "PC_COM1";    // the caller's endpoint variable
 
     // remote: the caller on COM1: (a pty), else at the console (COM0:).
     explicit DoorHome(bool remote);
     // Installs the side door stand-in as prog in the host directory dir (default C:\DOOR).
     void InstallSideStub(const std::string& prog, const std::string& hostDir = "");
-    // Writes DOOR.SYS and the session configuration (after changes to Drop).
+    // Writes DOOR.SYS and the session configuration (after changes to Drop or Config).
     void WriteDrop();
     // Runs tarn2dor (or the program at path) with the session configuration path.
     std::unique_ptr<e2e::Program> Start(const std::string& path = "", int clockScale = 0);
