@@ -5,12 +5,11 @@
 #include <utility>
 #include <vector>
 
-#include "door/doorutil.h"
 #include "door/services.h"
 #include "pc/dos/dos.h"
 #include "pc/bios/bios.h"
+#include "pc/dos/tool.h"
 #include "requests/queue.h"
-#include "session/keys.h"
 #include "session/session.h"
 
 namespace {
@@ -33,27 +32,12 @@ void PRINTAT(std::string_view text, int row, int col)
 void WAITKEY()
 {
     CONPRINT(Green + " Press ANY KEY to continue...\r\n");
-    (void)READKEY();
+    bios::REFRESH();
+    (void)bios::KEYREAD();
 }
 
-// One line typed at the local keyboard at the cursor, echoed, at most width characters.
-std::string LOCALLINE(size_t width)
-{
-    std::string s;
-    for (;;) {
-        const int k = READKEY();
-        if (k == 13) return s;
-        if (k == 8 || k == 127) {
-            if (!s.empty()) {
-                s.pop_back();
-                CONPRINT("\b \b");
-            }
-        } else if (k >= 32 && k < 256 && s.size() < width) {
-            s += static_cast<char>(k);
-            CONPRINT(std::string(1, static_cast<char>(k)));
-        }
-    }
-}
+// One line typed at the local keyboard at the cursor (echoed, Enter ends it).
+std::string LOCALLINE() { return dos::TOOLASK(""); }
 
 std::string UPPER(std::string s)
 {
@@ -200,14 +184,14 @@ std::string SERVEREQ(const RequestRecord& r)
     for (int c : {14, 28, 44}) LOCATEPRINT(12, c, c == mark ? Red + "X" : std::string(" "));
     PRINTAT(Green + FIT(HoldingDirectory, 31), 6, 48);
     LOCATEXY(14, 28);
-    const std::string answer = UPPER(LOCALLINE(18));
+    const std::string answer = UPPER(LOCALLINE());
     LOCATEPRINT(14, 28, " ");
     if (answer != "F") return "";
 
     LOCATEPRINT(7, 48, FIT("Insert: " + r.CdTitle, 31));
     LOCATEPRINT(8, 48, "CD Drive (X:)?");
     LOCATEXY(9, 48);
-    const std::string drive = DRIVEANSWER(LOCALLINE(31));
+    const std::string drive = DRIVEANSWER(LOCALLINE());
     bool ok = false;
     if (!REQUESTNAMEOK(r.FileName)) {
         LOCATEPRINT(10, 48, Red + "Not a plain file name: BAD" + Green);
@@ -227,10 +211,11 @@ std::string SERVEREQ(const RequestRecord& r)
     return ok ? "OK" : "BAD";
 }
 
+// A message that ends the run or part of it: on the screen and in the sysop's log.
 void ENDMESSAGE(std::string_view text)
 {
     CONPRINT(std::string(text) + "\r\n");
-    SYSOPNOTE(text);
+    dos::TOOLERROR(text);
 }
 
 }  // namespace
@@ -249,7 +234,7 @@ std::string DRIVEANSWER(std::string_view answer)
 
 void REQUESTFILLER()
 {
-    bios::CONSOLETOOL();
+    dos::TOOLSTART();
     Session.LocalMode = 1;   // no caller: the output routines write the local screen only
     CLEARSCREEN();
     const std::optional<std::string> cfg = READREQUESTCONFIG();
@@ -291,6 +276,6 @@ void REQUESTFILLER()
     LOCATEXY(18, 2);
     WAITKEY();
     CONPRINT("\x1b[0mThanks for using TARN2!!!\r\n");
-    DOORPAUSE(2);
+    dos::TOOLPAUSE(2);
     CLEARSCREEN();
 }
