@@ -1,0 +1,159 @@
+// The request door's own paths end to end: the service switched off, the count that tests
+// the start of the line, a file name that cannot be used, D before and after I, the plain
+// status lines, and a held file whose copy into the node directory fails.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness/files.h"
+#include "tests/e2e/requests/reqhome.h"
+
+namespace {
+
+using reqtest::MENU;
+using reqtest::ReqHome;
+using reqtest::TOREQUESTS;
+
+struct Off {
+    const char* Name;
+    const char* Config;   // nullptr: no freqsub.cnf
+};
+void PrintTo(const Off& o, std::ostream* os) { *os << o.Name; }
+class ServiceOff : public ::testing::TestWithParam<Off> {};
+
+TEST_P(ServiceOff, CallerIsToldAndBackInTheDoor)
+{
+    ReqHome h;
+    h.Home.Remove("DOOR/FREQSUB.CNF");
+    if (GetParam().Config) h.Home.WriteFile("DOOR/FREQSUB.CNF", GetParam().Config);
+    h.SetQueue({"JOHN SMITH|d|Offline Archive|A.ZIP|BAD"});
+    auto p = h.Door(h.Node(1, "JOHN SMITH"));
+    ASSERT_TRUE(p->WaitCaller("OPENING SCREEN"));
+    p->CallerType("\r");
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
+    const size_t from = p->CallerBytes().size();
+    p->CallerType("R\r");
+    ASSERT_TRUE(p->WaitCaller("Requested files are not allowed at this time."));
+    EXPECT_NE(p->CallerBytes().find('\a', from), std::string::npos);   // the bell
+    ASSERT_TRUE(p->WaitCaller("Press [Any Key]"));
+    p->CallerType(" ");
+    ASSERT_TRUE(p->WaitCaller("OPENING SCREEN"));
+    EXPECT_EQ(h.Queue(), std::vector<std::string>{"JOHN SMITH|d|Offline Archive|A.ZIP|BAD"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Configs, ServiceOff,
+                         ::testing::Values(Off{"Missing", nullptr}, Off{"NoFirstLine", ""}),
+                         [](const ::testing::TestParamInfo<Off>& i) { return std::string(i.param.Name); });
+
+TEST(RequestDoor, ALongerNameWithFiveRecordsFillsTheQueueToo)
+{
+    ReqHome h;
+    std::vector<std::string> q;
+    for (int i = 0; i < 5; ++i) q.push_back("JOHN SMITHERS|d|Offline Archive|F" + std::to_string(i) + ".ZIP|");
+    h.SetQueue(q);
+    auto p = h.Door(h.Node(1, "JOHN SMITH"));
+    ASSERT_TRUE(TOREQUESTS(*p));
+    p->CallerType("m\r");
+    ASSERT_TRUE(p->WaitCallerAt(6, 27, "Sorry!  Request queue (5 Files MAX) is full."));
+    ASSERT_TRUE(p->WaitCaller("Press [Any Key]"));
+    p->CallerType(" ");
+    ASSERT_TRUE(MENU(*p));
+    // I shows this caller nothing: the records are another caller's.
+    p->CallerType("I\r");
+    ASSERT_TRUE(p->WaitCallerAt(12, 1, "You have no files on request at this time."));
+    EXPECT_EQ(h.Queue(), q);
+}
+
+TEST(RequestDoor, AFileNameThatIsNoPlainDosNameIsRefused)
+{
+    ReqHome h;
+    auto p = h.Door(h.Node(1, "JOHN SMITH"));
+    ASSERT_TRUE(TOREQUESTS(*p));
+    for (const char* name : {"*.ZIP", "..\\X.TXT", "A B", "TOOLONGNAME"}) {
+        SCOPED_TRACE(name);
+        p->CallerType("M\r");
+        ASSERT_TRUE(p->WaitUntil([&] { return p->Caller().Cursor() == e2e::Pos{6, 27} &&
+                                              !p->Caller().Contains("What is the name"); },
+                                 "the file name field"));
+        p->CallerType(std::string(name) + "\r");
+        ASSERT_TRUE(p->WaitCallerAt(7, 27, "That file name cannot be used here."));
+        ASSERT_TRUE(p->WaitCaller("Press [Any Key]"));
+        p->CallerType(" ");
+        ASSERT_TRUE(MENU(*p));
+    }
+    EXPECT_EQ(h.Queue(), std::vector<std::string>{});
+    // Enter alone asks nothing more.
+    p->CallerType("M\r");
+    ASSERT_TRUE(p->WaitUntil([&] { return p->Caller().Cursor() == e2e::Pos{6, 27} &&
+                                          !p->Caller().Contains("What is the name"); },
+                             "the file name field"));
+    p->CallerType("\r");
+    ASSERT_TRUE(MENU(*p));
+    EXPECT_EQ(h.Queue(), std::vector<std::string>{});
+}
+
+TEST(RequestDoor, CollectingBeforeAndAfterTheStatus)
+{
+    ReqHome h;
+    h.SetQueue({"JOHN SMITH|d|Offline Archive|A.ZIP|"});
+    auto p = h.Door(h.Node(1, "JOHN SMITH"));
+    ASSERT_TRUE(TOREQUESTS(*p));
+    p->CallerType("D\r");
+    ASSERT_TRUE(p->WaitCallerAt(12, 2, "Please check to see your requests' status..."));
+    p->CallerType(" ");
+    ASSERT_TRUE(MENU(*p));
+    p->CallerType("I\r");
+    ASSERT_TRUE(p->WaitCallerAt(12, 1, " Your request: [A.ZIP] is still pending."));
+    p->CallerType(" ");
+    ASSERT_TRUE(MENU(*p));
+    p->CallerType("D\r");
+    ASSERT_TRUE(p->WaitCallerAt(12, 2, "You have no file requests filled yet...  Please be patient!"));
+    p->CallerType(" ");
+    ASSERT_TRUE(MENU(*p));
+    EXPECT_EQ(h.Queue(), std::vector<std::string>{"JOHN SMITH|d|Offline Archive|A.ZIP|"});
+}
+
+// A ready file that cannot be copied into the node directory (here a directory stands in its
+// place, as a full or read-only disk would refuse it): it stays held, its record stays, the
+// caller is told, and nothing reaches the tag list.
+TEST(RequestDoor, AHeldFileWhoseCopyFailsStaysHeld)
+{
+    ReqHome h;
+    h.SetQueue({"JOHN SMITH|d|Offline Archive|FOUND.BIN|OK", "JOHN SMITH|d|Offline Archive|LOST.ZIP|OK",
+                "JOHN SMITH|d|Offline Archive|GONE.ZIP|BAD", "JOHN SMITH|d|Offline Archive|WAIT.ZIP|"});
+    h.Home.WriteFile("HOLD/FOUND.BIN", h.Data);
+    h.Home.MakeDir("TEMP/1/FOUND.BIN");
+    auto p = h.Door(h.Node(1, "JOHN SMITH", false));
+    ASSERT_TRUE(TOREQUESTS(*p));
+    p->CallerType("I\r");
+    // The plain forms of the status lines.
+    ASSERT_TRUE(p->WaitCallerAt(12, 1, " Your request:  [FOUND.BIN] is now ready."));
+    EXPECT_TRUE(p->Caller().At(13, 1, " Your request:  [LOST.ZIP] is now ready."));
+    EXPECT_TRUE(p->Caller().At(14, 1, " Your request: [GONE.ZIP] was not found on the CD: [Offline Archive]."));
+    EXPECT_TRUE(p->Caller().At(15, 1, " Your request: [WAIT.ZIP] is still pending."));
+    p->CallerType(" ");
+    ASSERT_TRUE(MENU(*p));
+    p->CallerType("D\r");
+    for (const char* f : {"FOUND.BIN", "LOST.ZIP"}) {
+        ASSERT_TRUE(p->WaitCaller(std::string(" Hmmm... your file: ") + f +
+                                  " is not where it should be.  Tell Sysop!"));
+        ASSERT_TRUE(p->WaitCaller("Press [Any Key]"));
+        p->CallerType(" ");
+    }
+    ASSERT_TRUE(p->WaitCaller("your sysop, so be sure to thank him"));
+    p->CallerType(" ");
+    ASSERT_TRUE(MENU(*p));
+    EXPECT_EQ(e2e::SLURP(h.Home.Host("HOLD/FOUND.BIN")), h.Data);
+    EXPECT_FALSE(h.Home.Exists("DOOR/1TAGLIST.DAT"));
+    EXPECT_FALSE(h.Home.Exists("DOOR/1EXTREQ.FLA"));
+    EXPECT_EQ(h.Queue(), (std::vector<std::string>{"JOHN SMITH|d|Offline Archive|FOUND.BIN|OK",
+                                                   "JOHN SMITH|d|Offline Archive|LOST.ZIP|OK",
+                                                   "JOHN SMITH|d|Offline Archive|WAIT.ZIP|"}));
+    // Q: back in the door, with nothing tagged.
+    p->CallerType("Q\r");
+    ASSERT_TRUE(p->WaitCaller("OPENING SCREEN"));
+    EXPECT_FALSE(h.Home.Exists("DOOR/1TAGLIST.DAT"));
+}
+
+}  // namespace
