@@ -35,8 +35,8 @@ TEST_P(ServiceOff, CallerIsToldAndBackInTheDoor)
     const size_t from = p->CallerBytes().size();
     p->CallerType("R\r");
     ASSERT_TRUE(p->WaitCaller("Requested files are not allowed at this time."));
-    EXPECT_NE(p->CallerBytes().find('\a', from), std::string::npos);   // the bell
     ASSERT_TRUE(p->WaitCaller("Press [Any Key]"));
+    EXPECT_NE(p->CallerBytes().find('\a', from), std::string::npos);   // the bell
     p->CallerType(" ");
     ASSERT_TRUE(p->WaitCaller("OPENING SCREEN"));
     EXPECT_EQ(h.Queue(), std::vector<std::string>{"JOHN SMITH|d|Offline Archive|A.ZIP|BAD"});
