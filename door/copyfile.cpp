@@ -65,8 +65,10 @@ void COPYOPEN(int src, int64_t length, std::string_view destination)
         return;
     }
     int dst = FREECHAN();
+    bool opened = false;
     try {
         dos::OPEN(dst, destination, dos::OpenMode::Output);
+        opened = true;
         char piece[CopyPiece];
         int64_t left = length;
         while (left > 0) {
@@ -79,6 +81,8 @@ void COPYOPEN(int src, int64_t length, std::string_view destination)
     } catch (...) {
         dos::CLOSE(dst);
         dos::CLOSE(src);
+        // A copy that failed half-way (a full disk, a read error) leaves no partial file.
+        if (opened) dos::KILL(destination);
         throw;
     }
     dos::CLOSE(dst);

@@ -20,7 +20,8 @@ int32_t FREEBYTE(std::string_view drive);
 // not smaller than the free space of the node directories' drive (door configuration slot
 // 4); otherwise copies source to destination in pieces of at most 4096 bytes. Copying a file
 // onto itself leaves it unchanged. A source that cannot be read or a destination that cannot
-// be written throws DosFault.
+// be written throws DosFault; a copy that fails once the destination was opened deletes it,
+// so no partial file is left.
 void COPYFILE(std::string_view source, std::string_view destination);
 // The plain copy (request door, request filler, wildcard copy): no free-space check.
 void COPYFILENOCHECK(std::string_view source, std::string_view destination);
