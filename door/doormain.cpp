@@ -8,6 +8,7 @@
 #include "door/screens.h"
 #include "door/services.h"
 #include "door/userday.h"
+#include "door/workfiles.h"
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
 #include "pc/host/host.h"
@@ -48,10 +49,9 @@ void STARTUP()
 
     Session.KDailyLimit = DAILYLIMIT(Session.SecurityLevel, DoorConfig.KPerSevenLevels);
 
-    // A copy the archive viewer left behind.
+    // What this node left when it was killed (the archive viewer's copy among it).
     SETDRIVE(DoorConfig.TempDrive);
-    const std::string tempo = JOINDIR(NODEDIR(), "tempo.zip");
-    if (NOACCESS(tempo) == 0) dos::KILL(tempo);
+    NODECLEANUP();
 
     ENTERHOME();
 

@@ -140,7 +140,8 @@ void SENDONE(const DownloadItem& item, const std::string& sizeText, const std::s
     LOCATEPRINT(8, 35, timeText);
     MARK(4, 61, Red);
 
-    LOCKEDCOPY(e.SourcePath, e.SendPath);
+    // A local caller's copies stay at their send paths; a remote caller's are working copies.
+    LOCKEDCOPY(e.SourcePath, e.SendPath, REMOTE());
 
     if (REMOTE()) ZIPNOTE(e.SendPath, e.Name);
     MARK(6, 61, Yellow);

@@ -4,8 +4,11 @@
 #include "door/config.h"
 #include "door/hostfile.h"
 #include "door/services.h"
+#include "door/workfiles.h"
+#include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
 #include "session/console/console.h"
+#include "session/serial/serial.h"
 #include "session/session.h"
 
 const char* const NodeWaitText = "  Please wait while other node is done.";
@@ -41,8 +44,14 @@ void NODEWAIT()
     // output was, or the next lines (a listing page) would start on row 23 and scroll.
     const int pos = GETCURSOR();
     LOCATEPRINT(23, 1, NodeWaitText);
+    // The lock is tried every 2 seconds; in between, a remote caller's carrier is checked
+    // every 200 ms, so that a caller who hangs up here ends the session at once.
     do {
-        WAITSECS(2);
+        bios::REFRESH();   // the sysop sees the wait text too
+        for (int step = 0; step < 10; ++step) {
+            if (Session.ComPort != 0 && PortIsOpen) CARRIERCHECK();
+            dos::SLEEPMS(200);
+        }
     } while (!NodeLock.TryTake(lck));
     BACKSPACES(39);
     LOCATEXY((pos >> 8) + 1, (pos & 0xFF) + 1);
@@ -71,8 +80,9 @@ void NODEFREE()
     NodeLock.Release();
 }
 
-void LOCKEDCOPY(std::string_view source, std::string_view destination)
+void LOCKEDCOPY(std::string_view source, std::string_view destination, bool workCopy)
 {
+    if (workCopy) NOTEWORKCOPY(destination);
     NODEWAIT();
     NODELOCK();
     try {

@@ -12,6 +12,7 @@
 #include "door/screens.h"
 #include "door/services.h"
 #include "door/taglist.h"
+#include "door/workfiles.h"
 #include "door/zipview.h"
 #include "pc/dos/dos.h"
 #include "session/keys.h"
@@ -147,8 +148,9 @@ void viewAction() {
                         REDRAWPAGE();
                     } else {
                         // The text is read from a copy, so no node waits while the caller
-                        // reads it.
-                        const std::string copy = SENDPATHOF(name);
+                        // reads it; under the node's own working name, so that a file named
+                        // like one of the node's files (the zip comment copy) replaces none.
+                        const std::string copy = NODEPATH(ViewCopyName);
                         LOCKEDCOPY(source, copy);
                         SHOWTEXTFILE(copy);
                         ANYKEY();

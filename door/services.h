@@ -41,8 +41,10 @@ void NODEWAIT();
 void NODELOCK();
 void NODEFREE();
 // A copy from the CD drive under the node lock: NODEWAIT, NODELOCK, COPYFILE, NODEFREE. The
-// lock is released on every way out of the copy, a failing one included.
-void LOCKEDCOPY(std::string_view source, std::string_view destination);
+// lock is released on every way out of the copy, a failing one included. A working copy (the
+// default) in the node directory is noted first, so that the next start-up removes it when
+// this node dies before it is deleted; a copy meant to stay (a local caller's download) is not.
+void LOCKEDCOPY(std::string_view source, std::string_view destination, bool workCopy = true);
 // True while this process holds the node lock.
 bool NODEHELD();
 

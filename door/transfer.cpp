@@ -171,9 +171,20 @@ void ZIPNOTE(std::string_view sendPath, std::string_view name)
     if (tail != "ZIP") return;
     LOCALNOTE("This screen is not seen by remote users.");
     ENTERNODEDIR();
-    const std::string line = "pkzip -z <" + TRIMMED(NODEDIR()) + "\\" +
-                             TRIMMED(DoorConfig.ZipCommentFile) + " " + TRIMMED(sendPath);
-    if (dos::SHELL(line) < 0) FAULT("Cannot run the command interpreter for pkzip");
+    const std::string note = TRIMMED(NODEDIR()) + "\\" + TRIMMED(DoorConfig.ZipCommentFile);
+    // The node's copy of the comment is gone when a file of that name was sent from the node
+    // directory: it is made again from the home directory's.
+    if (!dos::EXISTS(note)) {
+        ENTERHOME();
+        COPYFILE(HOMEPATH(TRIMMED(DoorConfig.ZipCommentFile)), note);
+        ENTERNODEDIR();
+    }
+    const std::string line = "pkzip -z <" + note + " " + TRIMMED(sendPath);
+    const int rc = dos::SHELL(line);
+    if (rc < 0) FAULT("Cannot run the command interpreter for pkzip");
+    if (rc != 0)
+        SYSOPNOTE("The zip comment could not be stamped into " + TRIMMED(sendPath) +
+                  " (pkzip error level " + std::to_string(rc) + "): it goes out without it.");
     ENTERHOME();
 }
 

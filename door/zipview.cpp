@@ -8,6 +8,7 @@
 #include "door/config.h"
 #include "door/screens.h"
 #include "door/services.h"
+#include "door/workfiles.h"
 #include "pc/dos/dos.h"
 #include "session/keys.h"
 #include "session/session.h"
@@ -95,10 +96,15 @@ After memberPrompt(std::string_view copy, const std::string members[], int count
 
     const std::string temp = nodePath("temp.txt");
     killIfThere(temp);  // a leftover of an earlier view
-    dos::SHELL("pkunzip " + std::string(copy) + " -e " + member + " " + NODEDIR());
-    const std::string extracted = nodePath(member);
-    if (NOACCESS(extracted) == 1 || !dos::RENAME(extracted, temp)) {
-        killIfThere(extracted);
+    // The member is extracted into the node's own working directory, so that a member named
+    // like one of the node's files (the zip comment copy, the archive copy) replaces none.
+    const std::string unzip = nodePath(UnzipDirName);
+    if (!dos::ISDIR(unzip)) dos::MKDIR(unzip);
+    dos::SHELL("pkunzip " + std::string(copy) + " -e " + member + " " + unzip);
+    const std::string extracted = unzip + "\\" + member;
+    const bool ok = NOACCESS(extracted) == 0 && dos::RENAME(extracted, temp);
+    REMOVEWORKDIR(unzip);
+    if (!ok) {
         PRINTLINE(ANSICOLOUR("[0;1;31m") + "Sorry, that file could not be extracted.", 0, 1);
         ANYKEY();
         settle(2);

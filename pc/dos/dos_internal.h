@@ -1,6 +1,8 @@
 // Shared state and helpers of the DOS layer's own files (not for the programs).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <array>
 #include <optional>
 #include <string>
@@ -57,8 +59,13 @@ std::optional<Split> SPLITPATH(std::string_view dospath, bool pattern = false);
 // The host name in hostdir that DOS name matches (exact spelling first, then all upper,
 // all lower, then the first other spelling in byte order); nullopt when none. isDir, when
 // given, is set to whether the name found is a directory (from the stat that found it).
+// root, when given, is the mount the lookup stays in: a symbolic link whose target lies
+// outside it (or is gone) is not there.
 std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string& name,
-                                  bool* isDir = nullptr);
+                                  bool* isDir = nullptr, const std::string* root = nullptr);
+// Stats host into st, following a symbolic link only when its target lies inside root (the
+// drive's mount, itself a real path). False when host is gone or is a link that leads out.
+bool STATINMOUNT(const std::string& root, const std::string& host, struct stat& st);
 // Walks components from the drive's root, every one an existing directory. nullopt and
 // LASTERROR 3 when one is missing.
 std::optional<std::string> WALKDIRS(int drive, const std::vector<std::string>& parts,

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -152,6 +153,55 @@ TEST_F(DosTest, ResolvesPathsWithinTheMount) {
     }
     EXPECT_FALSE(dos::HOSTPATH("E:\\X"));
     EXPECT_EQ(dos::LASTERROR().Device, "E:");
+}
+
+TEST_F(DosTest, LinksLeadingOutOfTheMountAreNotThere) {
+    // Outside the mounts: a secret file and a directory.
+    WRITE(Root + "/secret.txt", "secret");
+    fs::create_directories(Root + "/outdir");
+    WRITE(Root + "/outdir/in.txt", "out");
+    fs::create_symlink(Root + "/secret.txt", C + "/PASSWD.TXT");       // a file outside
+    fs::create_symlink("../secret.txt", C + "/bbs/rel.txt");           // relative, outside
+    fs::create_symlink(Root + "/outdir", C + "/OUTDIR");                // a directory outside
+    fs::create_symlink(D + "/data.dat", C + "/OND.DAT");                // another drive's mount
+    fs::create_symlink(C + "/readme.txt", C + "/bbs/INSIDE.TXT");       // inside: followed
+    fs::create_symlink(C + "/bbs", C + "/LINKDIR");                     // a directory inside
+    fs::create_symlink(Root + "/nowhere", C + "/DANGLE.TXT");           // dangling
+    fs::create_symlink(Root + "/made.txt", C + "/NEW.TXT");             // out, not yet there
+    Start();
+
+    for (const char* gone : {"C:\\PASSWD.TXT", "C:\\passwd.txt", "C:\\BBS\\REL.TXT",
+                             "C:\\OUTDIR\\IN.TXT", "C:\\OUTDIR", "C:\\OND.DAT", "C:\\DANGLE.TXT"}) {
+        SCOPED_TRACE(gone);
+        EXPECT_FALSE(dos::HOSTPATH(gone, true));
+        EXPECT_FALSE(dos::EXISTS(gone));
+        int f = dos::FREEFILE();
+        EXPECT_FALSE(dos::TRYOPEN(f, gone, dos::OpenMode::Input));
+        EXPECT_FALSE(dos::TRYOPEN(f, gone, dos::OpenMode::BinaryRead));
+        EXPECT_LT(dos::FILELEN(gone), 0);
+    }
+    EXPECT_FALSE(dos::ISDIR("C:\\OUTDIR"));
+    EXPECT_FALSE(dos::CHDIR("C:\\OUTDIR"));
+
+    // Writing a name that a link leading out holds never reaches the link's target.
+    int f = dos::FREEFILE();
+    EXPECT_FALSE(dos::TRYOPEN(f, "C:\\NEW.TXT", dos::OpenMode::Output));
+    EXPECT_FALSE(dos::TRYOPEN(f, "C:\\PASSWD.TXT", dos::OpenMode::Append));
+    EXPECT_FALSE(fs::exists(Root + "/made.txt"));
+    EXPECT_EQ(READ(Root + "/secret.txt"), "secret");
+
+    // Links inside the mount are followed.
+    EXPECT_TRUE(dos::EXISTS("C:\\BBS\\INSIDE.TXT"));
+    EXPECT_TRUE(dos::EXISTS("C:\\LINKDIR\\DOOR.SYS"));
+
+    // Listings show only what can be opened.
+    dos::FindRecord rec;
+    std::vector<std::string> names;
+    for (int rc = dos::FINDFIRST("C:\\*.*", dos::AttrDirectory, rec); rc == 0; rc = dos::FINDNEXT(rec))
+        names.push_back(rec.Name);
+    for (const char* gone : {"PASSWD.TXT", "OUTDIR", "OND.DAT", "DANGLE.TXT", "NEW.TXT"})
+        EXPECT_EQ(std::count(names.begin(), names.end(), std::string(gone)), 0) << gone;
+    EXPECT_EQ(std::count(names.begin(), names.end(), std::string("LINKDIR")), 1);
 }
 
 TEST_F(DosTest, CutsNamesToEightThree) {

@@ -145,6 +145,9 @@ bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise) {
         std::string parent = slash == 0 ? "/" : r->Host.substr(0, slash);
         if (HOSTREADONLY(parent)) return fail(ErrAccessDenied, dev);
     }
+    // A name that is not there for DOS may still be a host link leading out of the mount:
+    // a file is created only where no link stands.
+    if (!r->Exists) flags |= O_NOFOLLOW;
     int fd = ::open(r->Host.c_str(), flags, 0666);
     if (fd < 0 && mode == OpenMode::Binary && r->Exists && (errno == EACCES || errno == EROFS))
         fd = ::open(r->Host.c_str(), O_RDONLY | O_CLOEXEC);

@@ -92,7 +92,8 @@ int NEXTMATCH(FindRecord& rec) {
         const auto& [dosname, hostname] = Walk.Entries[idx];
         std::string host = Walk.HostDir == "/" ? "/" + hostname : Walk.HostDir + "/" + hostname;
         struct stat st;
-        if (::stat(host.c_str(), &st) != 0) continue;  // gone since the walk began
+        // Gone since the walk began, or a link that leads out of the drive's mount.
+        if (!STATINMOUNT(S().Drives[Walk.Drive].Root, host, st)) continue;
         bool dir = S_ISDIR(st.st_mode);
         if (dir && !(Walk.Attr & AttrDirectory)) continue;
         if (!dir && !S_ISREG(st.st_mode)) continue;

@@ -223,12 +223,28 @@ void SCAN(const std::string& hostdir) {
 }
 }  // namespace
 
-std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string& name, bool* isDir) {
+bool STATINMOUNT(const std::string& root, const std::string& host, struct stat& st) {
+    if (::lstat(host.c_str(), &st) != 0) return false;
+    if (!S_ISLNK(st.st_mode)) return true;
+    // A link: only a target inside the mount is there (the one cost that links pay).
+    char* real = ::realpath(host.c_str(), nullptr);
+    if (!real) return false;
+    const std::string target = real;
+    std::free(real);
+    const bool inside = root == "/" || target == root ||
+                        (target.size() > root.size() && target.compare(0, root.size(), root) == 0 &&
+                         target[root.size()] == '/');
+    return inside && ::stat(target.c_str(), &st) == 0;
+}
+
+std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string& name, bool* isDir,
+                                  const std::string* root) {
     // The stat that finds the name also tells whether it is a directory, so callers need
     // no second one.
     struct stat stbuf;
     auto here = [&](const std::string& n) {
-        if (::stat(JOIN(hostdir, n).c_str(), &stbuf) != 0) return false;
+        const std::string host = JOIN(hostdir, n);
+        if (root ? !STATINMOUNT(*root, host, stbuf) : ::stat(host.c_str(), &stbuf) != 0) return false;
         if (isDir) *isDir = S_ISDIR(stbuf.st_mode);
         return true;
     };
@@ -244,16 +260,18 @@ std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string&
     SCAN(hostdir);
     auto it = Cache.Best.find(up);
     if (it == Cache.Best.end()) return std::nullopt;
-    // Found by the scan: a name gone since then counts as no directory.
-    if (isDir && !here(it->second)) *isDir = false;
+    // Found by the scan: a name gone since then, or a link that leads out of the mount, is
+    // not there.
+    if (!here(it->second)) return std::nullopt;
     return it->second;
 }
 
 std::optional<std::string> WALKDIRS(int drive, const std::vector<std::string>& parts, size_t count) {
-    std::string host = S().Drives[drive].Root;
+    const std::string& root = S().Drives[drive].Root;
+    std::string host = root;
     for (size_t k = 0; k < count && k < parts.size(); ++k) {
         bool isDir = false;
-        auto found = LOOKUP(host, parts[k], &isDir);
+        auto found = LOOKUP(host, parts[k], &isDir, &root);
         if (!found || !isDir) {
             SETERROR(ErrPathNotFound, DEVICE(drive));
             return std::nullopt;
@@ -277,7 +295,7 @@ std::optional<Resolved> RESOLVE(std::string_view dospath, bool existing) {
     if (!dir) return std::nullopt;
     const std::string& last = sp->Parts.back();
     bool isDir = false;
-    auto found = LOOKUP(*dir, last, &isDir);
+    auto found = LOOKUP(*dir, last, &isDir, &S().Drives[sp->Drive].Root);
     if (found) {
         r.Host = JOIN(*dir, *found);
         r.Exists = true;

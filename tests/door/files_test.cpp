@@ -17,6 +17,7 @@
 #include "door/download.h"
 #include "door/services.h"
 #include "door/userday.h"
+#include "door/workfiles.h"
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
 #include "session/session.h"
@@ -304,6 +305,49 @@ TEST_F(DoorFiles, SizeOfAMissingTagCreatesNothing)
     dos::CLOSE(f);
     EXPECT_EQ(e2e::SLURP(Root + "/d/UTIL/HERE.TXT"), "12345");
     ::unsetenv("PC_DRIVE_D");
+}
+
+TEST_F(DoorFiles, StartUpRemovesWhatAKilledNodeLeft)
+{
+    Session.NodeNumber = 1;
+    const std::string home = C + "/DOOR/", node = C + "/TEMP/1/";
+    // Copies this node made in its node directory and never deleted (it was killed): a
+    // listing copy and a send copy, noted as they were made.
+    e2e::SPIT(C + "/SRC.TXT", "source");
+    LOCKEDCOPY("C:\\SRC.TXT", "C:\\TEMP\\1\\DIRX.LST");
+    LOCKEDCOPY("C:\\SRC.TXT", "C:\\TEMP\\1\\GAME.ZIP");
+    // A copy outside the node directory is never the clean-up's.
+    LOCKEDCOPY("C:\\SRC.TXT", "C:\\DOOR\\KEEP.TXT");
+    // A local caller's download copy stays where it was made.
+    LOCKEDCOPY("C:\\SRC.TXT", "C:\\TEMP\\1\\LOCAL.TXT", false);
+    // The viewers' working files, the transfer's and the editor's files.
+    for (const char* f : {"TEMPO.ZIP", "tmp.txt", "TEMP.TXT", "VIEW.TMP"}) e2e::SPIT(node + f, "x");
+    fs::create_directories(node + "UNZIP.TMP");
+    e2e::SPIT(node + "UNZIP.TMP/HALF.TXT", "half");
+    for (const char* f : {"1dn.bat", "1ok.fla", "1PMND.BAT", "1rtaglis.dat"}) e2e::SPIT(home + f, "x");
+    // What the request door left for the next download, and the sysop's own file.
+    e2e::SPIT(node + "REQ.ZIP", "requested");
+    e2e::SPIT(home + "1taglist.dat", "REQ.ZIP|C:\\HOLD\\REQ.ZIP|C:\\TEMP\\1\\REQ.ZIP\r\n");
+    e2e::SPIT(home + "1extreq.fla", "REQ.ZIP\r\n");
+    e2e::SPIT(node + "SYSOP.TXT", "mine");
+    // Another node's files are not this node's.
+    e2e::SPIT(home + "2dn.bat", "x");
+
+    NODECLEANUP();
+    for (const char* f : {"TEMP/1/DIRX.LST", "TEMP/1/GAME.ZIP", "TEMP/1/TEMPO.ZIP", "TEMP/1/tmp.txt",
+                          "TEMP/1/TEMP.TXT", "TEMP/1/VIEW.TMP", "TEMP/1/UNZIP.TMP", "DOOR/1dn.bat",
+                          "DOOR/1ok.fla", "DOOR/1PMND.BAT", "DOOR/1rtaglis.dat", "DOOR/1copies.lst"})
+        EXPECT_FALSE(fs::exists(C + "/" + f)) << f;
+    for (const char* f : {"TEMP/1/REQ.ZIP", "TEMP/1/SYSOP.TXT", "TEMP/1/LOCAL.TXT", "DOOR/KEEP.TXT",
+                          "DOOR/2dn.bat", "DOOR/1taglist.dat", "SRC.TXT"})
+        EXPECT_TRUE(fs::exists(C + "/" + f)) << f;
+
+    // A copy noted again goes at the next clean-up; a file nobody noted stays.
+    LOCKEDCOPY("C:\\SRC.TXT", "C:\\TEMP\\1\\GAME.ZIP");
+    fs::remove(home + "1extreq.fla");
+    NODECLEANUP();
+    EXPECT_FALSE(fs::exists(node + "GAME.ZIP"));
+    EXPECT_TRUE(fs::exists(node + "REQ.ZIP"));
 }
 
 TEST_F(DoorFiles, DayRecordFindsUpperCaseFileInOtherCase)

@@ -235,6 +235,8 @@ TEST_F(Transfer, MendBatchOnlyForNamesItCanCarry)
 
 TEST_F(Transfer, ZipStampOnlyOnNamesEndingZip)
 {
+    SPIT(HomeFile("NOTE.TXT"), "The sysop's comment\r\n");
+    SPIT(NodeFile("NOTE.TXT"), "The sysop's comment\r\n");
     CaptureCommand(0);
     for (const char* name : {"A.ZIP", "b.zip", "C.ARC", "ZIP", "D.ZI"}) ZIPNOTE("C:\\TEMP\\1\\X.ZIP", name);
     EXPECT_EQ(SLURP(Capture + ".lines"),
@@ -243,6 +245,26 @@ TEST_F(Transfer, ZipStampOnlyOnNamesEndingZip)
               "pkzip -z <C:\\TEMP\\1\\NOTE.TXT C:\\TEMP\\1\\X.ZIP\n");
     EXPECT_EQ(dos::GETDRIVE(), 'C');
     EXPECT_EQ(dos::GETDIR('C'), "DOOR");
+}
+
+TEST_F(Transfer, ZipStampPutsBackAGoneCommentCopyAndTellsTheSysopOfAFailure)
+{
+    // A file named like the comment file was sent from the node directory and deleted: the
+    // node's copy is made again from the home directory's before the next stamp.
+    SPIT(HomeFile("NOTE.TXT"), "The sysop's comment\r\n");
+    std::filesystem::remove(NodeFile("NOTE.TXT"));
+    CaptureCommand(0);
+    ZIPNOTE("C:\\TEMP\\1\\X.ZIP", "X.ZIP");
+    EXPECT_EQ(SLURP(NodeFile("NOTE.TXT")), "The sysop's comment\r\n");
+    EXPECT_EQ(SLURP(Capture + ".lines"), "pkzip -z <C:\\TEMP\\1\\NOTE.TXT C:\\TEMP\\1\\X.ZIP\n");
+    EXPECT_EQ(ROWTEXT(23).find("could not be stamped"), std::string::npos);
+
+    // pkzip fails: the sysop reads why the file goes out without the comment.
+    CaptureCommand(3);
+    ZIPNOTE("C:\\TEMP\\1\\X.ZIP", "X.ZIP");
+    EXPECT_NE(ROWTEXT(23).find("The zip comment could not be stamped into C:\\TEMP\\1\\X.ZIP"),
+              std::string::npos)
+        << ROWTEXT(23);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // text file and a ZIP, the sysop's file locks and a directory whose listing is missing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -145,6 +146,64 @@ TEST(ListingRoad, ViewsATextFileAndAZipMember) {
     ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
     p->CallerType(" ");
     ASSERT_TRUE(p->WaitCaller("F I L E   L I S T I N G"));
+}
+
+TEST(ListingRoad, AViewedFileNamedLikeTheZipCommentFileLeavesTheNodesCopy) {
+    CdHome h;
+    // The zip comment file is CHESS.TXT, like a file of the CD: viewing that file must not
+    // replace (and then delete) the node's copy of the sysop's comment.
+    std::string cfg = *h.Home.ReadFile("DOOR/tarn2dor.cfg");
+    cfg.replace(cfg.find("note.txt"), 8, "CHESS.TXT");
+    h.Home.WriteFile("DOOR/tarn2dor.cfg", cfg);
+    h.Home.WriteFile("DOOR/CHESS.TXT", "The sysop's comment\r\n");
+    auto p = h.Start();
+    OpenDirectory(*p, "1", "1");
+    ASSERT_TRUE(p->WaitCaller("End of List"));
+    EXPECT_EQ(h.Home.ReadFile("TEMP/1/CHESS.TXT"), "The sysop's comment\r\n");
+    p->CallerType("V\r");
+    ASSERT_TRUE(p->WaitCaller("View which file?"));
+    p->CallerType("A\r");
+    ASSERT_TRUE(p->WaitCaller("Chess openings"));
+    ASSERT_TRUE(p->WaitCaller("MORE"));
+    p->CallerType("C");
+    ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
+    p->CallerType(" ");
+    ASSERT_TRUE(p->WaitCaller("F I L E   L I S T I N G"));
+    EXPECT_EQ(h.Home.ReadFile("TEMP/1/CHESS.TXT"), "The sysop's comment\r\n");
+    EXPECT_FALSE(h.Home.Exists("TEMP/1/VIEW.TMP"));   // the viewing copy is gone
+}
+
+TEST(ListingRoad, ACallerWhoHangsUpWhileAnotherNodeCopiesIsGoneWithinASecond) {
+    CdHome h;
+    // Another node holds the node lock for as long as DOOR\hold.fla exists.
+    h.Home.WriteFile("DOOR/hold.fla", "hold");
+    e2e::Options o;
+    o.Path = e2e::TestBin("lockprobe");
+    o.Args = {"hold.fla"};
+    o.Line = e2e::LineKind::None;
+    e2e::Program other(h.Home, o);
+    ASSERT_TRUE(other.WaitConsole("lockprobe LOCKED"));
+
+    auto p = h.Start();
+    ASSERT_TRUE(p->WaitCaller("OPENING SCREEN"));
+    p->CallerType("\r");
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
+    p->CallerType("A\r");
+    ASSERT_TRUE(p->WaitCaller("Sample Shareware CD"));
+    p->CallerType("1\r");
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
+    p->CallerType("C\r");
+    ASSERT_TRUE(p->WaitCaller("Directory menu"));
+    p->CallerType("1\r");   // the listing copy waits for the lock
+    ASSERT_TRUE(p->WaitCaller("Please wait while other node is done."));
+    const auto dropped = std::chrono::steady_clock::now();
+    p->DropLine();
+    ASSERT_TRUE(p->WaitExit(std::chrono::milliseconds(5000)));
+    EXPECT_LT(std::chrono::steady_clock::now() - dropped, std::chrono::milliseconds(1500));
+    // The other node still holds its lock; this one never took it.
+    EXPECT_EQ(h.Home.ReadFile("DOOR/w.now"), "Wait\r\n");
+    h.Home.Remove("DOOR/hold.fla");
+    ASSERT_TRUE(other.WaitExit());
 }
 
 TEST(ListingRoad, LockedOfflineAndMissing) {

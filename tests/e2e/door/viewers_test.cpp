@@ -568,6 +568,25 @@ TEST(ZipView, MembersNamedLikeTheViewersOwnFilesAreShown)
     EXPECT_EQ(h.Home.ListDir("TEMP/1"), std::vector<std::string>{"TEMPO.ZIP"});
 }
 
+TEST(ZipView, AMemberNamedLikeTheZipCommentFileLeavesTheNodesCopy)
+{
+    // The member is extracted into the node's own working directory, never over the node's
+    // copy of the zip comment file (note.txt here).
+    ZipHome h({{"NOTE.TXT", TEXT("Member called note", 2), true}});
+    h.Home.WriteFile("TEMP/1/note.txt", "The sysop's comment\r\n");
+    auto p = PROBE(h, Archive);
+    ASSERT_TRUE(ATPROMPT(*p, 1));
+    p->CallerType("1\r");
+    ASSERT_TRUE(p->WaitCaller("Member called note line 2"));
+    ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
+    p->CallerType(" ");
+    ASSERT_TRUE(p->WaitCallerAt(23, 1, Another));
+    p->CallerType("N\r");
+    ASSERT_TRUE(p->WaitCallerBytes(Done));
+    EXPECT_EQ(h.Home.ReadFile("TEMP/1/note.txt"), "The sysop's comment\r\n");
+    EXPECT_EQ(h.Home.ListDir("TEMP/1"), (std::vector<std::string>{"TEMPO.ZIP", "note.txt"}));
+}
+
 TEST(ZipView, MemberNamesThatCannotBecomeACommandOrAPathAreRefused)
 {
     ZipHome h({{"A|B.TXT", "pipe\r\n"},

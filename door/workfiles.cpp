@@ -1,0 +1,98 @@
+// The node's working files and the start-up clean-up.
+#include "door/workfiles.h"
+
+#include <set>
+#include <vector>
+
+#include "door/config.h"
+#include "door/hostfile.h"
+#include "door/services.h"
+#include "door/taglist.h"
+#include "pc/dos/dos.h"
+
+const char* const ViewCopyName = "VIEW.TMP";
+const char* const UnzipDirName = "UNZIP.TMP";
+
+namespace {
+
+std::string COPIESLIST() { return HOMEPATH(NODEFILE("copies.lst")); }
+
+// The canonical form of a path, "" when it has none.
+std::string CANON(std::string_view path)
+{
+    auto full = dos::FULLPATH(path);
+    return full ? *full : std::string();
+}
+
+// True when the canonical path lies in the node directory.
+bool INNODEDIR(const std::string& full)
+{
+    const std::string dir = CANON(NODEDIR());
+    return !dir.empty() && full.size() > dir.size() + 1 && full.compare(0, dir.size(), dir) == 0 &&
+           full[dir.size()] == '\\';
+}
+
+void KILLIFTHERE(const std::string& path)
+{
+    if (dos::EXISTS(path)) dos::KILL(path);
+}
+
+}  // namespace
+
+std::string NODEPATH(std::string_view name)
+{
+    std::string p = NODEDIR();
+    if (p.empty() || p.back() != '\\') p += '\\';
+    return p + std::string(name);
+}
+
+void NOTEWORKCOPY(std::string_view destination)
+{
+    const std::string full = CANON(destination);
+    if (full.empty() || !INNODEDIR(full)) return;
+    APPENDLINE(COPIESLIST(), full);  // a note that cannot be written costs only the clean-up
+}
+
+void REMOVEWORKDIR(std::string_view dir)
+{
+    if (!dos::ISDIR(dir)) return;
+    const std::string d(dir);
+    std::vector<std::string> names;
+    dos::FindRecord rec;
+    for (int rc = dos::FINDFIRST(d + "\\*.*", 0, rec); rc == 0; rc = dos::FINDNEXT(rec))
+        names.emplace_back(rec.Name);
+    for (const std::string& n : names) dos::KILL(d + "\\" + n);
+    dos::RMDIR(d);
+}
+
+void NODECLEANUP()
+{
+    // Files that a tag list kept for the next download (the request door's) still send from
+    // the node directory.
+    std::set<std::string> keep;
+    if (dos::EXISTS(EXTREQPATH()))
+        for (const TaglistEntry& e : READTAGS()) keep.insert(CANON(e.SourcePath));
+
+    const std::string copies = COPIESLIST();
+    if (dos::EXISTS(copies)) {
+        std::vector<std::string> lines;
+        const int f = FREECHAN();
+        if (f > 0 && dos::TRYOPEN(f, copies, dos::OpenMode::Input)) {
+            std::string l;
+            while (dos::LINEINPUT(f, l)) lines.push_back(l);
+            dos::CLOSE(f);
+        }
+        for (const std::string& l : lines) {
+            const std::string full = CANON(l);
+            if (!full.empty() && INNODEDIR(full) && !keep.count(full)) KILLIFTHERE(full);
+        }
+        dos::KILL(copies);
+    }
+    for (const char* name : {"tempo.zip", "tmp.txt", "temp.txt", ViewCopyName}) {
+        const std::string p = NODEPATH(name);
+        if (!keep.count(CANON(p))) KILLIFTHERE(p);
+    }
+    REMOVEWORKDIR(NODEPATH(UnzipDirName));
+    for (const char* name : {"dn.bat", "ok.fla", "pmnd.bat"}) KILLIFTHERE(HOMEPATH(NODEFILE(name)));
+    KILLIFTHERE(RTAGLISTPATH());
+}
