@@ -209,21 +209,28 @@ TEST(ChatE2E, SysopEndsTheChatWhileTheCallerKeepsSending)
     auto p = CHAT(home);
     p->CallerType("a");
     ASSERT_TRUE(BOTH(*p, "a"));
-    bool escaped = false;
+    // The caller sends as fast as the line takes it, so bytes always wait; the sysop's Escape
+    // still ends the chat, and the caller's bytes after it go to the program's key wait.
+    const std::string burst(512, 'a');
+    bool escaped = false, ended = false;
+    size_t seen = 0;
     auto start = Clock::now();
-    // The caller sends without a pause; the sysop's Escape still ends the chat, and the
-    // caller's bytes after it go to the program's own key wait.
-    while (Clock::now() - start < e2e::DefaultTimeout()) {
-        p->CallerType("aaaa");
-        p->Pump(2);
+    while (Clock::now() - start < Ms(8000)) {
+        p->WriteLine(burst);
+        p->Pump(0);
         if (!escaped && Clock::now() - start > Ms(300)) {
             p->SysopKey(Key::Esc);
             escaped = true;
         }
-        if (p->Caller().Contains("KEY 65 ")) break;
+        const std::string& got = p->CallerBytes();
+        if (got.find("KEY 13 ", seen) != std::string::npos) {
+            ended = true;
+            break;
+        }
+        seen = got.size() > 8 ? got.size() - 8 : 0;
     }
-    ASSERT_TRUE(p->WaitCaller("KEY 65 ", Ms(2000)));
-    EXPECT_NE(p->CallerBytes().find("KEY 13 "), std::string::npos);
+    EXPECT_TRUE(ended) << "the chat went on while the caller kept sending";
+    ASSERT_TRUE(p->WaitCaller("KEY 65 "));
 }
 
 TEST(ChatE2E, TheChatsMinutesAreGivenBack)
