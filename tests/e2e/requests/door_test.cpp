@@ -91,6 +91,25 @@ TEST(RequestDoor, AFileNameThatIsNoPlainDosNameIsRefused)
     p->CallerType("\r");
     ASSERT_TRUE(MENU(*p));
     EXPECT_EQ(h.Queue(), std::vector<std::string>{});
+    // N to every CD offered, and N at "Is this correct?", make no request either.
+    for (const char* last : {"N\r", "n\r"}) {
+        p->CallerType("M\r");
+        ASSERT_TRUE(p->WaitUntil([&] { return p->Caller().Cursor() == e2e::Pos{6, 27} &&
+                                              !p->Caller().Contains("What is the name"); },
+                                 "the file name field"));
+        p->CallerType("GOOD.ZIP\r");
+        ASSERT_TRUE(p->WaitCallerAt(7, 27, "Is it Test CD? [y/N]:"));
+        p->CallerType(std::string(last) == "N\r" ? "N\r" : "Y\r");
+        if (std::string(last) == "N\r") {
+            ASSERT_TRUE(p->WaitCallerAt(7, 27, "Is it Offline Archive? [y/N]:"));
+            p->CallerType("\r");
+        } else {
+            ASSERT_TRUE(p->WaitCaller("Is this correct? [Y/n]:"));
+            p->CallerType(last);
+        }
+        ASSERT_TRUE(MENU(*p));
+    }
+    EXPECT_EQ(h.Queue(), std::vector<std::string>{});
 }
 
 TEST(RequestDoor, CollectingBeforeAndAfterTheStatus)
