@@ -1,8 +1,6 @@
 #include "door/doorutil.h"
 
-#include <unistd.h>
 
-#include <cstdio>
 #include <string>
 
 #include "pc/bios/bios.h"
@@ -18,11 +16,25 @@ void DOORPAUSE(int seconds) {
     }
 }
 
+std::string NOTEROW(std::string_view text) {
+    constexpr size_t Room = 79;
+    std::string_view shown = text;
+    if (shown.size() > Room) {
+        // Cut at the last blank that leaves the row's room, or hard when a word fills it.
+        const size_t blank = text.substr(0, Room + 1).rfind(' ');
+        shown = text.substr(0, blank != std::string_view::npos && blank > 0 ? blank : Room);
+        while (!shown.empty() && shown.back() == ' ') shown.remove_suffix(1);
+    }
+    std::string line(shown);
+    line.resize(Room, ' ');
+    return line;
+}
+
 void LOCALNOTE(std::string_view text) {
+    dos::TRACE(text);
     int row = 0, col = 0;
     bios::GETCURSORPOS(row, col);
-    std::string line(text.substr(0, 79));
-    line.resize(79, ' ');
+    const std::string line = NOTEROW(text);
     bios::SETCURSORPOS(bios::TextRows - 1, 0);
     // Through the BIOS, so the text is shown as it stands and nothing scrolls.
     for (size_t i = 0; i < line.size(); ++i) {
@@ -33,8 +45,3 @@ void LOCALNOTE(std::string_view text) {
     bios::SETCURSORPOS(row, col);
 }
 
-void SYSOPNOTE(std::string_view text) {
-    LOCALNOTE(text);
-    if (::isatty(2)) return;
-    std::fprintf(stderr, "tarn2dor: %.*s\n", static_cast<int>(text.size()), text.data());
-}

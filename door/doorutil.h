@@ -6,9 +6,9 @@
 // Waits seconds of session time; a key pressed at the local keyboard ends the pause early
 // (the key stays queued). Serves nothing else.
 void DOORPAUSE(int seconds);
-// Shows a note for the sysop on row 23 of the local screen only (the caller sees nothing);
-// the cursor stays where it was.
+// Shows a note for the sysop on row 23 of the local screen only (the caller sees nothing),
+// cut at a word to the row's 79 columns; the cursor stays where it was. The whole note also
+// goes to standard error (dos::TRACE), so a headless node leaves it in the BBS's log.
 void LOCALNOTE(std::string_view text);
-// LOCALNOTE, and the same line on standard error for the sysop's records unless standard
-// error is a terminal (where it would spoil the console screen).
-void SYSOPNOTE(std::string_view text);
+// The note as row 23 shows it: 79 columns, a longer text cut at its last blank that fits.
+std::string NOTEROW(std::string_view text);

@@ -1,27 +1,12 @@
 // The error exit and the program's one error handler.
 #include "door/errexit.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <exception>
 
 #include "door/config.h"
 #include "door/hostfile.h"
 #include "pc/dos/dos.h"
 #include "session/session.h"
-
-namespace {
-
-// The error's own text goes to standard error for the sysop's records, unless standard error
-// is a terminal (where it would spoil the console screen).
-void NOTE(const char* what)
-{
-    if (::isatty(2)) return;
-    std::fprintf(stderr, "tarn2dor: %s\n", what);
-}
-
-}  // namespace
 
 std::string ERRORLOGLINE(int code, std::string_view device, std::string_view date,
                          std::string_view time)
@@ -34,9 +19,12 @@ std::string ERRORLOGLINE(int code, std::string_view device, std::string_view dat
 void ERREXIT()
 {
     try {
-        bool home = GOHOME();
-        if (home && !DoorConfig.ErrorLogPath.empty()) {
-            const dos::DosError& e = dos::LASTERROR();
+        // The log line is written even when the home cannot be made current: a log named by
+        // a full path still gets it. It names the last critical device error, not the call
+        // that failed.
+        GOHOME();
+        if (!DoorConfig.ErrorLogPath.empty()) {
+            const dos::DosError& e = dos::LASTCRITICAL();
             APPENDLINE(DoorConfig.ErrorLogPath,
                        ERRORLOGLINE(e.Code & 0xFF, e.Device, dos::DATESTR(), dos::TIMESTR()));
         }
@@ -52,11 +40,11 @@ void GUARDED(void (*body)())
         body();
         return;
     } catch (const dos::DosFault& f) {
-        NOTE(f.what());
+        dos::TRACE(f.what());
     } catch (const std::exception& e) {
-        NOTE(e.what());
+        dos::TRACE(e.what());
     } catch (...) {
-        NOTE("unknown error");
+        dos::TRACE("unknown error");
     }
     ERREXIT();
 }

@@ -209,7 +209,7 @@ void TRANSFER(const DownloadItem& item)
         ENTERHOME();
         if (rc < 0) {
             // No command interpreter, no transfer: never an OK.
-            SYSOPNOTE("The command interpreter could not be run: the file was not sent.");
+            LOCALNOTE("The command interpreter could not be run: the file was not sent.");
             OKFLAGCLEAR();
         }
         DROPRECEIVED();
@@ -244,7 +244,7 @@ void RUNMEND(const DownloadItem& item)
     ENTERHOME();
     if (Session.UserName == Session.SysopName) return;
     if (!MENDNAMEOK(Session.UserName)) {
-        SYSOPNOTE("PATHMEND not run: the caller's name holds < > | % - or a control character.");
+        LOCALNOTE("PATHMEND not run: the caller's name holds < > | % - or a control character.");
         return;
     }
     const std::string pmnd = MENDBATCHNAME();
@@ -254,9 +254,9 @@ void RUNMEND(const DownloadItem& item)
     int rc = dos::SHELL(pmnd);
     ENTERHOME();
     if (rc < 0) {
-        SYSOPNOTE("PATHMEND not run: the command interpreter could not be run.");
+        LOCALNOTE("PATHMEND not run: the command interpreter could not be run.");
     } else if (rc != 0) {
-        SYSOPNOTE("PATHMEND did not run or failed (error level " + std::to_string(rc) + ").");
+        LOCALNOTE("PATHMEND did not run or failed (error level " + std::to_string(rc) + ").");
     }
     KILLIFTHERE(pmnd);
 }

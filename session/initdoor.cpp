@@ -76,6 +76,7 @@ void CONFIGERROR(std::string_view message)
 {
     const std::string& crlf = Session.CrLf;
     CONPRINT(crlf + crlf + std::string(message) + crlf + crlf);
+    dos::TRACE(message);
     WAITSECS(5);
     ENDPROGRAM();
 }
@@ -91,12 +92,14 @@ void READDOORCFG(std::string_view path)
 
     if (NOACCESS(path) == 1) {
         CONPRINT(crlf + crlf + "Could Not Read " + std::string(path));
+        dos::TRACE("Could Not Read " + std::string(path));
         WAITSECS(5);
         ENDPROGRAM();
     }
     int n = dos::FREEFILE();
     if (n <= 0 || !dos::TRYOPEN(n, path, dos::OpenMode::Input)) {
         CONPRINT(crlf + crlf + "Could Not Read " + std::string(path));
+        dos::TRACE("Could Not Read " + std::string(path));
         WAITSECS(5);
         ENDPROGRAM();
     }
@@ -229,10 +232,18 @@ void OPENDOOR()
 
     if (READDOORSYS() == 1) {
         CONPRINT(s.CrLf + s.CrLf + "Could Not Read DOOR.SYS" + s.CrLf);
+        dos::TRACE("Could Not Read DOOR.SYS: " + s.DoorSysDir +
+                   "\\DOOR.SYS is missing, unreadable or shorter than 35 lines");
         ENDPROGRAM();
     }
 
     if (s.LocalMode == 0) {
+        if (s.PortRate < 2) {
+            // No usable speed (DOOR.SYS line 2 of 0 or not a number, with line 5 N, or line 5
+            // itself): the port is opened at 2400, as a connect rate of 0 counts elsewhere.
+            dos::TRACE("DOOR.SYS gives no port rate (lines 2 and 5); the port is opened at 2400");
+            s.PortRate = 2400;
+        }
         if (s.ComPort < 3) {
             UartIrq = 0;
             UartBase = 0;
@@ -252,6 +263,9 @@ void OPENDOOR()
         if (rc != 0) {
             s.LocalMode = 1;
             CONPRINT(s.CrLf + s.CrLf + "Could Not Initialize Communications Port" + s.CrLf);
+            dos::TRACE("Could Not Initialize Communications Port (COM" +
+                       std::to_string(s.ComPort) + ", interface " +
+                       std::to_string(s.ComInterface) + ", error " + std::to_string(rc) + ")");
             ENDPROGRAM();
         }
     }

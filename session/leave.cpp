@@ -168,9 +168,11 @@ void HANDOVER(std::string_view program)
     // Only when the next program cannot be started: end here, never retry.
     const std::string& crlf = Session.CrLf;
     Session.LocalMode = 1;
-    CONPRINT(crlf + crlf +
-             (why == ChainFailure::TailTooLong ? "Command Line Too Long For " : "Could Not Start ") +
-             std::string(program) + crlf);
+    const std::string text =
+        (why == ChainFailure::TailTooLong ? "Command Line Too Long For " : "Could Not Start ") +
+        std::string(program);
+    CONPRINT(crlf + crlf + text + crlf);
+    dos::TRACE(text);
     CLOSEEVERYTHING();
     ENDPROCESS();
 }
@@ -188,6 +190,7 @@ void FAULTEXIT(std::string_view message)
     if (!message.empty()) {
         const std::string& crlf = Session.CrLf;
         CONPRINT(crlf + crlf + std::string(message) + crlf);
+        dos::TRACE(message);
     }
     CLOSEEVERYTHING();
     ENDPROCESS();

@@ -43,6 +43,12 @@ struct DosError {
 // The last failed call's error (Code 0 when none failed yet).
 const DosError& LASTERROR();
 void SETERROR(int code, std::string device);
+// The last critical device error of the run (the errors DOS reports through its critical
+// error handler, codes 19-31: write-protect, drive not ready, read and write faults, ...), as
+// that handler numbers them: Code = DOS code - 19 (0 write-protect, 2 drive not ready,
+// 10 write fault, 11 read fault, 12 general failure), with its device. Code 0 and an empty
+// Device while none came. Other failures (a missing file, a full disk) do not change it.
+const DosError& LASTCRITICAL();
 
 // A program-level error: what BASIC would raise. One handler per program catches it.
 class DosFault : public std::runtime_error {
@@ -209,5 +215,11 @@ int SHELL(std::string_view line);
 
 // The host directory the running program was started from.
 const std::string& PROGRAMDIR();
+
+// ---- the sysop's records ---------------------------------------------------------------------
+// Writes "<program>: text" as one line on standard error (line breaks in text become blanks),
+// in one write, so that a headless node leaves its messages in the BBS's log. Nothing is
+// written when standard error is the caller's line or the terminal the console is drawn on.
+void TRACE(std::string_view text);
 
 }  // namespace dos

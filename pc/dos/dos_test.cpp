@@ -204,6 +204,22 @@ TEST_F(DosTest, LinksLeadingOutOfTheMountAreNotThere) {
     EXPECT_EQ(std::count(names.begin(), names.end(), std::string("LINKDIR")), 1);
 }
 
+TEST_F(DosTest, TheLastCriticalErrorOutlivesLaterFailures) {
+    // A missing file is no critical error: it leaves the record as it was.
+    const int n = dos::FREEFILE();
+    EXPECT_FALSE(dos::TRYOPEN(n, "C:\\NOSUCH.TXT", dos::OpenMode::Input));
+    EXPECT_EQ(dos::LASTERROR().Code, dos::ErrFileNotFound);
+    const dos::DosError before = dos::LASTCRITICAL();
+    EXPECT_EQ(before.Code, 0);
+    EXPECT_EQ(before.Device, "");
+    // A read fault on E: is: numbered as the critical error handler numbers it (30 - 19).
+    dos::SETERROR(dos::ErrReadFault, "E:");
+    EXPECT_FALSE(dos::TRYOPEN(n, "C:\\NOSUCH.TXT", dos::OpenMode::Input));
+    EXPECT_EQ(dos::LASTCRITICAL().Code, 11);
+    EXPECT_EQ(dos::LASTCRITICAL().Device, "E:");
+    EXPECT_EQ(dos::LASTERROR().Code, dos::ErrFileNotFound);
+}
+
 TEST_F(DosTest, CutsNamesToEightThree) {
     struct Case {
         const char* path;

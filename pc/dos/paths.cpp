@@ -19,6 +19,7 @@ namespace dos {
 
 namespace {
 DosError LastError;
+DosError LastCritical;
 
 bool ALLOWEDCHAR(unsigned char c) {
     if (c >= 0x80) return true;
@@ -64,9 +65,11 @@ std::string JOIN(const std::string& dir, const std::string& name) {
 
 const DosError& LASTERROR() { return LastError; }
 void SETERROR(int code, std::string device) {
+    if (code >= 19 && code <= 31) LastCritical = {code - 19, device};
     LastError.Code = code;
     LastError.Device = std::move(device);
 }
+const DosError& LASTCRITICAL() { return LastCritical; }
 
 namespace detail {
 

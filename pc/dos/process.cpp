@@ -88,6 +88,33 @@ std::string MAKETAIL(const std::vector<std::string>& args) {
     return UPPER(t);
 }
 
+void TRACE(std::string_view text) {
+    if (!host::STDERRFREE()) return;
+    char buf[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string self = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "program";
+    self.erase(0, self.rfind('/') + 1);
+    std::string line = self + ": ";
+    bool blank = false;  // a run of line breaks becomes one blank
+    for (char c : text) {
+        if (c == '\r' || c == '\n') {
+            blank = true;
+            continue;
+        }
+        if (blank && line.back() != ' ') line += ' ';
+        blank = false;
+        line += c;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    line += '\n';
+    for (size_t done = 0; done < line.size();) {
+        const ssize_t w = ::write(2, line.data() + done, line.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<size_t>(w);
+    }
+}
+
 const std::string& PROGRAMDIR() {
     if (ProgramDir.empty()) ProgramDir = SELFDIR();
     return ProgramDir;

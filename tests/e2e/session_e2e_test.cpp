@@ -66,7 +66,7 @@ TEST(SessionE2E, LocalSessionShowsTheUserPage)
 struct EndCase {
     const char* Name;
     std::function<void(BbsHome&)> Setup;
-    std::string Action;
+    std::string Action;  // line 9 for the test door; empty: the set-up wrote the configuration
     e2e::LineKind Line;
     const char* Shown;   // on the sysop's console
 };
@@ -78,12 +78,14 @@ TEST_P(SessionEndE2E, EndsCleanlyWithExitCodeZero)
     const EndCase& c = GetParam();
     BbsHome home;
     c.Setup(home);
-    Options o = LOCALRUN(CONFIG(home, c.Action));
+    Options o = LOCALRUN(c.Action.empty() ? "C:\\BBS\\NODE1.CFG" : CONFIG(home, c.Action));
     o.Line = c.Line;
     Program p(home, o);
     ASSERT_TRUE(p.WaitConsole(c.Shown));
     ASSERT_TRUE(p.WaitExit());
     EXPECT_EQ(p.ExitCode(), 0) << p.Log();
+    // The same message, one line, on standard error for the BBS's log.
+    EXPECT_NE(p.Log().find(std::string("testdoor: ") + c.Shown), std::string::npos) << p.Log();
 }
 
 const EndCase EndCases[] = {
@@ -92,6 +94,12 @@ const EndCase EndCases[] = {
      e2e::LineKind::None, "Could Not Read DOOR.SYS"},
     {"RemoteWithoutAPort", [](BbsHome& h) { h.WriteDoorSys(DoorSys()); }, "END", e2e::LineKind::None,
      "Could Not Initialize Communications Port"},
+    {"BadInterfaceLine",
+     [](BbsHome& h) {
+         h.WriteDoorSys(DoorSys::Local());
+         h.WriteSessionCfg(SessionCfg().Set(e2e::sc::Interface, "X25"));
+     },
+     "", e2e::LineKind::None, "Line 5 of Configuration File is Invalid. Need Interface."},
     {"UncaughtError", [](BbsHome& h) { h.WriteDoorSys(DoorSys::Local()); }, "FAULT",
      e2e::LineKind::None, "Test Fault"},
     {"UncaughtErrorRemote", [](BbsHome& h) { h.WriteDoorSys(DoorSys()); }, "FAULT",
@@ -220,6 +228,32 @@ TEST(SessionE2E, RemoteChainKeepsTheLine)
     ASSERT_TRUE(p.WaitCaller("Returning to Harness Test BBS."));
     ASSERT_TRUE(p.WaitExit());
     EXPECT_EQ(p.ExitCode(), 0) << p.Log();
+}
+
+TEST(SessionE2E, AHeadlessNodeLeavesItsStartFailureOnStandardError)
+{
+    BbsHome home;
+    home.WriteDoorSys(DoorSys().Truncate(31));
+    Options o = REMOTERUN(CONFIG(home, "END"));
+    o.Console = e2e::ConsoleKind::None;
+    Program p(home, o);
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.ExitCode(), 0);
+    EXPECT_NE(p.Log().find("testdoor: Could Not Read DOOR.SYS: C:\\BBS\\DOOR.SYS is missing, "
+                           "unreadable or shorter than 35 lines\n"),
+              std::string::npos)
+        << p.Log();
+}
+
+TEST(SessionE2E, AConnectRateOfZeroOpensThePortAt2400)
+{
+    BbsHome home;
+    home.WriteDoorSys(DoorSys().Set(e2e::ds::ConnectBaud, "0").Set(e2e::ds::PortRate, "N"));
+    Program p(home, REMOTERUN(CONFIG(home, "END")));
+    ASSERT_TRUE(p.WaitCaller("Returning to Harness Test BBS."));
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.ExitCode(), 0);
+    EXPECT_NE(p.Log().find("the port is opened at 2400"), std::string::npos) << p.Log();
 }
 
 TEST(SessionE2E, MissingConfigurationSaysSoAndWaits)

@@ -277,9 +277,46 @@ TEST_P(DoorMenu, ErrorsAfterStartGoToTheErrorLog)
         EXPECT_EQ(p->ExitCode(), 0);
         auto log = h.Home.ReadFile("DOOR/ERR.LOG");
         ASSERT_TRUE(log.has_value()) << p->Log();
-        EXPECT_EQ(log->rfind("Error  ", 0), 0u) << *log;
-        EXPECT_NE(log->find(" in device: C: on "), std::string::npos) << *log;
+        // No critical device error came: code 0 and no device, whatever call failed.
+        EXPECT_EQ(log->rfind("Error  0 in device:  on ", 0), 0u) << *log;
+        // The fault's own text is on standard error.
+        EXPECT_NE(p->Log().find("tarn2dor: "), std::string::npos) << p->Log();
     }
+}
+
+TEST(DoorTraces, AHomeThatCannotBeEnteredStillGetsItsLogLine)
+{
+    DoorHome h(true);
+    std::string cfg = *h.Home.ReadFile("DOOR/tarn2dor.cfg");
+    cfg.replace(cfg.find("C:\\DOOR\r\n"), 9, "C:\\NOHOME\r\n");
+    cfg.replace(cfg.find("C:\\DOOR\\ERR.LOG"), 15, "C:\\BBS\\ERR.LOG");
+    h.Home.WriteFile("DOOR/tarn2dor.cfg", cfg);
+    e2e::Options o;
+    o.Path = e2e::Bin("tarn2dor");
+    o.Args = {h.Cfg};
+    o.Console = e2e::ConsoleKind::None;  // a headless node
+    e2e::Program p(h.Home, o);
+    ASSERT_TRUE(p.WaitCaller("Returning to Harness Test BBS."));
+    ASSERT_TRUE(p.WaitExit());
+    const auto log = h.Home.ReadFile("BBS/ERR.LOG");
+    ASSERT_TRUE(log.has_value()) << p.Log();
+    EXPECT_EQ(log->rfind("Error  0 in device:  on ", 0), 0u) << *log;
+    EXPECT_NE(p.Log().find("tarn2dor: "), std::string::npos) << p.Log();
+}
+
+TEST(DoorTraces, LocalNotesReachStandardError)
+{
+    DoorHome h(true);
+    h.Home.WriteFile("DOOR/cdsonlin.lst", "Test CD,10,TESTCD.LST,OK,E:,*\r\nbroken line\r\n");
+    auto p = h.Start();
+    ASSERT_TRUE(p->WaitCaller("OPENING SCREEN ANSI"));
+    p->CallerType("\r");
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU ANSI"));
+    p->CallerType("A\r");
+    ASSERT_TRUE(p->WaitConsole("cdsonlin.lst line 2 is not six fields; skipped."));
+    EXPECT_NE(p->Log().find("tarn2dor: cdsonlin.lst line 2 is not six fields; skipped.\n"),
+              std::string::npos)
+        << p->Log();
 }
 
 TEST_P(DoorMenu, MissingDoorConfigurationEndsTheVisitWithoutALog)
