@@ -183,7 +183,7 @@ void ZIPNOTE(std::string_view sendPath, std::string_view name)
     const int rc = dos::SHELL(line);
     if (rc < 0) FAULT("Cannot run the command interpreter for pkzip");
     if (rc != 0)
-        SYSOPNOTE("The zip comment could not be stamped into " + TRIMMED(sendPath) +
+        LOCALNOTE("The zip comment could not be stamped into " + TRIMMED(sendPath) +
                   " (pkzip error level " + std::to_string(rc) + "): it goes out without it.");
     ENTERHOME();
 }
