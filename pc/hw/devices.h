@@ -30,6 +30,8 @@ public:
     virtual void Poll(bool host) {}
     // True when the device's host had more input than it could take (poll again soon).
     virtual bool More() { return false; }
+    // Hands what the device holds for sending to its host (the end of a burst, a drain).
+    virtual void Flush() {}
     const uint16_t Base;
     const uint16_t Count;
 };
@@ -52,6 +54,9 @@ public:
     virtual void WriteW(uint32_t offset, uint16_t value) {
         WriteB(offset, uint8_t(value & 0xFF));
         WriteB(offset + 1, uint8_t(value >> 8));
+    }
+    virtual void WriteBlock(uint32_t offset, const uint8_t* data, size_t n) {
+        for (size_t i = 0; i < n; i++) WriteB(offset + uint32_t(i), data[i]);
     }
     virtual void Serve(bool on) {}
     const uint32_t MemBase;

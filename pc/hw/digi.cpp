@@ -131,6 +131,14 @@ public:
         MemoryDevice::WriteW(off, value);
     }
 
+    void WriteBlock(uint32_t off, const uint8_t* data, size_t n) override {
+        if (off >= PageStart && Shown < Pages && off + n <= WindowSize) {
+            std::memcpy(&PageMem[Shown][off - PageStart], data, n);
+            return;
+        }
+        MemoryDevice::WriteBlock(off, data, n);
+    }
+
     void Serve(bool on) override { Serving = on; }
 
     void Poll(bool host) override {
@@ -242,11 +250,12 @@ private:
         host::Line* l = LINE(ch);
         uint16_t start = get;
         while (get != put) {
-            if (l) {
-                if (!l->Cts()) break;
-                l->Write(*RING(ch, get));
-            }
-            get = get + 1 > last ? first : uint16_t(get + 1);
+            // The run up to the put pointer or the ring's last offset.
+            size_t run = put > get ? size_t(put - get) : size_t(last - get + 1);
+            size_t took = l ? l->WriteRun(RING(ch, get), run) : run;
+            get = uint16_t(get + took);
+            if (get > last) get = first;
+            if (took < run) break;
         }
         if (get != start) SETW(BLOCK(ch) + TxGet, get);
     }

@@ -52,6 +52,9 @@ uint8_t PEEKB(uint16_t seg, uint16_t off);
 uint16_t PEEKW(uint16_t seg, uint16_t off);
 void POKEB(uint16_t seg, uint16_t off, uint8_t value);
 void POKEW(uint16_t seg, uint16_t off, uint16_t value);
+// A block copy into memory (as REP MOVSB): n bytes from data to seg:off onwards, within the
+// segment. One safe point, before the first byte.
+void MOVSB(uint16_t seg, uint16_t off, const uint8_t* data, size_t n);
 
 // Interrupts off and on (CLI/STI): no safe point delivers or polls in between.
 void CLI();

@@ -14,8 +14,12 @@
 //   AH 08h        peek: AH FFh nothing waits, else AH 00h and AL the byte (left)
 //   AH FCh        receive: AH 80h nothing waits, else AH 00h and AL the byte (taken)
 // Other functions leave AX as it was. The driver keeps up to 4 KiB of received bytes; the
-// host keeps the rest, so the count and the receive always agree.
+// host keeps the rest, so the count and the receive always agree. Bytes sent wait in a
+// 4 KiB transmit buffer that goes to the host when it fills, at every other call, at each
+// host look and at the end of each burst of output (hw::LINEBURSTEND and the other line
+// calls), so none stays there past the string that sent it.
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <string>
 
@@ -59,6 +63,7 @@ public:
             if (size_t(n) < lines.size() && lines[size_t(n)]) {
                 p.L = std::move(lines[size_t(n)]);
                 p.Opened = true;
+                p.Up = p.L->Carrier();
             }
         }
     }
@@ -70,6 +75,11 @@ public:
             return;
         }
         Port& p = P[r.DX];
+        if (r.AH() == 0x01) {  // the busy call first, without a look at the host
+            SEND(p, r);
+            return;
+        }
+        TXFLUSH(p);
         switch (r.AH()) {
         case 0x06:
         case 0xF4: r.AX = 0x0000; break;
@@ -92,21 +102,6 @@ public:
         case 0x20:
         case 0xFB: STATUS(p, r); break;
         case 0x03: STATUS(p, r); break;
-        case 0x01: {
-            uint8_t byte = r.AL();
-            bool sent = false;
-            if (l->Carrier()) {
-                if (!l->Cts()) l->WaitOutput(1);
-                if (l->Cts()) {
-                    l->Write(byte);
-                    sent = true;
-                }
-            }
-            STATUS(p, r);
-            r.SetAH(uint8_t(r.AH() | (sent ? 0x00 : 0x80)));
-            r.SetAL(byte);
-            break;
-        }
         case 0x0A:
             FILL(p);
             r.AX = uint16_t(p.Rx.size());
@@ -136,22 +131,67 @@ public:
         if (!host) return;
         for (Port& p : P) {
             if (!p.Opened || !p.L) continue;
+            TXFLUSH(p);
             p.L->Poll();
+            p.Up = p.L->Carrier();
             FILL(p);
         }
+    }
+
+    void Flush() override {
+        for (Port& p : P)
+            if (p.TxN) TXFLUSH(p);
     }
 
 private:
     struct Port {
         std::string Name, Spec;
         bool Opened = false, Raised = false;
+        bool Up = false;  // carrier as last seen
         std::unique_ptr<host::Line> L;
         std::deque<uint8_t> Rx;
+        uint8_t Tx[4096];
+        size_t TxN = 0;
     };
+
+    // Send AL: into the transmit buffer, refused without carrier or when the buffer stays
+    // full (the host took nothing within a millisecond).
+    void SEND(Port& p, Regs& r) {
+        uint8_t byte = r.AL();
+        bool sent = false;
+        if (p.TxN == sizeof p.Tx) {
+            TXFLUSH(p);
+            if (p.TxN == sizeof p.Tx && p.Up) {
+                p.L->WaitOutput(1);
+                TXFLUSH(p);
+            }
+        }
+        if (p.Up && p.TxN < sizeof p.Tx) {
+            p.Tx[p.TxN++] = byte;
+            sent = true;
+        }
+        uint8_t line = uint8_t(0x60 | (p.Rx.empty() ? 0x00 : 0x01) | (sent ? 0x00 : 0x80));
+        r.AX = uint16_t((line << 8) | byte);
+    }
+
+    void TXFLUSH(Port& p) {
+        if (p.TxN) {
+            size_t took = p.L->WriteRun(p.Tx, p.TxN);
+            if (took < p.TxN) std::memmove(p.Tx, p.Tx + took, p.TxN - took);
+            p.TxN -= took;
+        }
+        p.Up = p.L->Carrier();
+        if (!p.Up) p.TxN = 0;  // for a caller who is gone
+    }
 
     host::Line* LINE(int n) {
         Port& p = P[n];
-        if (!p.Opened) {
+        return p.Opened ? p.L.get() : OPENPORT(n);
+    }
+
+    [[gnu::noinline]] host::Line* OPENPORT(int n) {
+        Port& p = P[n];
+        {
             p.Opened = true;
             if (p.Spec.empty()) {
                 SETLINEERROR("INT 14h port " + std::to_string(n) + " has no endpoint (PC_" + p.Name +
@@ -161,6 +201,7 @@ private:
                 p.L = host::OPENLINE(p.Name, p.Spec, &why);
                 if (!p.L) SETLINEERROR(p.Name + " (" + p.Spec + "): " + why);
             }
+            if (p.L) p.Up = p.L->Carrier();
         }
         return p.L.get();
     }

@@ -380,6 +380,23 @@ void POKEW(uint16_t seg, uint16_t off, uint16_t value)
     POKEB(seg, uint16_t(off + 1), uint8_t(value >> 8));
 }
 
+void MOVSB(uint16_t seg, uint16_t off, const uint8_t* data, size_t n)
+{
+    BOOT();
+    SAFEPOINT();
+    if (n > size_t(0x10000 - off)) n = size_t(0x10000 - off);
+    uint32_t at;
+    MemoryDevice* d = WINDOW(seg, off, at);
+    if (d && at + n <= d->MemSize) {
+        d->WriteBlock(at, data, n);
+        return;
+    }
+    for (size_t i = 0; i < n; i++) {  // across a window's edge: byte by byte
+        uint32_t a;
+        if (MemoryDevice* w = WINDOW(seg, uint16_t(off + i), a)) w->WriteB(a, data[i]);
+    }
+}
+
 void CLI() { M().Cli++; }
 void STI()
 {
@@ -408,10 +425,33 @@ void SETINT14(std::function<void(Regs&)> handler)
 }
 
 // ---- the lines as a whole ----
-void LINEBURSTEND() { host::LINEBURSTEND(); }
-void LINEDRAIN(int timeout_ms) { host::LINEDRAIN(timeout_ms); }
-void LINEWAIT(int max_ms) { host::LINEWAIT(max_ms); }
-void LINEHOLD(bool held) { host::LINEHOLD(held); }
+namespace {
+void FLUSHDEVICES()
+{
+    for (auto& d : M().Devices) d->Flush();
+}
+}  // namespace
+
+void LINEBURSTEND()
+{
+    FLUSHDEVICES();
+    host::LINEBURSTEND();
+}
+void LINEDRAIN(int timeout_ms)
+{
+    FLUSHDEVICES();
+    host::LINEDRAIN(timeout_ms);
+}
+void LINEWAIT(int max_ms)
+{
+    FLUSHDEVICES();
+    host::LINEWAIT(max_ms);
+}
+void LINEHOLD(bool held)
+{
+    FLUSHDEVICES();
+    host::LINEHOLD(held);
+}
 
 Handler GETVECT(int vector)
 {

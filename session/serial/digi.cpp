@@ -1,6 +1,7 @@
 // The DigiBoard back end: commands through the card's command queue, bytes through the
 // channel's transmit and receive rings in the shared memory window, the window's page chosen
 // through the card's I/O port. No interrupt is used.
+#include <algorithm>
 #include <cstdint>
 
 #include "pc/hw/hw.h"
@@ -35,12 +36,13 @@ uint16_t STEADY(uint16_t off)
     return a;
 }
 
-// A card answers behind the window: its command queue lies past the control area (from
-// 5E8h, within the segment) and both queue pointers are entries of it. An empty window (FFh
-// everywhere) or plain memory fails this, so no command is written into memory that is not
-// the card's.
+// A card answers behind the window and the port: the port reads other than FFh (an empty
+// bus), the command queue lies past the control area (from 5E8h, within the segment) and
+// both queue pointers are entries of it. An empty window (FFh everywhere) or plain memory
+// fails this, so no command is written into memory that is not the card's.
 bool CARDTHERE()
 {
+    if (hw::INP(DigiIoPort) == 0xFF) return false;
     uint16_t first = W(DigiQFirst), last = W(DigiQLast);
     uint16_t put = W(DigiQPut), get = STEADY(DigiQGet);
     if (first < DigiQLast + 2 || first > last || uint32_t(last) + 3 > 0xFFFF) return false;
@@ -129,6 +131,34 @@ void DIGITXBYTE(uint8_t byte)
     for (long n = 1; STEADY(uint16_t(blk + BlkTxGet)) == q; n++)
         if (n >= DigiTries) return;  // the ring stays full: the byte is dropped
     SETW(uint16_t(blk + BlkTxPut), q);
+}
+
+void DIGITXSTR(const uint8_t* data, size_t n)
+{
+    if (DIGIPAGE() != 0) return;  // no page: every byte would be dropped
+    const uint16_t blk = ChannelBlock;
+    const uint16_t first = W(uint16_t(blk + BlkTxFirst)), last = W(uint16_t(blk + BlkTxLast));
+    size_t i = 0;
+    while (i < n) {
+        uint16_t p = W(uint16_t(blk + BlkTxPut));
+        uint16_t g = STEADY(uint16_t(blk + BlkTxGet));
+        // Entries free (one stays empty: equal pointers mean an empty ring), and the run
+        // up to the ring's last offset.
+        long size = long(last) - first + 1;
+        long used = ((long(p) - g) % size + size) % size;
+        long room = size - 1 - used;
+        long run = long(last) - p + 1;
+        if (first > last || p < first || p > last || room <= 0) {
+            DIGITXBYTE(data[i++]);  // full (or odd pointers): the one-byte road waits or drops
+            continue;
+        }
+        size_t take = size_t(std::min({room, run, long(n - i)}));
+        hw::MOVSB(DigiMemSeg, p, data + i, take);
+        i += take;
+        uint16_t q = uint16_t(p + take);
+        if (q > last) q = first;
+        SETW(uint16_t(blk + BlkTxPut), q);
+    }
 }
 
 int16_t DIGIRXPEEK()

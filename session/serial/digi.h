@@ -1,9 +1,13 @@
 // Inside the serial module: the DigiBoard back end's share of the common operations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 void DIGITXBYTE(uint8_t byte);  // the byte into the transmit ring (dropped when it cannot go)
+// The bytes into the transmit ring in order: each run that fits as one block copy and one
+// store of the put pointer; a byte that finds the ring full goes as DIGITXBYTE.
+void DIGITXSTR(const uint8_t* data, size_t n);
 int16_t DIGIRXCOUNT();          // received entries waiting that can be taken now
 int16_t DIGIRXBYTE();           // the next received byte, taken; -1 none
 int16_t DIGIRXPEEK();           // the next received byte, left; -1 none

@@ -267,21 +267,22 @@ TEST_F(Digi, RefusedOpensWriteNothing)
 {
     struct Row {
         const char* what;
-        uint16_t seg;
+        uint16_t seg, port;
         int16_t channel;
         int16_t rc;
     } rows[] = {
-        {"channel 8 would overwrite the command queue", Seg, 8, 1},
-        {"channel 40", Seg, 40, 1},
-        {"a negative channel", Seg, -1, 1},
-        {"no card behind the window", 0xE000, 0, 2},
-        {"a window one segment off", 0xD010, 0, 2},
+        {"channel 8 would overwrite the command queue", Seg, Port, 8, 1},
+        {"channel 40", Seg, Port, 40, 1},
+        {"a negative channel", Seg, Port, -1, 1},
+        {"no card behind the window", 0xE000, Port, 0, 2},
+        {"a window one segment off", 0xD010, Port, 0, 2},
+        {"no card at the port", Seg, 0x300, 0, 2},
     };
     for (const Row& r : rows) {
         hw::RESET();
         ActiveBackend = PortIsOpen = 0;
         auto line = hw::test::ADDFAKEDIGI(0);
-        EXPECT_EQ(DIGIOPEN(int16_t(r.seg), Port, r.channel, 38400, 0, 8, 1), r.rc) << r.what;
+        EXPECT_EQ(DIGIOPEN(int16_t(r.seg), int16_t(r.port), r.channel, 38400, 0, 8, 1), r.rc) << r.what;
         EXPECT_EQ(W(0x5E0), 0x600) << r.what;
         EXPECT_EQ(B(0x600), 0) << r.what;
         EXPECT_EQ(ActiveBackend, 0) << r.what;

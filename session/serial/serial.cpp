@@ -51,6 +51,8 @@ void COMPUTSTR(std::string_view text)
     if (text.empty()) return;
     if (ActiveBackend == 0) {
         UARTSENDSTR(text);
+    } else if (ActiveBackend == 1) {
+        DIGITXSTR(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     } else {
         for (char c : text) COMTXBYTE(uint8_t(c));
     }
