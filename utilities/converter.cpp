@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 
 #include "door/config.h"
 #include "pc/dos/dos.h"
@@ -29,37 +30,6 @@ std::string NUMBERTEXT(double v)
     else
         std::snprintf(buf, sizeof buf, "%.7g", v);
     return buf;
-}
-
-DorinfoLines READDORINFO(const std::string& file, double count)
-{
-    DorinfoLines lines;
-    if (!dos::EXISTS(file)) throw ConversionFailed{"cannot find " + TRIMMED(file)};
-    int f = dos::FREEFILE();
-    dos::OPEN(f, file, dos::OpenMode::Input);
-    std::string line;
-    for (double i = 1; i <= count; ++i) {
-        if (!dos::LINEINPUT(f, line)) {
-            dos::CLOSE(f);
-            throw ConversionFailed{TRIMMED(file) + " holds fewer lines than " + NUMBERTEXT(count)};
-        }
-        if (i <= DorinfoSlots) lines[static_cast<size_t>(i) - 1] = line;
-    }
-    dos::CLOSE(f);
-    return lines;
-}
-
-void WRITEDOORSYS(const std::vector<std::string>& lines)
-{
-    int f = dos::FREEFILE();
-    dos::OPEN(f, DoorSysName, dos::OpenMode::Output);
-    try {
-        for (const std::string& l : lines) dos::PRINTTO(f, l);
-    } catch (...) {
-        dos::CLOSE(f);
-        throw;
-    }
-    dos::CLOSE(f);
 }
 
 // Removes the old door.sys; false when one is there and cannot be removed.
@@ -194,6 +164,37 @@ std::vector<std::string> DOORSYSLINES(const ConverterArgs& args, const DorinfoLi
         "",                                   // 50
         "0001", "0002",                       // 51, 52
     };
+}
+
+DorinfoLines READDORINFO(std::string_view file, double count)
+{
+    DorinfoLines lines;
+    if (!dos::EXISTS(file)) throw std::runtime_error("cannot find " + TRIMMED(file));
+    int f = dos::FREEFILE();
+    dos::OPEN(f, file, dos::OpenMode::Input);
+    std::string line;
+    for (double i = 1; i <= count; ++i) {
+        if (!dos::LINEINPUT(f, line)) {
+            dos::CLOSE(f);
+            throw std::runtime_error(TRIMMED(file) + " holds fewer lines than " + NUMBERTEXT(count));
+        }
+        if (i <= DorinfoSlots) lines[static_cast<size_t>(i) - 1] = line;
+    }
+    dos::CLOSE(f);
+    return lines;
+}
+
+void WRITEDOORSYS(const std::vector<std::string>& lines)
+{
+    int f = dos::FREEFILE();
+    dos::OPEN(f, DoorSysName, dos::OpenMode::Output);
+    try {
+        for (const std::string& l : lines) dos::PRINTTO(f, l);
+    } catch (...) {
+        dos::CLOSE(f);
+        throw;
+    }
+    dos::CLOSE(f);
 }
 
 void TARNDCN1(std::string_view tail)

@@ -42,5 +42,12 @@ std::vector<std::string> DOORSYSLINES(const ConverterArgs& args, const DorinfoLi
                                       int node, std::string_view password,
                                       std::string_view hhmm);
 
+// Reads lines 1 to count (rounded down) of the DORINFOx.DEF file; lines past the 13th must
+// exist and are read and ignored. Throws std::runtime_error (with the reason) when the file
+// is missing or holds fewer lines, dos::DosFault when it cannot be read.
+DorinfoLines READDORINFO(std::string_view file, double count);
+// Writes door.sys in the current directory, CR LF after every line.
+void WRITEDOORSYS(const std::vector<std::string>& lines);
+
 // The whole program on its command tail.
 void TARNDCN1(std::string_view tail);
