@@ -1,6 +1,7 @@
 // Benchmark: what an idle sysop chat costs. A child process opens a remote door session (the
 // caller's line a pty, no console) and runs the chat; nobody types. The parent waits for the
 // chat's greeting on the line, then reads the child's CPU time over some seconds from /proc.
+// For comparison the same is measured for the any-key prompt of the same session.
 //
 //   bench_chatidle [seconds]      (default 5)
 #include <fcntl.h>
@@ -23,6 +24,7 @@
 
 #include "pc/dos/dos.h"
 #include "session/chat.h"
+#include "session/keys.h"
 #include "session/session.h"
 
 namespace fs = std::filesystem;
@@ -96,40 +98,21 @@ void DRAIN(int fd, double secs)
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// One run: a child in the chat (chat true) or at the any-key prompt; the share of a core it
+// used over secs once its first text has come, -1 when it never came.
+double MEASURE(bool chat, double secs)
 {
-    double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
-    if (seconds <= 0) seconds = 5.0;
-
-    char tmpl[] = "/tmp/bench_chatidle.XXXXXX";
-    if (!mkdtemp(tmpl)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const fs::path root = tmpl;
-    fs::create_directories(root / "c" / "BBS");
-    WRITELINES(root / "c" / "BBS" / "DOOR.SYS", DoorSysLines, std::size(DoorSysLines));
-    WRITELINES(root / "c" / "BBS" / "NODE1.CFG", SessionCfgLines, std::size(SessionCfgLines));
-
     int master = -1, slave = -1;
     char name[256];
     if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
         std::perror("openpty");
-        return 1;
+        return -1;
     }
     termios t;
     tcgetattr(slave, &t);
     cfmakeraw(&t);
     tcsetattr(slave, TCSANOW, &t);
-
-    setenv("PC_DRIVE_C", (root / "c").c_str(), 1);
-    setenv("PC_CURDRIVE", "C", 1);
-    setenv("PC_CWD_C", "\\BBS", 1);
-    setenv("PC_CONSOLE", "none", 1);
     setenv("PC_COM1", name, 1);
-    unsetenv("PC_CLOCK_SCALE");
 
     pid_t child = fork();
     if (child == 0) {
@@ -148,40 +131,69 @@ int main(int argc, char** argv)
         if (SessionCfgFile != 0) dos::CLOSE(SessionCfgFile);
         SessionCfgFile = 0;
         OPENDOOR();
-        SYSOPCHAT();
+        if (chat) SYSOPCHAT();
+        else ANYKEY();
         _exit(0);
     }
     if (child < 0) {
         std::perror("fork");
-        return 1;
+        return -1;
     }
 
-    bool opened = WAITFOR(master, "Hi, This is Sam Sysop", 20.0);
     double share = -1;
-    if (opened) {
-        DRAIN(master, 0.5);  // the greeting's own work is done
+    if (WAITFOR(master, chat ? "Hi, This is Sam Sysop" : "To Continue", 20.0)) {
+        DRAIN(master, 0.5);  // the start's own work is done
         double cpu0 = CPUOF(child);
         auto t0 = std::chrono::steady_clock::now();
-        DRAIN(master, seconds);
+        DRAIN(master, secs);
         double cpu = CPUOF(child) - cpu0;
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         share = 100.0 * cpu / wall;
-        std::printf("idle chat: %.2f s, door process CPU %.4f s = %.3f%% of a core\n", wall, cpu,
-                    share);
+        std::printf("%s: %.2f s, door process CPU %.4f s = %.3f%% of a core\n",
+                    chat ? "idle chat" : "idle any-key prompt", wall, cpu, share);
     } else {
-        std::printf("idle chat: the chat did not open\n");
+        std::printf("%s: did not start\n", chat ? "idle chat" : "idle any-key prompt");
     }
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
     close(master);
     close(slave);
-    fs::remove_all(root);
+    return share;
+}
 
-    if (share < 0) {
-        std::printf("RESULT\tidle chat CPU (%% of a core)\t-\t< %.1f%%\tnot met\n", Goal);
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
+    if (seconds <= 0) seconds = 5.0;
+
+    char tmpl[] = "/tmp/bench_chatidle.XXXXXX";
+    if (!mkdtemp(tmpl)) {
+        std::perror("mkdtemp");
         return 1;
     }
-    std::printf("RESULT\tidle chat CPU (%% of a core)\t%.3f%%\t< %.1f%%\t%s\n", share, Goal,
-                share < Goal ? "met" : "not met");
-    return 0;
+    const fs::path root = tmpl;
+    fs::create_directories(root / "c" / "BBS");
+    WRITELINES(root / "c" / "BBS" / "DOOR.SYS", DoorSysLines, std::size(DoorSysLines));
+    WRITELINES(root / "c" / "BBS" / "NODE1.CFG", SessionCfgLines, std::size(SessionCfgLines));
+    setenv("PC_DRIVE_C", (root / "c").c_str(), 1);
+    setenv("PC_CURDRIVE", "C", 1);
+    setenv("PC_CWD_C", "\\BBS", 1);
+    setenv("PC_CONSOLE", "none", 1);
+    unsetenv("PC_CLOCK_SCALE");
+
+    double chat = MEASURE(true, seconds);
+    double prompt = MEASURE(false, seconds);
+    fs::remove_all(root);
+
+    if (chat < 0)
+        std::printf("RESULT\tidle chat CPU (%% of a core)\t-\t< %.1f%%\tnot met\n", Goal);
+    else
+        std::printf("RESULT\tidle chat CPU (%% of a core)\t%.3f%%\t< %.1f%%\t%s\n", chat, Goal,
+                    chat < Goal ? "met" : "not met");
+    if (prompt >= 0)
+        std::printf("RESULT\tidle any-key prompt CPU, same session (%% of a core)\t%.3f%%\t-\t-\n",
+                    prompt);
+    return chat < 0 ? 1 : 0;
 }
