@@ -1,9 +1,10 @@
 // The statistics screen (the main menu's Y) end to end: the session's values at their places
 // on the caller's screen (long texts cut at their fields, the allowance below zero, the
 // kilobytes of a download made in this visit), a local caller, the key that ends it, the idle
-// limit while it waits and a missing screen file.
+// limit and the carrier check while it waits, and a missing screen file.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -147,6 +148,21 @@ TEST(UserStat, TheWaitKeepsTheIdleLimit)
     ASSERT_TRUE(p->WaitCaller("No Response In 4 Minutes!", Ms(30000)));
     ASSERT_TRUE(p->WaitExit());
     EXPECT_EQ(p->ExitCode(), 0);
+}
+
+TEST(UserStat, HangUpAtTheScreenEndsTheSessionWithinASecond)
+{
+    DoorHome h(true);
+    auto p = START(h);
+    ASSERT_TRUE(SHOWSTATS(*p, true));
+    auto dropped = std::chrono::steady_clock::now();
+    p->DropLine();
+    Ms limit = Ms(1000) * e2e::DefaultTimeout().count() / 15000;
+    ASSERT_TRUE(p->WaitExit(limit + Ms(3000)));
+    auto took = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - dropped);
+    EXPECT_LE(took.count(), limit.count()) << "ended " << took.count() << " ms after the hang-up";
+    EXPECT_EQ(p->ExitCode(), 0);
+    EXPECT_TRUE(p->Console().Contains("Lost Carrier!")) << p->Console().Dump();
 }
 
 TEST(UserStat, MissingScreenGoesToTheErrorExit)
