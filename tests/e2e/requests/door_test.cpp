@@ -176,3 +176,30 @@ TEST(RequestDoor, AHeldFileWhoseCopyFailsStaysHeld)
 }
 
 }  // namespace
+
+namespace {
+
+// A file error the request door cannot go on from (here no catalogue) ends the program with
+// the error's description on the local screen; the caller is back in the BBS.
+TEST(RequestDoor, AFileErrorEndsTheProgramWithItsDescription)
+{
+    ReqHome h;
+    h.Home.Remove("DOOR/cdsonlin.lst");
+    e2e::Options o;
+    o.Path = e2e::Bin("tarn2frq");
+    o.Args = {h.Node(1, "JOHN SMITH")};
+    o.ClockScale = 10;
+    e2e::Program p(h.Home, o);
+    ASSERT_TRUE(MENU(p));
+    p.CallerType("M\r");
+    ASSERT_TRUE(p.WaitUntil([&] { return p.Caller().Cursor() == e2e::Pos{6, 27} &&
+                                         !p.Caller().Contains("What is the name"); },
+                            "the file name field"));
+    p.CallerType("A.ZIP\r");
+    ASSERT_TRUE(p.WaitConsole("Request door:"));
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.ExitCode(), 0);
+    EXPECT_EQ(h.Queue(), std::vector<std::string>{});
+}
+
+}  // namespace
