@@ -48,6 +48,7 @@ struct PlainText {
     std::string Line;        // UTF-8 of the current output line
     size_t Written = 0;      // bytes of Line already on standard output
     int NextRow = -1, NextCol = -1;   // where the next character continues the line
+    int StartCol = 0;        // the column the line's text began in
 };
 PlainText Plain;
 
@@ -79,12 +80,21 @@ void plainGlyph(const ScreenModel& s, uint8_t ch) {
         if (!blank || Plain.Written > 0) plainFlush(true);
         else Plain.Line.clear();
     }
+    if (Plain.Line.empty()) Plain.StartCol = s.Col;
     APPENDUTF8(Plain.Line, CP437(ch));
     Plain.NextRow = s.Row;
     Plain.NextCol = s.Col + 1;
     if (Plain.NextCol >= Cols) {
         Plain.NextCol = 0;
         Plain.NextRow = std::min(s.Row + 1, TextRows - 1);
+        // A whole screen row (a frame, say) is a line of its own, and a row of blanks no
+        // text; a text that began inside the row runs on across the wrap.
+        if (Plain.StartCol == 0) {
+            bool blank = Plain.Line.find_first_not_of(' ') == std::string::npos;
+            if (!blank || Plain.Written > 0) plainFlush(true);
+            else Plain.Line.clear();
+            Plain.NextRow = -1;
+        }
     }
 }
 

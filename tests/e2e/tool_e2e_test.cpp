@@ -50,7 +50,8 @@ TEST_P(ToolHeadless, TextOnStandardOutputAnswersFromStandardInput)
     EXPECT_EQ(LINESOF(p.Log()), c.Want) << p.Log();
 }
 
-const std::vector<std::string> Head = {"┌──┐ Title", "at five ten"};
+const std::vector<std::string> Head = {"┌──┐ Title", std::string(80, '='), "wrapped",
+                                        "runs on across the wrap", "at five ten"};
 std::vector<std::string> WITH(std::vector<std::string> rest)
 {
     std::vector<std::string> v = Head;
