@@ -136,6 +136,21 @@ TEST(Page, CtrlF10AnswersIntoTheChat)
     EXPECT_LT(COUNT(p->CallerBytes(), ".\x07"), 30u);
 }
 
+TEST(Page, F10DuringThePageChatsThenThePageGoesOn)
+{
+    DoorHome h(true);
+    auto p = h.Start("", 20);
+    STARTPAGE(*p);
+    ASSERT_TRUE(WAITDOTS(*p, 2));
+    p->SysopKey(e2e::Key::F10);
+    ASSERT_TRUE(p->WaitCaller("Hi, This is Sam Sysop"));
+    const size_t dots = COUNT(p->CallerBytes(), ".\x07");
+    p->SysopKey(e2e::Key::Esc);
+    ASSERT_TRUE(p->WaitCallerBytes(std::string(NotIn) + "\r\n", 0, Ms(60000)));
+    EXPECT_GT(COUNT(p->CallerBytes(), ".\x07"), dots) << "the turns went on after the chat";
+    EXPECT_EQ(COUNT(p->CallerBytes(), ".\x07"), 30u);
+}
+
 TEST(Page, HangUpDuringThePageEndsTheSessionWithinASecond)
 {
     // At the real clock, right after the first dot (in a one-second pause) and after the
