@@ -9,8 +9,8 @@
 
 #include "door/config.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/tool.h"
 #include "utilities/tail.h"
-#include "utilities/toolscreen.h"
 
 namespace {
 
@@ -47,38 +47,38 @@ void FAILED(const std::string& why)
 {
     bool removed = false;
     bool gone = REMOVEDOORSYS(removed);
-    TOOLCLS();
-    TOOLBEEP();
-    TOOLCOLOR(12);
-    TOOLPRINT("You need a commandline argument with this program.");
-    TOOLPRINT("");
-    TOOLPRINT("You must specify what dorinfoX.def file to read and what your");
-    TOOLPRINT("baudrate is for your locked port as well as the number of lines");
-    TOOLPRINT("in your dorinfoX.def file.  For example:");
-    TOOLPRINT("");
-    TOOLCOLOR(10);
-    TOOLPRINT("C:>tarndcn1 -dorinfo1.def -38400 -13");
-    TOOLPRINT("");
-    TOOLCOLOR(14);
-    TOOLPRINT("If your port is not locked, then it should be specified to be the");
-    TOOLPRINT("same speed as your user's calling baud rate, e.g., for a 12 line");
-    TOOLPRINT("dorinfo1.def file, the command line would read as follows:");
-    TOOLPRINT("");
-    TOOLCOLOR(10);
-    TOOLPRINT("C:>tarndcn1 -dorinfo1.def -2400 -12");
-    TOOLPRINT("");
-    TOOLCOLOR(14);
-    TOOLPRINT("if you are running at 2400 baud and your port is not locked.");
+    dos::TOOLCLS();
+    dos::TOOLBEEP();
+    dos::TOOLCOLOR(12);
+    dos::TOOLPRINT("You need a commandline argument with this program.");
+    dos::TOOLPRINT("");
+    dos::TOOLPRINT("You must specify what dorinfoX.def file to read and what your");
+    dos::TOOLPRINT("baudrate is for your locked port as well as the number of lines");
+    dos::TOOLPRINT("in your dorinfoX.def file.  For example:");
+    dos::TOOLPRINT("");
+    dos::TOOLCOLOR(10);
+    dos::TOOLPRINT("C:>tarndcn1 -dorinfo1.def -38400 -13");
+    dos::TOOLPRINT("");
+    dos::TOOLCOLOR(14);
+    dos::TOOLPRINT("If your port is not locked, then it should be specified to be the");
+    dos::TOOLPRINT("same speed as your user's calling baud rate, e.g., for a 12 line");
+    dos::TOOLPRINT("dorinfo1.def file, the command line would read as follows:");
+    dos::TOOLPRINT("");
+    dos::TOOLCOLOR(10);
+    dos::TOOLPRINT("C:>tarndcn1 -dorinfo1.def -2400 -12");
+    dos::TOOLPRINT("");
+    dos::TOOLCOLOR(14);
+    dos::TOOLPRINT("if you are running at 2400 baud and your port is not locked.");
     if (removed || !gone) {
-        TOOLPRINT("");
-        TOOLCOLOR(12);
-        TOOLPRINT(gone ? "The old door.sys has been removed: the door will not start for the last caller."
+        dos::TOOLPRINT("");
+        dos::TOOLCOLOR(12);
+        dos::TOOLPRINT(gone ? "The old door.sys has been removed: the door will not start for the last caller."
                        : "The old door.sys could not be removed: do not start the door now.");
     }
-    TOOLERROR("tarndcn1: " + why + (removed ? "; old door.sys removed" : "") +
+    dos::TOOLERROR("tarndcn1: " + why + (removed ? "; old door.sys removed" : "") +
               (gone ? "" : "; old door.sys could not be removed"));
-    TOOLPAUSE(10);
-    TOOLCOLOR(7);
+    dos::TOOLPAUSE(10);
+    dos::TOOLCOLOR(7);
 }
 
 }  // namespace
@@ -211,18 +211,18 @@ void TARNDCN1(std::string_view tail)
         bool removed = false;
         if (!REMOVEDOORSYS(removed)) throw ConversionFailed{"cannot remove the old door.sys"};
 
-        TOOLCLS();
-        TOOLCOLOR(10);
-        TOOLPRINT("TARNDCN1.EXE  A DORINFOX.DEF to DOOR.SYS converter.");
-        TOOLCOLOR(12);
-        TOOLPRINT("");
-        TOOLPRINT("Writing a 52-line door.sys from your specified dorinfoX.def file.");
+        dos::TOOLCLS();
+        dos::TOOLCOLOR(10);
+        dos::TOOLPRINT("TARNDCN1.EXE  A DORINFOX.DEF to DOOR.SYS converter.");
+        dos::TOOLCOLOR(12);
+        dos::TOOLPRINT("");
+        dos::TOOLPRINT("Writing a 52-line door.sys from your specified dorinfoX.def file.");
 
         const dos::LocalTime t = dos::NOW();
         char hhmm[8];
         std::snprintf(hhmm, sizeof hhmm, "%02d:%02d", t.Hour % 100, t.Minute % 100);
         WRITEDOORSYS(DOORSYSLINES(args, dorinfo, *node, CONVERTERPASSWORD(), hhmm));
-        TOOLCOLOR(7);
+        dos::TOOLCOLOR(7);
     } catch (const ConversionFailed& f) {
         FAILED(f.Why);
     } catch (const std::exception& e) {

@@ -6,7 +6,7 @@
 
 #include "door/config.h"
 #include "pc/dos/dos.h"
-#include "utilities/toolscreen.h"
+#include "pc/dos/tool.h"
 
 namespace {
 
@@ -43,12 +43,12 @@ void MAKEDIR(const std::string& dir)
 std::optional<double> ASKNODES()
 {
     for (;;) {
-        std::string answer = TOOLASK("How many nodes do you have running on TARN2? ");
+        std::string answer = dos::TOOLASK("How many nodes do you have running on TARN2? ");
         if (answer.find_first_not_of(' ') == std::string::npos) return std::nullopt;
         std::optional<double> n = NODEANSWER(answer);
         if (!n) continue;
         if (*n < 0 || *n >= MaxNodes + 1) {
-            TOOLPRINT("Please give a number of nodes from 1 to " + std::to_string(MaxNodes) + ".");
+            dos::TOOLPRINT("Please give a number of nodes from 1 to " + std::to_string(MaxNodes) + ".");
             continue;
         }
         return n;
@@ -87,33 +87,33 @@ std::vector<std::string> NODEDIRS(std::string_view spec, double n)
 
 void LANEDIRS(std::string_view tail)
 {
-    TOOLCLS();
+    dos::TOOLCLS();
     if (tail.empty()) {
-        TOOLBEEP();
-        TOOLCOLOR(12);
-        TOOLPRINT("You must specify your tarn2dor.cfg file to read to find your");
-        TOOLPRINT("temporary subdirectory specification so I can make your node-aware");
-        TOOLPRINT("temporary subdirectories.");
-        TOOLPRINT("");
-        TOOLPRINT("Please start me with a commandline argument as follows, e.g.,");
-        TOOLPRINT("lanedirs c:\\tarnhome\\tarn2dor.cfg");
-        TOOLPRINT("");
-        TOOLPRINT("Thanks!");
-        TOOLCOLOR(7);
+        dos::TOOLBEEP();
+        dos::TOOLCOLOR(12);
+        dos::TOOLPRINT("You must specify your tarn2dor.cfg file to read to find your");
+        dos::TOOLPRINT("temporary subdirectory specification so I can make your node-aware");
+        dos::TOOLPRINT("temporary subdirectories.");
+        dos::TOOLPRINT("");
+        dos::TOOLPRINT("Please start me with a commandline argument as follows, e.g.,");
+        dos::TOOLPRINT("lanedirs c:\\tarnhome\\tarn2dor.cfg");
+        dos::TOOLPRINT("");
+        dos::TOOLPRINT("Thanks!");
+        dos::TOOLCOLOR(7);
         return;
     }
     const std::optional<double> n = ASKNODES();
     if (!n) {
-        TOOLPRINT("No number of nodes given: nothing made.");
+        dos::TOOLPRINT("No number of nodes given: nothing made.");
         return;
     }
     if (*n == 0) {
-        TOOLBEEP();
-        TOOLCOLOR(12);
-        TOOLPRINT("You must specify at least 1 node for me to work correctly.");
-        TOOLPRINT("");
-        TOOLPRINT("Thanks!");
-        TOOLCOLOR(7);
+        dos::TOOLBEEP();
+        dos::TOOLCOLOR(12);
+        dos::TOOLPRINT("You must specify at least 1 node for me to work correctly.");
+        dos::TOOLPRINT("");
+        dos::TOOLPRINT("Thanks!");
+        dos::TOOLCOLOR(7);
         return;
     }
     try {
@@ -123,12 +123,12 @@ void LANEDIRS(std::string_view tail)
         if (spec->find('\\') == std::string::npos)
             throw Stop{"slot 5 (" + *spec + ") holds no \"\\\""};
         for (const std::string& dir : NODEDIRS(*spec, *n)) MAKEDIR(dir);
-        TOOLPRINT("All done.  Your temporary subdirectories for each node are now made.  Thanks!");
+        dos::TOOLPRINT("All done.  Your temporary subdirectories for each node are now made.  Thanks!");
     } catch (const Stop& s) {
-        TOOLPRINT("LANEDIRS: " + s.Why + ".");
-        TOOLERROR("lanedirs: " + s.Why);
+        dos::TOOLPRINT("LANEDIRS: " + s.Why + ".");
+        dos::TOOLERROR("lanedirs: " + s.Why);
     } catch (const std::exception& e) {
-        TOOLPRINT("LANEDIRS: " + std::string(e.what()) + ".");
-        TOOLERROR("lanedirs: " + std::string(e.what()));
+        dos::TOOLPRINT("LANEDIRS: " + std::string(e.what()) + ".");
+        dos::TOOLERROR("lanedirs: " + std::string(e.what()));
     }
 }

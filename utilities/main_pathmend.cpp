@@ -1,11 +1,11 @@
 #include "pc/dos/dos.h"
+#include "pc/dos/tool.h"
 #include "utilities/pathmend.h"
-#include "utilities/toolscreen.h"
 
 int main(int argc, char** argv)
 {
     dos::STARTUP(argc, argv);
-    TOOLSTART();
+    dos::TOOLSTART();
     PATHMEND(dos::COMMANDTAIL());
     return 0;
 }

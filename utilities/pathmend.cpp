@@ -15,8 +15,8 @@
 #include "door/config.h"
 #include "door/hostfile.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/tool.h"
 #include "utilities/tail.h"
-#include "utilities/toolscreen.h"
 
 namespace {
 
@@ -115,9 +115,9 @@ private:
 
 void SAYPAUSED(const std::string& text)
 {
-    TOOLBEEP();
-    TOOLPRINT(text);
-    TOOLPAUSE(3);
+    dos::TOOLBEEP();
+    dos::TOOLPRINT(text);
+    dos::TOOLPAUSE(3);
 }
 
 }  // namespace
@@ -232,12 +232,12 @@ void PATHMEND(std::string_view tail)
             throw dos::DosFault(e.Code, e.Device, "Cannot change to directory " + a.Dir);
         }
         if (a.UserName.empty()) {
-            TOOLPRINT("PATHMEND: no caller's name given; nothing credited.");
+            dos::TOOLPRINT("PATHMEND: no caller's name given; nothing credited.");
         } else if (!CREDITUSERFILE(*full, a.UserName, a.KBytes)) {
-            TOOLPRINT("PATHMEND: no record of " + a.UserName + " in " + *full + "; nothing credited.");
+            dos::TOOLPRINT("PATHMEND: no record of " + a.UserName + " in " + *full + "; nothing credited.");
         }
     } catch (const std::exception& e) {
-        TOOLPRINT("PATHMEND: " + std::string(e.what()) + "; nothing credited.");
-        TOOLERROR("pathmend: " + std::string(e.what()) + "; nothing credited");
+        dos::TOOLPRINT("PATHMEND: " + std::string(e.what()) + "; nothing credited.");
+        dos::TOOLERROR("pathmend: " + std::string(e.what()) + "; nothing credited");
     }
 }

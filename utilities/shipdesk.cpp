@@ -7,27 +7,27 @@
 #include "catalog/dosdir.h"
 #include "door/services.h"
 #include "pc/dos/dos.h"
+#include "pc/dos/tool.h"
 #include "utilities/tail.h"
-#include "utilities/toolscreen.h"
 
 namespace {
 
 // The error handler of every failure: the screen that names the likely causes.
 void COPYERR(const std::string& why)
 {
-    TOOLCLS();
-    TOOLBEEP();
-    TOOLPRINT("Copying Error!");
-    TOOLPRINT("");
-    TOOLPRINT("You have either entered an inappropriate commandline (Format should be");
-    TOOLPRINT("/drive:\\sourcedirectory\\wildcard  /drive:\\destinationdirectory\\wildcard");
-    TOOLPRINT("");
-    TOOLPRINT("Example: /C:\\tarnhome\\icons\\jf*.* /b:\\tiny\\");
-    TOOLPRINT("");
-    TOOLPRINT("or you are trying to copy files from a non-existant source directory or to a");
-    TOOLPRINT("none existant destination directory.  Alternately, there may be no room");
-    TOOLPRINT("on the destination subdirectory.  Please check.");
-    TOOLERROR("shipdesk: " + why);
+    dos::TOOLCLS();
+    dos::TOOLBEEP();
+    dos::TOOLPRINT("Copying Error!");
+    dos::TOOLPRINT("");
+    dos::TOOLPRINT("You have either entered an inappropriate commandline (Format should be");
+    dos::TOOLPRINT("/drive:\\sourcedirectory\\wildcard  /drive:\\destinationdirectory\\wildcard");
+    dos::TOOLPRINT("");
+    dos::TOOLPRINT("Example: /C:\\tarnhome\\icons\\jf*.* /b:\\tiny\\");
+    dos::TOOLPRINT("");
+    dos::TOOLPRINT("or you are trying to copy files from a non-existant source directory or to a");
+    dos::TOOLPRINT("none existant destination directory.  Alternately, there may be no room");
+    dos::TOOLPRINT("on the destination subdirectory.  Please check.");
+    dos::TOOLERROR("shipdesk: " + why);
 }
 
 }  // namespace
@@ -47,27 +47,27 @@ ShipArgs SHIPARGS(std::string_view tail)
 
 void SHIPDESK(std::string_view tail)
 {
-    TOOLCLS();
+    dos::TOOLCLS();
     const char startDrive = dosdir::GETDRIVE();
     const std::string startPath = dosdir::STARTPATH(startDrive, dosdir::GETDIR());
     try {
         const ShipArgs a = SHIPARGS(tail);
-        TOOLPRINT("Origination: " + a.SourceDir + "\\" + a.Pattern);
-        TOOLPRINT("");
+        dos::TOOLPRINT("Origination: " + a.SourceDir + "\\" + a.Pattern);
+        dos::TOOLPRINT("");
         // The names first, then the copies: a copy into the source directory never adds a
         // name to the walk.
         std::vector<std::string> names;
         for (std::string n = dosdir::FINDFIRST(a.SourceDir + "\\" + a.Pattern); !n.empty();
              n = dosdir::FINDNEXT())
             names.push_back(n);
-        if (names.empty()) TOOLPRINT("No Matches");
+        if (names.empty()) dos::TOOLPRINT("No Matches");
         if (!names.empty() && !a.DestNamed)
             throw std::runtime_error("the destination names no directory (no \"\\\")");
         for (const std::string& name : names) {
             const std::string from = a.SourceDir + "\\" + name;
             const std::string to = a.DestDir + "\\" + name;
-            TOOLPRINT("Source: " + from);
-            TOOLPRINT("Destination: " + to);
+            dos::TOOLPRINT("Source: " + from);
+            dos::TOOLPRINT("Destination: " + to);
             COPYFILENOCHECK(from, to);
         }
         dosdir::SETDRIVE(std::string(1, startDrive));
