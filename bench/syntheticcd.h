@@ -65,4 +65,33 @@ inline Made MAKECD(const std::string& root, int dirs, long entries, const std::s
     return m;
 }
 
+// Writes a CD of real files under root: directories D001..Dnnn, directory d holding between
+// 100 and maxFiles files (F0000001.ZIP ..., sizes up to 9 MB as sparse files) and a FILES.BBS
+// with a description line for each. Returns the number of files.
+inline long MAKEFILESCD(const std::string& root, int dirs, int maxFiles)
+{
+    namespace fs = std::filesystem;
+    std::mt19937 rng(54321);
+    long n = 0;
+    for (int d = 1; d <= dirs; ++d) {
+        char dir[16];
+        std::snprintf(dir, sizeof dir, "D%03d", d);
+        const std::string path = root + "/" + dir;
+        fs::create_directories(path);
+        const int count = d == 1 ? maxFiles : 100 + static_cast<int>(rng() % static_cast<unsigned>(maxFiles - 99));
+        std::ofstream bbs(path + "/FILES.BBS", std::ios::binary);
+        for (int i = 0; i < count; ++i, ++n) {
+            char name[32];
+            std::snprintf(name, sizeof name, "F%07ld.ZIP", n % 10000000);
+            std::ofstream(path + "/" + name, std::ios::binary);
+            fs::resize_file(path + "/" + name, rng() % 9000000);
+            char line[160];
+            std::snprintf(line, sizeof line, "%-12s [%04u] A %s for the synthetic CD, number %ld of many", name,
+                          static_cast<unsigned>(rng() % 10000), i % 2 ? "utility" : "game", n);
+            bbs << line << "\r\n";
+        }
+    }
+    return n;
+}
+
 }  // namespace synthcd

@@ -157,6 +157,7 @@ void RUN() {
 
     // 7: one entry per name.
     std::optional<std::vector<std::string>> bbs;   // FILES.BBS, read once when it exists
+    int out = 0;                                   // the listing, open for the entries
     for (const std::string& n : names) {
         if (!dosdir::FILEEXISTS(path + n)) {
             dos::TOOLPRINT(n + " not found");
@@ -182,8 +183,14 @@ void RUN() {
         } else {
             lines.push_back(prefix);
         }
-        APPENDLINES(listing, lines);
+        // The listing stays open from one entry to the next; every line is one write.
+        if (out == 0) {
+            out = dos::FREEFILE();
+            dos::OPEN(out, listing, dos::OpenMode::Append);
+        }
+        for (const std::string& l : lines) dos::PRINTTO(out, l);
     }
+    if (out != 0) dos::CLOSE(out);
 
     // 8: the closing message; back to where it started.
     dos::TOOLPRINT("");

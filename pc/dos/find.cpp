@@ -73,6 +73,7 @@ struct Search {
 };
 Search Walk;
 
+
 uint16_t DOSDATE(const std::tm& t) {
     int y = t.tm_year + 1900;
     if (y < 1980) return (0 << 9) | (1 << 5) | 1;
@@ -105,7 +106,7 @@ int NEXTMATCH(FindRecord& rec) {
         rec.State[13] = static_cast<uint8_t>(Walk.Next & 0xFF);
         rec.State[14] = static_cast<uint8_t>((Walk.Next >> 8) & 0xFF);
         uint8_t attr = dir ? AttrDirectory : AttrArchive;
-        if (!dir && HOSTREADONLY(host)) attr |= AttrReadOnly;
+        if (!dir && HOSTREADONLY(host, st)) attr |= AttrReadOnly;
         rec.Attr = attr;
         std::tm t{};
         time_t mt = st.st_mtime;
@@ -162,6 +163,22 @@ int FINDFIRST(std::string_view spec, int attr, FindRecord& rec) {
     Walk.HostDir = *dir;
     Walk.Attr = attr;
     Walk.Pattern = PATTERNFCB(sp->Last);
+    // A plain name without wildcards: the entry the listing below would keep for it is the
+    // upper-case spelling, else the lower-case one, when either is there; only a name in
+    // mixed case needs the whole directory.
+    if (sp->Last.find_first_of("*?") == std::string::npos && PLAINNAME(sp->Last)) {
+        struct stat st;
+        std::string low = UPPER(sp->Last);
+        for (char& c : low)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        for (const std::string& spelling : {UPPER(sp->Last), low}) {
+            const std::string host = *dir == "/" ? "/" + spelling : *dir + "/" + spelling;
+            if (::lstat(host.c_str(), &st) != 0) continue;
+            Walk.Entries.emplace_back(UPPER(sp->Last), spelling);
+            Walk.Active = true;
+            return NEXTMATCH(rec);
+        }
+    }
     // One entry per DOS name: exact upper-case spelling first, then lower, then the
     // first other spelling in byte order (as lookups choose).
     std::vector<std::pair<std::string, std::string>> all;

@@ -139,9 +139,20 @@ int ERRNOCODE(int err) {
 bool HOSTREADONLY(const std::string& host) {
     struct stat st;
     if (::stat(host.c_str(), &st) != 0) return false;
+    return HOSTREADONLY(host, st);
+}
+
+bool HOSTREADONLY(const std::string& host, const struct stat& st) {
     if ((st.st_mode & 0222) == 0) return true;
+    // Whether a file system is mounted read-only is asked once per device.
+    static std::vector<std::pair<dev_t, bool>> known;
+    for (const auto& [dev, ro] : known)
+        if (dev == st.st_dev) return ro;
     struct statvfs vfs;
-    return ::statvfs(host.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
+    if (::statvfs(host.c_str(), &vfs) != 0) return false;
+    const bool ro = (vfs.f_flag & ST_RDONLY) != 0;
+    known.emplace_back(st.st_dev, ro);
+    return ro;
 }
 
 std::optional<Split> SPLITPATH(std::string_view dospath, bool pattern) {
