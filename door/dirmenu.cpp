@@ -152,6 +152,9 @@ void OPENDIR(int n) {
     if (!SAFEDIRARGS(a, innie)) {
         LOCALNOTE("The list file's line for directory " + std::to_string(n) +
                   " names a listing or directory that is not a plain DOS name.");
+        // On the prompt row, cleared first: the prompt's text would stand around it.
+        LOCATEXY(22, 1);
+        CLEAREOL();
         LOCATEPRINT(22, 5, ANSICOLOUR("[0;1;31m") + "That directory cannot be opened." +
                                ANSICOLOUR("[0;1;33m"));
         DOORPAUSE(2);

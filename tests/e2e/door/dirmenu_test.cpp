@@ -387,11 +387,18 @@ TEST_P(Refused, BeforeItBecomesAPath)
     MenuHome h(GetParam().list);
     h.Home.WriteFile("LISTS/X.LST", std::string("\r\n  Listing\r\n\r\n") + Maze, 'E');
     h.Home.WriteFile("X.LST", std::string("\r\n  Listing\r\n\r\n") + Maze, 'E');
+    // A menu screen with its prompt text on row 22, as the sample's.
+    std::string directs = "\x1b[0;1;35mDIRECTORY MENU ANSI\r\n";
+    for (int row = 2; row <= 21; ++row) directs += "\r\n";
+    directs += " Directory number, Enter next page, Q quits:\r\n";
+    h.Home.WriteFile("DOOR/directs.ans", directs);
     auto p = h.Start();
     ASSERT_TRUE(TODIRMENU(*p));
     const std::vector<std::string> node = h.Home.ListDir("TEMP/1");
     p->CallerType("1\r");
     ASSERT_TRUE(p->WaitCaller("That directory cannot be opened."));
+    // It stands alone on the prompt row.
+    EXPECT_EQ(p->Caller().Row(22), "    That directory cannot be opened.") << p->Caller().Dump();
     ASSERT_TRUE(p->WaitUntil([&] { return MENUS(*p) >= 3 && p->Caller().Contains("Choice:"); },
                              "the main menu"));
     EXPECT_FALSE(p->Caller().Contains("Files listing"));
