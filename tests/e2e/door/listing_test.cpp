@@ -392,4 +392,45 @@ TEST(ListingRoad, ALayoutThatIsNotInIsOuttieForTheMenuAndTheListing) {
     EXPECT_FALSE(p->Caller().Contains("not available"));
 }
 
+// The sample screens as a newcomer's caller sees them: the main menu's frame on every row,
+// the selection's headings apart, and prompt screens that cover what the last prompt left.
+TEST(SampleScreens, DrawnForTheCaller) {
+    CdHome h;
+    fs::copy_file(e2e::SourcePath("demo/home/DOOR/main.ans"), h.Home.Host("DOOR") + "/main.ans",
+                  fs::copy_options::overwrite_existing);
+    auto p = h.Start();
+    ASSERT_TRUE(p->WaitCaller("OPENING SCREEN"));
+    p->CallerType("\r");
+    ASSERT_TRUE(p->WaitCaller("M A I N   M E N U"));
+    p->Settle();
+    e2e::Screen& s = p->Caller();
+    EXPECT_TRUE(s.At(3, 1, "║")) << s.Dump();
+    EXPECT_TRUE(s.At(3, 78, "║")) << s.Dump();
+    EXPECT_TRUE(s.At(3, 39, "Harness Test BBS")) << s.Dump();
+
+    p->CallerType("A\r");
+    ASSERT_TRUE(p->WaitCaller("Sample Shareware CD"));
+    EXPECT_TRUE(s.At(3, 36, "State Num")) << s.Dump();
+    p->CallerType("1\r");
+    ASSERT_TRUE(p->WaitCaller("M A I N   M E N U"));
+    p->CallerType("C\r");
+    ASSERT_TRUE(p->WaitCaller("Directory menu"));
+    p->CallerType("1\r");
+    ASSERT_TRUE(p->WaitCaller("End of List"));
+
+    p->CallerType("T\r");
+    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
+    p->Settle();
+    EXPECT_FALSE(s.Row(21).find("ownload now") != std::string::npos) << s.Dump();
+    EXPECT_FALSE(s.Row(21).find("End of List") != std::string::npos) << s.Dump();
+    p->CallerType("A\r");
+    ASSERT_TRUE(p->WaitCallerBytes("CHESS.TXT is now tagged. (1)"));
+    ASSERT_TRUE(p->WaitUntil(
+        [&] {
+            return s.Row(21).find("[Y]es") != std::string::npos &&
+                   s.Row(21).find("tagged") == std::string::npos;
+        },
+        "the page prompt again, without the tag message"));
+}
+
 }  // namespace
