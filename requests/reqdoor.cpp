@@ -87,8 +87,6 @@ std::vector<std::string> CATALOGUETITLES()
 
 }  // namespace
 
-std::vector<std::string> REQUESTABLECDS() { return CATALOGUETITLES(); }
-
 void REQUESTDOOR()
 {
     try {

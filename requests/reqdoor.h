@@ -5,7 +5,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 // The whole program. Never returns.
 [[noreturn]] void REQUESTDOOR();
@@ -26,6 +25,3 @@ extern bool ReadyShown;           // I listed a ready request during this visit
 // complete and its tag line written, deletes it from the holding directory. False (the held
 // file untouched, no partial copy left) when it is not held or cannot be moved.
 bool MOVEHELD(const std::string& file);
-
-// The CDs of the catalogue this caller may ask for, in order: their titles.
-std::vector<std::string> REQUESTABLECDS();

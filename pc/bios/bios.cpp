@@ -444,7 +444,12 @@ Cell READCELL(int row, int col) {
 
 // ---- BIOS keyboard ----
 
+// A console tool whose terminal went away (a hang-up) has no more input either.
+static bool Tool = false;
+static bool toolInputGone() { return Tool && !Plain.On && host::HEADLESS(); }
+
 void CONSOLETOOL() {
+    Tool = true;
     if (Plain.On || !host::HEADLESS()) return;
     Plain.On = true;
     host::STDINKEYS(true);
@@ -454,7 +459,7 @@ void CONSOLETOOL() {
 uint16_t KEYPEEK() {
     safepoint();
     host::CONSOLEPUMP();
-    if (Keys.empty() && host::STDINENDED()) return EndOfInputKey;
+    if (Keys.empty() && (host::STDINENDED() || toolInputGone())) return EndOfInputKey;
     // The screen is drawn lazily: before waits, and now and then while a program polls.
     auto now = std::chrono::steady_clock::now();
     if (now - LastDraw > std::chrono::milliseconds(30)) {
@@ -473,7 +478,7 @@ uint16_t KEYREAD() {
             Keys.pop_front();
             return k;
         }
-        if (host::STDINENDED()) return EndOfInputKey;
+        if (host::STDINENDED() || toolInputGone()) return EndOfInputKey;
         if (Plain.On) plainFlush(false);  // the prompt stands before the answer is read
         host::IDLE(100);
     }

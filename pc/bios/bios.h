@@ -59,7 +59,8 @@ uint16_t KEYREAD();
 // console (headless), what console output shows also goes to standard output as plain text
 // (UTF-8, a line for every line end and every jump of the cursor), and keys come from
 // standard input; once the input has ended every key read gives Enter (an empty answer, the
-// end of a key wait), so a tool never hangs in a script.
+// end of a key wait), so a tool never hangs in a script. A tool whose terminal hangs up gets
+// the same: its input has ended.
 void CONSOLETOOL();
 constexpr uint16_t EndOfInputKey = 0x1C0D;
 // Tests put keys in the queue directly.

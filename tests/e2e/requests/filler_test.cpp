@@ -84,6 +84,33 @@ TEST(Filler, MoreThanAThousandRecordsAreShownAndWrittenBackWhole)
     EXPECT_EQ(h.Queue(), q);
 }
 
+// The sysop's terminal goes away in the middle of a run: the filler takes it as the end of
+// its input, skips the rest and writes the results it has.
+TEST(Filler, ATerminalThatHangsUpEndsTheRunWithItsResultsWritten)
+{
+    ReqHome h;
+    h.SetQueue({"JOHN SMITH|d|Offline Archive|FOUND.BIN|", "JANE DOE|d|Offline Archive|B.ZIP|",
+                "JANE DOE|d|Offline Archive|C.ZIP|"});
+    auto f = h.Filler();
+    ASSERT_TRUE(f->WaitUntil([&] { return f->Console().Cursor() == e2e::Pos{14, 28} &&
+                                          f->Console().At(8, 16, "FOUND.BIN"); },
+                             "the first record's prompt"));
+    f->SysopType("f\r");
+    ASSERT_TRUE(f->WaitConsoleAt(8, 48, "CD Drive (X:)?"));
+    f->SysopType("G\r");
+    ASSERT_TRUE(f->WaitConsoleAt(14, 48, " Press ANY KEY to continue..."));
+    f->SysopType(" ");
+    ASSERT_TRUE(f->WaitUntil([&] { return f->Console().Cursor() == e2e::Pos{14, 28} &&
+                                          f->Console().At(8, 16, "B.ZIP"); },
+                             "the second record's prompt"));
+    f->DropConsole();
+    ASSERT_TRUE(f->WaitExit());
+    EXPECT_EQ(f->ExitCode(), 0);
+    EXPECT_EQ(h.Queue(), (std::vector<std::string>{"JOHN SMITH|d|Offline Archive|FOUND.BIN|OK",
+                                                   "JANE DOE|d|Offline Archive|B.ZIP|",
+                                                   "JANE DOE|d|Offline Archive|C.ZIP|"}));
+}
+
 // The filler on the console loads A, B and C. While it waits at its first record, node 1's
 // caller collects C (and with it drops B, not found) and adds a request, and node 2's caller
 // adds two; then the sysop fills all three. The queue holds A with its result and the three
