@@ -39,6 +39,20 @@ TEST(Converter, PasswordComesFromTheSetting)
     EXPECT_EQ(home.ReadFile("BBS/door.sys").value_or(""), want);
 }
 
+TEST(Converter, ReadsAsManyLinesAsTheCountSays)
+{
+    e2e::BbsHome home;
+    home.WriteFile("BBS/DORINFO1.DEF", Dorinfo + "EXTRA 14\r\nEXTRA 15\r\n");
+    // Lines past the 13th are read and ignored.
+    ASSERT_TRUE(tooltest::RUNTOEND(home, CONVERT("-DORINFO1.DEF -38400 -15")));
+    EXPECT_EQ(home.ReadFile("BBS/door.sys").value_or(""), Golden);
+    // Lines past the count are not read: no minutes (lines 18 and 19).
+    ASSERT_TRUE(tooltest::RUNTOEND(home, CONVERT("-DORINFO1.DEF -38400 -11")));
+    std::string want = Golden;
+    want.replace(want.find("\r\n2700\r\n45\r\n"), 12, "\r\n0\r\n\r\n");
+    EXPECT_EQ(home.ReadFile("BBS/door.sys").value_or(""), want);
+}
+
 struct Failure {
     const char* Name;
     const char* Tail;
