@@ -2,6 +2,9 @@
 // command queue's wrap and refusal, the receive ring, page selection and the refused opens.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -306,6 +309,43 @@ TEST_F(Digi, CarrierMirroredIntoTheBlock)
     line->Carrier = false;
     EXPECT_EQ(B(blk + 0x24) & 0x80, 0);
     EXPECT_EXIT(COMPUTSTR("x"), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The card as the environment configures it: PC_DIGI<ch> makes it, PC_DIGIBOARD places it.
+TEST(DigiEnvironment, CardWhereTheVariablesSay)
+{
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    const std::string spec = "fd:" + std::to_string(sv[0]);
+    struct Row {
+        const char* board;
+        uint16_t seg, port;
+    } rows[] = {{"", 0xD000, 0x324}, {"C800,300", 0xC800, 0x300}, {"E000h,2A0h", 0xE000, 0x2A0}};
+    for (const Row& r : rows) {
+        setenv("PC_DIGI1", spec.c_str(), 1);
+        setenv("PC_DIGIBOARD", r.board, 1);
+        hw::RESET();
+        PortIsOpen = 0;
+        EXPECT_EQ(DIGIOPEN(int16_t(r.seg), int16_t(r.port), 1, 38400, 0, 8, 1), 0) << r.board;
+        EXPECT_EQ(DIGIOPEN(int16_t(0xD800), int16_t(r.port), 1, 38400, 0, 8, 1), 2) << r.board;
+        EXPECT_EQ(DIGIOPEN(int16_t(r.seg), int16_t(r.port), 1, 38400, 0, 8, 1), 0) << r.board;
+        Session.LocalMode = 0;
+        COMPUTSTR("hi");
+        hw::LINEDRAIN(100);
+        char buf[8] = {};
+        EXPECT_EQ(read(sv[1], buf, sizeof buf), 2) << r.board;
+        EXPECT_EQ(std::string(buf, 2), "hi");
+    }
+    unsetenv("PC_DIGI1");
+    unsetenv("PC_DIGIBOARD");
+    hw::RESET();
+    // Without any PC_DIGI<ch> there is no card.
+    EXPECT_EQ(DIGIOPEN(int16_t(0xD000), 0x324, 1, 38400, 0, 8, 1), 2);
+    close(sv[1]);
 }
 
 }  // namespace
