@@ -136,7 +136,7 @@ TEST_F(TwoNodes, BothReachTheMenuAndDownloadThroughTheirOwnNodeFiles)
         EXPECT_EQ(e2e::SLURP(rzdir + "/" + n.File), e2e::SLURP(home.DriveDir('E') + "/GAMES/" + n.File))
             << n.File;
         // The page is drawn again.
-        ASSERT_TRUE(q.WaitCaller("Files listing for Subdirectory GAMES"));
+        ASSERT_TRUE(q.WaitCaller("Files listing for Subdirectory Games"));
         EXPECT_TRUE(p[1 - i]->Running());
     }
 

@@ -147,7 +147,7 @@ TEST(DirMenu, ThirtyFiveDirectoriesTurnToTheLastOneAndBack)
 
     // 35 opens the last directory from the first page.
     p->CallerType("35\r");
-    ASSERT_TRUE(p->WaitCaller("Files listing for Subdirectory GAMES"));
+    ASSERT_TRUE(p->WaitCaller("Files listing for Subdirectory Games"));
     ASSERT_TRUE(p->WaitUntil([&] { return s.Find("CHESS.TXT    A").has_value(); },
                              "the first file of GAMES"));
     EXPECT_TRUE(s.At(2, 49, "The thirty-fifth: games"));

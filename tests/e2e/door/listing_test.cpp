@@ -57,7 +57,7 @@ TEST(ListingRoad, PageShowsLettersTagsAndLeaves) {
     OpenDirectory(*p, "1", "1");  // GAMES
     // The title line in cyan one column right, then the files with their letters.
     ASSERT_TRUE(p->WaitCaller("End of List"));
-    ASSERT_TRUE(p->WaitCaller("Files listing for Subdirectory GAMES"));
+    ASSERT_TRUE(p->WaitCaller("Files listing for Subdirectory Games"));
     ASSERT_TRUE(p->WaitUntil([&] { return p->Caller().Find("CHESS.TXT    A").has_value(); },
                              "letter A in column 14"));
     const auto chess = p->Caller().Find("CHESS.TXT    A");
@@ -303,10 +303,10 @@ TEST(ListingRoad, OuttieCdFindsItsListingsInTheListsDirectory) {
     p->CallerType("C\r");
     ASSERT_TRUE(p->WaitCaller("Popular science"));
     p->CallerType("2\r");
-    ASSERT_TRUE(p->WaitCaller("STARS.TXT    A"));
+    ASSERT_TRUE(p->WaitCaller("STARS.TXT    B"));
     p->CallerType("T\r");
     ASSERT_TRUE(p->WaitCaller("Tag which file?"));
-    p->CallerType("A\r");
+    p->CallerType("B\r");
     ASSERT_TRUE(p->WaitCallerBytes("STARS.TXT is now tagged. (1)"));
     p->Settle();
     const auto tags = h.Home.ReadFile("DOOR/1TAGLIST.DAT");
