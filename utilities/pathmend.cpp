@@ -62,6 +62,7 @@ public:
     {
         auto host = dos::HOSTPATH(dospath, true);
         if (!host || dos::ISDIR(dospath)) FAIL(dos::ErrFileNotFound, dospath, "File not found:");
+        if (dos::READONLY(dospath)) FAIL(dos::ErrAccessDenied, dospath, "Read-only file:");
         fd_ = ::open(host->c_str(), O_RDWR | O_CLOEXEC);
         if (fd_ < 0) FAIL(ERRNOCODE(errno), dospath, "Cannot open for writing:");
     }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -116,6 +117,20 @@ TEST(MendFile, MissingUserFileIsNeverCreated)
     e2e::BbsHome home;
     ASSERT_TRUE(tooltest::RUNTOEND(home, MEND("-USERS -C: -\\BBS -JOHN SMITH -4096")));
     EXPECT_EQ(home.ListDir("BBS"), std::vector<std::string>{});
+}
+
+TEST(MendFile, ReadOnlyUserFileIsLeftAlone)
+{
+    e2e::BbsHome home;
+    home.WriteFile("BBS/USERS", ThreeUsers);
+    ::chmod(home.Host("BBS/USERS").c_str(), 0444);
+    ToolOutput out;
+    ASSERT_TRUE(tooltest::RUNTOEND(home, MEND("-USERS -C: -\\BBS -JOHN SMITH -4096"), &out));
+    EXPECT_EQ(home.ReadFile("BBS/USERS").value_or(""), ThreeUsers);
+    EXPECT_NE(out.Screen.find("Read-only file: C:\\BBS\\USERS; nothing credited."), std::string::npos)
+        << out.Screen;
+    EXPECT_NE(out.Log.find("pathmend: Read-only file: C:\\BBS\\USERS; nothing credited"),
+              std::string::npos) << out.Log;
 }
 
 TEST(MendFile, CreditsTheFileItTestedWhenTheDriveDisagrees)
