@@ -32,6 +32,10 @@ std::string NOTEROW(std::string_view text) {
 
 void LOCALNOTE(std::string_view text) {
     dos::TRACE(text);
+    LOCALLABEL(text);
+}
+
+void LOCALLABEL(std::string_view text) {
     int row = 0, col = 0;
     bios::GETCURSORPOS(row, col);
     const std::string line = NOTEROW(text);

@@ -10,5 +10,8 @@ void DOORPAUSE(int seconds);
 // cut at a word to the row's 79 columns; the cursor stays where it was. The whole note also
 // goes to standard error (dos::TRACE), so a headless node leaves it in the BBS's log.
 void LOCALNOTE(std::string_view text);
+// The same on row 23 only, nothing on standard error: a label of what the local screen shows
+// (a record for the sysop is a LOCALNOTE).
+void LOCALLABEL(std::string_view text);
 // The note as row 23 shows it: 79 columns, a longer text cut at its last blank that fits.
 std::string NOTEROW(std::string_view text);

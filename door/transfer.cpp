@@ -169,7 +169,7 @@ void ZIPNOTE(std::string_view sendPath, std::string_view name)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
     if (tail != "ZIP") return;
-    LOCALNOTE("This screen is not seen by remote users.");
+    LOCALLABEL("This screen is not seen by remote users.");
     ENTERNODEDIR();
     const std::string note = TRIMMED(NODEDIR()) + "\\" + TRIMMED(DoorConfig.ZipCommentFile);
     // The node's copy of the comment is gone when a file of that name was sent from the node
