@@ -248,7 +248,15 @@ public:
 
     void WaitOutput(int max_ms) override {
         Flush();
-        if (Out.empty() || Hup || OTHERSOWNTHELINE()) return;
+        if (Hup || OTHERSOWNTHELINE()) return;
+        if (Out.empty()) {
+            // Nothing queued: only the modem's clear to send holds the output back.
+            if (Serial && !(Modem & TIOCM_CTS)) {
+                poll(nullptr, 0, max_ms);
+                ReadModem();
+            }
+            return;
+        }
         pollfd p = {W, POLLOUT, 0};
         poll(&p, 1, max_ms);
         Flush();
