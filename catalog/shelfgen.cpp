@@ -72,7 +72,7 @@ struct Run {
     std::string Cd, Display, InOut, YesNo, Where;
     std::vector<std::string> Dirs;   // block directories in report order (1 = header block)
     bool InnieHeader = false;        // the innie header line is written
-    size_t InnieLines = 0;
+    std::vector<std::string> Lines;  // temp.lst, line by line
     size_t OuttieCount = 0;
 
     void BLOCK(const std::vector<std::string>& block) {
@@ -92,15 +92,12 @@ struct Run {
             if (InOut == "IN") {
                 if (TRIM(match) != TRIM(Display)) continue;
                 const std::string& dir = Dirs.back();
-                std::vector<std::string> out;
-                if (!InnieHeader) out.push_back(Cd + ":" + match + ":IN");
+                if (!InnieHeader) Lines.push_back(Cd + ":" + match + ":IN");
                 InnieHeader = true;
                 if (!YesNo.empty() && YesNo[0] == 'Y')
-                    out.push_back(dir + ":Dir " + dir + " User Desc$ here");
+                    Lines.push_back(dir + ":Dir " + dir + " User Desc$ here");
                 else
-                    out.push_back(dir + "@" + match + ":Dir " + dir + " User Desc$ here");
-                APPEND(out);
-                ++InnieLines;
+                    Lines.push_back(dir + "@" + match + ":Dir " + dir + " User Desc$ here");
                 return;   // the block is done
             }
             if (InOut == "OUT") {
@@ -112,9 +109,8 @@ struct Run {
 
     // The outtie lines: one per counted candidate, naming the directories after the root in
     // report order, as far as there are directories.
-    size_t OUTTIE() {
-        REMOVETEMP();
-        std::vector<std::string> out;
+    void OUTTIE() {
+        std::vector<std::string>& out = Lines;
         for (size_t k = 1; k <= OuttieCount && k + 2 <= Dirs.size(); ++k) {
             const std::string& dir = Dirs[k + 1];   // directory number k + 2, counted from 1
             std::string listing = Display.substr(0, 3);
@@ -128,8 +124,6 @@ struct Run {
             if (out.empty()) out.push_back(Cd + ":dirx.lst:OUT:" + Where);
             out.push_back(listing + ":" + dir + ":Dir " + dir + " User Desc$ here");
         }
-        if (!out.empty()) APPEND(out);
-        return out.empty() ? 0 : out.size() - 1;
     }
 };
 
@@ -142,7 +136,7 @@ void RED(const char* const* lines, size_t n) {
 
 void RUN() {
     const auto values = SHELFARGS(dos::COMMANDTAIL());
-    Run run{values[0], values[1], values[2], values[3], values[4], {}, false, 0, 0};
+    const Run run{values[0], values[1], values[2], values[3], values[4], {}, false, {}, 0};
     if (run.Cd.empty()) {
         RED(Usage, std::size(Usage));
         dos::TOOLBEEP();
@@ -175,23 +169,17 @@ void RUN() {
         return;
     }
 
+    std::vector<std::string> report;
     {
         const int f = dos::FREEFILE();
         dos::OPEN(f, "report.dia", dos::OpenMode::Input);
-        std::vector<std::string> block;
         std::string line;
-        while (dos::LINEINPUT(f, line)) {
-            block.push_back(line);
-            if (line.empty() || line == "All Done!") {
-                run.BLOCK(block);
-                block.clear();
-            }
-        }
+        while (dos::LINEINPUT(f, line)) report.push_back(line);
         dos::CLOSE(f);
     }
-
-    size_t written = run.InnieLines;
-    if (!run.InOut.empty() && run.InOut[0] == 'O') written = run.OUTTIE();
+    const std::vector<std::string> lines = CDLISTDRAFT(report, values);
+    if (!lines.empty()) APPEND(lines);
+    const size_t written = lines.size();
 
     dos::TOOLCOLOR(Green);
     if (written == 0) {
@@ -208,6 +196,21 @@ void RUN() {
 }
 
 }  // namespace
+
+std::vector<std::string> CDLISTDRAFT(const std::vector<std::string>& report,
+                                     const std::array<std::string, 5>& values) {
+    Run run{values[0], values[1], values[2], values[3], values[4], {}, false, {}, 0};
+    std::vector<std::string> block;
+    for (const std::string& line : report) {
+        block.push_back(line);
+        if (line.empty() || line == "All Done!") {
+            run.BLOCK(block);
+            block.clear();
+        }
+    }
+    if (!run.InOut.empty() && run.InOut[0] == 'O') run.OUTTIE();
+    return run.Lines;
+}
 
 std::array<std::string, 5> SHELFARGS(std::string_view tail) {
     std::array<std::string, 5> v;
