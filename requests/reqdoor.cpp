@@ -89,11 +89,8 @@ std::vector<std::string> CATALOGUETITLES()
 
 void REQUESTDOOR()
 {
+    OPENDOORPROGRAM();
     try {
-        READDOORCFG(dos::COMMANDTAIL());
-        OPENDOOR();
-        READSESSIONLINES(SessionCfgFile);
-        SessionCfgFile = 0;
         READDOORCONFIG(SessionConfig.DoorConfigPath);
         DoorConfig.TempDirSpec = NODEDIRFOR(DoorConfig.TempDirSpec, Session.NodeNumber);
         // A request configuration without a holding directory serves nobody either.
