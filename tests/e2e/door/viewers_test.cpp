@@ -85,7 +85,7 @@ TEST_P(ViewerSize, TheCallerGetsExactlyTheFileBytes)
     ASSERT_TRUE(p->WaitCallerBytes(Done));
     const std::string& bytes = p->CallerBytes();
     // The session start's clear screen, then the viewer's line end and colour.
-    const std::string start = "\x1b[2J\r\n" + Yellow + content + "\r\n" + Done;
+    const std::string start = "\x1b[2J\x1b[H\r\n" + Yellow + content + "\r\n" + Done;
     EXPECT_EQ(bytes.substr(0, start.size()), start);
     // Nothing of the file before the viewer's own line end and colour.
     EXPECT_EQ(COUNT(bytes, "Line 0001"), c.size >= 9 ? 1u : 0u);
