@@ -58,8 +58,10 @@ void STARTUP()
     const std::string& note = DoorConfig.ZipCommentFile;
     if (note.empty() || NOACCESS(note) == 1) {
         bios::CONOUT("\x07");
-        PRINTLINE("Sysop: The file: " + note + " is not in SubDir: " + DoorConfig.HomeDir, 1,
-                  1);
+        const std::string text =
+            "Sysop: The file: " + note + " is not in SubDir: " + DoorConfig.HomeDir;
+        PRINTLINE(text, 1, 1);
+        dos::TRACE(text);
         ANYKEY();
         RETURNTOBBS();
     }

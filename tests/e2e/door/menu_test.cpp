@@ -251,6 +251,9 @@ TEST_P(DoorMenu, MissingZipCommentFileStopsWithTheSysopMessage)
     ASSERT_TRUE(WAITVIEW(*p, Remote(), "Returning to Harness Test BBS."));
     ASSERT_TRUE(p->WaitExit());
     EXPECT_EQ(p->ExitCode(), 0);
+    EXPECT_NE(p->Log().find("tarn2dor: Sysop: The file: NOTE.TXT is not in SubDir: C:\\DOOR\n"),
+              std::string::npos)
+        << p->Log();
 }
 
 bool VIEWOPENS(const std::string& removed) { return removed == "DOOR/main.ans"; }
