@@ -1,12 +1,7 @@
 // Crediting a sent file in the BBS user file.
 #include "utilities/pathmend.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -31,87 +26,42 @@ std::string UPCASE(std::string_view s)
     return out;
 }
 
-std::string DEVICEOF(std::string_view dospath)
-{
-    return dospath.size() >= 2 && dospath[1] == ':' ? UPCASE(dospath.substr(0, 2))
-                                                      : std::string(1, dos::GETDRIVE()) + ":";
-}
-
-[[noreturn]] void FAIL(int code, std::string_view dospath, const std::string& what)
-{
-    std::string dev = DEVICEOF(dospath);
-    dos::SETERROR(code, dev);
-    throw dos::DosFault(code, dev, what + " " + std::string(dospath));
-}
-
-int ERRNOCODE(int err)
-{
-    switch (err) {
-    case ENOENT: return dos::ErrFileNotFound;
-    case ENOTDIR: return dos::ErrPathNotFound;
-    case EACCES: case EPERM: case EROFS: case EISDIR: return dos::ErrAccessDenied;
-    case ENOSPC: case EDQUOT: return dos::ErrDiskFull;
-    default: return dos::ErrWriteFault;
-    }
-}
-
-// The user file opened for reading and writing, never created.
+// The user file, opened for reading and writing as DOS opens an existing file: a missing
+// one is never created, a read-only one is refused.
 class UserFile {
 public:
-    explicit UserFile(std::string_view dospath) : path_(dospath)
+    explicit UserFile(std::string_view dospath) : n_(dos::FREEFILE())
     {
-        auto host = dos::HOSTPATH(dospath, true);
-        if (!host || dos::ISDIR(dospath)) FAIL(dos::ErrFileNotFound, dospath, "File not found:");
-        if (dos::READONLY(dospath)) FAIL(dos::ErrAccessDenied, dospath, "Read-only file:");
-        fd_ = ::open(host->c_str(), O_RDWR | O_CLOEXEC);
-        if (fd_ < 0) FAIL(ERRNOCODE(errno), dospath, "Cannot open for writing:");
+        dos::OPEN(n_, dospath, dos::OpenMode::Update);
     }
-    ~UserFile()
-    {
-        if (fd_ >= 0) ::close(fd_);
-    }
+    ~UserFile() { dos::CLOSE(n_); }
     UserFile(const UserFile&) = delete;
     UserFile& operator=(const UserFile&) = delete;
 
-    int64_t Records() const
-    {
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0) FAIL(dos::ErrReadFault, path_, "Cannot read");
-        return static_cast<int64_t>(st.st_size) / static_cast<int64_t>(UserRecordSize);
-    }
+    int64_t Records() const { return dos::LOF(n_) / static_cast<int64_t>(UserRecordSize); }
     // Reads count whole records from record index first; fewer when the file got shorter.
     size_t Read(int64_t first, size_t count, std::vector<uint8_t>& buf) const
     {
         buf.resize(count * UserRecordSize);
+        dos::SEEK(n_, first * static_cast<int64_t>(UserRecordSize));
         size_t done = 0;
-        const off_t at = static_cast<off_t>(first * static_cast<int64_t>(UserRecordSize));
         while (done < buf.size()) {
-            ssize_t got = ::pread(fd_, buf.data() + done, buf.size() - done,
-                                  at + static_cast<off_t>(done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) FAIL(dos::ErrReadFault, path_, "Cannot read");
+            size_t got = dos::GETBYTES(n_, buf.data() + done, buf.size() - done);
             if (got == 0) break;
-            done += static_cast<size_t>(got);
+            done += got;
         }
         return done / UserRecordSize;
     }
+    // Writes the record back in its place in one write, and onto the disk.
     void Write(int64_t index, const UserFileRecord& r) const
     {
-        const off_t at = static_cast<off_t>(index * static_cast<int64_t>(UserRecordSize));
-        size_t done = 0;
-        while (done < UserRecordSize) {
-            ssize_t put = ::pwrite(fd_, r.Bytes.data() + done, UserRecordSize - done,
-                                   at + static_cast<off_t>(done));
-            if (put < 0 && errno == EINTR) continue;
-            if (put <= 0) FAIL(put < 0 ? ERRNOCODE(errno) : dos::ErrWriteFault, path_, "Cannot write");
-            done += static_cast<size_t>(put);
-        }
-        if (::fsync(fd_) != 0 && errno != EINVAL) FAIL(ERRNOCODE(errno), path_, "Cannot write");
+        dos::SEEK(n_, index * static_cast<int64_t>(UserRecordSize));
+        dos::PUTBYTES(n_, r.Bytes.data(), UserRecordSize);
+        SYNCFILE(n_);
     }
 
 private:
-    std::string path_;
-    int fd_ = -1;
+    int n_;
 };
 
 void SAYPAUSED(const std::string& text)

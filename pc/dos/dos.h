@@ -120,7 +120,10 @@ bool READONLY(std::string_view path);
 // Binary opens for reading and writing and creates a missing file, as BASIC's binary mode
 // does; BinaryRead is binary access for reading only: it never creates, never writes, and
 // fails with 2 (file not found) for a missing file. Readers of a source use BinaryRead.
-enum class OpenMode { Input, Output, Append, Binary, BinaryRead };
+// Update is binary access for reading and writing to an existing file (DOS's open of a file,
+// not its create): it never creates, fails with 2 for a missing file and with 5 (access
+// denied) for a read-only one.
+enum class OpenMode { Input, Output, Append, Binary, BinaryRead, Update };
 constexpr int MaxFiles = 255;
 
 int FREEFILE();                                   // lowest number not in use (1-based), 0 when none

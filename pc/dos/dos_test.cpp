@@ -406,6 +406,8 @@ TEST_F(DosTest, OpenFailuresRaiseDosFaults) {
     EXPECT_EQ(dos::LASTERROR().Code, dos::ErrAccessDenied);
     EXPECT_FALSE(dos::KILL("C:\\README.TXT"));
     EXPECT_EQ(dos::LASTERROR().Code, dos::ErrAccessDenied);
+    EXPECT_FALSE(dos::TRYOPEN(3, "C:\\README.TXT", dos::OpenMode::Update));
+    EXPECT_EQ(dos::LASTERROR().Code, dos::ErrAccessDenied);
     dos::OPEN(3, "C:\\README.TXT", dos::OpenMode::Binary);   // falls back to reading
     char buf[6];
     EXPECT_EQ(dos::GETBYTES(3, buf, 6), 6u);
@@ -488,6 +490,17 @@ TEST_F(DosTest, PrintAppendAndBinaryAccess) {
     EXPECT_TRUE(::fcntl(dos::HOSTFD(2), F_GETFD) & FD_CLOEXEC);
     dos::CLOSE(2);
     EXPECT_EQ(READ(C + "/OUT.TXT").substr(0, 9), "firstXYse");
+    // Update writes into an existing file and never creates one.
+    dos::OPEN(2, "C:\\OUT.TXT", dos::OpenMode::Update);
+    dos::SEEK(2, 1);
+    dos::PUTBYTES(2, "IR", 2);
+    EXPECT_EQ(dos::GETBYTES(2, buf, 3), 3u);
+    EXPECT_EQ(std::string(buf, 3), "stX");
+    dos::CLOSE(2);
+    EXPECT_EQ(READ(C + "/OUT.TXT").substr(0, 9), "fIRstXYse");
+    EXPECT_FALSE(dos::TRYOPEN(2, "C:\\NONE.DAT", dos::OpenMode::Update));
+    EXPECT_EQ(dos::LASTERROR().Code, dos::ErrFileNotFound);
+    EXPECT_FALSE(fs::exists(C + "/NONE.DAT"));
     EXPECT_THROW(dos::PRINTTO(2, "x"), dos::DosFault);
     dos::CLOSE(2);   // not open: nothing happens
 }

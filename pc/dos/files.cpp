@@ -103,7 +103,7 @@ bool FILL(OpenFile& f) {
 
 void WRITEALL(OpenFile& f, const char* p, size_t len) {
     if (f.Mode == OpenMode::Input || f.Mode == OpenMode::BinaryRead) FAULT(ErrAccessDenied, f.Device);
-    if (f.Mode == OpenMode::Binary) DROPBUFFER(f);
+    if (f.Mode == OpenMode::Binary || f.Mode == OpenMode::Update) DROPBUFFER(f);
     while (len > 0) {
         ssize_t put = ::write(f.Fd, p, len);
         if (put < 0 && errno == EINTR) continue;
@@ -112,7 +112,7 @@ void WRITEALL(OpenFile& f, const char* p, size_t len) {
         p += put;
         len -= static_cast<size_t>(put);
     }
-    if (f.Mode == OpenMode::Binary) f.Eof = false;
+    if (f.Mode == OpenMode::Binary || f.Mode == OpenMode::Update) f.Eof = false;
 }
 
 bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise) {
@@ -124,7 +124,8 @@ bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise) {
     };
     if (n < 1 || n > MaxFiles) return fail(ErrBadFileNumber, "");
     if (Files[n].Fd >= 0) return fail(ErrFileAlreadyOpen, "");
-    auto r = RESOLVE(path, mode == OpenMode::Input || mode == OpenMode::BinaryRead);
+    auto r = RESOLVE(path, mode == OpenMode::Input || mode == OpenMode::BinaryRead ||
+                               mode == OpenMode::Update);
     if (!r) return fail(LASTERROR().Code, LASTERROR().Device);
     std::string dev = DEVICE(r->Drive);
     if (r->IsDir) return fail(ErrAccessDenied, dev);
@@ -136,8 +137,10 @@ bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise) {
     case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
     case OpenMode::Binary: flags |= ro ? O_RDONLY : (O_RDWR | O_CREAT); break;
     case OpenMode::BinaryRead: flags |= O_RDONLY; break;
+    case OpenMode::Update: flags |= O_RDWR; break;
     }
-    if (ro && (mode == OpenMode::Output || mode == OpenMode::Append)) return fail(ErrAccessDenied, dev);
+    if (ro && (mode == OpenMode::Output || mode == OpenMode::Append || mode == OpenMode::Update))
+        return fail(ErrAccessDenied, dev);
     // A directory without a host write bit takes no new file, as a read-only disc would
     // not (so even a program running as root cannot write onto a read-only CD tree).
     if (!r->Exists && mode != OpenMode::Input) {

@@ -127,9 +127,9 @@ TEST(MendFile, ReadOnlyUserFileIsLeftAlone)
     ToolOutput out;
     ASSERT_TRUE(tooltest::RUNTOEND(home, MEND("-USERS -C: -\\BBS -JOHN SMITH -4096"), &out));
     EXPECT_EQ(home.ReadFile("BBS/USERS").value_or(""), ThreeUsers);
-    EXPECT_NE(out.Screen.find("Read-only file: C:\\BBS\\USERS; nothing credited."), std::string::npos)
+    EXPECT_NE(out.Screen.find("Access denied: C:\\BBS\\USERS; nothing credited."), std::string::npos)
         << out.Screen;
-    EXPECT_NE(out.Log.find("pathmend: Read-only file: C:\\BBS\\USERS; nothing credited"),
+    EXPECT_NE(out.Log.find("pathmend: Access denied: C:\\BBS\\USERS; nothing credited"),
               std::string::npos) << out.Log;
 }
 
