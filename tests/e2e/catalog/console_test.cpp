@@ -1,0 +1,54 @@
+// The tools at the sysop's terminal: drawn on the console, answers typed there, a timed
+// pause that a key ends.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "tests/e2e/harness/harness.h"
+
+namespace {
+
+e2e::Options AtConsole(const std::string& prog, std::vector<std::string> args = {}) {
+    e2e::Options o;
+    o.Path = e2e::Bin(prog);
+    o.Args = std::move(args);
+    o.Line = e2e::LineKind::None;
+    o.Console = e2e::ConsoleKind::Pty;
+    return o;
+}
+
+TEST(ToolConsole, HopdirxAsksAtTheTerminal) {
+    e2e::BbsHome home;
+    home.AddDrive('E');
+    home.WriteFile("UTILS/PKZ.EXE", "pk", 'E');
+    e2e::Program p(home, AtConsole("hopdirx"));
+    ASSERT_TRUE(p.WaitConsole("What pathname/subdirectory (e.g., C:\\max\\file\\bbs) to do?"));
+    EXPECT_TRUE(p.Console().Contains("via HOPENGin for long automated jobs.")) << p.Console().Dump();
+    p.SysopType("e:\\utilx");
+    p.SysopKey(e2e::Key::Backspace);
+    p.SysopType("s\r");
+    ASSERT_TRUE(p.WaitConsole("Is this configuration an 'innie' or 'outtie?' [IN/OUT]"));
+    p.SysopType("out\r");
+    ASSERT_TRUE(p.WaitConsole("What number of spaces to adjust?"));
+    p.SysopType("0\r");
+    ASSERT_TRUE(p.WaitConsole("All done!  Thanks.  Look for Utils.lst in this subdirectory."));
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_TRUE(p.Console().Contains("e:\\utils")) << p.Console().Dump();
+    auto lst = home.ReadFile("DOOR/Utils.lst");
+    ASSERT_TRUE(lst);
+    EXPECT_NE(lst->find("PKZ.EXE             2 "), std::string::npos) << *lst;
+}
+
+TEST(ToolConsole, AKeyEndsTheTimedPause) {
+    e2e::BbsHome home;
+    e2e::Program p(home, AtConsole("drvprobe"));
+    ASSERT_TRUE(p.WaitConsole("This program needs a commandline entry of which Drive to diagnose,"));
+    const auto t0 = std::chrono::steady_clock::now();
+    p.SysopType("x");
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(4));
+    // The last picture stays on the terminal.
+    EXPECT_TRUE(p.Console().Contains("the format Drive letter and colon.")) << p.Console().Dump();
+}
+
+}  // namespace
