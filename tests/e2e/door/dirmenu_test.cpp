@@ -161,13 +161,13 @@ struct DirAnswer {
 };
 void PrintTo(const DirAnswer& a, std::ostream* os) { *os << '"' << a.typed << '"'; }
 const DirAnswer DirAnswerTable[] = {
-    {"PointThreeOpensTheFirst", ".3", "TEXTS"},
-    {"OnePointFive", "1.5", "UTIL"},
-    {"TwoPointFive", "2.5", "UTIL"},
-    {"TwoThenLetter", "2X", "UTIL"},
-    {"TheLast", "35", "GAMES"},
+    {"PointThreeOpensTheFirst", ".3", "Texts"},
+    {"OnePointFive", "1.5", "Util"},
+    {"TwoPointFive", "2.5", "Util"},
+    {"TwoThenLetter", "2X", "Util"},
+    {"TheLast", "35", "Games"},
     {"PastTheLast", "36", nullptr},
-    {"ThreeCharactersOnly", "35.4", "GAMES"},
+    {"ThreeCharactersOnly", "35.4", "Games"},
     {"Zero", "0", nullptr},
 };
 
