@@ -11,7 +11,6 @@
 #include "door/workfiles.h"
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
-#include "pc/host/host.h"
 #include "session/chat.h"
 #include "session/keys.h"
 #include "session/serial/serial.h"

@@ -1,18 +1,21 @@
 #include "door/doorutil.h"
 
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
-#include "pc/host/host.h"
 #include "session/keys.h"
 
 void DOORPAUSE(int seconds) {
+    // Program time from the monotonic clock, which no change of the wall clock moves. The
+    // sleep ends at a key, and also at the caller's input, which the line takes in meanwhile.
     const double end = dos::MONOSECONDS() + seconds;
-    while (dos::MONOSECONDS() < end) {
+    for (double left; (left = end - dos::MONOSECONDS()) > 0;) {
         if (KEYPRESSED() != 0) return;
-        host::IDLE(20);
+        dos::RELEASESLICE(std::max(1, static_cast<int>(std::ceil(left * 1000.0))));
     }
 }
 

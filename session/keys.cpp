@@ -3,23 +3,12 @@
 #include "session/keys.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
+#include <climits>
 #include <cmath>
-#include <csignal>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
-#include "pc/host/host.h"
 #include "session/chat.h"
 #include "session/console/console.h"
 #include "session/serial/serial.h"
@@ -27,17 +16,17 @@
 
 namespace {
 
-// How long an empty poll sleeps at most; input that arrives ends the sleep at once.
-constexpr int PollSleepMs = 10;
-// How often (real time) an empty poll asks the line whether the caller is still there.
-constexpr auto PeerCheckEvery = std::chrono::milliseconds(200);
-
 bool ClockTicked = false;     // CLOCKTICK has run before
 int32_t LastClockRefresh = 0;
 std::vector<int32_t> ActivityStarts;  // TIMECREDIT: one start per running activity
 bool Leaving = false;         // an end of the session is under way here
 bool InMoreLineEnd = false;   // the MORE prompt's own line end (answer N) is being written
-std::chrono::steady_clock::time_point LastPeerCheck{};
+// Real seconds when the last empty poll of GETKEY ended; -1 when the last poll found a key.
+double LastEmptyPoll = -1;
+// Polls closer together than this (real seconds) with nothing found are a polling loop.
+constexpr double PollingGap = 0.05;
+
+double REALSECONDS() { return dos::MONOSECONDS() / dos::CLOCKSCALE(); }
 
 // The clock the limits run on: the session clock, kept free of jumps. Between two readings
 // it may move on only as far as the monotonic clock did; a larger difference is a change of
@@ -48,23 +37,46 @@ int64_t LastReading = 0;
 double LastMono = 0;
 int64_t JumpOffset = 0;
 
-int32_t LIMITSECONDS()
-{
-    double mono = dos::MONOSECONDS();
-    int64_t now = NOWSECONDS();
-    if (ClockRead) {
-        double drift = static_cast<double>(LastReading) + (mono - LastMono) - static_cast<double>(now);
-        if (std::fabs(drift) > 2.0) JumpOffset += std::llround(drift);
-    }
-    ClockRead = true;
-    LastReading = now;
-    LastMono = mono;
-    return static_cast<int32_t>(std::clamp<int64_t>(now + JumpOffset, INT32_MIN, INT32_MAX));
-}
-
 int16_t CLAMP16(double v)
 {
     return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
+}
+
+// The minutes left at the moment t of the limits clock, rounded as the limit rounds them.
+double MINUTESLEFTAT(int64_t t)
+{
+    double used = static_cast<double>(t - Session.StartTime);
+    return std::nearbyint(static_cast<double>(Session.MinutesAtEntry) + Session.MinutesAdjust -
+                          used / 60.0);
+}
+
+// The first moment at which the minutes left are k or fewer.
+int64_t FIRSTWITHLEFT(double k)
+{
+    double x = static_cast<double>(Session.MinutesAtEntry) + Session.MinutesAdjust - k - 0.5;
+    int64_t t = Session.StartTime + static_cast<int64_t>(std::floor(x * 60.0)) - 2;
+    for (int i = 0; i < 8 && MINUTESLEFTAT(t) > k; ++i) ++t;
+    return t;
+}
+
+// The next moment of the limits clock at which something of this module is due while the
+// program polls: the status bar's clock, the idle limit of a prompt, the five-minute warning
+// and the time limit. -1 when nothing is.
+int64_t NEXTDUE()
+{
+    const int64_t now = LIMITSECONDS();
+    int64_t due = -1;
+    auto consider = [&](int64_t t) {
+        if (t > now && (due < 0 || t < due)) due = t;
+    };
+    if (ClockTicked && ClockShown != 0) consider(static_cast<int64_t>(LastClockRefresh) + 60);
+    if (Leaving) return due;
+    consider(static_cast<int64_t>(LastKeyTime) + IdleLimitSecs + 1);
+    if (SessionOpen != 0 && ChatActive == 0) {
+        consider(FIRSTWITHLEFT(0));
+        if (WarnState == 1) consider(FIRSTWITHLEFT(5));
+    }
+    return due;
 }
 
 // Whole minutes of a number of seconds, a half to the even neighbour.
@@ -87,69 +99,51 @@ bool REMOTE() { return Session.LocalMode == 0; }
     RETURNTOBBS();
 }
 
-// The sysop's shell on the console's terminal, run as the system's shell is: the parent
-// ignores the terminal's interrupt keys while it waits; the child gets the defaults back.
-void RUNSHELL()
-{
-    if (host::HEADLESS()) return;  // no terminal to run it on
-    int fd = host::CONSOLEFD();
-    if (fd < 0) return;
-    const char* shell = std::getenv("SHELL");
-    if (!shell || !*shell) shell = "/bin/sh";
-
-    bios::REFRESH();
-    host::FLUSHALL();
-    host::CONSOLESUSPEND();
-
-    struct sigaction ign {}, oldint {}, oldquit {};
-    ign.sa_handler = SIG_IGN;
-    sigemptyset(&ign.sa_mask);
-    sigaction(SIGINT, &ign, &oldint);
-    sigaction(SIGQUIT, &ign, &oldquit);
-
-    bool ownTerminal = tcgetsid(fd) == getsid(0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTSTP, SIGTTOU, SIGTTIN})
-            std::signal(sig, SIG_DFL);
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        // A terminal that is not ours becomes the shell's own, so its keys reach it.
-        if (!ownTerminal && setsid() >= 0) ioctl(fd, TIOCSCTTY, 0);
-        dup2(fd, 0);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        if (fd > 2) close(fd);
-        execl(shell, shell, static_cast<char*>(nullptr));
-        const char msg[] = "The shell could not be started.\r\n";
-        ssize_t w = write(2, msg, sizeof msg - 1);
-        (void)w;
-        _exit(127);
-    }
-    if (pid > 0) {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
-    }
-    sigaction(SIGINT, &oldint, nullptr);
-    sigaction(SIGQUIT, &oldquit, nullptr);
-    host::CONSOLERESUME();
-}
-
 }  // namespace
 
-// An empty poll: ask the line whether the caller is still there (now and then), then sleep
-// until input may be there.
+// ---- the limits' clock ----
+
+int32_t LIMITSECONDS()
+{
+    double mono = dos::MONOSECONDS();
+    int64_t now = NOWSECONDS();
+    if (ClockRead) {
+        double drift = static_cast<double>(LastReading) + (mono - LastMono) - static_cast<double>(now);
+        if (std::fabs(drift) > 2.0) JumpOffset += std::llround(drift);
+    }
+    ClockRead = true;
+    LastReading = now;
+    LastMono = mono;
+    return static_cast<int32_t>(std::clamp<int64_t>(now + JumpOffset, INT32_MIN, INT32_MAX));
+}
+
+int MSUNTIL(int64_t due)
+{
+    // The hundredths first: a second that begins between the two readings makes the wait
+    // end early (the caller asks again), never late.
+    const int hundredth = dos::NOW().Hundredth;
+    const int64_t now = LIMITSECONDS();
+    if (due <= now) return 0;
+    return static_cast<int>(std::min<int64_t>((due - now) * 1000 - hundredth * 10, INT_MAX));
+}
+
+// An empty poll: ask the line whether the caller is still there, then give the time slice
+// away. A program that polls again and again with nothing else to do (a prompt's loop) is
+// idle, as multitaskers tell by its rate of keyboard polls: it sleeps until input may be
+// there or the next clock-driven action is due, and a hang-up of the line ends the sleep,
+// so the next poll's check finds it at once. A poll that comes after other work (a page
+// turn, a pause, output) only yields, since its loop has timing of its own.
 void EMPTYPOLL()
 {
-    if (REMOTE() && PortIsOpen == 1) {
-        auto now = std::chrono::steady_clock::now();
-        if (now - LastPeerCheck >= PeerCheckEvery) {
-            LastPeerCheck = now;
-            CARRIERCHECK();  // ends the session when the caller is gone
-        }
+    if (REMOTE() && PortIsOpen == 1) CARRIERCHECK();  // ends the session when the caller is gone
+    const bool polling = LastEmptyPoll >= 0 && REALSECONDS() - LastEmptyPoll < PollingGap;
+    int ms = 0;
+    if (polling) {
+        const int64_t due = NEXTDUE();
+        ms = due < 0 ? -1 : MSUNTIL(due);
     }
-    host::IDLE(PollSleepMs);
+    dos::RELEASESLICE(ms);
+    LastEmptyPoll = REALSECONDS();
 }
 
 // ---- keys ----
@@ -172,6 +166,7 @@ int GETKEY()
 
     // The caller first: a waiting character is taken before any local key is looked at.
     if (REMOTE() && COMINEMPTY() == 0) {
+        LastEmptyPoll = -1;
         int c = COMGETCHAR();
         if (c <= 0) return KeyNone;
         if (UPPERCASING()) c = UPPER(c);
@@ -182,6 +177,7 @@ int GETKEY()
         EMPTYPOLL();
         return KeyNone;
     }
+    LastEmptyPoll = -1;
     return SYSOPKEY();
 }
 
@@ -221,7 +217,7 @@ void DOSSHELL()
     TIMECREDIT(1);
     PRINTLINE(crlf + crlf + Session.SysopName + " Has Exited To Dos, Please Wait ...", 1, 1);
     std::string dir = SAVEDIR();
-    RUNSHELL();
+    dos::CONSOLESHELL();
     RESTOREDIR(dir);
     CLEARALL();
     STATUSBAR(0);
@@ -388,9 +384,7 @@ void TIMECHECK()
     if (SessionOpen == 0 || ChatActive == 1 || Leaving) return;
     if (Session.LocalMode != 1 && WarnState == 0) WarnState = 1;
     Session.NowTime = LIMITSECONDS();
-    double used = static_cast<double>(static_cast<int64_t>(Session.NowTime) - Session.StartTime);
-    double left = std::nearbyint(static_cast<double>(Session.MinutesAtEntry) +
-                                 Session.MinutesAdjust - used / 60.0);
+    double left = MINUTESLEFTAT(Session.NowTime);
     Session.MinutesLeft = CLAMP16(left);
     if (left <= 0) {
         Leaving = true;
@@ -486,5 +480,5 @@ void KEYSRESET()
     InMoreLineEnd = false;
     ClockRead = false;
     JumpOffset = 0;
-    LastPeerCheck = {};
+    LastEmptyPoll = -1;
 }

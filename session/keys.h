@@ -41,8 +41,10 @@ int GETKEY();
 // (F5, F8, F10, Home, End, PgDn, Up, Down); 0 when no local key waits. The caller's line is
 // not looked at, so a sysop's key is never held up by what the caller sends.
 int SYSOPKEY();
-// The wait of a poll that found nothing: now and then asks the line whether a remote caller
-// is still there (ending the session when not), then sleeps until input may be there.
+// The wait of a poll that found nothing: asks the line whether a remote caller is still
+// there (ending the session when not), then makes the idle call. Polls that follow each
+// other closely (a loop with nothing else to do) sleep until input, a hang-up or the next
+// clock-driven action of this module; one after other work only yields.
 void EMPTYPOLL();
 // Waits for a local key and takes it: the character code, or 256 + scan code when the
 // character code is 0.
@@ -76,6 +78,15 @@ void CLOCKTICK();
 // took are credited to MinutesAdjust, then TIMECHECK. Activities nest: an activity inside
 // another is covered by the outer one's credit, so its minutes are credited once.
 void TIMECREDIT(int mode);
+
+// ---- the limits' clock ----
+// The clock the limits, the status bar's clock and the pauses run on: the session clock
+// (NOWSECONDS) with every step of the wall clock or of daylight saving taken out, so a
+// change of the clock never makes a limit fire or stall, nor a pause last an hour.
+int32_t LIMITSECONDS();
+// Program milliseconds until LIMITSECONDS reads due (0 when it does already): at most a
+// hundredth of a second late, and never early unless a second begins while it reads.
+int MSUNTIL(int64_t due);
 
 // ---- the sysop's keys served inside GETKEY (callable on their own) ----
 // F5: the sysop's shell on the local console; returns when the sysop leaves it.

@@ -9,7 +9,6 @@
 
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
-#include "pc/host/host.h"
 #include "session/serial/serial.h"
 #include "session/session.h"
 
@@ -39,8 +38,7 @@ void CATCH(int sig, void (*fn)(int))
 [[noreturn]] void ENDPROCESS()
 {
     bios::REFRESH();
-    host::FLUSHALL();
-    std::exit(0);
+    std::exit(0);  // the line's output goes out on the way (the layer drains it at exit)
 }
 
 [[noreturn]] void ONTERMINATE()
@@ -156,8 +154,7 @@ ChainFailure CHAINTO(std::string_view program, std::string_view tail)
     dos::CLOSEALL();
     SessionCfgFile = 0;
     bios::REFRESH();
-    host::FLUSHALL();
-    dos::CHAIN(program, CURRENTTAIL());
+    dos::CHAIN(program, CURRENTTAIL());  // flushes the line's output first
     return ChainFailure::NotStarted;
 }
 

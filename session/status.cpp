@@ -4,7 +4,7 @@
 
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
-#include "pc/host/host.h"
+#include "session/keys.h"
 #include "session/session.h"
 #include "session/values.h"
 
@@ -88,9 +88,10 @@ void STATUSBAR(int page)
 void WAITSECS(int seconds)
 {
     if (seconds <= 0) return;
-    // Show what was written before the pause; then sleep in short steps of program time.
-    host::FLUSHALL();
-    bios::REFRESH();
-    int64_t start = NOWSECONDS64();
-    while (NOWSECONDS64() - start < seconds) dos::SLEEPMS(20);
+    // On the limits' clock, so a change of the wall clock or of daylight saving neither ends
+    // the pause early nor stretches it by an hour. It sleeps until the second it waits for
+    // begins (the sleep flushes the line and draws the local screen first) and serves
+    // nothing else.
+    const int64_t end = static_cast<int64_t>(LIMITSECONDS()) + seconds;
+    while (LIMITSECONDS() < end) dos::SLEEPMS(std::max(1, MSUNTIL(end)));
 }

@@ -480,7 +480,7 @@ uint16_t KEYREAD() {
         }
         if (host::STDINENDED() || toolInputGone()) return EndOfInputKey;
         if (Plain.On) plainFlush(false);  // the prompt stands before the answer is read
-        host::IDLE(100);
+        host::IDLE(-1, host::WakeKeys);  // a key (or a signal) ends the sleep
     }
 }
 

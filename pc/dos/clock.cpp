@@ -69,11 +69,13 @@ LocalTime NOW() {
     SAFE();
     Clock& c = CLK();
     double t = c.StartWall + MONONOW() * c.Scale;
-    time_t secs = static_cast<time_t>(std::floor(t));
+    double whole = std::floor(t);
+    time_t secs = static_cast<time_t>(whole);
     std::tm tm{};
     ::localtime_r(&secs, &tm);
+    int hundredth = std::clamp(static_cast<int>((t - whole) * 100), 0, 99);
     return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                     tm.tm_min,         tm.tm_sec,     tm.tm_wday};
+                     tm.tm_min,         tm.tm_sec,     tm.tm_wday, hundredth};
 }
 
 std::string DATESTR() {
@@ -90,21 +92,31 @@ std::string TIMESTR() {
     return buf;
 }
 
+namespace {
+// Real milliseconds for ms of program time: at least 1 for any positive ms, so that a short
+// wait at a high clock scale still sleeps.
+int REALMS(int ms) {
+    int scale = CLK().Scale;
+    return static_cast<int>((static_cast<int64_t>(ms) + scale - 1) / scale);
+}
+}  // namespace
+
 void SLEEPMS(int ms) {
     if (ms <= 0) return;
-    host::FLUSHALL();
-    // Real time to sleep, in slices short enough for the device models to keep up.
+    SAFE();
     double until = MONONOW() + static_cast<double>(ms) / 1000.0 / CLK().Scale;
     for (;;) {
-        SAFE();
         double left = until - MONONOW();
         if (left <= 0) break;
-        double slice = std::min(left, 0.02);
-        timespec ts;
-        ts.tv_sec = static_cast<time_t>(slice);
-        ts.tv_nsec = static_cast<long>((slice - static_cast<double>(ts.tv_sec)) * 1e9);
-        ::nanosleep(&ts, nullptr);
+        host::IDLE(static_cast<int>(std::ceil(left * 1000.0)), 0);
     }
+    SAFE();
+}
+
+void RELEASESLICE(int ms) {
+    SAFE();
+    host::IDLE(ms < 0 ? -1 : REALMS(ms));
+    SAFE();
 }
 
 }  // namespace dos

@@ -180,6 +180,7 @@ bool WILDMATCH(std::string_view pattern, std::string_view name);
 // ---- date, time and clocks -------------------------------------------------------------------
 struct LocalTime {
     int Year, Month, Day, Hour, Minute, Second, Weekday;  // Weekday 0 = Sunday
+    int Hundredth;  // hundredths of the second, as DOS's get-time call gives them
 };
 // One consistent reading of the program's local date and time (PC_CLOCK_START and
 // PC_CLOCK_SCALE honoured: start + scaled monotonic time since the program's start).
@@ -188,9 +189,19 @@ std::string DATESTR();   // MM-DD-YYYY
 std::string TIMESTR();   // HH:MM:SS
 // Monotonic seconds since the program's start, scaled by PC_CLOCK_SCALE.
 double MONOSECONDS();
-// Sleeps ms milliseconds of program time (divided by PC_CLOCK_SCALE in real time).
+// Sleeps ms milliseconds of program time (divided by PC_CLOCK_SCALE in real time). Nothing
+// ends it early; queued line output still goes out meanwhile.
 void SLEEPMS(int ms);
 int CLOCKSCALE();
+
+// ---- the multitasker's idle call ----------------------------------------------------------
+// Release time slice (INT 2Fh AX=1680h), made by a program that has nothing to do (an empty
+// poll of its keys): the machine sleeps until a key at the console, input or a hang-up on the
+// caller's line, a signal, or until ms milliseconds of program time have passed, whichever
+// comes first. DOS's call has no time-out; here the program says when it next has something
+// to do (a clock to show, a limit due), and ms < 0 means nothing is due. Line output is
+// flushed and the screen drawn first; the call is a safe point before and after the sleep.
+void RELEASESLICE(int ms);
 
 // ---- chaining and running --------------------------------------------------------------------
 // Replaces the process by program (bare name, found without regard to case in the current
@@ -215,6 +226,11 @@ int MOVEFROMSTDIO(int fd);
 // output and error are copied into the local screen through the ANSI driver while the parent
 // waits (dropped when headless).
 int SHELL(std::string_view line);
+
+// Runs the sysop's interactive shell ($SHELL, else /bin/sh) on the console's terminal, which
+// is left to it meanwhile, and returns when the sysop leaves it. Interrupt keys reach the
+// shell, not the program. False (nothing run) without a console.
+bool CONSOLESHELL();
 
 // The host directory the running program was started from.
 const std::string& PROGRAMDIR();

@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/ioctl.h>
+#include <termios.h>
 
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
@@ -244,6 +247,57 @@ int SHELL(std::string_view line) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
+}
+
+// The sysop's shell on the console's terminal, run as DOS runs an interactive command
+// interpreter: the parent ignores the terminal's interrupt keys while it waits; the child
+// gets the defaults back and the terminal as its standard I/O (and as its controlling
+// terminal when the terminal is not the program's own already).
+bool CONSOLESHELL() {
+    if (host::HEADLESS()) return false;  // no terminal to run it on
+    int fd = host::CONSOLEFD();
+    if (fd < 0) return false;
+    const char* shell = std::getenv("SHELL");
+    if (!shell || !*shell) shell = "/bin/sh";
+
+    bios::REFRESH();
+    host::FLUSHALL();
+    std::fflush(nullptr);
+    host::CONSOLESUSPEND();
+
+    struct sigaction ign {}, oldint {}, oldquit {};
+    ign.sa_handler = SIG_IGN;
+    sigemptyset(&ign.sa_mask);
+    ::sigaction(SIGINT, &ign, &oldint);
+    ::sigaction(SIGQUIT, &ign, &oldquit);
+
+    bool ownTerminal = ::tcgetsid(fd) == ::getsid(0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTSTP, SIGTTOU, SIGTTIN})
+            std::signal(sig, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (!ownTerminal && ::setsid() >= 0) ::ioctl(fd, TIOCSCTTY, 0);
+        ::dup2(fd, 0);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        if (fd > 2) ::close(fd);
+        ::execl(shell, shell, static_cast<char*>(nullptr));
+        const char msg[] = "The shell could not be started.\r\n";
+        ssize_t w = ::write(2, msg, sizeof msg - 1);
+        (void)w;
+        ::_exit(127);
+    }
+    if (pid > 0) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    }
+    ::sigaction(SIGINT, &oldint, nullptr);
+    ::sigaction(SIGQUIT, &oldquit, nullptr);
+    host::CONSOLERESUME();
+    return true;
 }
 
 }  // namespace dos

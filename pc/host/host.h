@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host {
 
@@ -38,14 +39,28 @@ int STDINPOLLFD();
 void STDOUTTEXT(std::string_view text);
 
 // ---- waiting ----
-// Registers a descriptor whose readability ends IDLE early (the line endpoints do).
-void WATCHFD(int fd);
-void UNWATCHFD(int fd);
-// Sleeps at most max_ms real milliseconds, or until the console or a watched descriptor
-// has input. Pending output of the line endpoints is flushed first.
-void IDLE(int max_ms);
-// Endpoints register a flush hook that IDLE and the layer call before any wait.
+// What ends a wait before its time-out besides a signal: a key at the console, input or a
+// hang-up on a line.
+enum Wake : unsigned { WakeKeys = 1, WakeLine = 2 };
+// What the line endpoints ask of a wait: descriptors whose input or hang-up ends it (when it
+// wakes on the line), descriptors with output queued (written whenever they take more, the
+// wait going on), and the longest the wait may last for them (-1: any; a serial tty's modem
+// lines are read now and then, since a carrier drop wakes no poll).
+struct WaitSet {
+    std::vector<int> In;
+    std::vector<int> Out;
+    int MaxMs = -1;
+};
+using WaitHook = void (*)(WaitSet&);
 using FlushHook = void (*)();
+// fill tells each wait what to watch; write pushes out queued output without waiting.
+void ONWAIT(WaitHook fill, FlushHook write);
+// Sleeps at most max_ms real milliseconds (< 0: no time-out), or until what wake names
+// happens, or a signal comes. Pending output is flushed (the ONFLUSH hooks) and the screen
+// drawn first; a key already queued ends the wait at once when keys wake it. A hang-up ends
+// one wait only: the descriptor is left out of later ones until its owner stops naming it.
+void IDLE(int max_ms, unsigned wake = WakeKeys | WakeLine);
+// Endpoints register a flush hook that IDLE and the layer call before any wait.
 void ONFLUSH(FlushHook hook);
 void FLUSHALL();
 

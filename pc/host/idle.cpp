@@ -1,4 +1,6 @@
-// Waiting without spinning: IDLE sleeps in poll() on the console and the watched descriptors.
+// Waiting without spinning: IDLE sleeps in one poll() on the console and on what the line
+// endpoints name, until input, a hang-up, room for queued output (written, and the wait goes
+// on), a signal or the time-out.
 #include "pc/host/host.h"
 
 #include "pc/bios/bios.h"
@@ -13,17 +15,23 @@
 namespace host {
 
 namespace {
-std::vector<int> Watched;
+struct Waiter {
+    WaitHook Fill;
+    FlushHook Write;
+};
+std::vector<Waiter> Waiters;
 std::vector<FlushHook> Hooks;
+// Descriptors that reported a hang-up: each ends one wait, then is left out until its owner
+// stops naming it (it noticed), so a dead line never makes waits spin.
+std::vector<int> Hung;
+
+bool HUNG(int fd) { return std::find(Hung.begin(), Hung.end(), fd) != Hung.end(); }
 }  // namespace
 
-void WATCHFD(int fd) {
-    if (fd >= 0 && std::find(Watched.begin(), Watched.end(), fd) == Watched.end())
-        Watched.push_back(fd);
-}
-
-void UNWATCHFD(int fd) {
-    Watched.erase(std::remove(Watched.begin(), Watched.end(), fd), Watched.end());
+void ONWAIT(WaitHook fill, FlushHook write) {
+    for (const Waiter& w : Waiters)
+        if (w.Fill == fill && w.Write == write) return;
+    Waiters.push_back({fill, write});
 }
 
 void ONFLUSH(FlushHook hook) {
@@ -34,40 +42,72 @@ void FLUSHALL() {
     for (FlushHook h : Hooks) h();
 }
 
-void IDLE(int max_ms) {
+void IDLE(int max_ms, unsigned wake) {
     FLUSHALL();
     bios::REFRESH();
+    const bool onKeys = (wake & WakeKeys) != 0, onLine = (wake & WakeLine) != 0;
+    if (onKeys && bios::KEYCOUNT() > 0) return;
     using Clock = std::chrono::steady_clock;
+    const bool forever = max_ms < 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : max_ms);
+    bool keys = false;
     std::vector<pollfd> fds;
-    int con = CONSOLEPOLLFD();
-    if (con >= 0) fds.push_back({con, POLLIN, 0});
-    for (int fd : Watched) fds.push_back({fd, POLLIN, 0});
-    int timeout = std::max(0, max_ms);
-    int keywait = CONSOLEKEYWAIT();
-    if (keywait >= 0) timeout = std::min(timeout, keywait);
-    auto deadline = Clock::now() + std::chrono::milliseconds(timeout);
-    bool keys = keywait >= 0;
     for (;;) {
-        int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(
-                           deadline - Clock::now()).count());
-        int n = poll(fds.data(), fds.size(), std::max(0, left));
-        if (n < 0 && errno != EINTR) break;
-        if (n <= 0) break;
-        // Input ends the wait. A descriptor that hung up or failed is left out for the rest
-        // of this wait instead: its owner notices on its next read, and the wait never spins.
-        bool input = false;
-        for (pollfd& p : fds) {
-            if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
-                if (p.fd == con) keys = true;  // the console's pump notices the hang-up
-                p.fd = -1;
-            } else if (p.revents & POLLIN) {
-                input = true;
-                if (p.fd == con) keys = true;
+        WaitSet ws;
+        for (const Waiter& w : Waiters)
+            if (w.Fill) w.Fill(ws);
+        // A hung descriptor its owner no longer names is forgotten.
+        Hung.erase(std::remove_if(Hung.begin(), Hung.end(), [&](int fd) {
+                       return std::find(ws.In.begin(), ws.In.end(), fd) == ws.In.end();
+                   }), Hung.end());
+        fds.clear();
+        const int con = onKeys ? CONSOLEPOLLFD() : -1;
+        if (con >= 0) fds.push_back({con, POLLIN, 0});
+        const size_t firstIn = fds.size();
+        if (onLine)
+            for (int fd : ws.In)
+                if (!HUNG(fd)) fds.push_back({fd, POLLIN, 0});
+        const size_t firstOut = fds.size();
+        for (int fd : ws.Out) fds.push_back({fd, POLLOUT, 0});
+
+        int timeout = -1;
+        if (!forever) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            timeout = int(std::max<int64_t>(0, left.count()));
+        }
+        auto shorten = [&](int ms) {
+            if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
+        };
+        shorten(ws.MaxMs);
+        if (con >= 0) shorten(CONSOLEKEYWAIT());
+
+        int n = poll(fds.data(), fds.size(), timeout);
+        if (n <= 0) {
+            // The time-out, or a signal: the program looks at what it means.
+            if (con >= 0 && CONSOLEKEYWAIT() >= 0) keys = true;  // an unfinished key is due
+            break;
+        }
+        bool done = false, writable = false;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            const pollfd& p = fds[i];
+            if (!p.revents) continue;
+            if (i < firstIn) {  // the console: a key, or its hang-up for the pump to notice
+                keys = true;
+                done = true;
+            } else if (i < firstOut) {
+                if (!(p.revents & POLLIN)) Hung.push_back(p.fd);
+                done = true;
+            } else {
+                writable = true;
             }
         }
-        if (input || left <= 0) break;
+        if (writable)
+            for (const Waiter& w : Waiters)
+                if (w.Write) w.Write();
+        if (done) break;
+        if (!forever && Clock::now() >= deadline) break;
     }
-    if (con >= 0 && keys) CONSOLEPUMP();
+    if (keys) CONSOLEPUMP();
 }
 
 }  // namespace host

@@ -46,6 +46,7 @@ constexpr size_t FlushAt = 16 * 1024;     // a write goes out once this much is 
 constexpr size_t HighWater = 64 * 1024;   // CTS drops above this while the host is slow
 constexpr size_t HardCap = 1024 * 1024;   // bytes sent past this while CTS is low are lost
 constexpr int64_t BurstUs = 2000;
+constexpr int ModemLookMs = 250;          // a wait reads a serial tty's modem lines this often
 
 class FdLine;
 std::vector<FdLine*> Open;
@@ -103,6 +104,7 @@ void INHERIT(int fd)
 }
 
 void FLUSHHOOK();
+void WAITFILL(WaitSet& ws);
 void NOSIGNAL(int) {}
 
 // A child (the transfer program run by a batch file) owns the line while it runs: the layer
@@ -142,13 +144,10 @@ public:
         SockW = ISSOCKET(W);
         Serial = HASMODEMLINES(R);
         if (Serial) ReadModem();
-        WATCHFD(R);
-        Watched = true;
         Open.push_back(this);
     }
     ~FdLine() override {
         Drain(500);
-        Unwatch();
         Open.erase(std::remove(Open.begin(), Open.end(), this), Open.end());
         close(R);
         if (W != R) close(W);
@@ -292,6 +291,15 @@ public:
     }
 
     int WaitFd() override { return Hup ? -1 : R; }
+    // What a wait watches for this endpoint (see WAITFILL).
+    void Fill(WaitSet& ws) const {
+        if (Hup) return;
+        bool others = OTHERSOWNTHELINE();
+        if (!others) ws.In.push_back(R);
+        if (!others && Pending()) ws.Out.push_back(W);
+        // A carrier drop on a serial tty wakes no poll: its modem lines are read this often.
+        if (Serial && (ws.MaxMs < 0 || ws.MaxMs > ModemLookMs)) ws.MaxMs = ModemLookMs;
+    }
 
     // For the flush hook and waits.
     bool Pending() const { return OutPos < Out.size(); }
@@ -309,17 +317,12 @@ private:
         Hup = true;
         Out.clear();
         OutPos = 0;
-        Unwatch();
-    }
-    void Unwatch() {
-        if (Watched) UNWATCHFD(R);
-        Watched = false;
     }
 
     int R, W, InR, InW;
     bool OwnInherit;
     bool SockR = false, SockW = false, Serial = false;
-    bool Hup = false, Watched = false;
+    bool Hup = false;
     bool Readable = true;  // the last look saw input (or a hang-up) waiting
     int Modem = 0;
     std::string Out;
@@ -330,6 +333,13 @@ private:
 
 // Before every wait and before a child starts: what was sent goes out (a slow peer is given
 // a moment), and the host is looked at right after the wait.
+// What the layer's waits watch: each endpoint's input (while no other program owns the
+// line), its queued output, and on a serial tty a look at the modem lines now and then.
+void WAITFILL(WaitSet& ws)
+{
+    for (const FdLine* l : Open) l->Fill(ws);
+}
+
 void FLUSHHOOK()
 {
     for (FdLine* l : Open) {
@@ -392,6 +402,7 @@ std::unique_ptr<Line> OPENLINE(std::string_view name, std::string_view spec, std
             sigaction(SIGPIPE, &sa, nullptr);
         }
         ONFLUSH(FLUSHHOOK);
+        ONWAIT(WAITFILL, LINEFLUSH);
         std::atexit(EXITDRAIN);
     }
 

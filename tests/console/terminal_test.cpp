@@ -209,33 +209,78 @@ TEST(Headless, NoneDrawsNothingAndKeepsTheModel) {
     EXPECT_EQ(bios::READCELL(0, 0).Ch, 's');
 }
 
-TEST(Headless, WatchedDescriptorEndsIdle) {
+// Descriptors a test's endpoint names to the waits, as the line endpoints do.
+std::vector<int> TestIn, TestOut;
+int TestWrites = 0;
+void TESTFILL(host::WaitSet& ws) {
+    ws.In.insert(ws.In.end(), TestIn.begin(), TestIn.end());
+    ws.Out.insert(ws.Out.end(), TestOut.begin(), TestOut.end());
+}
+void TESTWRITE() {
+    ++TestWrites;
+    TestOut.clear();  // all written
+}
+
+TEST(Headless, InputOnANamedDescriptorEndsIdle) {
     setenv("PC_CONSOLE", "none", 1);
+    host::ONWAIT(TESTFILL, TESTWRITE);
     int p[2];
     ASSERT_EQ(pipe(p), 0);
-    host::WATCHFD(p[0]);
+    TestIn = {p[0]};
     ASSERT_EQ(write(p[1], "x", 1), 1);
     auto t0 = std::chrono::steady_clock::now();
     host::IDLE(5000);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(4000));
-    host::UNWATCHFD(p[0]);
+    // A wait that wakes on keys only sleeps on.
+    t0 = std::chrono::steady_clock::now();
+    host::IDLE(200, host::WakeKeys);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(150));
+    TestIn.clear();
     close(p[0]);
     close(p[1]);
 }
 
-TEST(Headless, HungUpDescriptorDoesNotEndIdleEarly) {
-    // A line whose other side is gone reports a hang-up on every poll; waiting must still
-    // sleep rather than spin.
+TEST(Headless, AHangUpEndsOneWaitThenWaitsSleep) {
+    // A line whose other side is gone reports a hang-up on every poll: the first wait ends
+    // so that its owner notices; later ones must still sleep rather than spin.
     setenv("PC_CONSOLE", "none", 1);
+    host::ONWAIT(TESTFILL, TESTWRITE);
     int p[2];
     ASSERT_EQ(pipe(p), 0);
     close(p[1]);
-    host::WATCHFD(p[0]);
+    TestIn = {p[0]};
     auto t0 = std::chrono::steady_clock::now();
+    host::IDLE(5000);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(4000));
+    t0 = std::chrono::steady_clock::now();
     for (int i = 0; i < 4; ++i) host::IDLE(50);
     EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(180));
-    host::UNWATCHFD(p[0]);
+    TestIn.clear();
     close(p[0]);
+}
+
+TEST(Headless, QueuedOutputIsWrittenAndTheWaitGoesOn) {
+    setenv("PC_CONSOLE", "none", 1);
+    host::ONWAIT(TESTFILL, TESTWRITE);
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    TestOut = {p[1]};  // an empty pipe takes more at once
+    TestWrites = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    host::IDLE(200);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(150));
+    EXPECT_EQ(TestWrites, 1);
+    close(p[0]);
+    close(p[1]);
+}
+
+TEST(Headless, AQueuedKeyEndsIdleAtOnce) {
+    setenv("PC_CONSOLE", "none", 1);
+    bios::KEYPUSH(0x1C0D);
+    auto t0 = std::chrono::steady_clock::now();
+    host::IDLE(-1);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
+    EXPECT_EQ(bios::KEYREAD(), 0x1C0D);
 }
 
 int Flushes = 0;

@@ -21,7 +21,7 @@ struct Probe {
 
     // mode: KEYPROBE; local: the caller sits at the console (COM0:).
     Probe(const std::string& mode, bool local, e2e::DoorSys ds, int scale = 0,
-          std::vector<std::pair<std::string, std::string>> env = {})
+          std::vector<std::pair<std::string, std::string>> env = {}, int64_t clockStart = 0)
     {
         Home.WriteDoorSys(ds);
         std::string cfg = Home.WriteSessionCfg();
@@ -30,6 +30,7 @@ struct Probe {
         o.Args = {cfg};
         o.Line = local ? e2e::LineKind::None : e2e::LineKind::Pty;
         o.ClockScale = scale;
+        o.ClockStart = clockStart;
         o.Env = env;
         o.Env.emplace_back("KEYPROBE", mode);
         P = std::make_unique<Program>(Home, o);
@@ -175,6 +176,21 @@ TEST(KeysE2E, StatusBarStaysWhileOutputScrolls)
     EXPECT_EQ(c.Row(23), "FIELD>") << c.Dump();
     EXPECT_EQ(c.Row(22), "DONE") << c.Dump();
     EXPECT_EQ(c.Row(1), "LINE 100") << c.Dump();
+}
+
+// The field's poll sleeps until the next thing due: the bar's clock still moves on every
+// minute (here a minute is a second).
+TEST(KeysE2E, TheBarClockMovesOnWhileAFieldWaits)
+{
+    Probe p("field", true, LOCALCALLER(), 60, {{"TZ", "UTC"}}, 1767268800);  // 12:00:00 UTC
+    ASSERT_TRUE(p->WaitConsole("FIELD>"));
+    ASSERT_TRUE(p->WaitConsoleAt(24, 75, "12:0")) << p->Console().Dump();
+    const std::string first = p->Console().Text(24, 75, 5);
+    ASSERT_TRUE(p->WaitUntil([&] { return p->Console().Text(24, 75, 5) > first; },
+                             "the bar's clock moves on", Ms(10000)));
+    const std::string second = p->Console().Text(24, 75, 5);
+    ASSERT_TRUE(p->WaitUntil([&] { return p->Console().Text(24, 75, 5) > second; },
+                             "and again", Ms(10000)));
 }
 
 }  // namespace

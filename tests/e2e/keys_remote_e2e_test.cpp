@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -16,13 +18,15 @@ using Clock = std::chrono::steady_clock;
 
 std::unique_ptr<Program> START(e2e::BbsHome& home, const std::string& mode, e2e::DoorSys ds,
                                int scale = 0,
-                               std::vector<std::pair<std::string, std::string>> env = {})
+                               std::vector<std::pair<std::string, std::string>> env = {},
+                               int64_t clockStart = 0)
 {
     home.WriteDoorSys(ds);
     e2e::Options o;
     o.Path = e2e::TestBin("keyprobe");
     o.Args = {home.WriteSessionCfg()};
     o.ClockScale = scale;
+    o.ClockStart = clockStart;
     o.Env = std::move(env);
     o.Env.emplace_back("KEYPROBE", mode);
     return std::make_unique<Program>(home, o);
@@ -149,6 +153,63 @@ TEST(KeysRemoteE2E, HangUpAtAPromptEndsTheSessionWithinASecond)
     EXPECT_LE(took.count(), limit.count()) << "ended " << took.count() << " ms after the hang-up";
     EXPECT_EQ(p->ExitCode(), 0);
     EXPECT_TRUE(p->Console().Contains("Lost Carrier!")) << p->Console().Dump();
+}
+
+// Times the program went to sleep so far (each ends in a wake).
+long SLEEPS(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+    return -1;
+}
+
+TEST(KeysRemoteE2E, AnIdlePromptSleepsAndAnswersAKeyAtOnce)
+{
+    e2e::BbsHome home;
+    auto p = START(home, "field", e2e::DoorSys());
+    ASSERT_TRUE(p->WaitCaller("FIELD>"));
+    p->Settle(Ms(300), Ms(2000));
+    // Nothing is due for minutes: the field's poll sleeps instead of waking every few ms.
+    long before = SLEEPS(p->Pid());
+    ASSERT_GE(before, 0);
+    p->Pump(2000);
+    long woke = SLEEPS(p->Pid()) - before;
+    EXPECT_LE(woke, 10) << "wakes in two seconds at an idle prompt";
+    // A key from either end ends the sleep at once.
+    Ms limit = Ms(500) * e2e::DefaultTimeout().count() / 15000;
+    p->CallerType("a");
+    ASSERT_TRUE(p->WaitCaller("FIELD>A", limit)) << "the caller's key";
+    p->Pump(1500);
+    p->SysopType("b");
+    ASSERT_TRUE(p->WaitCaller("FIELD>AB", limit)) << "the sysop's key";
+}
+
+// A pause runs on the limits' clock: when the local clock steps by an hour meanwhile (about
+// 10 s into a 30 s pause, at five times the speed) it still lasts its 30 seconds.
+TEST(KeysRemoteE2E, APauseAcrossADaylightSavingChangeLastsItsSeconds)
+{
+    if (access("/usr/share/zoneinfo/America/New_York", R_OK) != 0)
+        GTEST_SKIP() << "no time zone data";
+    struct { const char* what; int64_t change; } cases[] = {
+        {"clocks go forward", 1772953200},  // 8 March 2026, 02:00 EST becomes 03:00 EDT
+        {"clocks go back", 1793512800},     // 1 November 2026, 02:00 EDT becomes 01:00 EST
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::BbsHome home;
+        auto p = START(home, "pause", e2e::DoorSys(), 5,
+                       {{"TZ", "America/New_York"}, {"KEYPROBE_SECS", "30"}}, c.change - 10);
+        ASSERT_TRUE(p->WaitCaller("PROBE pause"));
+        // On the local clock the pause would end early (forward) or last an hour (back).
+        ASSERT_TRUE(p->WaitCaller("PAUSED ", Ms(20000))) << p->Caller().Dump();
+        auto at = p->Caller().Find("PAUSED ");
+        ASSERT_TRUE(at);
+        int secs = std::stoi(p->Caller().Text(at->Row, at->Col + 7, 5));
+        EXPECT_GE(secs, 29);
+        EXPECT_LE(secs, 31);
+    }
 }
 
 }  // namespace

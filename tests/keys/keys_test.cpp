@@ -540,6 +540,9 @@ TEST_F(KeysFastClock, PromptTextsWhileTheyWait)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // Each case has the whole hour: on a loaded machine the cases before it may take
+        // more than the hour of this fast clock.
+        Session.StartTime = NOWSECONDS();
         Session.PageLength = 1;
         Session.MoreEnabled = 1;
         MoreStyle = c.style;

@@ -10,7 +10,7 @@
 // Sysop keys are shown on the console and reported on the line as "SYSOP kkkk"; Esc quits
 // (exit 5). A dropped line writes DROPPED.TXT in the working directory and exits 3.
 #include "pc/bios/bios.h"
-#include "pc/host/host.h"
+#include "pc/dos/dos.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -166,7 +166,6 @@ int main() {
         Show(3, "NO LINE");
     } else {
         Show(3, "\x1b[0;32mLINE OPEN\x1b[0m");
-        host::WATCHFD(LineIn);
         Say("\x1b[2J\x1b[1;32mPROBE READY\x1b[0m\r\n");
     }
     // The status bar rows are BIOS-only: write one there to show it arrives.
@@ -197,6 +196,8 @@ int main() {
             if (k == 0x011B) std::exit(5);
             continue;
         }
-        host::IDLE(50);
+        // The line is this program's own, not the machine's: a key ends the idle call at
+        // once, the caller's bytes are looked for again after at most 20 ms.
+        dos::RELEASESLICE(20);
     }
 }

@@ -6,6 +6,9 @@
 //   anykey  any-key prompts, each followed by "ANY DONE"
 //   more    KEYPROBE_LINES (200) lines with MORE prompts (MoreStyle KEYPROBE_STYLE), the
 //           answers as "STOPPED", "REDISPLAY", then "DONE"; then input fields
+//   pause   WAITSECS of KEYPROBE_SECS (10), then "PAUSED <n>" with the program seconds it
+//           took on the monotonic clock; then as keys
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -80,6 +83,11 @@ int main(int argc, char** argv)
         Session.MoreEnabled = 0;
         PRINTLINE("DONE", 0, 1);
         FIELDS();
+    }
+    if (mode == "pause") {
+        double before = dos::MONOSECONDS();
+        WAITSECS(ENVNUM("KEYPROBE_SECS", 10));
+        PRINTLINE("PAUSED " + std::to_string(std::lround(dos::MONOSECONDS() - before)), 0, 1);
     }
     if (int pause = ENVNUM("KEYPROBE_PAUSE", 0); pause > 0) {
         PRINTLINE("PAUSING", 0, 1);

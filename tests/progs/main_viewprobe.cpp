@@ -7,7 +7,6 @@
 #include "door/config.h"
 #include "door/zipview.h"
 #include "pc/dos/dos.h"
-#include "pc/host/host.h"
 #include "session/serial/serial.h"
 #include "session/session.h"
 #include "session/viewer.h"
@@ -24,7 +23,7 @@ int main(int argc, char** argv) {
     const char* wait = std::getenv("VIEWPROBE_WAIT");
     if (wait && std::string(wait) == "1") {
         PRINTLINE("WAITING", 0, 1);
-        while (INPUTPENDING() == 0) host::IDLE(20);
+        while (INPUTPENDING() == 0) dos::RELEASESLICE(-1);
     }
     const std::string what = std::getenv("VIEWPROBE") ? std::getenv("VIEWPROBE") : "";
     if (what.rfind("text:", 0) == 0) {
