@@ -48,15 +48,15 @@ void LINEALIVE()
     if (REMOTE() && PortIsOpen == 1) CARRIERCHECK();
 }
 
-// The pause after a page turn's dot: one second of the session clock, in short sleeps that
-// keep an eye on the line.
+// The pause after a page turn's dot: one second of the limits' clock (as every pause, so a
+// change of the clock does not stretch it), in short sleeps that keep an eye on the line.
 void PAGEPAUSE()
 {
-    int64_t start = NOWSECONDS64();
+    const int64_t end = static_cast<int64_t>(LIMITSECONDS()) + 1;
     do {
         LINEALIVE();
-        dos::SLEEPMS(20);
-    } while (NOWSECONDS64() - start < 1);
+        dos::SLEEPMS(std::clamp(MSUNTIL(end), 1, 20));
+    } while (LIMITSECONDS() < end);
 }
 
 // The two-tone call on the speaker, about 1.6 seconds.

@@ -21,12 +21,19 @@ int32_t LastClockRefresh = 0;
 std::vector<int32_t> ActivityStarts;  // TIMECREDIT: one start per running activity
 bool Leaving = false;         // an end of the session is under way here
 bool InMoreLineEnd = false;   // the MORE prompt's own line end (answer N) is being written
-// Real seconds when the last empty poll of GETKEY ended; -1 when the last poll found a key.
+// Program seconds (monotonic) when the last empty poll of GETKEY ended, -1 when the last
+// poll found a key; and the program's count of sleeps then.
 double LastEmptyPoll = -1;
-// Polls closer together than this (real seconds) with nothing found are a polling loop.
+uint64_t SleepsAtLastPoll = 0;
+// Empty polls closer together than this (real seconds) are a polling loop, unless the
+// program paused in between (a loop with timing of its own, such as the page's turns).
 constexpr double PollingGap = 0.05;
 
-double REALSECONDS() { return dos::MONOSECONDS() / dos::CLOCKSCALE(); }
+bool POLLINGLOOP()
+{
+    if (LastEmptyPoll < 0 || dos::SLEEPS() != SleepsAtLastPoll) return false;
+    return dos::MONOSECONDS() - LastEmptyPoll < PollingGap * dos::CLOCKSCALE();
+}
 
 // The clock the limits run on: the session clock, kept free of jumps. Between two readings
 // it may move on only as far as the monotonic clock did; a larger difference is a change of
@@ -136,14 +143,14 @@ int MSUNTIL(int64_t due)
 void EMPTYPOLL()
 {
     if (REMOTE() && PortIsOpen == 1) CARRIERCHECK();  // ends the session when the caller is gone
-    const bool polling = LastEmptyPoll >= 0 && REALSECONDS() - LastEmptyPoll < PollingGap;
     int ms = 0;
-    if (polling) {
+    if (POLLINGLOOP()) {
         const int64_t due = NEXTDUE();
         ms = due < 0 ? -1 : MSUNTIL(due);
     }
     dos::RELEASESLICE(ms);
-    LastEmptyPoll = REALSECONDS();
+    LastEmptyPoll = dos::MONOSECONDS();
+    SleepsAtLastPoll = dos::SLEEPS();
 }
 
 // ---- keys ----

@@ -101,8 +101,15 @@ int REALMS(int ms) {
 }
 }  // namespace
 
+namespace {
+uint64_t Sleeps = 0;
+}  // namespace
+
+uint64_t SLEEPS() { return Sleeps; }
+
 void SLEEPMS(int ms) {
     if (ms <= 0) return;
+    ++Sleeps;
     SAFE();
     double until = MONONOW() + static_cast<double>(ms) / 1000.0 / CLK().Scale;
     for (;;) {

@@ -192,6 +192,8 @@ double MONOSECONDS();
 // Sleeps ms milliseconds of program time (divided by PC_CLOCK_SCALE in real time). Nothing
 // ends it early; queued line output still goes out meanwhile.
 void SLEEPMS(int ms);
+// How many sleeps (SLEEPMS of a positive time) the program has made so far.
+uint64_t SLEEPS();
 int CLOCKSCALE();
 
 // ---- the multitasker's idle call ----------------------------------------------------------
