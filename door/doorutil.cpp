@@ -1,6 +1,5 @@
 #include "door/doorutil.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <string>
