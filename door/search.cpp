@@ -145,6 +145,11 @@ void spinner() {
 }
 
 void moreBox() {
+    // The box leaves its first two columns as they are: what a tag prompt left there goes.
+    for (int r = 20; r <= 22; ++r) {
+        LOCATEXY(r, 1);
+        CLEAREOL();
+    }
     LOCATEXY(20, 1);
     if (Session.AnsiOn == 1) {
         PRINTLINE(std::string(Esc) + "[2C" + Esc + "[0;1;47m" + Full + rep(74, Upper) + Esc +

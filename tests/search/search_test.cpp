@@ -354,6 +354,27 @@ TEST_F(Search, QLeavesAtOnceAndEnterAsksAgain)
     EXPECT_EQ(PendingAction, PendingDirMenu);
 }
 
+TEST_F(Search, TheBoxAfterATagShowsNothingOfTheTagPrompt)
+{
+    ChooseCd("Test CD:dirx.lst:IN\r\nGAMES:Games\r\n");
+    Listing("GAMES", {ENTRY("MAZE.ZIP", 10, "01-01-01", "foo")});
+    SPIT(CdFile("GAMES/MAZE.ZIP"), "zip");
+    bool checked = false;
+    Script({{"FOO\r", nullptr},
+            {"T\r", nullptr},
+            {"A\r", nullptr},
+            {"Q\r", [&] {
+                 // The box starts in column 3; the tag prompt's rows are gone around it.
+                 for (int row = 20; row <= 22; ++row)
+                     EXPECT_EQ(ROWTEXT(row).substr(0, 2), "  ") << ROWTEXT(row);
+                 EXPECT_NE(ROWTEXT(21).find("More? [Y/n/(t)ag/(q)uit]:"), std::string::npos);
+                 checked = true;
+             }}});
+    FINDCD();
+    EXPECT_TRUE(checked);
+    NoLeftovers();
+}
+
 TEST_F(Search, TagsAppendOnlyUsableOnlineUnlockedNames)
 {
     ChooseCd("Test CD:dirx.lst:IN\r\nGAMES:Games\r\n");
