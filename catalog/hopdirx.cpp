@@ -156,7 +156,9 @@ void RUN() {
     if (names.empty()) dos::TOOLPRINT("No Matches");
 
     // 7: one entry per name.
-    std::optional<std::vector<std::string>> bbs;   // FILES.BBS, read once when it exists
+    // FILES.BBS: looked for at the first entry and read then; the same for every name.
+    std::optional<bool> hasBbs;
+    std::vector<std::string> bbs;
     int out = 0;                                   // the listing, open for the entries
     for (const std::string& n : names) {
         if (!dosdir::FILEEXISTS(path + n)) {
@@ -173,10 +175,13 @@ void RUN() {
         }
         if (!args.Outtie) dos::TOOLPRINT(ZONES({drive, listedDir, listingName}));
         std::vector<std::string> lines;
-        if (dosdir::FILEEXISTS(path + "files.bbs")) {
-            if (!bbs) bbs = READLINES(path + "files.bbs");
+        if (!hasBbs) {
+            hasBbs = dosdir::FILEEXISTS(path + "files.bbs");
+            if (*hasBbs) bbs = READLINES(path + "files.bbs");
+        }
+        if (*hasBbs) {
             int column = args.Outtie ? OuttieColumn - args.Dlc : InnieColumn;
-            std::string desc = BBSDESCRIPTION(*bbs, n, column);
+            std::string desc = BBSDESCRIPTION(bbs, n, column);
             std::vector<std::string> pieces = WRAPDESC(desc);
             lines.push_back(prefix + " " + pieces[0]);
             for (size_t i = 1; i < pieces.size(); ++i) lines.push_back(std::string(31, ' ') + pieces[i]);
