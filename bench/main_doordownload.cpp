@@ -26,69 +26,23 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchutil.h"
+
 namespace fs = std::filesystem;
+using bench::CPUSECONDS;
+using bench::READ;
+using bench::SPAWN;
+using bench::WRITE;
+using bench::WRITEALL;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-pid_t SPAWN(const std::vector<std::string>& args, int in, int out,
-            const std::vector<std::string>& env, const std::string& cwd)
-{
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    if (in >= 0) dup2(in, 0);
-    if (out >= 0) dup2(out, 1);
-    int null = open("/dev/null", O_RDWR);
-    if (in < 0) dup2(null, 0);
-    if (out < 0) dup2(null, 1);
-    dup2(null, 2);
-    close_range(3, ~0U, 0);
-    setsid();
-    for (const std::string& kv : env) putenv(const_cast<char*>(kv.c_str()));
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
-
-void WRITEALL(int fd, const char* p, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EAGAIN) {
-            pollfd q{fd, POLLOUT, 0};
-            poll(&q, 1, 10);
-            continue;
-        }
-        if (w <= 0) return;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-}
 
 struct Times {
     double Transfer = -1;   // first frame to rz's end
     double Whole = -1;      // start (Z typed, or the sender started) to rz's end
     double DoorCpu = -1;    // CPU seconds the door itself used during the transfer
 };
-
-// User + system CPU seconds of a process so far (0 when it cannot be read).
-double CPUSECONDS(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    size_t close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream rest(text.substr(close + 2));
-    std::string f;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && rest >> f; ++i) {
-        if (i == 14 || i == 15) ticks += std::atof(f.c_str());
-    }
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 // The caller's end of one run. Before the sender's first frame the line's bytes are the
 // door's screens: script answers them (text to wait for, keys to send). Then rz takes over.
@@ -177,52 +131,6 @@ double MEDIAN(std::vector<double> v)
     return v.empty() ? -1 : v[v.size() / 2];
 }
 
-int OPENLINE(int& slave, std::string& name)
-{
-    int master = -1;
-    char n[256];
-    if (openpty(&master, &slave, n, nullptr, nullptr) != 0) return -1;
-    termios t;
-    tcgetattr(slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(slave, TCSANOW, &t);
-    fcntl(master, F_SETFL, O_NONBLOCK);
-    name = n;
-    return master;
-}
-
-std::string READ(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void WRITE(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-// DOOR.SYS with the caller on COM1 and enough kilobytes for the file.
-void REMOTEDROP(const std::string& path)
-{
-    std::istringstream in(READ(path));
-    std::string out, l;
-    int n = 0;
-    while (std::getline(in, l)) {
-        if (!l.empty() && l.back() == '\r') l.pop_back();
-        ++n;
-        if (n == 1) l = "COM1:";
-        if (n == 2) l = "115200";   // connect baud: the estimate stays within the minutes
-        if (n == 5) l = "38400";    // port rate: the speed the pty gets, as openpty's default
-        if (n == 15) l = "32000";   // security level: daily kilobytes enough for the file
-        if (n == 19) l = "240";     // minutes left
-        out += l + "\r\n";
-    }
-    WRITE(path, out);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -249,67 +157,75 @@ int main(int argc, char** argv)
             f << block;
         }
     }
-    REMOTEDROP(home + "/NODE1/DOOR.SYS");
+    bench::REMOTEDROP(home + "/NODE1/DOOR.SYS");
     const off_t want = static_cast<off_t>(mb) << 20;
     const std::string sent = READ(file);
-    std::vector<double> direct, transfer, whole, cpu;
     int rc = 0;
-    // Rounds take turns, so that a busy machine slows both alike; medians are reported.
-    for (int round = 0; round < rounds && rc == 0; ++round) {
-        fs::remove_all(root + "/rz1");
-        fs::remove_all(root + "/rz2");
-        fs::create_directories(root + "/rz1");
-        fs::create_directories(root + "/rz2");
-        {
-            int slave = -1;
-            std::string name;
-            int master = OPENLINE(slave, name);
-            pid_t s = SPAWN({"sz", "-r", file}, slave, slave, {}, "");
-            close(slave);
-            direct.push_back(RECEIVE(master, {}, root + "/rz1").Transfer);
-            waitpid(s, nullptr, 0);
-            close(master);
+    // Quiet, then with every core busy. Within each, rounds take turns, so that the load
+    // weighs on both alike; medians are reported.
+    for (bool busy : {false, true}) {
+        std::vector<double> direct, transfer, whole, cpu;
+        bench::Load load(busy);
+        for (int round = 0; round < rounds && rc == 0; ++round) {
+            fs::remove_all(root + "/rz1");
+            fs::remove_all(root + "/rz2");
+            fs::create_directories(root + "/rz1");
+            fs::create_directories(root + "/rz2");
+            {
+                int slave = -1;
+                std::string name;
+                int master = bench::OPENPTY(slave, name);
+                pid_t s = SPAWN({"sz", "-r", file}, slave, slave, {}, "");
+                close(slave);
+                direct.push_back(RECEIVE(master, {}, root + "/rz1").Transfer);
+                waitpid(s, nullptr, 0);
+                close(master);
+            }
+            {
+                WRITE(home + "/DOOR/1TAGLIST.DAT", "SEND.BIN|C:\\TEMP\\1\\SEND.BIN|D:\\SEND.BIN\r\n");
+                WRITE(home + "/DOOR/1EXTREQ.FLA", "bench\r\n");
+                int slave = -1;
+                std::string name;
+                int master = bench::OPENPTY(slave, name);
+                std::vector<std::string> env = bench::DOORENV(home, name, bin);
+                env.push_back("PC_DRIVE_D=" + cd);
+                pid_t d = SPAWN({bin + "/tarn2dor", "C:\\DOOR\\NODE1.CFG"}, -1, -1, env, home + "/DOOR");
+                close(slave);
+                Times t = RECEIVE(master, {{"any other key", "\r"}, {"Choice", "D\r"}, {"Quit :", "Z\r"}},
+                                  root + "/rz2", d);
+                transfer.push_back(t.Transfer);
+                whole.push_back(t.Whole);
+                cpu.push_back(t.DoorCpu);
+                kill(-d, SIGTERM);
+                kill(d, SIGTERM);
+                waitpid(d, nullptr, 0);
+                close(master);
+            }
+            struct stat a{}, b{};
+            stat((root + "/rz1/SEND.BIN").c_str(), &a);
+            stat((root + "/rz2/SEND.BIN").c_str(), &b);
+            if (a.st_size != want || b.st_size != want || READ(root + "/rz2/SEND.BIN") != sent) {
+                std::printf("incomplete: sz %lld bytes, door %lld bytes received\n",
+                            static_cast<long long>(a.st_size), static_cast<long long>(b.st_size));
+                rc = 1;
+            }
         }
-        {
-            WRITE(home + "/DOOR/1TAGLIST.DAT", "SEND.BIN|C:\\TEMP\\1\\SEND.BIN|D:\\SEND.BIN\r\n");
-            WRITE(home + "/DOOR/1EXTREQ.FLA", "bench\r\n");
-            int slave = -1;
-            std::string name;
-            int master = OPENLINE(slave, name);
-            const char* path = std::getenv("PATH");
-            pid_t d = SPAWN({bin + "/tarn2dor", "C:\\DOOR\\NODE1.CFG"}, -1, -1,
-                            {"PC_DRIVE_C=" + home, "PC_DRIVE_D=" + cd, "PC_CURDRIVE=C",
-                             "PC_CWD_C=\\DOOR", "PC_COM1=" + name, "PC_CONSOLE=none",
-                             "COMSPEC=" + bin + "/command",
-                             "PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")},
-                            home + "/DOOR");
-            close(slave);
-            Times t = RECEIVE(master, {{"any other key", "\r"}, {"Choice", "D\r"}, {"Quit :", "Z\r"}},
-                              root + "/rz2", d);
-            transfer.push_back(t.Transfer);
-            whole.push_back(t.Whole);
-            cpu.push_back(t.DoorCpu);
-            kill(-d, SIGTERM);
-            kill(d, SIGTERM);
-            waitpid(d, nullptr, 0);
-            close(master);
+        const std::string how = busy ? "every core busy (" + std::to_string(load.Count()) + " busy loops)" : "quiet";
+        if (rc == 0) {
+            const double d = MEDIAN(direct), tr = MEDIAN(transfer), wh = MEDIAN(whole);
+            std::printf("%s: ZMODEM %d MB over a pty, median of %d rounds: sz %.2f s; door: transfer %.2f s "
+                        "(door's own CPU %.2f s), whole download %.2f s\n",
+                        how.c_str(), mb, rounds, d, tr, MEDIAN(cpu), wh);
+            const double ratio = tr > 0 ? d / tr : 0.0, wratio = wh > 0 ? d / wh : 0.0;
+            std::printf("ratio sz/door: transfer %.3f, whole download %.3f\n", ratio, wratio);
+            bench::RESULT("download through the door / sz alone, " + std::string(busy ? "busy" : "quiet"),
+                          bench::FIXED(ratio, 3), ">= 0.9", bench::MET(ratio >= 0.9));
+            bench::RESULT("whole download (CD copy too) / sz alone, " + std::string(busy ? "busy" : "quiet"),
+                          bench::FIXED(wratio, 3), "-", "-");
+        } else {
+            bench::RESULT("download through the door / sz alone, " + std::string(busy ? "busy" : "quiet"),
+                          "failed", ">= 0.9", "not met");
         }
-        struct stat a{}, b{};
-        stat((root + "/rz1/SEND.BIN").c_str(), &a);
-        stat((root + "/rz2/SEND.BIN").c_str(), &b);
-        if (a.st_size != want || b.st_size != want || READ(root + "/rz2/SEND.BIN") != sent) {
-            std::printf("incomplete: sz %lld bytes, door %lld bytes received\n",
-                        static_cast<long long>(a.st_size), static_cast<long long>(b.st_size));
-            rc = 1;
-        }
-    }
-    if (rc == 0) {
-        const double d = MEDIAN(direct), tr = MEDIAN(transfer), wh = MEDIAN(whole);
-        std::printf("ZMODEM %d MB over a pty, median of %d rounds: sz %.2f s; door: transfer %.2f s "
-                    "(door's own CPU %.2f s), whole download %.2f s\n",
-                    mb, rounds, d, tr, MEDIAN(cpu), wh);
-        std::printf("ratio sz/door: transfer %.3f, whole download %.3f\n", tr > 0 ? d / tr : 0.0,
-                    wh > 0 ? d / wh : 0.0);
     }
     std::string cleanup = "rm -rf '" + root + "'";
     if (!std::getenv("BENCH_KEEP") && std::system(cleanup.c_str()) != 0) return 1;

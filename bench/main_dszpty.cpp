@@ -2,7 +2,8 @@
 // is relayed to and from rz on pipes. Prints both times and their ratio (sz time / dsz time;
 // 1.0 means dsz costs nothing).
 //
-//   bench_dszpty [megabytes]      (default 16; run from the build directory, or set BIN_DIR)
+//   bench_dszpty [megabytes]      (default 16; the programs beside the benchmark's directory,
+//                                 or BIN_DIR)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -16,7 +17,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <filesystem>
 #include <vector>
+
+#include "bench/benchutil.h"
 
 namespace {
 
@@ -124,7 +128,8 @@ double RUN(const std::vector<std::string>& sender, const std::vector<std::string
 
 int main(int argc, char** argv) {
     int mb = argc > 1 ? std::atoi(argv[1]) : 16;
-    std::string bin = std::getenv("BIN_DIR") ? std::getenv("BIN_DIR") : "bin";
+    const std::filesystem::path self = std::filesystem::absolute(std::filesystem::path(argv[0])).parent_path();
+    std::string bin = std::getenv("BIN_DIR") ? std::getenv("BIN_DIR") : (self / "../bin").string();
     char tmpl[] = "/tmp/dszbench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     std::string root = tmpl;
@@ -153,6 +158,8 @@ int main(int argc, char** argv) {
     }
     std::printf("ZMODEM %d MB over a pty: sz %.2f s, dsz %.2f s, ratio %.3f\n", mb, direct, viaDsz,
                 direct > 0 && viaDsz > 0 ? direct / viaDsz : 0.0);
+    bench::RESULT("dsz: ZMODEM " + std::to_string(mb) + " MB, sz time / dsz time",
+                  direct > 0 && viaDsz > 0 ? bench::FIXED(direct / viaDsz, 3) : "failed", "-", "-");
     std::string cleanup = "rm -rf '" + root + "'";
     if (std::system(cleanup.c_str()) != 0) return 1;
     return direct > 0 && viaDsz > 0 ? 0 : 1;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchutil.h"
 #include "pc/dos/dos.h"
 #include "session/serial/serial.h"
 #include "session/session.h"
@@ -68,7 +69,7 @@ pid_t READER(int master, size_t want, int report)
     _exit(0);
 }
 
-double RESULT(pid_t reader, int report)
+double REPORTED(pid_t reader, int report)
 {
     double s = -1;
     if (read(report, &s, sizeof s) != sizeof s) s = -1;
@@ -99,7 +100,7 @@ double CAT(const std::string& file, size_t bytes)
         _exit(127);
     }
     waitpid(cat, nullptr, 0);
-    double s = RESULT(reader, rep[0]);
+    double s = REPORTED(reader, rep[0]);
     close(p.Master);
     close(p.Slave);
     close(rep[0]);
@@ -137,7 +138,7 @@ double DOOR(const std::string& text, bool whole)
     }
     int status = 0;
     waitpid(door, &status, 0);
-    double s = RESULT(reader, rep[0]);
+    double s = REPORTED(reader, rep[0]);
     close(p.Master);
     close(p.Slave);
     close(rep[0]);
@@ -186,38 +187,51 @@ int main(int argc, char** argv)
         }
         return b;
     };
-    // cat and the door's two paths run back to back in each round, so that a busy machine
-    // weighs on all three alike; the ratio is the median of the rounds' ratios.
-    constexpr int Rounds = 7;
-    std::vector<double> cats, lines, wholes, lineRatio, wholeRatio;
-    for (int i = 0; i < Rounds; i++) {
-        double c = CAT(path, bytes), l = DOOR(text, false), w = DOOR(text, true);
-        if (c <= 0 || l <= 0 || w <= 0) continue;
-        cats.push_back(c);
-        lines.push_back(l);
-        wholes.push_back(w);
-        lineRatio.push_back(c / l);
-        wholeRatio.push_back(c / w);
-    }
-    if (cats.empty()) {
-        std::fprintf(stderr, "no round completed\n");
-        return 1;
-    }
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
     auto least = [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); };
+    auto rate = [&](double s) { return bytes / s / 1e6; };
+    // cat and the door's two paths run back to back in each round, so that a busy machine
+    // weighs on all three alike; the ratio is the median of the rounds' ratios. Quiet first,
+    // then with every core busy.
+    constexpr int Rounds = 7;
+    int rc = 0;
+    for (bool busy : {false, true}) {
+        bench::Load load(busy);
+        const std::string how = busy ? "busy" : "quiet";
+        std::vector<double> cats, lines, wholes, lineRatio, wholeRatio;
+        for (int i = 0; i < Rounds; i++) {
+            double c = CAT(path, bytes), l = DOOR(text, false), w = DOOR(text, true);
+            if (c <= 0 || l <= 0 || w <= 0) continue;
+            cats.push_back(c);
+            lines.push_back(l);
+            wholes.push_back(w);
+            lineRatio.push_back(c / l);
+            wholeRatio.push_back(c / w);
+        }
+        if (cats.empty()) {
+            std::fprintf(stderr, "no round completed (%s)\n", how.c_str());
+            bench::RESULT("output CONPRINT (screen and line) / cat, " + how, "failed", ">= 0.5", "not met");
+            rc = 1;
+            continue;
+        }
+        std::printf("line speed, %s%s, %.1f MiB to a pty (best of %zu rounds; ratio to cat: median of "
+                    "the rounds):\n",
+                    how.c_str(), busy ? (" (" + std::to_string(load.Count()) + " busy loops)").c_str() : "",
+                    mib, cats.size());
+        std::printf("  cat                %7.1f MB/s\n", rate(least(cats)));
+        std::printf("  COMPUTSTR          %7.1f MB/s  ratio %.2f\n", rate(least(lines)), median(lineRatio));
+        std::printf("  CONPRINT (screen)  %7.1f MB/s  ratio %.2f\n", rate(least(wholes)), median(wholeRatio));
+        bench::RESULT("output COMPUTSTR (line) / cat, " + how, bench::FIXED(median(lineRatio), 2), "-", "-");
+        bench::RESULT("output CONPRINT (screen and line) / cat, " + how,
+                      bench::FIXED(median(wholeRatio), 2), ">= 0.5", bench::MET(median(wholeRatio) >= 0.5));
+    }
     double screen = best([&] { return SCREENONLY(text, 82); });
     std::string coloured = COLOURED(bytes);
     double colour = best([&] { return SCREENONLY(coloured, 100); });
     unlink(path);
-    auto rate = [&](double s) { return bytes / s / 1e6; };
-    std::printf("line speed, %.1f MiB to a pty (best of %zu rounds; ratio to cat: median of the rounds):\n",
-                mib, cats.size());
-    std::printf("  cat                %7.1f MB/s\n", rate(least(cats)));
-    std::printf("  COMPUTSTR          %7.1f MB/s  ratio %.2f\n", rate(least(lines)), median(lineRatio));
-    std::printf("  CONPRINT (screen)  %7.1f MB/s  ratio %.2f\n", rate(least(wholes)), median(wholeRatio));
     std::printf("  screen model alone %7.1f MB/s (coloured lines %.1f MB/s)\n", rate(screen), rate(colour));
-    return 0;
+    return rc;
 }

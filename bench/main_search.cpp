@@ -16,7 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "bench/benchutil.h"
 #include "bench/syntheticcd.h"
 #include "door/cdselect.h"
 #include "door/config.h"
@@ -152,26 +154,41 @@ int main(int argc, char** argv)
         const char* what;
         long entries;
     } cds[] = {{"full CD", entries}, {"quarter CD", entries / 4}};
-    for (const Cd& cd : cds) {
-        const std::string cdRoot = root + "/cd-" + std::to_string(cd.entries);
-        const synthcd::Made m = synthcd::MAKECD(cdRoot, 230, cd.entries, Rare, 5);
-        double best = 1e9, base = 1e9;
-        long rss = 0;
-        for (int i = 0; i < 3; ++i) {
-            const std::string work = root + "/work" + std::to_string(i);
-            fs::remove_all(work);
-            const Run r = SEARCH(work, cdRoot, m.ListFile);
-            if (r.Secs < 0) {
-                std::fprintf(stderr, "the search did not run through\n");
-                return 1;
+    std::vector<synthcd::Made> made;
+    for (const Cd& cd : cds)
+        made.push_back(synthcd::MAKECD(root + "/cd-" + std::to_string(cd.entries), 230, cd.entries, Rare, 5));
+    // Quiet, then the full CD again with every core busy; the door and the baseline take
+    // turns, so that a load weighs on both alike.
+    for (bool busy : {false, true}) {
+        bench::Load load(busy);
+        const std::string how = busy ? "busy" : "quiet";
+        for (size_t c = 0; c < std::size(cds); ++c) {
+            if (busy && c > 0) break;
+            const Cd& cd = cds[c];
+            const synthcd::Made& m = made[c];
+            const std::string cdRoot = root + "/cd-" + std::to_string(cd.entries);
+            double best = 1e9, base = 1e9;
+            long rss = 0;
+            for (int i = 0; i < 3; ++i) {
+                const std::string work = root + "/work" + std::to_string(i);
+                fs::remove_all(work);
+                const Run r = SEARCH(work, cdRoot, m.ListFile);
+                if (r.Secs < 0) {
+                    std::fprintf(stderr, "the search did not run through\n");
+                    bench::RESULT("search / (cp + grep -i -F), " + how, "failed", "<= 1.5", "not met");
+                    return 1;
+                }
+                best = std::min(best, r.Secs);
+                rss = std::max(rss, r.MaxRssKb);
+                base = std::min(base, BASELINE(cdRoot, root));
             }
-            best = std::min(best, r.Secs);
-            rss = std::max(rss, r.MaxRssKb);
-            base = std::min(base, BASELINE(cdRoot, root));
+            std::printf("%s, %-10s %ld entries, %.1f MB in 230 listings: search %.3f s, cp + grep -i -F "
+                        "%.3f s, ratio %.2f; peak memory of the search %ld KiB\n",
+                        how.c_str(), cd.what, m.Entries, m.Bytes / 1e6, best, base, best / base, rss);
+            bench::RESULT(std::string("search / (cp + grep -i -F), ") + cd.what + ", " + how,
+                          bench::FIXED(best / base, 2), "<= 1.5", bench::MET(best / base <= 1.5));
+            if (!busy) bench::RESULT(std::string("search peak memory, KiB, ") + cd.what, std::to_string(rss), "-", "-");
         }
-        std::printf("%-10s %ld entries, %.1f MB in 230 listings: search %.3f s, cp + grep -i -F "
-                    "%.3f s, ratio %.2f; peak memory of the search %ld KiB\n",
-                    cd.what, m.Entries, m.Bytes / 1e6, best, base, best / base, rss);
     }
     fs::remove_all(root);
     return 0;
