@@ -19,8 +19,6 @@ int ChosenCd = 0;
 
 namespace {
 
-const char* const Esc = "\x1b";
-
 std::string titleColour(const std::string& state) {
     if (state == "OK") return ANSICOLOUR("[0;1;32m");
     if (state == "RO") return ANSICOLOUR("[0;1;35m");
