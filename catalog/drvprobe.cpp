@@ -122,7 +122,7 @@ void DRVPROBE() {
         if (!WhatTxt.empty()) dos::KILL(WhatTxt);
         for (int i = 0; i < 3; ++i) dos::TOOLBEEP();
         dos::TOOLPRINT("Something odd is going on.  Check your entries or your disks.  Thanks!");
-        dos::TOOLERROR(std::string("drvprobe: ") + e.what());
+        dos::TRACE(e.what());
         dos::CLOSEALL();
         dos::TOOLPAUSE(5);
     }

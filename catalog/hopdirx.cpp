@@ -291,7 +291,7 @@ void HOPDIRX() {
         dos::TOOLPRINT("Your subdirectory may contain too many files or you did not enter a valid");
         dos::TOOLPRINT("full pathname to your subdirectory or innie/outtie specification.  Please");
         dos::TOOLPRINT("check to be sure you entered the correct commandline.  Thanks.");
-        dos::TOOLERROR(std::string("hopdirx: ") + e.what());
+        dos::TRACE(e.what());
         dos::CLOSEALL();
         std::exit(1);   // HOPENGIN reports the directory as failed
     }

@@ -67,7 +67,7 @@ void HOPENGIN() {
         dos::TOOLPRINT("");
         dos::TOOLPRINT("You must have a HOPDIRX.CFG in an appropriate structure to use ");
         dos::TOOLPRINT("HopEngine.  Hopdirx.exe must also be in HOPENGINE's same subdirectory.");
-        dos::TOOLERROR(std::string("hopengin: ") + e.what());
+        dos::TRACE(e.what());
         dos::CLOSEALL();
     }
 }

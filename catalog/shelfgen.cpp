@@ -240,6 +240,6 @@ void SHELFGEN() {
         dos::CLOSEALL();
         RED(oops, std::size(oops));
         dos::TOOLCOLOR(Grey);
-        dos::TOOLERROR(std::string("shelfgen: ") + e.what());
+        dos::TRACE(e.what());
     }
 }

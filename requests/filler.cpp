@@ -220,7 +220,7 @@ void IGNOREHANGUP(int) {}
 void ENDMESSAGE(std::string_view text)
 {
     CONPRINT(std::string(text) + "\r\n");
-    dos::TOOLERROR(text);
+    dos::TRACE(text);
 }
 
 }  // namespace

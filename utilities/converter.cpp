@@ -75,8 +75,8 @@ void FAILED(const std::string& why)
         dos::TOOLPRINT(gone ? "The old door.sys has been removed: the door will not start for the last caller."
                        : "The old door.sys could not be removed: do not start the door now.");
     }
-    dos::TOOLERROR("tarndcn1: " + why + (removed ? "; old door.sys removed" : "") +
-              (gone ? "" : "; old door.sys could not be removed"));
+    dos::TRACE(why + (removed ? "; old door.sys removed" : "") +
+               (gone ? "" : "; old door.sys could not be removed"));
     dos::TOOLPAUSE(10);
     dos::TOOLCOLOR(7);
 }

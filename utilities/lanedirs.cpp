@@ -126,9 +126,9 @@ void LANEDIRS(std::string_view tail)
         dos::TOOLPRINT("All done.  Your temporary subdirectories for each node are now made.  Thanks!");
     } catch (const Stop& s) {
         dos::TOOLPRINT("LANEDIRS: " + s.Why + ".");
-        dos::TOOLERROR("lanedirs: " + s.Why);
+        dos::TRACE(s.Why);
     } catch (const std::exception& e) {
         dos::TOOLPRINT("LANEDIRS: " + std::string(e.what()) + ".");
-        dos::TOOLERROR("lanedirs: " + std::string(e.what()));
+        dos::TRACE(e.what());
     }
 }

@@ -189,6 +189,6 @@ void PATHMEND(std::string_view tail)
         }
     } catch (const std::exception& e) {
         dos::TOOLPRINT("PATHMEND: " + std::string(e.what()) + "; nothing credited.");
-        dos::TOOLERROR("pathmend: " + std::string(e.what()) + "; nothing credited");
+        dos::TRACE(std::string(e.what()) + "; nothing credited");
     }
 }

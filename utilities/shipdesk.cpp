@@ -27,7 +27,7 @@ void COPYERR(const std::string& why)
     dos::TOOLPRINT("or you are trying to copy files from a non-existant source directory or to a");
     dos::TOOLPRINT("none existant destination directory.  Alternately, there may be no room");
     dos::TOOLPRINT("on the destination subdirectory.  Please check.");
-    dos::TOOLERROR("shipdesk: " + why);
+    dos::TRACE(why);
 }
 
 }  // namespace

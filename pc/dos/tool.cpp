@@ -1,10 +1,7 @@
 // The sysop tools' console, on the BIOS screen and keyboard.
 #include "pc/dos/tool.h"
 
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 
 #include "pc/bios/bios.h"
@@ -99,11 +96,6 @@ std::string TOOLASK(std::string_view prompt) {
     }
     TOOLWRITE("\r\n");
     return answer;
-}
-
-void TOOLERROR(std::string_view text) {
-    if (::isatty(2)) return;
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
 }
 
 }  // namespace dos

@@ -23,7 +23,5 @@ void TOOLPAUSE(int seconds);
 // Shows the prompt and reads an answer up to Enter (echoed; Backspace takes back a
 // character; at most 255). Headless: a line of standard input; "" once the input has ended.
 std::string TOOLASK(std::string_view prompt);
-// One line for the sysop's log on standard error, unless that is a terminal.
-void TOOLERROR(std::string_view text);
 
 }  // namespace dos
