@@ -149,8 +149,16 @@ double MEASURE(bool chat, double secs)
         double cpu = CPUOF(child) - cpu0;
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         share = 100.0 * cpu / wall;
-        std::printf("%s: %.2f s, door process CPU %.4f s = %.3f%% of a core\n",
-                    chat ? "idle chat" : "idle any-key prompt", wall, cpu, share);
+        // Still awake: a key typed now is answered at once.
+        auto k0 = std::chrono::steady_clock::now();
+        bool answered = write(master, "x", 1) == 1 &&
+                        WAITFOR(master, chat ? "x" : "\x1b[28D", 5.0);
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - k0).count();
+        std::printf("%s: %.2f s, door process CPU %.4f s = %.3f%% of a core; a key then %s\n",
+                    chat ? "idle chat" : "idle any-key prompt", wall, cpu, share,
+                    answered ? ("answered in " + std::to_string(static_cast<int>(ms)) + " ms").c_str()
+                             : "not answered");
+        if (!answered) share = -1;
     } else {
         std::printf("%s: did not start\n", chat ? "idle chat" : "idle any-key prompt");
     }
