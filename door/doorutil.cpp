@@ -1,12 +1,15 @@
 #include "door/doorutil.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
 
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
 #include "session/keys.h"
+#include "session/serial/serial.h"
+#include "session/session.h"
 
 void DOORPAUSE(int seconds) {
     // Program time from the monotonic clock, which no change of the wall clock moves. The
@@ -51,3 +54,11 @@ void LOCALLABEL(std::string_view text) {
     bios::SETCURSORPOS(row, col);
 }
 
+void READINGCHECK() {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last = Clock::now();
+    const Clock::time_point now = Clock::now();
+    if (now - last < std::chrono::milliseconds(200)) return;
+    last = now;
+    if (Session.ComPort != 0 && PortIsOpen) CARRIERCHECK();
+}

@@ -15,3 +15,7 @@ void LOCALNOTE(std::string_view text);
 void LOCALLABEL(std::string_view text);
 // The note as row 23 shows it: 79 columns, a longer text cut at its last blank that fits.
 std::string NOTEROW(std::string_view text);
+// Inside a long read (a huge tag list or lock.lst): checks a remote caller's carrier at most
+// every 200 ms of real time, so that a caller who hung up ends the session (CARRIERLOST)
+// instead of leaving the node reading for nobody. Cheap enough to call for every line.
+void READINGCHECK();

@@ -106,6 +106,7 @@ std::vector<TaglistEntry> SENDABLE(bool report)
 {
     std::vector<TaglistEntry> out;
     for (TaglistEntry& e : READTAGS()) {
+        READINGCHECK();
         if (TAGSENDABLE(e)) {
             out.push_back(std::move(e));
         } else if (report) {
@@ -196,6 +197,7 @@ bool RUN()
     double totalSecs = 0;
     int refusal = 0;
     for (const TaglistEntry& e : SENDABLE(false)) {
+        READINGCHECK();
         const int64_t size = TAGSIZE(e);
         if (size < 0) continue;  // offline: counts nothing
         ++count;

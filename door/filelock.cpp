@@ -57,6 +57,7 @@ void LOCKCHK(std::string_view name) {
     std::string line;
     try {
         while (dos::LINEINPUT(f, line)) {
+            READINGCHECK();
             const FileLockEntry e = PARSELOCKLINE(line);
             if (e.File != want) continue;
             if (e.Key.empty()) {

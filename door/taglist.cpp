@@ -2,6 +2,7 @@
 #include "door/taglist.h"
 
 #include "door/config.h"
+#include "door/doorutil.h"
 #include "door/hostfile.h"
 #include "door/services.h"
 #include "pc/dos/dos.h"
@@ -78,7 +79,15 @@ std::vector<std::string> READTAGLINES()
     int f = FREECHAN();
     if (f == 0 || !dos::TRYOPEN(f, TAGLISTPATH(), dos::OpenMode::Input)) return lines;
     std::string l;
-    while (dos::LINEINPUT(f, l)) lines.push_back(l);
+    try {
+        while (dos::LINEINPUT(f, l)) {
+            READINGCHECK();
+            lines.push_back(l);
+        }
+    } catch (...) {
+        dos::CLOSE(f);
+        throw;
+    }
     dos::CLOSE(f);
     return lines;
 }

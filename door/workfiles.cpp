@@ -67,31 +67,34 @@ void REMOVEWORKDIR(std::string_view dir)
 
 void NODECLEANUP()
 {
-    // Files that a tag list kept for the next download (the request door's) still send from
-    // the node directory.
-    std::set<std::string> keep;
-    if (dos::EXISTS(EXTREQPATH()))
-        for (const TaglistEntry& e : READTAGS()) keep.insert(CANON(e.SourcePath));
-
+    // What may be left: the copies noted as they were made, and the viewers' working files.
+    std::vector<std::string> found;
     const std::string copies = COPIESLIST();
     if (dos::EXISTS(copies)) {
-        std::vector<std::string> lines;
         const int f = FREECHAN();
         if (f > 0 && dos::TRYOPEN(f, copies, dos::OpenMode::Input)) {
             std::string l;
-            while (dos::LINEINPUT(f, l)) lines.push_back(l);
+            while (dos::LINEINPUT(f, l)) {
+                const std::string full = CANON(l);
+                if (!full.empty() && INNODEDIR(full) && dos::EXISTS(full)) found.push_back(full);
+            }
             dos::CLOSE(f);
         }
-        for (const std::string& l : lines) {
-            const std::string full = CANON(l);
-            if (!full.empty() && INNODEDIR(full) && !keep.count(full)) KILLIFTHERE(full);
-        }
-        dos::KILL(copies);
     }
     for (const char* name : {"tempo.zip", "tmp.txt", "temp.txt", ViewCopyName}) {
         const std::string p = NODEPATH(name);
-        if (!keep.count(CANON(p))) KILLIFTHERE(p);
+        if (dos::EXISTS(p)) found.push_back(CANON(p));
     }
+    if (!found.empty()) {
+        // Files that a tag list kept for the next download (the request door's) still send
+        // from the node directory.
+        std::set<std::string> keep;
+        if (dos::EXISTS(EXTREQPATH()))
+            for (const TaglistEntry& e : READTAGS()) keep.insert(CANON(e.SourcePath));
+        for (const std::string& full : found)
+            if (!keep.count(full)) KILLIFTHERE(full);
+    }
+    if (dos::EXISTS(copies)) dos::KILL(copies);
     REMOVEWORKDIR(NODEPATH(UnzipDirName));
     for (const char* name : {"dn.bat", "ok.fla", "pmnd.bat"}) KILLIFTHERE(HOMEPATH(NODEFILE(name)));
     KILLIFTHERE(RTAGLISTPATH());

@@ -8,6 +8,7 @@
 #include <zip.h>
 
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -303,6 +304,29 @@ TEST(DownloadHangUp, MidTransferLeavesNoLockAndABadLine)
     EXPECT_FALSE(h.Home.Exists("DOOR/1OK.FLA"));
     EXPECT_FALSE(h.Home.Exists("DOOR/1DN.BAT"));
     EXPECT_FALSE(h.Home.Exists("TEMP/1/DATA.BIN"));
+}
+
+TEST(DownloadHangUp, AHugeTagListIsNotReadOnForACallerWhoIsGone)
+{
+    // A tag list of 1,500,000 entries (about 60 MB) whose files are all offline: measuring
+    // them takes the node many seconds. The caller hangs up as the totals begin; the node
+    // must notice while it reads and measures, not after.
+    DownloadHome h({});
+    {
+        std::ofstream f(h.Home.Host("DOOR") + "/1TAGLIST.DAT", std::ios::binary);
+        const std::string line = "GONE.TXT|C:\\TEMP\\1\\GONE.TXT|D:\\UTIL\\GONE.TXT\r\n";
+        std::string block;
+        for (int i = 0; i < 10000; ++i) block += line;
+        for (int i = 0; i < 150; ++i) f << block;
+    }
+    auto p = h.Start();
+    StartDownload(*p, "Z");
+    ASSERT_TRUE(p->WaitCaller("Hang on!"));
+    const auto dropped = std::chrono::steady_clock::now();
+    p->DropLine();
+    ASSERT_TRUE(p->WaitExit(std::chrono::milliseconds(20000)));
+    EXPECT_LT(std::chrono::steady_clock::now() - dropped, std::chrono::milliseconds(3000));
+    EXPECT_FALSE(h.Home.Exists("UTIL/GONE.TXT", 'D'));
 }
 
 }  // namespace
