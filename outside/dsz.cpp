@@ -2,6 +2,7 @@
 #include "outside/dsz.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -124,11 +127,47 @@ bool FINDLINE(std::string_view portarg, LineFds& fds, std::string& why) {
     return OPENENDPOINT(endpoint, fds, why);
 }
 
+// How long an X/YMODEM sender may go on after its last file was acknowledged (the batch's
+// closing exchange, whose last answer a receiver that exits at once can lose; real seconds,
+// the receiver's own pause at the end takes about one), and how long a started transfer may
+// go without progress (the receiver stopped answering; program seconds). lrzsz's own retries
+// would hold the line for minutes, and what it sends meanwhile lands on the caller's screen.
+constexpr auto DoneGrace = std::chrono::seconds(5);
+constexpr double StallSeconds = 30;
+
+// Watches what the sender reports on its standard error (passed on to dsz's own): "Bytes
+// Sent:" ends each file (after the receiver acknowledged its end), the sector counts show
+// progress.
+struct SenderWatch {
+    size_t Files = 0;          // files the sender was given
+    size_t Done = 0;           // files it reported complete
+    bool Started = false;      // the transfer has begun
+    double LastProgress = 0;   // program time of the last progress report
+    std::string Tail;          // the end of what it wrote, for texts cut between two reads
+
+    void Feed(std::string_view text, double now) {
+        Tail.append(text);
+        for (size_t at; (at = Tail.find("Bytes Sent:")) != std::string::npos;) {
+            ++Done;
+            Tail.erase(0, at + 11);
+        }
+        if (Tail.find("sent:") != std::string::npos || Tail.find("Sending") != std::string::npos) {
+            Started = true;
+            LastProgress = now;
+        }
+        if (Tail.size() > 64) Tail.erase(0, Tail.size() - 64);
+    }
+};
+
 int RUNSENDER(const std::vector<std::string>& args, const LineFds& fds) {
     std::vector<char*> argv;
     std::vector<std::string> copy = args;
     for (std::string& a : copy) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The X/YMODEM senders report their progress, which the ending watches.
+    const bool watched = args[0] == "sb" || args[0] == "sx";
+    int err[2] = {-1, -1};
+    if (watched && ::pipe2(err, O_CLOEXEC) != 0) return -1;
     pid_t pid = ::fork();
     if (pid < 0) return -1;
     if (pid == 0) {
@@ -138,6 +177,7 @@ int RUNSENDER(const std::vector<std::string>& args, const LineFds& fds) {
         ::dup2(w, 1);
         ::close(r);
         ::close(w);
+        if (watched) ::dup2(err[1], 2);
         // The sender waits for its bytes: a line handed over non-blocking is made blocking.
         for (int fd : {0, 1}) {
             int fl = ::fcntl(fd, F_GETFL);
@@ -148,8 +188,57 @@ int RUNSENDER(const std::vector<std::string>& args, const LineFds& fds) {
         ::_exit(127);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
+    if (!watched) {
+        while (::waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR) return -1;
+        }
+    } else {
+        ::close(err[1]);
+        SenderWatch watch;
+        watch.Files = args.size() - 1;
+        for (const std::string& a : args)
+            if (!a.empty() && a[0] == '-') --watch.Files;
+        std::optional<std::chrono::steady_clock::time_point> doneAt;
+        bool stalled = false, ended = false;
+        for (;;) {
+            pid_t got = ::waitpid(pid, &status, WNOHANG);
+            if (got == pid) break;
+            if (got < 0 && errno != EINTR) {
+                ::close(err[0]);
+                return -1;
+            }
+            pollfd pfd{err[0], POLLIN, 0};
+            if (!ended && ::poll(&pfd, 1, 100) > 0) {
+                char buf[4096];
+                ssize_t n = ::read(err[0], buf, sizeof buf);
+                if (n > 0) {
+                    if (::write(2, buf, static_cast<size_t>(n)) < 0) {}
+                    watch.Feed(std::string_view(buf, static_cast<size_t>(n)), dos::MONOSECONDS());
+                } else if (n == 0) {
+                    ended = true;
+                }
+            } else if (ended) {
+                dos::SLEEPMS(50);
+            }
+            const double now = dos::MONOSECONDS();
+            const auto real = std::chrono::steady_clock::now();
+            if (watch.Done >= watch.Files && watch.Files > 0 && !doneAt) doneAt = real;
+            if (doneAt && real - *doneAt >= DoneGrace) {
+                // Every file was acknowledged: only the batch's closing exchange is left.
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                ::close(err[0]);
+                return 0;
+            }
+            if (!doneAt && watch.Started && now - watch.LastProgress >= StallSeconds) {
+                // The receiver stopped answering: the sender gives up (and says so on the line).
+                ::kill(pid, stalled ? SIGKILL : SIGTERM);
+                watch.LastProgress = now - StallSeconds + 1;
+                stalled = true;
+            }
+        }
+        ::close(err[0]);
+        if (stalled) return 1;
     }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
@@ -201,6 +290,7 @@ int DSZMAIN(int argc, char** argv) {
         return 2;
     }
     std::vector<std::string> args{sender};
+    if (sender != "sz") args.push_back("-vv");   // progress for the ending to watch
     if (k) args.push_back("-k");
     if (r && sender == "sz") args.push_back("-r");
     for (const std::string& f : files) {

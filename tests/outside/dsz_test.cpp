@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdint>
+
+#include "tests/e2e/harness/files.h"
 #include "tests/outside/run.h"
 
 namespace {
@@ -152,6 +156,52 @@ TEST(Dsz, CallerGoneMidTransferFails) {
     ASSERT_TRUE(prog.WaitExit(std::chrono::seconds(60)));
     EXPECT_NE(prog.ExitCode(), 0) << prog.Log();
 }
+
+// YMODEM's batch ends with one more exchange after the file. A receiver that exits at once
+// can lose its last answers (a terminal program's receiver did): the file is complete and
+// acknowledged, and the send must end within seconds instead of retrying for minutes onto
+// the caller's screen. A receiver that stops answering in the middle ends the send too.
+struct Gone {
+    const char* Name;
+    e2e::RzMute Mute;
+    bool Complete;   // the file arrived whole: a good send
+};
+void PrintTo(const Gone& g, std::ostream* os) { *os << g.Name; }
+
+class DszYmodemEnd : public ::testing::TestWithParam<Gone> {};
+
+TEST_P(DszYmodemEnd, EndsWithinSeconds) {
+    const Gone& g = GetParam();
+    e2e::BbsHome home;
+    const std::string sent = PAYLOAD(30001);
+    home.WriteFile("NODE1/FILE.ZIP", sent);
+    const std::string rzdir = home.Root() + "/rz";
+    ::mkdir(rzdir.c_str(), 0755);
+    e2e::Options o;
+    o.Path = e2e::Bin("dsz");
+    o.Args = {"portx 3F8,4 ha both sb -k C:\\NODE1\\FILE.ZIP"};
+    o.Console = e2e::ConsoleKind::None;
+    o.ClockScale = 10;   // the stall limit in program time: 3 real seconds
+    e2e::Program prog(home, o);
+    const auto start = std::chrono::steady_clock::now();
+    auto rz = e2e::ReceiveWithRz(prog, rzdir, {"--ymodem", "-b"}, std::chrono::milliseconds(60000),
+                                 std::chrono::milliseconds(1000), g.Mute);
+    ASSERT_TRUE(prog.WaitExit(std::chrono::milliseconds(12000))) << prog.Log();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
+    if (g.Complete) {
+        EXPECT_EQ(prog.ExitCode(), 0) << prog.Log();
+        EXPECT_EQ(e2e::SLURP(rzdir + "/FILE.ZIP"), sent) << rz.Log;
+    } else {
+        EXPECT_NE(prog.ExitCode(), 0) << prog.Log();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Receiver, DszYmodemEnd,
+    ::testing::Values(Gone{"Answers", {}, true},
+                      Gone{"LosesItsLastAnswers", {SIZE_MAX, true}, true},
+                      Gone{"StopsAnsweringMidFile", {12000, false}, false}),
+    [](const ::testing::TestParamInfo<Gone>& i) { return std::string(i.param.Name); });
 
 TEST(Dsz, NoFileOrNoLineFails) {
     e2e::BbsHome home;

@@ -344,7 +344,15 @@ struct RzResult {
     std::string Log;       // rz's standard error
     size_t BytesIn = 0;    // bytes relayed from the line to rz
 };
+// A receiver whose answers stop reaching the sender (the caller's end went away): after
+// AfterBytesIn bytes came from the line, or (AfterFile) after the acknowledgement that
+// follows rz's report of its complete file ("Bytes received:"), as a receiver that exits at
+// once and loses its last answers. rz itself still gets the line's bytes.
+struct RzMute {
+    size_t AfterBytesIn = SIZE_MAX;
+    bool AfterFile = false;
+};
 RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::string> args = {},
-                       Ms timeout = Ms(60000), Ms quiet = Ms(1000));
+                       Ms timeout = Ms(60000), Ms quiet = Ms(1000), RzMute mute = {});
 
 }  // namespace e2e

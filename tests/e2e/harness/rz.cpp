@@ -73,8 +73,18 @@ pid_t StartRz(const std::string& dir, const std::vector<std::string>& args,
 
 }  // namespace
 
+namespace {
+// True when the file at path holds text.
+bool FILEHOLDS(const std::string& path, std::string_view text) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    return ss.str().find(text) != std::string::npos;
+}
+}  // namespace
+
 RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::string> args,
-                       Ms timeout, Ms quiet) {
+                       Ms timeout, Ms quiet, RzMute mute) {
     using Clock = std::chrono::steady_clock;
     RzResult res;
     static int counter = 0;
@@ -97,6 +107,7 @@ RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::stri
     int oSeen = 0;
     bool cut = false;           // rz's input is to end now
     bool started = false, rzGone = false;
+    bool muted = false;         // rz's answers no longer reach the sender
     auto last = Clock::now();
     auto end = Clock::now() + timeout;
 
@@ -150,7 +161,17 @@ RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::stri
                 rzTail.append(out);
                 if (rzTail.find(zfin) != std::string::npos) rzFinished = true;
                 if (rzTail.size() > 16) rzTail.erase(0, rzTail.size() - 16);
-                p.WriteLine(out);
+                if (!muted && res.BytesIn >= mute.AfterBytesIn) muted = true;
+                if (!muted && mute.AfterFile && FILEHOLDS(logPath, "Bytes received:")) {
+                    // rz has its file: its acknowledgement of the file's end still goes out,
+                    // nothing after it.
+                    const size_t ack = out.find('\x06');
+                    if (ack != std::string_view::npos) {
+                        p.WriteLine(out.substr(0, ack + 1));
+                        muted = true;
+                    }
+                }
+                if (!muted) p.WriteLine(out);
                 last = Clock::now();
             }
             // line -> rz
@@ -202,7 +223,7 @@ RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::stri
         char buf[8192];
         ssize_t n;
         while ((n = read(rzOut, buf, sizeof buf)) > 0)
-            p.WriteLine(std::string_view(buf, static_cast<size_t>(n)));
+            if (!muted) p.WriteLine(std::string_view(buf, static_cast<size_t>(n)));
         close(rzOut);
     }
     if (rzIn >= 0) close(rzIn);
