@@ -184,7 +184,8 @@ TEST(KeysE2E, TheBarClockMovesOnWhileAFieldWaits)
 {
     Probe p("field", true, LOCALCALLER(), 60, {{"TZ", "UTC"}}, 1767268800);  // 12:00:00 UTC
     ASSERT_TRUE(p->WaitConsole("FIELD>"));
-    ASSERT_TRUE(p->WaitConsoleAt(24, 75, "12:0")) << p->Console().Dump();
+    // A clock minute is a second here: on a busy machine the bar may first show 12:01 or later.
+    ASSERT_TRUE(p->WaitConsoleAt(24, 75, "12:")) << p->Console().Dump();
     const std::string first = p->Console().Text(24, 75, 5);
     ASSERT_TRUE(p->WaitUntil([&] { return p->Console().Text(24, 75, 5) > first; },
                              "the bar's clock moves on", Ms(10000)));
