@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -177,6 +178,14 @@ public:
         for (long i = 0; i < (n > 0 ? n : 1); ++i) {
             pid_t p = fork();
             if (p == 0) {
+                // A session of its own, as an independent program's (the scheduler shares the
+                // processor between sessions); dies with the benchmark; holds none of its
+                // output open.
+                setsid();
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                int null = open("/dev/null", O_RDWR);
+                for (int fd = 0; fd <= 2; ++fd) dup2(null, fd);
+                close_range(3, ~0U, 0);
                 volatile unsigned long x = 0;
                 for (;;) x = x + 1;
             }

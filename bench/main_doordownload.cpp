@@ -135,6 +135,7 @@ double MEDIAN(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    signal(SIGPIPE, SIG_IGN);  // rz may end before the last bytes are relayed to it
     const int mb = argc > 1 ? std::atoi(argv[1]) : 16;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const fs::path self = fs::absolute(fs::path(argv[0])).parent_path();

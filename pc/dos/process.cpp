@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -216,19 +217,33 @@ int SHELL(std::string_view line) {
         return -1;
     }
     // Copy the child's output until it ends; a grandchild left holding the pipe does not
-    // keep the parent waiting once the child itself has ended.
-    char buf[4096];
+    // keep the parent waiting once the child itself has ended. A transfer program's progress
+    // text comes in many small writes: the pipe is made large and read at most every 50 ms,
+    // in pieces as large as it holds, so the relay never holds the child up and costs the
+    // parent a few wakes a second; the sysop still sees the text.
+    (void)::fcntl(p[0], F_SETPIPE_SZ, 1 << 20);
+    static char buf[1 << 16];
     int status = 0;
     bool ended = false;
+    using Clock = std::chrono::steady_clock;
+    constexpr auto ReadEvery = std::chrono::milliseconds(50);
+    auto lastRead = Clock::now() - ReadEvery;
     for (;;) {
         SAFE();
         pollfd pfd{p[0], POLLIN, 0};
         int r = ::poll(&pfd, 1, ended ? 0 : 100);
         if (r < 0 && errno == EINTR) continue;
         if (r > 0) {
+            auto since = Clock::now() - lastRead;
+            if (!ended && since < ReadEvery) {
+                auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(ReadEvery - since);
+                timespec ts{0, static_cast<long>(wait.count())};
+                ::nanosleep(&ts, nullptr);
+            }
             ssize_t n = ::read(p[0], buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
+            lastRead = Clock::now();
             bios::CONOUT(std::string_view(buf, static_cast<size_t>(n)));
             bios::REFRESH();
             continue;
