@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <chrono>
+#include <regex>
 
 #include "door/config.h"
 #include "door/download.h"
@@ -348,6 +350,72 @@ TEST_F(DoorFiles, StartUpRemovesWhatAKilledNodeLeft)
     NODECLEANUP();
     EXPECT_FALSE(fs::exists(node + "GAME.ZIP"));
     EXPECT_TRUE(fs::exists(node + "REQ.ZIP"));
+}
+
+// Kills a child at a moment drawn from [0, maxMs) after it started work(), many times over,
+// and runs check() after each kill.
+template <class Work, class Check>
+void KILLATRANDOM(int rounds, int maxMs, Work work, Check check)
+{
+    std::srand(12345);
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        pid_t kid = ::fork();
+        ASSERT_GE(kid, 0);
+        if (kid == 0) {
+            for (;;) work();
+        }
+        ::usleep(static_cast<useconds_t>(1000 + std::rand() % (maxMs * 1000)));
+        ::kill(kid, SIGKILL);
+        int st = 0;
+        ::waitpid(kid, &st, 0);
+        check();
+    }
+}
+
+TEST_F(DoorFiles, KilledDuringTheDayRecordRewriteLeavesAWholeFile)
+{
+    // 2,000 other callers; the child credits its caller over and over.
+    std::string others;
+    for (int i = 0; i < 2000; ++i) others += "\"CALLER " + std::to_string(i) + "\",\"01-01-2026\",7\r\n";
+    const std::string today = dos::DATESTR();
+    e2e::SPIT(C + "/DOOR/users.dat", others + "\"JOHN SMITH\",\"" + today + "\",0\r\n");
+    KILLATRANDOM(
+        12, 60, [] { DAYRECORDCREDIT(1024); },
+        [&] {
+            // What a next session finds: every other caller's record as it was, the caller's
+            // once, and no unfinished rewrite after its start-up.
+            Session.KToday = 0;
+            DAYRECORDSTART();
+            const std::string now = e2e::SLURP(C + "/DOOR/users.dat");
+            ASSERT_EQ(now.compare(0, others.size(), others), 0);
+            const std::string mine = now.substr(others.size());
+            EXPECT_TRUE(std::regex_match(mine, std::regex("\"JOHN SMITH\",\"" + today + "\",\\d+\r\n")))
+                << mine;
+            EXPECT_FALSE(fs::exists(C + "/DOOR/users.tmp"));
+        });
+}
+
+TEST_F(DoorFiles, KilledDuringTheLockedCopyLeavesNothingForTheNextSession)
+{
+    Session.NodeNumber = 1;
+    const std::string big = PATTERN(3 << 20);
+    e2e::SPIT(C + "/SRC.BIN", big);
+    KILLATRANDOM(
+        8, 80, [] { LOCKEDCOPY("C:\\SRC.BIN", "C:\\TEMP\\1\\SRC.BIN"); },
+        [&] {
+            // The source is whole; the next session on the node takes the lock at once and
+            // its start-up removes the copy (whole or partial) and the dead holder's marker.
+            EXPECT_EQ(fs::file_size(C + "/SRC.BIN"), big.size());
+            NODECLEANUP();
+            EXPECT_FALSE(fs::exists(C + "/TEMP/1/SRC.BIN"));
+            const auto t0 = std::chrono::steady_clock::now();
+            NODEWAIT();
+            NODELOCK();
+            EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+            NODEFREE();
+            EXPECT_FALSE(fs::exists(C + "/DOOR/w.now"));
+        });
 }
 
 TEST_F(DoorFiles, DayRecordFindsUpperCaseFileInOtherCase)

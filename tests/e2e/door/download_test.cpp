@@ -4,6 +4,7 @@
 // record, the BBS user file credited through pathmend, and the working files; and a caller
 // who hangs up while a file is being sent.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -304,6 +305,35 @@ TEST(DownloadHangUp, MidTransferLeavesNoLockAndABadLine)
     EXPECT_FALSE(h.Home.Exists("DOOR/1OK.FLA"));
     EXPECT_FALSE(h.Home.Exists("DOOR/1DN.BAT"));
     EXPECT_FALSE(h.Home.Exists("TEMP/1/DATA.BIN"));
+}
+
+TEST(DownloadKilled, ANodeKilledMidTransferLeavesNothingForItsNextSession)
+{
+    // The whole node (the door, dsz and the sender) is killed at moments of the transfer; the
+    // next session on the node starts clean and the shared files hold whole lines only.
+    std::srand(4242);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        DownloadHome h({"DATA.BIN", "FILES.ZIP"});
+        auto p = h.Start();
+        StartDownload(*p, "Z");
+        ASSERT_TRUE(p->WaitCallerBytes(std::string("**\x18" "B00", 6)));
+        p->Pump(std::rand() % 300);
+        ::kill(-p->Pid(), SIGKILL);
+        ASSERT_TRUE(p->WaitExit());
+        auto next = h.Start();
+        ASSERT_TRUE(next->WaitCaller("OPENING SCREEN"));
+        for (const char* f : {"TEMP/1/DATA.BIN", "TEMP/1/FILES.ZIP", "DOOR/1DN.BAT", "DOOR/1OK.FLA",
+                              "DOOR/1COPIES.LST", "DOOR/W.NOW", "DOOR/USERS.TMP"})
+            EXPECT_FALSE(h.Home.Exists(f)) << f;
+        for (const char* log : {"DOOR/DL.LOG", "DOOR/BAD.LOG"}) {
+            const std::string text = h.Home.ReadFile(log).value_or("");
+            EXPECT_TRUE(text.empty() || text.substr(text.size() - 2) == "\r\n") << log;
+        }
+        EXPECT_EQ(h.Home.ReadFile("TEMP/1/note.txt"), h.Note);
+        next->CallerType("Q\r");
+        ASSERT_TRUE(next->WaitExit());
+    }
 }
 
 TEST(DownloadHangUp, AHugeTagListIsNotReadOnForACallerWhoIsGone)
