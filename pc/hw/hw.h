@@ -69,7 +69,8 @@ struct Regs {
     void SetAL(uint8_t v) { AX = uint16_t((AX & 0xFF00) | v); }
 };
 // The serial services (INT 14h): the resident driver when there is one, else the BIOS,
-// which leaves AX as it was for the functions it does not know. A safe point.
+// which leaves AX as it was for the functions it does not know. A safe point; the resident
+// driver's send call (AH 01h, one per byte of output) only every 16th time.
 void INT14(Regs& r);
 // Replaces what answers INT 14h (tests); an empty function puts the machine's own back.
 void SETINT14(std::function<void(Regs&)> handler);

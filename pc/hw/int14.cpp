@@ -69,6 +69,48 @@ public:
     }
 
     void Call(Regs& r) override {
+        // The send call, once per byte of output: a byte into an open port's buffer while
+        // the carrier holds and there is room, without the rest of the dispatch.
+        if (r.AH() == 0x01 && r.DX < Ports) [[likely]] {
+            Port& p = P[r.DX];
+            if (p.Up && p.TxN < sizeof p.Tx) [[likely]] {
+                uint8_t byte = r.AL();
+                p.Tx[p.TxN++] = byte;
+                r.AX = uint16_t(((p.Rx.empty() ? 0x60 : 0x61) << 8) | byte);
+                return;
+            }
+        }
+        CALL(r);
+    }
+
+    void Poll(bool host) override {
+        if (!host) return;
+        for (Port& p : P) {
+            if (!p.Opened || !p.L) continue;
+            TXFLUSH(p);
+            p.L->Poll();
+            p.Up = p.L->Carrier();
+            FILL(p);
+        }
+    }
+
+    void Flush() override {
+        for (Port& p : P)
+            if (p.TxN) TXFLUSH(p);
+    }
+
+private:
+    struct Port {
+        std::string Name, Spec;
+        bool Opened = false, Raised = false;
+        bool Up = false;  // carrier as last seen (never true without an endpoint)
+        std::unique_ptr<host::Line> L;
+        std::deque<uint8_t> Rx;
+        uint8_t Tx[4096];
+        size_t TxN = 0;
+    };
+
+    [[gnu::noinline]] void CALL(Regs& r) {
         host::Line* l = r.DX < Ports ? LINE(r.DX) : nullptr;
         if (!l) {
             r.AX = 0xFFFF;
@@ -126,33 +168,6 @@ public:
         default: break;
         }
     }
-
-    void Poll(bool host) override {
-        if (!host) return;
-        for (Port& p : P) {
-            if (!p.Opened || !p.L) continue;
-            TXFLUSH(p);
-            p.L->Poll();
-            p.Up = p.L->Carrier();
-            FILL(p);
-        }
-    }
-
-    void Flush() override {
-        for (Port& p : P)
-            if (p.TxN) TXFLUSH(p);
-    }
-
-private:
-    struct Port {
-        std::string Name, Spec;
-        bool Opened = false, Raised = false;
-        bool Up = false;  // carrier as last seen
-        std::unique_ptr<host::Line> L;
-        std::deque<uint8_t> Rx;
-        uint8_t Tx[4096];
-        size_t TxN = 0;
-    };
 
     // Send AL: into the transmit buffer, refused without carrier or when the buffer stays
     // full (the host took nothing within a millisecond).

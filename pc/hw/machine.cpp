@@ -48,6 +48,7 @@ struct Machine {
     MemoryDevice* LastWindow = nullptr;
     Int14Device* Int14 = nullptr;        // owned through Devices
     std::function<void(Regs&)> Int14Hook;
+    unsigned Int14Sends = 0;             // send calls, for their safe points
     std::vector<PortAccess>* Trace = nullptr;
     std::string LineError;
 };
@@ -404,7 +405,8 @@ void STI()
 }
 
 // ---- INT 14h ----
-void INT14(Regs& r)
+namespace {
+[[gnu::noinline]] void INT14CALL(Regs& r)
 {
     BOOT();
     SAFEPOINT();
@@ -416,6 +418,20 @@ void INT14(Regs& r)
     } else if (r.AH() <= 0x03) {
         r.AX = 0x8000;  // the BIOS: no UART answers, time-out
     }
+}
+}  // namespace
+
+void INT14(Regs& r)
+{
+    Machine& m = M();
+    // The resident driver's send call (one per byte of output) is a safe point every 16th
+    // time only, as a string to a UART makes one safe point per run: the host looks stay
+    // about a millisecond apart, and every other call still makes one.
+    if (r.AH() == 0x01 && m.Int14 && !m.Int14Hook && (++m.Int14Sends & 15) != 0) [[likely]] {
+        m.Int14->Call(r);
+        return;
+    }
+    INT14CALL(r);
 }
 
 void SETINT14(std::function<void(Regs&)> handler)

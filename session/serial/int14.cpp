@@ -57,14 +57,24 @@ int16_t INT14RATE(int32_t rate, int16_t parity, int16_t databits, int16_t stopbi
 
 uint8_t INT14STATUS() { return CALL(0x0300).AL(); }
 
-void INT14TXBYTE(uint8_t byte)
+namespace {
+// The tries after a refused first one.
+[[gnu::noinline]] void TXRETRY(uint8_t byte)
 {
-    for (long n = 0; n < Int14Tries; n++) {
-        if (!(CALL(uint16_t(0x0100 | byte)).AH() & 0x80)) return;
+    for (long n = 1;; n++) {
         // Refused: with the carrier gone the caller has left, and the session ends here
         // rather than calling on for every byte that follows.
         if (!(INT14STATUS() & 0x80)) CARRIERLOST();
+        if (n >= Int14Tries) return;
+        if (!(CALL(uint16_t(0x0100 | byte)).AH() & 0x80)) return;
     }
+}
+}  // namespace
+
+void INT14TXBYTE(uint8_t byte)
+{
+    if (!(CALL(uint16_t(0x0100 | byte)).AH() & 0x80)) [[likely]] return;
+    TXRETRY(byte);
 }
 
 int16_t INT14RXCOUNT()

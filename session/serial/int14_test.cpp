@@ -225,4 +225,37 @@ TEST_F(Int14, DriverModel)
     EXPECT_EQ(COMSTATUS() & 0x80, 0);
 }
 
+// The send call's answers (AH: 60h, bit 0 with a byte waiting, bit 7 refused) and a run of
+// sends longer than the driver's buffer, all reaching the endpoint in order.
+TEST_F(Int14, SendCallAnswers)
+{
+    auto line = hw::test::ADDFAKEINT14(3);
+    ASSERT_EQ(INT14OPEN(3, 19200, 0, 8, 1), 0);
+    auto send = [](uint8_t byte) {
+        hw::Regs r;
+        r.AX = uint16_t(0x0100 | byte);
+        r.DX = 3;
+        hw::INT14(r);
+        return r.AX;
+    };
+    EXPECT_EQ(send('a'), 0x6061);
+    line->Send("k");
+    hw::test::SETTLE();
+    EXPECT_EQ(send('b'), 0x6162);
+    EXPECT_EQ(COMGETCHAR(), 'k');
+    EXPECT_EQ(send('c'), 0x6063);
+    std::string run;
+    for (int i = 0; i < 10000; i++) run.push_back(char('A' + i % 26));
+    COMPUTSTR(run);
+    EXPECT_EQ(line->Out, "abc" + run);
+    line->Carrier = false;
+    EXPECT_EQ(COMSTATUS() & 0x80, 0);
+    EXPECT_EQ(send('d'), 0xE064);
+    hw::Regs other;
+    other.AX = 0x0165;
+    other.DX = 4;  // a port without an endpoint
+    hw::INT14(other);
+    EXPECT_EQ(other.AX, 0xFFFF);
+}
+
 }  // namespace
