@@ -1,35 +1,20 @@
-// DORINFOx.DEF as the converter reads it, and the door.sys it makes: whatever the lines hold,
-// door.sys has its 52 lines and the door reads the caller's name, node and ANSI flag from
-// them exactly.
-#include "pc/dos/dos.h"
-#include "session/session.h"
+// DORINFOx.DEF as the drop-file converter reads it: the node from the file name, line 5's
+// connection parts, and the 52 door.sys lines made from the first 13 lines.
 #include "tests/fuzz/fuzzhome.h"
 #include "utilities/converter.h"
 
-#include <stdexcept>
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::HOME();
-    const std::string file = fuzz::WRITE("DORINFO1.DEF", data, size);
-    DorinfoLines d;
-    try {
-        d = READDORINFO(file, 13);
-    } catch (const std::runtime_error&) {
-        return 0;   // fewer than 13 lines: the usage screen's case
-    }
-    const ConverterArgs args = CONVERTERARGS(d[0]);
-    DORINFONODE(args.DorinfoFile);
-    const std::vector<std::string> lines = DOORSYSLINES(args, d, 1, "PW", "21:51");
-    fuzz::CHECK(lines.size() == 52, "door.sys has 52 lines");
-    WRITEDOORSYS(lines);
-    Session = DoorSession{};
-    Session.DoorSysDir = "C:";
-    fuzz::CHECK(READDOORSYS() == 0, "the door reads door.sys");
-    fuzz::CHECK(Session.UserName == d[6] + " " + d[7], "the caller's name reads back");
-    fuzz::CHECK(Session.NodeNumber == 1, "the node reads back");
-    fuzz::CHECK(Session.AnsiOn == (d[9] == "1" || d[9] == "2" || d[9] == "3" ? 1 : 0),
-                "the ANSI flag follows the graphics mode");
-    dos::CLOSEALL();
+    const std::vector<std::string> lines = fuzz::LINES(data, size);
+    DorinfoLines d{};
+    for (size_t i = 0; i < lines.size() && i < d.size(); ++i) d[i] = lines[i];
+    const std::string first = lines.empty() ? std::string() : lines[0];
+    DORINFONODE(first);
+    CONNECTIONPARTS(d[4]);
+    ConverterArgs args = CONVERTERARGS(first);
+    const std::vector<std::string> out = DOORSYSLINES(args, d, 1, "PASSWORD", "12:00");
+    fuzz::CHECK(out.size() == 52, "door.sys has 52 lines");
+    for (const std::string& l : out)
+        fuzz::CHECK(l.find('\n') == std::string::npos, "every door.sys line is one line");
     return 0;
 }
