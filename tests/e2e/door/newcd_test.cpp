@@ -100,13 +100,13 @@ TEST(NewCd, ToolsPrepareWhatTheDoorShows)
     EXPECT_TRUE(p->Caller().Contains("Utilities"));
     p->CallerType("1\r");
     ASSERT_TRUE(p->WaitCaller("Files listing for Subdirectory Games"));
-    ASSERT_TRUE(p->WaitUntil([&] { return p->Caller().Find("CHESS.ZIP    A").has_value(); },
-                             "CHESS.ZIP with its letter"));
-    const auto at = *p->Caller().Find("CHESS.ZIP    A");
-    EXPECT_TRUE(p->Caller().At(at.Row, 15, "   1234")) << p->Caller().Dump();
-    EXPECT_TRUE(p->Caller().At(at.Row, 32, "Chess against the machine")) << p->Caller().Dump();
-    EXPECT_TRUE(p->Caller().Contains("GO.ZIP       C")) << p->Caller().Dump();
+    // The whole page stands once its prompt does.
     ASSERT_TRUE(p->WaitCaller("End of List"));
+    const auto at = p->Caller().Find("CHESS.ZIP    A");
+    ASSERT_TRUE(at.has_value()) << p->Caller().Dump();
+    EXPECT_TRUE(p->Caller().At(at->Row, 15, "   1234")) << p->Caller().Dump();
+    EXPECT_TRUE(p->Caller().At(at->Row, 32, "Chess against the machine")) << p->Caller().Dump();
+    EXPECT_TRUE(p->Caller().Contains("GO.ZIP       C")) << p->Caller().Dump();
     p->CallerType("Y\r");
     ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
 
