@@ -16,8 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!PARSELISTLINE(lines[k], innie, entry)) continue;
         const OpenDirArgs args = OPENDIRARGS(header, entry, innie);
         if (!SAFEDIRARGS(args, innie)) continue;
-        // An innie directory may end in "@" and its own listing name.
-        const std::string dir = innie ? args.Dir.substr(0, args.Dir.find('@')) : args.Dir;
+        // An innie directory may end in "@" and its own listing name; one leading "\" (after
+        // blanks) names the root.
+        std::string dir = innie ? args.Dir.substr(0, args.Dir.find('@')) : args.Dir;
+        const size_t first = dir.find_first_not_of(' ');
+        dir.erase(0, first == std::string::npos ? dir.size() : first);
+        if (!dir.empty() && dir[0] == '\\') dir.erase(0, 1);
         fuzz::CHECK(dos::PLAINDIR(dir), "a safe directory is plain");
     }
     return 0;
