@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -228,6 +229,11 @@ int SHELL(std::string_view line) {
     using Clock = std::chrono::steady_clock;
     constexpr auto ReadEvery = std::chrono::milliseconds(50);
     auto lastRead = Clock::now() - ReadEvery;
+    // The pace's pause also ends when the child does (its pidfd becomes readable), and once
+    // the child has ended, or every writer has closed the pipe, what is left is read at once:
+    // a short command's end never waits out the pace.
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    bool childGone = false;
     for (;;) {
         SAFE();
         pollfd pfd{p[0], POLLIN, 0};
@@ -235,10 +241,16 @@ int SHELL(std::string_view line) {
         if (r < 0 && errno == EINTR) continue;
         if (r > 0) {
             auto since = Clock::now() - lastRead;
-            if (!ended && since < ReadEvery) {
+            if (!ended && !childGone && since < ReadEvery && !(pfd.revents & POLLHUP)) {
                 auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(ReadEvery - since);
-                timespec ts{0, static_cast<long>(wait.count())};
-                ::nanosleep(&ts, nullptr);
+                if (pidfd >= 0) {
+                    pollfd child{pidfd, POLLIN, 0};
+                    const int ms = static_cast<int>(wait.count() / 1000000) + 1;
+                    if (::poll(&child, 1, ms) > 0) childGone = true;
+                } else {
+                    timespec ts{0, static_cast<long>(wait.count())};
+                    ::nanosleep(&ts, nullptr);
+                }
             }
             ssize_t n = ::read(p[0], buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
@@ -254,6 +266,7 @@ int SHELL(std::string_view line) {
         else if (w < 0 && errno != EINTR) break;
     }
     ::close(p[0]);
+    if (pidfd >= 0) ::close(pidfd);
     if (!ended) {
         while (::waitpid(pid, &status, 0) < 0) {
             if (errno != EINTR) return -1;
