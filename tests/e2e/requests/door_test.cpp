@@ -147,10 +147,10 @@ TEST(RequestDoor, AHeldFileWhoseCopyFailsStaysHeld)
     ASSERT_TRUE(TOREQUESTS(*p));
     p->CallerType("I\r");
     // The plain forms of the status lines.
-    ASSERT_TRUE(p->WaitCallerAt(12, 1, " Your request:  [FOUND.BIN] is now ready."));
+    ASSERT_TRUE(p->WaitCallerAt(15, 1, " Your request: [WAIT.ZIP] is still pending."));
+    EXPECT_TRUE(p->Caller().At(12, 1, " Your request:  [FOUND.BIN] is now ready."));
     EXPECT_TRUE(p->Caller().At(13, 1, " Your request:  [LOST.ZIP] is now ready."));
     EXPECT_TRUE(p->Caller().At(14, 1, " Your request: [GONE.ZIP] was not found on the CD: [Offline Archive]."));
-    EXPECT_TRUE(p->Caller().At(15, 1, " Your request: [WAIT.ZIP] is still pending."));
     p->CallerType(" ");
     ASSERT_TRUE(MENU(*p));
     p->CallerType("D\r");

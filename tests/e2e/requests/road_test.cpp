@@ -54,8 +54,8 @@ TEST(RequestRoad, RequestFillCollectAndDownload)
 
     // The sixth is refused.
     p->CallerType("M\r");
-    ASSERT_TRUE(p->WaitCallerAt(6, 27, "Sorry!  Request queue (5 Files MAX) is full."));
-    EXPECT_TRUE(p->Caller().At(7, 27, "No more requests possible until queue is empty."));
+    ASSERT_TRUE(p->WaitCallerAt(7, 27, "No more requests possible until queue is empty."));
+    EXPECT_TRUE(p->Caller().At(6, 27, "Sorry!  Request queue (5 Files MAX) is full."));
     ASSERT_TRUE(p->WaitCaller("Press [Any Key]"));
     p->CallerType(" ");
     ASSERT_TRUE(MENU(*p));
@@ -110,9 +110,10 @@ TEST(RequestRoad, RequestFillCollectAndDownload)
 
     // I: ready, not found, pending.
     p->CallerType("I\r");
-    ASSERT_TRUE(p->WaitCallerAt(12, 1, " Your request: [FOUND.BIN] is now ready."));
+    // The last of the three lines first: the others stand once it does.
+    ASSERT_TRUE(p->WaitCallerAt(14, 1, " Your request: [C.TXT] is still pending."));
+    EXPECT_TRUE(p->Caller().At(12, 1, " Your request: [FOUND.BIN] is now ready."));
     EXPECT_TRUE(p->Caller().At(13, 1, " Your request: [MISSING.ZIP] was not found on the CD: [Offline Archive]."));
-    EXPECT_TRUE(p->Caller().At(14, 1, " Your request: [C.TXT] is still pending."));
     p->CallerType(" ");
     ASSERT_TRUE(MENU(*p));
 
