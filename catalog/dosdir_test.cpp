@@ -103,7 +103,7 @@ TEST_F(DosDir, WalkGivesOrdinaryFilesInNameOrder) {
               (std::vector<std::string>{"ALPHA.TXT", "BETA.DOC", "ZETA.TXT"}));
     EXPECT_EQ(WALK("e:\\utils\\*.txt"), (std::vector<std::string>{"ALPHA.TXT", "ZETA.TXT"}));
     EXPECT_EQ(WALK("E:\\*.*"), (std::vector<std::string>{"README"}));
-    // Only directories match: nothing; a refused specification: nothing.
+    // Only directories match: nothing; a refused pattern: nothing.
     EXPECT_TRUE(WALK("E:\\ONLYDIRS\\*.*").empty());
     EXPECT_TRUE(WALK("E:\\NOSUCH\\*.*").empty());
     EXPECT_TRUE(WALK("Q:\\*.*").empty());

@@ -1,4 +1,4 @@
-// SHIPDESK: copies every file that a wildcard specification matches in a source directory
+// SHIPDESK: copies every file that a wildcard pattern matches in a source directory
 // into a destination directory, showing each copy.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 // The command line: two values, each introduced by "/", not trimmed, taken apart.
 struct ShipArgs {
-    std::string SourceDir;   // the source specification before its last "\"
+    std::string SourceDir;   // the source pattern before its last "\"
     std::string Pattern;     // after it (DOS wildcards)
     std::string DestDir;     // the destination before its last "\" (what follows is ignored)
     bool DestNamed = false;  // the destination holds a "\" at all
