@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -92,6 +93,62 @@ inline int OPENPTY(int& slave, std::string& name)
     fcntl(master, F_SETFD, FD_CLOEXEC);
     name = n;
     return master;
+}
+
+// A raw pty whose master blocks, for a reader that times what arrives (ends the benchmark
+// when no pty can be had).
+struct Pty {
+    int Master = -1, Slave = -1;
+    std::string Name;
+};
+inline Pty RAWPTY()
+{
+    Pty p;
+    char name[128];
+    if (openpty(&p.Master, &p.Slave, name, nullptr, nullptr) != 0) {
+        std::perror("openpty");
+        std::exit(1);
+    }
+    termios t;
+    tcgetattr(p.Slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(p.Slave, TCSANOW, &t);
+    p.Name = name;
+    return p;
+}
+
+namespace detail {
+inline int ReportFd = -1;
+inline void GIVEUP(int)
+{
+    const double lost = -1;
+    (void)!write(ReportFd, &lost, sizeof lost);
+    _exit(4);
+}
+}  // namespace detail
+
+// Forks a reader of the master: it reads until want bytes came, then writes the seconds from
+// the first byte to the last into the pipe report. A reader still short of want after a
+// minute writes -1 (bytes were lost), so a run never waits for ever.
+inline pid_t TIMEDREADER(int master, size_t want, int report)
+{
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    detail::ReportFd = report;
+    signal(SIGALRM, detail::GIVEUP);
+    alarm(60);
+    static char buf[1 << 16];
+    size_t got = 0;
+    auto first = std::chrono::steady_clock::now();
+    while (got < want) {
+        ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) _exit(2);
+        if (got == 0) first = std::chrono::steady_clock::now();
+        got += size_t(n);
+    }
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+    (void)!write(report, &s, sizeof s);
+    _exit(0);
 }
 
 inline std::string READ(const std::string& path)

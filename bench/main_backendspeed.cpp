@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchutil.h"
 #include "pc/dos/dos.h"
 #include "session/serial/serial.h"
 #include "session/session.h"
@@ -28,56 +29,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Pty {
-    int Master = -1, Slave = -1;
-    std::string Name;
-};
-
-Pty OPENPTY()
-{
-    Pty p;
-    char name[128];
-    if (openpty(&p.Master, &p.Slave, name, nullptr, nullptr) != 0) {
-        std::perror("openpty");
-        std::exit(1);
-    }
-    termios t;
-    tcgetattr(p.Slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(p.Slave, TCSANOW, &t);
-    p.Name = name;
-    return p;
-}
-
-// Forks a reader of the master: it reads until want bytes came, then reports the seconds
-// from the first byte to the last through the pipe.
-pid_t READER(int master, size_t want, int report)
-{
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    static char buf[1 << 16];
-    size_t got = 0;
-    Clock::time_point first{};
-    while (got < want) {
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) _exit(2);
-        if (got == 0) first = Clock::now();
-        got += size_t(n);
-    }
-    double s = std::chrono::duration<double>(Clock::now() - first).count();
-    (void)!write(report, &s, sizeof s);
-    _exit(0);
-}
-
 enum class Kind { Cat, Uart, Digi, Int14 };
 
 // One run: the writer (cat, or a door-side child on the back end) and the reader.
 double RUN(Kind kind, const std::string& text, const std::string& file)
 {
-    Pty p = OPENPTY();
+    bench::Pty p = bench::RAWPTY();
     int rep[2];
     if (pipe(rep) != 0) return -1;
-    pid_t reader = READER(p.Master, text.size(), rep[1]);
+    pid_t reader = bench::TIMEDREADER(p.Master, text.size(), rep[1]);
     pid_t writer = fork();
     if (writer == 0) {
         if (kind == Kind::Cat) {

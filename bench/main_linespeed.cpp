@@ -28,47 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Pty {
-    int Master = -1, Slave = -1;
-    std::string Name;
-};
-
-Pty OPENPTY()
-{
-    Pty p;
-    char name[128];
-    if (openpty(&p.Master, &p.Slave, name, nullptr, nullptr) != 0) {
-        std::perror("openpty");
-        std::exit(1);
-    }
-    termios t;
-    tcgetattr(p.Slave, &t);
-    cfmakeraw(&t);
-    tcsetattr(p.Slave, TCSANOW, &t);
-    p.Name = name;
-    return p;
-}
-
-// Forks a reader of the master: it reads until want bytes came, then writes the seconds from
-// the first byte to the last into the pipe.
-pid_t READER(int master, size_t want, int report)
-{
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    static char buf[1 << 16];
-    size_t got = 0;
-    Clock::time_point first{};
-    while (got < want) {
-        ssize_t n = read(master, buf, sizeof buf);
-        if (n <= 0) _exit(2);
-        if (got == 0) first = Clock::now();
-        got += size_t(n);
-    }
-    double s = std::chrono::duration<double>(Clock::now() - first).count();
-    (void)!write(report, &s, sizeof s);
-    _exit(0);
-}
-
 double REPORTED(pid_t reader, int report)
 {
     double s = -1;
@@ -88,10 +47,10 @@ std::string TEXT(size_t bytes)
 
 double CAT(const std::string& file, size_t bytes)
 {
-    Pty p = OPENPTY();
+    bench::Pty p = bench::RAWPTY();
     int rep[2];
     (void)!pipe(rep);
-    pid_t reader = READER(p.Master, bytes, rep[1]);
+    pid_t reader = bench::TIMEDREADER(p.Master, bytes, rep[1]);
     pid_t cat = fork();
     if (cat == 0) {
         int fd = open(p.Name.c_str(), O_WRONLY | O_NOCTTY);
@@ -111,10 +70,10 @@ double CAT(const std::string& file, size_t bytes)
 // The door's side runs in a child of its own, as a door program would.
 double DOOR(const std::string& text, bool whole)
 {
-    Pty p = OPENPTY();
+    bench::Pty p = bench::RAWPTY();
     int rep[2];
     (void)!pipe(rep);
-    pid_t reader = READER(p.Master, text.size(), rep[1]);
+    pid_t reader = bench::TIMEDREADER(p.Master, text.size(), rep[1]);
     pid_t door = fork();
     if (door == 0) {
         setenv("PC_COM1", p.Name.c_str(), 1);
