@@ -3,6 +3,7 @@
 #include "door/search.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -29,12 +30,29 @@ namespace {
 
 // ---- text helpers -------------------------------------------------------------------------
 
+// Upper-cases the letters a-z of eight bytes at once; every other byte (80h-FFh too) stays.
+inline uint64_t fold8(uint64_t x) {
+    constexpr uint64_t ones = 0x0101010101010101ULL, high = 0x8080808080808080ULL;
+    const uint64_t low7 = x & ~high;                     // no carry leaves a byte below
+    const uint64_t fromA = low7 + ones * (0x80 - 'a');   // high bit: low7 >= 'a'
+    const uint64_t pastZ = low7 + ones * (0x7F - 'z');   // high bit: low7 > 'z'
+    const uint64_t lower = fromA & ~pastZ & ~x & high;   // high bit: a-z, and x below 80h
+    return x ^ (lower >> 2);                             // 80h >> 2 is the case bit 20h
+}
+
 void fold(std::string_view in, std::string& out) {
     out.resize(in.size());
     const unsigned char* src = reinterpret_cast<const unsigned char*>(in.data());
     unsigned char* dst = reinterpret_cast<unsigned char*>(out.data());
-    // Branch-free, so that the compiler can do many bytes at once.
-    for (size_t i = 0; i < in.size(); ++i) {
+    const size_t n = in.size();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, src + i, 8);
+        w = fold8(w);
+        std::memcpy(dst + i, &w, 8);
+    }
+    for (; i < n; ++i) {
         const unsigned char c = src[i];
         dst[i] = static_cast<unsigned char>(c - ((static_cast<unsigned char>(c - 'a') < 26) << 5));
     }

@@ -89,7 +89,8 @@ protected:
 TEST_F(DoorFiles, CopySizes)
 {
     for (size_t n : {size_t(0), size_t(1), size_t(4095), size_t(4096), size_t(4097),
-                     size_t(3 * 4096 + 17)}) {
+                     size_t(3 * 4096 + 17),
+                     size_t(65535), size_t(65536), size_t(65537), size_t(2 * 65536 + 17)}) {
         SCOPED_TRACE(n);
         const std::string data = PATTERN(n);
         e2e::SPIT(C + "/DOOR/SRC.BIN", data);

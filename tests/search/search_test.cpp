@@ -57,6 +57,25 @@ TEST(Scanner, FindsLinesAsStoredWhateverTheCase)
     EXPECT_EQ(Scan("1-01", l3 + "\r\n").size(), 1u);
 }
 
+// Whatever its place in the line (the fold takes bytes eight at a time), a byte matches the
+// text's byte only as the same byte or, for a-z, the other case; bytes from 80h on, and the
+// neighbours of the letters, never fold.
+TEST(Scanner, OnlyAToZFoldAtEveryPlace)
+{
+    auto up = [](int c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+    for (int t : {int{'A'}, int{'M'}, int{'Z'}, int{'@'}, int{'['}, 0x80, 0xC1, 0xDA, 0xE1, 0xFF})
+        for (int c = 1; c < 256; ++c) {
+            if (c == '\r' || c == '\n') continue;
+            for (size_t at = 0; at < 17; ++at) {
+                std::string line(24, '.');
+                line[at] = static_cast<char>(c);
+                SCOPED_TRACE(std::to_string(t) + " " + std::to_string(c) + " at " + std::to_string(at));
+                EXPECT_EQ(Scan(std::string(1, static_cast<char>(t)), line + "\r\n").size(),
+                          up(c) == up(t) ? 1u : 0u);
+            }
+        }
+}
+
 TEST(Scanner, LineEndsAndChunkBordersNeverSplitALine)
 {
     const std::string l1 = ENTRY("CHESS.TXT", 2994, "11-02-23", "A guide to openings");
