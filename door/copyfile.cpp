@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "door/config.h"
 #include "door/services.h"
@@ -16,9 +15,8 @@ namespace {
 
 int64_t (*FreeSpaceProbe)(char) = nullptr;
 
-// Pieces this large go past the DOS layer's read-ahead straight into the copy buffer, and
-// a listing takes a few system calls rather than dozens.
-constexpr size_t CopyPiece = 64 * 1024;
+// The copy moves at most 4096 bytes at a time through one buffer, as the door always has.
+constexpr size_t CopyPiece = 4096;
 
 std::string STRFORM(int64_t n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
 
@@ -72,13 +70,13 @@ void COPYOPEN(int src, int64_t length, std::string_view destination)
     try {
         dos::OPEN(dst, destination, dos::OpenMode::Output);
         opened = true;
-        std::vector<char> piece(CopyPiece);
+        char piece[CopyPiece];
         int64_t left = length;
         while (left > 0) {
             size_t want = static_cast<size_t>(std::min<int64_t>(left, CopyPiece));
-            size_t got = dos::GETBYTES(src, piece.data(), want);
+            size_t got = dos::GETBYTES(src, piece, want);
             if (got == 0) break;  // the source got shorter meanwhile
-            dos::PUTBYTES(dst, piece.data(), got);
+            dos::PUTBYTES(dst, piece, got);
             left -= static_cast<int64_t>(got);
         }
     } catch (...) {
