@@ -88,12 +88,6 @@ std::string TEXT(size_t bytes)
     return all;
 }
 
-double MEDIAN(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -139,12 +133,12 @@ int main(int argc, char** argv)
                 " median of the rounds):\n", mib, cats.size());
     std::printf("  cat           %7.1f MB/s\n", rate(cats));
     for (const Side& s : sides) {
-        double ratio = MEDIAN(s.Ratios);
+        double ratio = bench::MEDIAN(s.Ratios);
         std::printf("  %-13s %7.1f MB/s  ratio %.2f%s\n", s.Name, rate(s.Times), ratio,
                     s.Times.size() < cats.size() ? "  (some runs failed)" : "");
     }
     for (const Side& s : sides) {
-        double ratio = MEDIAN(s.Ratios);
+        double ratio = bench::MEDIAN(s.Ratios);
         std::printf("RESULT\t%s 1 MiB to a pty, ratio to cat\t%.2f\t>= 0.5\t%s\n", s.Name, ratio,
                     ratio >= 0.5 && s.Times.size() == cats.size() ? "met" : "not met");
     }

@@ -125,12 +125,6 @@ Times RECEIVE(int master, const std::vector<std::pair<std::string, std::string>>
     return t;
 }
 
-double MEDIAN(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? -1 : v[v.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -213,10 +207,10 @@ int main(int argc, char** argv)
         }
         const std::string how = busy ? "every core busy (" + std::to_string(load.Count()) + " busy loops)" : "quiet";
         if (rc == 0) {
-            const double d = MEDIAN(direct), tr = MEDIAN(transfer), wh = MEDIAN(whole);
+            const double d = bench::MEDIAN(direct), tr = bench::MEDIAN(transfer), wh = bench::MEDIAN(whole);
             std::printf("%s: ZMODEM %d MB over a pty, median of %d rounds: sz %.2f s; door: transfer %.2f s "
                         "(door's own CPU %.2f s), whole download %.2f s\n",
-                        how.c_str(), mb, rounds, d, tr, MEDIAN(cpu), wh);
+                        how.c_str(), mb, rounds, d, tr, bench::MEDIAN(cpu), wh);
             const double ratio = tr > 0 ? d / tr : 0.0, wratio = wh > 0 ? d / wh : 0.0;
             std::printf("ratio sz/door: transfer %.3f, whole download %.3f\n", ratio, wratio);
             bench::RESULT("download through the door / sz alone, " + std::string(busy ? "busy" : "quiet"),

@@ -24,24 +24,6 @@
 
 namespace {
 
-pid_t SPAWN(const std::vector<std::string>& args, int in, int out, const std::vector<std::string>& env,
-            const std::string& cwd) {
-    pid_t pid = fork();
-    if (pid != 0) return pid;
-    if (in >= 0) dup2(in, 0);
-    if (out >= 0) dup2(out, 1);
-    int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    close_range(3, ~0U, 0);
-    for (const std::string& kv : env) putenv(const_cast<char*>(kv.c_str()));
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
-
 // One transfer: the sender on a pty slave, rz in rzdir on pipes relayed to the master.
 double RUN(const std::vector<std::string>& sender, const std::vector<std::string>& env, const std::string& rzdir) {
     int master = -1, slave = -1;
@@ -56,8 +38,8 @@ double RUN(const std::vector<std::string>& sender, const std::vector<std::string
     auto start = std::chrono::steady_clock::now();
     std::vector<std::string> senv = env;
     senv.push_back(std::string("PC_COM1=") + name);
-    pid_t s = SPAWN(sender, sender[0] == "sz" ? slave : -1, sender[0] == "sz" ? slave : -1, senv, "");
-    pid_t r = SPAWN({"rz", "-y"}, toRz[0], fromRz[1], {}, rzdir);
+    pid_t s = bench::SPAWN(sender, sender[0] == "sz" ? slave : -1, sender[0] == "sz" ? slave : -1, senv, "");
+    pid_t r = bench::SPAWN({"rz", "-y"}, toRz[0], fromRz[1], {}, rzdir);
     close(toRz[0]);
     close(fromRz[1]);
     close(slave);

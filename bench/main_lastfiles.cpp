@@ -31,12 +31,6 @@ namespace {
 
 double SECONDS(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
-double MEDIAN(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // Peak resident memory of a running process in KiB (VmHWM), 0 when it cannot be read.
 long PEAKKIB(pid_t pid)
 {
@@ -141,7 +135,7 @@ int main(int argc, char** argv)
         tail.push_back(TAIL(home + "/DOOR/DOWNLOAD.LOG"));
     }
     if (rc == 0) {
-        const double d = MEDIAN(door), t = MEDIAN(tail);
+        const double d = bench::MEDIAN(door), t = bench::MEDIAN(tail);
         std::printf("download log of %ld lines (%lld bytes), median of %d rounds: door %.3f s to "
                     "its table, tail -n 16 %.3f s; peak memory %ld KiB (log of 20 lines: %ld KiB)\n",
                     lines, static_cast<long long>(fs::file_size(home + "/DOOR/DOWNLOAD.LOG")),
