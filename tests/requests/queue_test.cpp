@@ -24,21 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> CRLFLINES(const std::string& text)
-{
-    std::vector<std::string> out;
-    size_t from = 0;
-    while (from < text.size()) {
-        size_t e = text.find("\r\n", from);
-        if (e == std::string::npos) {
-            out.push_back(text.substr(from) + "<no CR LF>");
-            break;
-        }
-        out.push_back(text.substr(from, e - from));
-        from = e + 2;
-    }
-    return out;
-}
+using e2e::CRLFLINES;
 
 class Queue : public ::testing::Test {
 protected:

@@ -27,6 +27,22 @@ void SPIT(const std::string& hostPath, const std::string& text)
     std::ofstream(hostPath, std::ios::binary) << text;
 }
 
+std::vector<std::string> CRLFLINES(const std::string& text)
+{
+    std::vector<std::string> out;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t e = text.find("\r\n", from);
+        if (e == std::string::npos) {
+            out.push_back(text.substr(from) + "<no CR LF>");
+            break;
+        }
+        out.push_back(text.substr(from, e - from));
+        from = e + 2;
+    }
+    return out;
+}
+
 std::string GUIDESCRIPT(const std::string& guidePath,
                         const std::vector<std::pair<std::string, std::string>>& paths)
 {

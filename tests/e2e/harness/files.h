@@ -12,6 +12,9 @@ std::string SLURP(const std::string& hostPath);
 // Writes text as the whole file, creating its directories.
 void SPIT(const std::string& hostPath, const std::string& text);
 
+// A file's text split at its CR LF line ends; a last line without one is marked "<no CR LF>".
+std::vector<std::string> CRLFLINES(const std::string& text);
+
 // The door entry script of the sysop's guide at guidePath (its bash block), with each example
 // path replaced by the real one; "" when the guide has no such block.
 std::string GUIDESCRIPT(const std::string& guidePath,

@@ -92,22 +92,6 @@ std::unique_ptr<e2e::Program> ReqHome::Filler(bool console, const std::string& i
     return std::make_unique<e2e::Program>(Home, o);
 }
 
-std::vector<std::string> CRLFLINES(const std::string& text)
-{
-    std::vector<std::string> out;
-    size_t from = 0;
-    while (from < text.size()) {
-        size_t e = text.find("\r\n", from);
-        if (e == std::string::npos) {
-            out.push_back(text.substr(from) + "<no CR LF>");
-            break;
-        }
-        out.push_back(text.substr(from, e - from));
-        from = e + 2;
-    }
-    return out;
-}
-
 std::vector<std::string> ReqHome::Queue() const
 {
     return CRLFLINES(Home.ReadFile("DOOR/freqfile.lst").value_or(""));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/harness/files.h"
 #include "tests/e2e/harness/harness.h"
 
 namespace reqtest {
@@ -27,7 +28,7 @@ struct ReqHome {
     void SetQueue(const std::vector<std::string>& lines);
 };
 
-std::vector<std::string> CRLFLINES(const std::string& text);
+using e2e::CRLFLINES;
 
 // From the door's opening screen to the request door's menu (R), and the menu's choice prompt.
 ::testing::AssertionResult TOREQUESTS(e2e::Program& p);
