@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "door/config.h"
-#include "door/hostfile.h"
 #include "pc/dos/dos.h"
 #include "session/session.h"
 
@@ -25,8 +24,8 @@ void ERREXIT()
         GOHOME();
         if (!DoorConfig.ErrorLogPath.empty()) {
             const dos::DosError& e = dos::LASTCRITICAL();
-            APPENDLINE(DoorConfig.ErrorLogPath,
-                       ERRORLOGLINE(e.Code & 0xFF, e.Device, dos::DATESTR(), dos::TIMESTR()));
+            dos::APPENDLINE(DoorConfig.ErrorLogPath,
+                            ERRORLOGLINE(e.Code & 0xFF, e.Device, dos::DATESTR(), dos::TIMESTR()));
         }
     } catch (...) {
         // The log line is lost; the return to the BBS still follows.

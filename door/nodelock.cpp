@@ -2,7 +2,6 @@
 #include <cstdlib>
 
 #include "door/config.h"
-#include "door/hostfile.h"
 #include "door/services.h"
 #include "door/workfiles.h"
 #include "pc/bios/bios.h"
@@ -15,7 +14,7 @@ const char* const NodeWaitText = "  Please wait while other node is done.";
 
 namespace {
 
-SharedLock NodeLock;
+dos::SharedLock NodeLock;
 
 // Every way out of the program (the copy's refusal for space, the error exit, a lost
 // carrier) passes std::exit: the marker of a lock still held goes with it.

@@ -3,7 +3,6 @@
 
 #include "door/config.h"
 #include "door/doorutil.h"
-#include "door/hostfile.h"
 #include "door/services.h"
 #include "pc/dos/dos.h"
 
@@ -68,7 +67,7 @@ bool TAGSEXIST() { return dos::EXISTS(TAGLISTPATH()); }
 bool APPENDTAG(const TaglistEntry& e)
 {
     if (!TAGSTORABLE(e)) return false;
-    if (!APPENDLINE(TAGLISTPATH(), TAGLINE(e))) return false;
+    if (!dos::APPENDLINE(TAGLISTPATH(), TAGLINE(e))) return false;
     TaglistEmpty = 0;
     return true;
 }
@@ -114,14 +113,14 @@ void REWRITETAGS(const std::function<bool(int number)>& remove)
             if (TAGLIVE(l) && remove(++number)) dos::PRINTTO(f, TAGREMOVED(l), true);
             else dos::PRINTTO(f, l, true);
         }
-        SYNCFILE(f);
+        dos::COMMIT(f);
     } catch (...) {
         dos::CLOSE(f);
         dos::KILL(copy);
         throw;
     }
     dos::CLOSE(f);
-    REPLACEFILE(copy, TAGLISTPATH());
+    dos::REPLACEFILE(copy, TAGLISTPATH());
 }
 
 void DELETETAGS()
@@ -130,4 +129,4 @@ void DELETETAGS()
     if (dos::EXISTS(p)) dos::KILL(p);
 }
 
-bool APPENDEXTREQ(std::string_view line) { return APPENDLINE(EXTREQPATH(), line); }
+bool APPENDEXTREQ(std::string_view line) { return dos::APPENDLINE(EXTREQPATH(), line); }

@@ -5,7 +5,6 @@
 
 #include "door/config.h"
 #include "door/doorutil.h"
-#include "door/hostfile.h"
 #include "door/services.h"
 #include "door/userday.h"
 #include "pc/dos/dos.h"
@@ -58,7 +57,7 @@ void APPENDLOG(const std::string& path, const DownloadItem& item, std::string_vi
     if (path.empty()) return;
     const std::string line = DOWNLOADLOGLINE(Session.UserName, dos::TIMESTR(), dos::DATESTR(),
                                              item.Entry.SourcePath, item.ProtocolKey, outcome);
-    if (!APPENDLINE(path, line)) FAULT("Cannot append to " + path);
+    if (!dos::APPENDLINE(path, line)) FAULT("Cannot append to " + path);
 }
 
 // Received bytes that are left of a transfer protocol are not keys for the next prompt.

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "door/config.h"
-#include "door/hostfile.h"
 #include "door/transfer.h"
 #include "pc/dos/dos.h"
 #include "session/session.h"
@@ -52,22 +51,22 @@ std::vector<std::string> READLINES(std::string_view name)
 template <class Plan>
 void REWRITEDAYFILE(Plan plan)
 {
-    SharedLock lock;
+    dos::SharedLock lock;
     lock.Take(DayLock);
     if (dos::EXISTS(DayTemp)) {
         // Nobody rewrites without the lock, so a users.tmp is what an interrupted rewrite
         // left. Beside a users.dat it is unfinished and discarded; alone it is what an old
         // rewrite had completed before it deleted users.dat, and it takes that name.
         if (dos::EXISTS(DayFile)) dos::KILL(DayTemp);
-        else REPLACEFILE(DayTemp, DayFile);
+        else dos::REPLACEFILE(DayTemp, DayFile);
     }
     std::vector<std::string> lines = plan(READLINES(DayFile));
     int f = dos::FREEFILE();
     dos::OPEN(f, DayTemp, dos::OpenMode::Output);
     for (const std::string& l : lines) dos::PRINTTO(f, l, true);
-    SYNCFILE(f);
+    dos::COMMIT(f);
     dos::CLOSE(f);
-    REPLACEFILE(DayTemp, DayFile);
+    dos::REPLACEFILE(DayTemp, DayFile);
 }
 
 }  // namespace

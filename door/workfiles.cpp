@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "door/config.h"
-#include "door/hostfile.h"
 #include "door/services.h"
 #include "door/taglist.h"
 #include "pc/dos/dos.h"
@@ -50,7 +49,7 @@ void NOTEWORKCOPY(std::string_view destination)
 {
     const std::string full = CANON(destination);
     if (full.empty() || !INNODEDIR(full)) return;
-    APPENDLINE(COPIESLIST(), full);  // a note that cannot be written costs only the clean-up
+    dos::APPENDLINE(COPIESLIST(), full);  // a note that cannot be written costs only the clean-up
 }
 
 void REMOVEWORKDIR(std::string_view dir)

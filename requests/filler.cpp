@@ -1,7 +1,6 @@
 // The request filler: its screen, the walk over the queue, the fill of one record.
 #include "requests/filler.h"
 
-#include <csignal>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -213,10 +212,6 @@ std::string SERVEREQ(const RequestRecord& r)
 }
 
 // A message that ends the run or part of it: on the screen and in the sysop's log.
-// A hang-up of the sysop's terminal must not end the run before its results are written: the
-// console layer takes it as the end of the input, and the run finishes.
-void IGNOREHANGUP(int) {}
-
 void ENDMESSAGE(std::string_view text)
 {
     CONPRINT(std::string(text) + "\r\n");
@@ -239,7 +234,9 @@ std::string DRIVEANSWER(std::string_view answer)
 
 void REQUESTFILLER()
 {
-    std::signal(SIGHUP, IGNOREHANGUP);
+    // A hang-up of the sysop's terminal must not end the run before its results are written:
+    // it is only noted, the console layer takes it as the end of the input, and the run finishes.
+    bios::WATCHHANGUP();
     dos::TOOLSTART();
     Session.LocalMode = 1;   // no caller: the output routines write the local screen only
     CLEARSCREEN();

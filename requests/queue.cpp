@@ -4,7 +4,6 @@
 #include <map>
 #include <deque>
 
-#include "door/hostfile.h"
 #include "door/services.h"
 #include "pc/dos/dos.h"
 
@@ -21,7 +20,7 @@ void WRITELINES(std::string_view copy, const std::vector<std::string>& lines)
     dos::OPEN(f, copy, dos::OpenMode::Output);
     try {
         for (const std::string& l : lines) dos::PRINTTO(f, l, true);
-        SYNCFILE(f);
+        dos::COMMIT(f);
     } catch (...) {
         dos::CLOSE(f);
         throw;
@@ -111,13 +110,13 @@ int COUNTREQUESTS(std::string_view name)
 void CHANGEQUEUE(std::string_view copy,
                  const std::function<std::vector<std::string>(std::vector<std::string>)>& change)
 {
-    SharedLock lock;
+    dos::SharedLock lock;
     lock.Take(QueueLockFile);
     if (dos::EXISTS(copy)) dos::KILL(copy);
     const std::vector<std::string> lines = change(READQUEUE());
     try {
         WRITELINES(copy, lines);
-        REPLACEFILE(copy, QueueFile);
+        dos::REPLACEFILE(copy, QueueFile);
     } catch (...) {
         if (dos::EXISTS(copy)) dos::KILL(copy);
         throw;

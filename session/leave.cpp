@@ -1,11 +1,9 @@
 // The ends of a session: back to the BBS, lost carrier, hand-over to the next door
 // program, and the end forced by an unexpected error. Every one closes the port and the
 // files and ends the process with exit code 0.
-#include <csignal>
 #include <cstdlib>
 #include <exception>
 #include <string>
-#include <unistd.h>
 
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
@@ -19,21 +17,7 @@ constexpr size_t MaxTail = 126;
 std::string Tail;
 bool TailSet = false;
 
-volatile std::sig_atomic_t HungUp = 0;
 bool Ending = false;  // an end is under way: a second fault must not start another
-
-void ONHANGUP(int) { HungUp = 1; }
-void IGNORESIG(int) {}
-
-// Handlers rather than SIG_IGN, so that programs started from here get the defaults back.
-void CATCH(int sig, void (*fn)(int))
-{
-    struct sigaction sa {};
-    sa.sa_handler = fn;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(sig, &sa, nullptr);
-}
 
 [[noreturn]] void ENDPROCESS()
 {
@@ -62,9 +46,8 @@ void INSTALLEXITGUARDS()
     static bool done = false;
     if (done) return;
     done = true;
-    // A write to a vanished peer gives EPIPE (a lost carrier) instead of killing us.
-    CATCH(SIGPIPE, IGNORESIG);
-    CATCH(SIGHUP, ONHANGUP);
+    // A write to a vanished peer fails (a lost carrier) instead of killing us.
+    bios::WATCHHANGUP();
     std::set_terminate(ONTERMINATE);
 }
 
@@ -73,10 +56,7 @@ bool LINEHUNGUP()
     // A hang-up of the sysop's terminal only leaves the program headless; the caller's
     // line going away is a lost carrier, now and at every later test.
     static bool lineGone = false;
-    if (HungUp != 0 && !lineGone) {
-        HungUp = 0;
-        lineGone = bios::HANGUPISLINE();
-    }
+    if (!lineGone && bios::HANGUPCAME()) lineGone = bios::HANGUPISLINE();
     return lineGone;
 }
 
@@ -125,9 +105,8 @@ void CARRIEREXIT()
 
 void BREAKOFF()
 {
-    // Ctrl-C and Ctrl-Break (SIGINT, SIGQUIT) do nothing for the rest of the program.
-    CATCH(SIGINT, IGNORESIG);
-    CATCH(SIGQUIT, IGNORESIG);
+    // Ctrl-C and Ctrl-Break do nothing for the rest of the program.
+    dos::IGNOREBREAK();
 }
 
 const std::string& CURRENTTAIL()

@@ -8,7 +8,6 @@
 
 #include "catalog/dosdir.h"
 #include "door/config.h"
-#include "door/hostfile.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/tool.h"
 #include "utilities/tail.h"
@@ -57,7 +56,7 @@ public:
     {
         dos::SEEK(n_, index * static_cast<int64_t>(UserRecordSize));
         dos::PUTBYTES(n_, r.Bytes.data(), UserRecordSize);
-        SYNCFILE(n_);
+        dos::COMMIT(n_);
     }
 
 private:
@@ -139,7 +138,7 @@ std::string USERFILELOCK(std::string_view dospath)
 bool CREDITUSERFILE(std::string_view dospath, std::string_view name, int32_t k)
 {
     if (name.empty()) return false;
-    SharedLock lock;
+    dos::SharedLock lock;
     lock.Take(USERFILELOCK(dospath));
     UserFile file(dospath);
     const int64_t records = file.Records();

@@ -505,5 +505,7 @@ void REFRESH() {
 }
 
 bool HANGUPISLINE() { return host::HANGUPISLINE(); }
+void WATCHHANGUP() { host::WATCHHANGUP(); }
+bool HANGUPCAME() { return host::HANGUPCAME(); }
 
 }  // namespace bios

@@ -79,6 +79,10 @@ void REFRESH();
 // when the sysop's terminal hung up, whose console is then dropped (the program goes on
 // headless).
 bool HANGUPISLINE();
+// From now on a hang-up signal is noted (HANGUPCAME: one came since the last call) and a
+// write to a vanished peer fails instead of ending the program.
+void WATCHHANGUP();
+bool HANGUPCAME();
 
 // CP437 code to Unicode code point (byte 0 is a blank, as it shows).
 char32_t CP437(uint8_t ch);

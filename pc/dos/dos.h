@@ -147,6 +147,41 @@ int64_t LOC(int n);
 int64_t LOF(int n);
 int HOSTFD(int n);                                  // the host descriptor behind n
 
+// ---- sharing between nodes ------------------------------------------------------------------
+// What several nodes need of files they share, served the way a DOS network or SHARE serves
+// lock and commit calls: an exclusive lock held on a lock file, the replacement of a file by
+// another in one step, and the append of one whole line at a time.
+
+// An exclusive lock on a lock file (a DOS path, created when missing, never deleted by the
+// lock). Only one holder at a time on the machine; a holder that dies drops it. No program
+// started from here holds it.
+class SharedLock {
+public:
+    SharedLock() = default;
+    ~SharedLock();
+    SharedLock(const SharedLock&) = delete;
+    SharedLock& operator=(const SharedLock&) = delete;
+
+    // Waits for the lock. Throws DosFault when the lock file cannot be created.
+    void Take(std::string_view dospath);
+    // Takes the lock when nobody holds it; false when another holder has it. Throws DosFault
+    // when the lock file cannot be created.
+    bool TryTake(std::string_view dospath);
+    bool Held() const { return fd_ >= 0; }
+    void Release();
+
+private:
+    int fd_ = -1;
+};
+
+// Makes from replace to in one step (to need not be missing). Throws DosFault on failure.
+void REPLACEFILE(std::string_view from, std::string_view to);
+// Commits file number n: its written bytes are on the disk when this returns.
+void COMMIT(int n);
+// Appends text + CR LF to the file (created when missing) in one write, under an exclusive
+// lock on the file itself. False (LASTERROR set) when the file cannot be opened or written.
+bool APPENDLINE(std::string_view dospath, std::string_view text);
+
 // ---- find first / next -----------------------------------------------------------------------
 // The 43-byte DOS find record.
 #pragma pack(push, 1)
@@ -204,6 +239,11 @@ int CLOCKSCALE();
 // to do (a clock to show, a limit due), and ms < 0 means nothing is due. Line output is
 // flushed and the screen drawn first; the call is a safe point before and after the sleep.
 void RELEASESLICE(int ms);
+
+// ---- Ctrl-Break ---------------------------------------------------------------------------------
+// The program's own Ctrl-Break handler that does nothing: Ctrl-C and Ctrl-Break no longer stop
+// it, for the rest of the program (a program started from it still may be stopped).
+void IGNOREBREAK();
 
 // ---- chaining and running --------------------------------------------------------------------
 // Replaces the process by program (bare name, found without regard to case in the current

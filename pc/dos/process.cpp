@@ -143,6 +143,8 @@ int MOVEFROMSTDIO(int fd) {
     return moved;
 }
 
+void IGNOREBREAK() { host::IGNOREBREAK(); }
+
 bool CHAIN(std::string_view program, std::string_view tail) {
     std::string name(program);
     while (!name.empty() && name.back() == ' ') name.pop_back();

@@ -16,6 +16,14 @@ bool HEADLESS();
 // sent on purpose). False when the sysop's terminal hung up: a console on it is dropped
 // (headless) and the session goes on.
 bool HANGUPISLINE();
+// Signals, through handlers rather than SIG_IGN so that programs started from here get the
+// defaults back. WATCHHANGUP: a hang-up (SIGHUP) is noted for HANGUPCAME, and a write to a
+// vanished peer (SIGPIPE) fails instead of ending the process. HANGUPCAME: true when a
+// hang-up came since the last call. IGNOREBREAK: Ctrl-C and Ctrl-Break (SIGINT, SIGQUIT) do
+// nothing from now on.
+void WATCHHANGUP();
+bool HANGUPCAME();
+void IGNOREBREAK();
 // True when standard error may take a line of text: it is neither the caller's line nor the
 // terminal the console is drawn on.
 bool STDERRFREE();

@@ -11,7 +11,6 @@
 #include "door/doormain.h"
 #include "door/filelock.h"
 #include "door/hooks.h"
-#include "door/hostfile.h"
 #include "door/search.h"
 #include "door/taglist.h"
 #include "pc/dos/dos.h"
@@ -310,7 +309,7 @@ TEST_F(Search, AKeyStopsTheSearchBeforeTheNextDirectory)
     Listing("A", Foos(1, 1));
     Listing("B", Foos(1, 2));
     // Another node holds the lock while the first listing waits for it; the key comes then.
-    SharedLock other;
+    dos::SharedLock other;
     ASSERT_TRUE(other.TryTake("C:\\DOOR\\W.LCK"));
     bool checked = false;
     Script({{"FOO\r", nullptr},

@@ -1,6 +1,4 @@
-// Locks, atomic replacement and whole-line appends on the host file system.
-#include "door/hostfile.h"
-
+// Locks, one-step replacement and whole-line appends for the files that nodes share.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -9,6 +7,9 @@
 #include <cstdio>
 
 #include "pc/dos/dos.h"
+#include "pc/dos/dos_internal.h"
+
+namespace dos {
 
 namespace {
 
@@ -19,58 +20,53 @@ std::string DRIVEOF(std::string_view dospath)
         if (l >= 'a' && l <= 'z') l = static_cast<char>(l - 'a' + 'A');
         return std::string(1, l) + ":";
     }
-    return std::string(1, dos::GETDRIVE()) + ":";
+    return std::string(1, GETDRIVE()) + ":";
+}
+
+// A write that fails for another reason than space is a write fault.
+int WRITECODE(int err)
+{
+    if (err == EIO) return ErrWriteFault;
+    return detail::ERRNOCODE(err);
 }
 
 [[noreturn]] void FAIL(int code, std::string_view dospath, std::string_view what)
 {
     std::string dev = DRIVEOF(dospath);
-    dos::SETERROR(code, dev);
-    throw dos::DosFault(code, dev, std::string(what) + " " + std::string(dospath));
+    SETERROR(code, dev);
+    throw DosFault(code, dev, std::string(what) + " " + std::string(dospath));
 }
 
 std::string HOSTOF(std::string_view dospath)
 {
-    auto h = dos::HOSTPATH(dospath, false);
+    auto h = HOSTPATH(dospath, false);
     if (!h) {
-        const dos::DosError& e = dos::LASTERROR();
-        FAIL(e.Code ? e.Code : dos::ErrPathNotFound, dospath, "Path not found:");
+        const DosError& e = LASTERROR();
+        FAIL(e.Code ? e.Code : ErrPathNotFound, dospath, "Path not found:");
     }
     return *h;
 }
 
-int ERRNOCODE(int err)
+int OPENLOCKFILE(std::string_view dospath)
 {
-    switch (err) {
-    case ENOENT: return dos::ErrFileNotFound;
-    case ENOTDIR: return dos::ErrPathNotFound;
-    case EACCES: case EPERM: case EROFS: case EISDIR: return dos::ErrAccessDenied;
-    case EMFILE: case ENFILE: return dos::ErrTooManyFiles;
-    case ENOSPC: case EDQUOT: return dos::ErrDiskFull;
-    default: return dos::ErrWriteFault;
-    }
+    std::string host = HOSTOF(dospath);
+    int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) FAIL(detail::ERRNOCODE(errno), dospath, "Cannot open lock file");
+    return fd;
 }
 
 }  // namespace
 
 SharedLock::~SharedLock() { Release(); }
 
-int SharedLock::OpenFile(std::string_view dospath)
-{
-    std::string host = HOSTOF(dospath);
-    int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) FAIL(ERRNOCODE(errno), dospath, "Cannot open lock file");
-    return fd;
-}
-
 void SharedLock::Take(std::string_view dospath)
 {
     Release();
-    int fd = OpenFile(dospath);
+    int fd = OPENLOCKFILE(dospath);
     while (::flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
             ::close(fd);
-            FAIL(dos::ErrAccessDenied, dospath, "Cannot lock");
+            FAIL(ErrAccessDenied, dospath, "Cannot lock");
         }
     }
     fd_ = fd;
@@ -79,7 +75,7 @@ void SharedLock::Take(std::string_view dospath)
 bool SharedLock::TryTake(std::string_view dospath)
 {
     if (fd_ >= 0) return true;
-    int fd = OpenFile(dospath);
+    int fd = OPENLOCKFILE(dospath);
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             fd_ = fd;
@@ -101,26 +97,26 @@ void SharedLock::Release()
 
 void REPLACEFILE(std::string_view from, std::string_view to)
 {
-    auto src = dos::HOSTPATH(from, true);
-    if (!src) FAIL(dos::ErrFileNotFound, from, "File not found:");
+    auto src = HOSTPATH(from, true);
+    if (!src) FAIL(ErrFileNotFound, from, "File not found:");
     std::string dst = HOSTOF(to);
-    if (::rename(src->c_str(), dst.c_str()) != 0) FAIL(ERRNOCODE(errno), to, "Cannot rename to");
+    if (::rename(src->c_str(), dst.c_str()) != 0) FAIL(detail::ERRNOCODE(errno), to, "Cannot rename to");
 }
 
-void SYNCFILE(int n)
+void COMMIT(int n)
 {
-    if (!dos::ISOPEN(n)) return;
-    int fd = dos::HOSTFD(n);
+    if (!ISOPEN(n)) return;
+    int fd = HOSTFD(n);
     if (fd >= 0) ::fsync(fd);
 }
 
 bool APPENDLINE(std::string_view dospath, std::string_view text)
 {
-    auto host = dos::HOSTPATH(dospath, false);
+    auto host = HOSTPATH(dospath, false);
     if (!host) return false;
     int fd = ::open(host->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
-        dos::SETERROR(ERRNOCODE(errno), DRIVEOF(dospath));
+        SETERROR(detail::ERRNOCODE(errno), DRIVEOF(dospath));
         return false;
     }
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
@@ -132,7 +128,7 @@ bool APPENDLINE(std::string_view dospath, std::string_view text)
         ssize_t w = ::write(fd, line.data() + done, line.size() - done);
         if (w < 0) {
             if (errno == EINTR) continue;
-            dos::SETERROR(ERRNOCODE(errno), DRIVEOF(dospath));
+            SETERROR(WRITECODE(errno), DRIVEOF(dospath));
             ok = false;
             break;
         }
@@ -142,3 +138,5 @@ bool APPENDLINE(std::string_view dospath, std::string_view text)
     ::close(fd);
     return ok;
 }
+
+}  // namespace dos

@@ -1,0 +1,46 @@
+// The signals the programs care about: a hang-up, a vanished peer, Ctrl-C and Ctrl-Break.
+#include <csignal>
+
+#include "pc/host/host.h"
+
+namespace host {
+
+namespace {
+
+volatile std::sig_atomic_t HungUp = 0;
+
+void ONHANGUP(int) { HungUp = 1; }
+void NOTHING(int) {}
+
+// Handlers rather than SIG_IGN, so that programs started from here get the defaults back.
+void CATCH(int sig, void (*fn)(int))
+{
+    struct sigaction sa {};
+    sa.sa_handler = fn;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+}
+
+}  // namespace
+
+void WATCHHANGUP()
+{
+    CATCH(SIGPIPE, NOTHING);
+    CATCH(SIGHUP, ONHANGUP);
+}
+
+bool HANGUPCAME()
+{
+    if (HungUp == 0) return false;
+    HungUp = 0;
+    return true;
+}
+
+void IGNOREBREAK()
+{
+    CATCH(SIGINT, NOTHING);
+    CATCH(SIGQUIT, NOTHING);
+}
+
+}  // namespace host
