@@ -1,6 +1,4 @@
 // Free space, the file copy in both forms, and free file numbers.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdint>
 
@@ -30,45 +28,36 @@ std::string DEVICEOF(std::string_view path)
     return std::string(1, dos::GETDRIVE()) + ":";
 }
 
-// True when both DOS paths reach one host file (the same device and inode), whatever
-// spelling, case or route they take.
-bool SAMEFILE(int sourceFile, std::string_view destination)
-{
-    auto dst = dos::HOSTPATH(destination, true);
-    if (!dst) return false;
-    struct stat a {}, b {};
-    if (::fstat(dos::HOSTFD(sourceFile), &a) != 0 || ::stat(dst->c_str(), &b) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // Opens the source for reading as binary without ever creating it.
 int OPENSOURCE(std::string_view source)
 {
-    if (!dos::EXISTS(source)) {
-        int code = dos::LASTERROR().Code ? dos::LASTERROR().Code : dos::ErrFileNotFound;
-        if (code != dos::ErrPathNotFound && code != dos::ErrInvalidDrive &&
-            code != dos::ErrBadName)
-            code = dos::ErrFileNotFound;
-        std::string dev = DEVICEOF(source);
-        dos::SETERROR(code, dev);
-        throw dos::DosFault(code, dev, "File not found: " + std::string(source));
-    }
     int f = FREECHAN();
-    dos::OPEN(f, source, dos::OpenMode::BinaryRead);
-    return f;
+    if (dos::TRYOPEN(f, source, dos::OpenMode::BinaryRead)) return f;
+    // The open's own fault for a file that is there (access denied, no free number); the
+    // copy's not-found fault otherwise.
+    if (dos::EXISTS(source)) {
+        dos::OPEN(f, source, dos::OpenMode::BinaryRead);
+        return f;
+    }
+    int code = dos::LASTERROR().Code ? dos::LASTERROR().Code : dos::ErrFileNotFound;
+    if (code != dos::ErrPathNotFound && code != dos::ErrInvalidDrive && code != dos::ErrBadName)
+        code = dos::ErrFileNotFound;
+    std::string dev = DEVICEOF(source);
+    dos::SETERROR(code, dev);
+    throw dos::DosFault(code, dev, "File not found: " + std::string(source));
 }
 
-// Copies the rest of an open source to destination, unless both are one file.
+// Copies the rest of an open source to destination, unless both are one file (the same
+// host file, whatever spelling, case or link names it).
 void COPYOPEN(int src, int64_t length, std::string_view destination)
 {
-    if (SAMEFILE(src, destination)) {
-        dos::CLOSE(src);
-        return;
-    }
     int dst = FREECHAN();
     bool opened = false;
     try {
-        dos::OPEN(dst, destination, dos::OpenMode::Output);
+        if (!dos::OPENUNLESSSAME(dst, destination, dos::OpenMode::Output, src)) {
+            dos::CLOSE(src);
+            return;
+        }
         opened = true;
         char piece[CopyPiece];
         int64_t left = length;

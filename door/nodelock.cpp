@@ -63,11 +63,13 @@ void NODELOCK()
     static const bool hooked = std::atexit(FREEATEXIT) == 0;
     (void)hooked;
     const std::string mark = MARKFILE();
-    // Holding the OS lock, any w.now still there was left by a node that died holding it.
-    // KILL refuses a missing name or a directory by itself.
-    dos::KILL(mark);
+    // Holding the OS lock, any w.now still there was left by a node that died holding it:
+    // it is removed and made anew. The usual case, no w.now, costs one lookup.
     int f = FREECHAN();
-    dos::OPEN(f, mark, dos::OpenMode::Append);
+    if (!dos::TRYOPEN(f, mark, dos::OpenMode::CreateNew)) {
+        dos::KILL(mark);  // refuses a missing name or a directory by itself
+        dos::OPEN(f, mark, dos::OpenMode::CreateNew);
+    }
     dos::PRINTTO(f, "Wait", true);
     dos::CLOSE(f);
 }

@@ -122,8 +122,9 @@ bool READONLY(std::string_view path);
 // fails with 2 (file not found) for a missing file. Readers of a source use BinaryRead.
 // Update is binary access for reading and writing to an existing file (DOS's open of a file,
 // not its create): it never creates, fails with 2 for a missing file and with 5 (access
-// denied) for a read-only one.
-enum class OpenMode { Input, Output, Append, Binary, BinaryRead, Update };
+// denied) for a read-only one. CreateNew is DOS's create of a new file: for writing, and it
+// fails with 80 (file exists) when the name is there.
+enum class OpenMode { Input, Output, Append, Binary, BinaryRead, Update, CreateNew };
 constexpr int MaxFiles = 255;
 
 int FREEFILE();                                   // lowest number not in use (1-based), 0 when none
@@ -131,6 +132,10 @@ int FREEFILE();                                   // lowest number not in use (1
 // 5 access denied, 55/52 file already open as n) when it fails.
 void OPEN(int n, std::string_view path, OpenMode mode);
 bool TRYOPEN(int n, std::string_view path, OpenMode mode);  // same, false instead of throw
+// Opens path as n like OPEN, unless path names the very host file that is open as number
+// other (whatever spelling, case or link leads there): then nothing is opened or changed and
+// the result is false. The one lookup of the path serves both. Throws as OPEN.
+bool OPENUNLESSSAME(int n, std::string_view path, OpenMode mode, int other);
 bool ISOPEN(int n);
 void CLOSE(int n);       // closing a number not open is a no-op
 void CLOSEALL();

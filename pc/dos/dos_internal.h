@@ -60,16 +60,19 @@ std::optional<Split> SPLITPATH(std::string_view dospath, bool pattern = false);
 // all lower, then the first other spelling in byte order); nullopt when none. isDir, when
 // given, is set to whether the name found is a directory (from the stat that found it).
 // root, when given, is the mount the lookup stays in: a symbolic link whose target lies
-// outside it (or is gone) is not there.
+// outside it (or is gone) is not there. found, when given, receives that stat (a link's
+// target's), so that callers need no second one.
 std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string& name,
-                                  bool* isDir = nullptr, const std::string* root = nullptr);
+                                  bool* isDir = nullptr, const std::string* root = nullptr,
+                                  struct stat* found = nullptr);
 // Stats host into st, following a symbolic link only when its target lies inside root (the
 // drive's mount, itself a real path). False when host is gone or is a link that leads out.
 bool STATINMOUNT(const std::string& root, const std::string& host, struct stat& st);
 // Walks components from the drive's root, every one an existing directory. nullopt and
-// LASTERROR 3 when one is missing.
+// LASTERROR 3 when one is missing. last, when given, receives the stat of the directory
+// reached (untouched when count is 0: the root is not stat'ed).
 std::optional<std::string> WALKDIRS(int drive, const std::vector<std::string>& parts,
-                                    size_t count);
+                                    size_t count, struct stat* last = nullptr);
 
 struct Resolved {
     std::string Host;                  // host path
@@ -77,6 +80,10 @@ struct Resolved {
     bool Exists = false;
     bool IsDir = false;
     bool IsRoot = false;
+    struct stat St {};                 // the entry's stat (a link's target's) when it exists
+                                       // and is not the root
+    struct stat DirSt {};              // the stat of the directory holding it, when HaveDirSt
+    bool HaveDirSt = false;            // (not for names in the root)
 };
 // Full resolution. existing: the last component must exist (else LASTERROR 2).
 std::optional<Resolved> RESOLVE(std::string_view dospath, bool existing);

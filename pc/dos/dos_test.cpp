@@ -415,6 +415,58 @@ TEST_F(DosTest, OpenFailuresRaiseDosFaults) {
     EXPECT_EQ(READ(C + "/readme.txt"), "readme");
 }
 
+TEST_F(DosTest, CreateNewAndTheOpenThatSparesItsSource) {
+    // CreateNew makes a new file only: a name there in any case is refused with 80 and kept.
+    dos::OPEN(1, "C:\\BBS\\W.NOW", dos::OpenMode::CreateNew);
+    dos::PRINTTO(1, "Wait");
+    EXPECT_THROW(dos::GETBYTES(1, nullptr, 0), dos::DosFault);   // write only
+    dos::CLOSE(1);
+    EXPECT_EQ(READ(C + "/bbs/W.NOW"), "Wait\r\n");
+    for (const char* there : {"C:\\BBS\\w.now", "C:\\README.TXT", "C:\\BBS\\TOOLS\\X.LST"}) {
+        SCOPED_TRACE(there);
+        EXPECT_FALSE(dos::TRYOPEN(1, there, dos::OpenMode::CreateNew));
+        EXPECT_EQ(dos::LASTERROR().Code, dos::ErrFileExists);
+    }
+    EXPECT_EQ(READ(C + "/readme.txt"), "readme");
+    // A name that a link leading out holds is not there for DOS, and is never created through.
+    fs::create_symlink(Root + "/made.txt", C + "/NEW.TXT");
+    EXPECT_FALSE(dos::TRYOPEN(1, "C:\\NEW.TXT", dos::OpenMode::CreateNew));
+    EXPECT_FALSE(fs::exists(Root + "/made.txt"));
+
+    // The open that spares its source: the same host file by any spelling or an inside link
+    // is left alone, and nothing is opened.
+    fs::create_symlink(C + "/readme.txt", C + "/bbs/INSIDE.TXT");
+    dos::OPEN(1, "C:\\README.TXT", dos::OpenMode::BinaryRead);
+    for (const char* same : {"C:\\readme.txt", "\\BBS\\..\\README.TXT", "C:\\BBS\\INSIDE.TXT"}) {
+        SCOPED_TRACE(same);
+        EXPECT_FALSE(dos::OPENUNLESSSAME(2, same, dos::OpenMode::Output, 1));
+        EXPECT_FALSE(dos::ISOPEN(2));
+        EXPECT_EQ(READ(C + "/readme.txt"), "readme");
+    }
+    // Another file, present or not, is opened as OPEN would (cut to length 0, or created).
+    EXPECT_TRUE(dos::OPENUNLESSSAME(2, "C:\\DIRX.LST", dos::OpenMode::Output, 1));
+    dos::CLOSE(2);
+    EXPECT_EQ(READ(C + "/dirx.lst"), "");
+    EXPECT_TRUE(dos::OPENUNLESSSAME(2, "C:\\BBS\\COPY.TXT", dos::OpenMode::Output, 1));
+    dos::PUTBYTES(2, "abc", 3);
+    dos::CLOSEALL();
+    EXPECT_EQ(READ(C + "/bbs/COPY.TXT"), "abc");
+    EXPECT_THROW(dos::OPENUNLESSSAME(2, "C:\\NODIR\\X.TXT", dos::OpenMode::Output, 1), dos::DosFault);
+
+    // A directory without a host write bit takes no new file, in the root and below it.
+    ::chmod((C + "/bbs/Tools").c_str(), 0555);
+    ::chmod(D.c_str(), 0555);
+    for (const char* refused : {"C:\\BBS\\TOOLS\\NEW.TXT", "D:\\NEW.TXT"}) {
+        SCOPED_TRACE(refused);
+        for (dos::OpenMode mode : {dos::OpenMode::Output, dos::OpenMode::CreateNew, dos::OpenMode::Append}) {
+            EXPECT_FALSE(dos::TRYOPEN(3, refused, mode));
+            EXPECT_EQ(dos::LASTERROR().Code, dos::ErrAccessDenied);
+        }
+    }
+    ::chmod((C + "/bbs/Tools").c_str(), 0755);
+    ::chmod(D.c_str(), 0755);
+}
+
 // ---- files by number -----------------------------------------------------------------------
 
 TEST_F(DosTest, LineInputSplitsAtCrLfAndBareLf) {

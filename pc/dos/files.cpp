@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_internal.h"
@@ -16,14 +17,29 @@ using namespace detail;
 
 namespace {
 
+// The read-ahead of LINEINPUT/GETBYTES: bytes read from the host, not yet taken.
+struct ReadAhead {
+    std::unique_ptr<char[]> Mem;
+    size_t Cap = 0;
+    size_t Len = 0;
+    const char* data() const { return Mem.get(); }
+    size_t size() const { return Len; }
+    void clear() { Len = 0; }
+    char operator[](size_t i) const { return Mem[i]; }
+};
+
 struct OpenFile {
     int Fd = -1;
     OpenMode Mode = OpenMode::Input;
     std::string Device;
-    std::string Buf;      // read-ahead of LINEINPUT/GETBYTES
+    ReadAhead Buf;
     size_t Pos = 0;       // next unread byte in Buf
     bool Eof = false;     // the host file has no more bytes (or a ^Z ended a text file)
 };
+
+// One host read fills this much of the read-ahead; reads at least this large go straight
+// to the caller. A listing of a few dozen kilobytes takes one or two reads.
+constexpr size_t ReadPiece = 64 * 1024;
 
 std::array<OpenFile, MaxFiles + 1> Files;
 
@@ -75,13 +91,23 @@ void DROPBUFFER(OpenFile& f) {
 // Reads more bytes into the buffer; false at the end.
 bool FILL(OpenFile& f) {
     if (f.Eof) return false;
+    ReadAhead& b = f.Buf;
     if (f.Pos > 0) {
-        f.Buf.erase(0, f.Pos);
+        std::memmove(b.Mem.get(), b.Mem.get() + f.Pos, b.Len - f.Pos);
+        b.Len -= f.Pos;
         f.Pos = 0;
     }
-    char chunk[8192];
+    if (b.Cap - b.Len < ReadPiece) {
+        // Room for one more piece (a line longer than a piece keeps growing it).
+        const size_t cap = b.Len + ReadPiece;
+        std::unique_ptr<char[]> mem(new char[cap]);
+        if (b.Len) std::memcpy(mem.get(), b.Mem.get(), b.Len);
+        b.Mem = std::move(mem);
+        b.Cap = cap;
+    }
+    char* chunk = b.Mem.get() + b.Len;
     for (;;) {
-        ssize_t got = ::read(f.Fd, chunk, sizeof chunk);
+        ssize_t got = ::read(f.Fd, chunk, ReadPiece);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) FAULT(ErrReadFault, f.Device);
         if (got == 0) {
@@ -96,7 +122,7 @@ bool FILL(OpenFile& f) {
                 f.Eof = true;
             }
         }
-        f.Buf.append(chunk, len);
+        b.Len += len;
         return len > 0;
     }
 }
@@ -115,7 +141,14 @@ void WRITEALL(OpenFile& f, const char* p, size_t len) {
     if (f.Mode == OpenMode::Binary || f.Mode == OpenMode::Update) f.Eof = false;
 }
 
-bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise) {
+bool WRITEONLY(OpenMode mode) {
+    return mode == OpenMode::Output || mode == OpenMode::Append || mode == OpenMode::CreateNew;
+}
+
+// Opens path as n. unlessSame > 0: when path names the host file open as that number,
+// nothing is opened and sameFile is set.
+bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise, int unlessSame = 0,
+            bool* sameFile = nullptr) {
     SAFE();
     auto fail = [&](int code, const std::string& dev) {
         if (raise) FAULT(code, dev, path);
@@ -124,12 +157,24 @@ bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise) {
     };
     if (n < 1 || n > MaxFiles) return fail(ErrBadFileNumber, "");
     if (Files[n].Fd >= 0) return fail(ErrFileAlreadyOpen, "");
+    // One resolution serves the whole open: its stats answer the read-only questions and
+    // the same-file test.
     auto r = RESOLVE(path, mode == OpenMode::Input || mode == OpenMode::BinaryRead ||
                                mode == OpenMode::Update);
     if (!r) return fail(LASTERROR().Code, LASTERROR().Device);
     std::string dev = DEVICE(r->Drive);
     if (r->IsDir) return fail(ErrAccessDenied, dev);
-    bool ro = r->Exists && HOSTREADONLY(r->Host);
+    if (r->Exists && unlessSame > 0 && ISOPEN(unlessSame)) {
+        struct stat other;
+        if (::fstat(Files[unlessSame].Fd, &other) == 0 && other.st_dev == r->St.st_dev &&
+            other.st_ino == r->St.st_ino) {
+            if (sameFile) *sameFile = true;
+            return false;
+        }
+    }
+    if (r->Exists && mode == OpenMode::CreateNew) return fail(ErrFileExists, dev);
+    const bool reads = mode == OpenMode::Input || mode == OpenMode::BinaryRead;
+    bool ro = r->Exists && !reads && HOSTREADONLY(r->Host, r->St);
     int flags = O_CLOEXEC;
     switch (mode) {
     case OpenMode::Input: flags |= O_RDONLY; break;
@@ -138,15 +183,16 @@ bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise) {
     case OpenMode::Binary: flags |= ro ? O_RDONLY : (O_RDWR | O_CREAT); break;
     case OpenMode::BinaryRead: flags |= O_RDONLY; break;
     case OpenMode::Update: flags |= O_RDWR; break;
+    case OpenMode::CreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
     }
-    if (ro && (mode == OpenMode::Output || mode == OpenMode::Append || mode == OpenMode::Update))
-        return fail(ErrAccessDenied, dev);
+    if (ro && (WRITEONLY(mode) || mode == OpenMode::Update)) return fail(ErrAccessDenied, dev);
     // A directory without a host write bit takes no new file, as a read-only disc would
     // not (so even a program running as root cannot write onto a read-only CD tree).
     if (!r->Exists && mode != OpenMode::Input) {
         size_t slash = r->Host.find_last_of('/');
         std::string parent = slash == 0 ? "/" : r->Host.substr(0, slash);
-        if (HOSTREADONLY(parent)) return fail(ErrAccessDenied, dev);
+        if (r->HaveDirSt ? HOSTREADONLY(parent, r->DirSt) : HOSTREADONLY(parent))
+            return fail(ErrAccessDenied, dev);
     }
     // A name that is not there for DOS may still be a host link leading out of the mount:
     // a file is created only where no link stands.
@@ -179,6 +225,12 @@ void OPEN(int n, std::string_view path, OpenMode mode) { DOOPEN(n, path, mode, t
 
 bool TRYOPEN(int n, std::string_view path, OpenMode mode) { return DOOPEN(n, path, mode, false); }
 
+bool OPENUNLESSSAME(int n, std::string_view path, OpenMode mode, int other) {
+    bool same = false;
+    DOOPEN(n, path, mode, true, other, &same);
+    return !same;
+}
+
 bool ISOPEN(int n) { return n >= 1 && n <= MaxFiles && Files[n].Fd >= 0; }
 
 void CLOSE(int n) {
@@ -194,15 +246,16 @@ void CLOSEALL() {
 bool LINEINPUT(int n, std::string& line) {
     SAFE();
     OpenFile& f = GET(n);
-    if (f.Mode == OpenMode::Output || f.Mode == OpenMode::Append) FAULT(ErrAccessDenied, f.Device);
+    if (WRITEONLY(f.Mode)) FAULT(ErrAccessDenied, f.Device);
     line.clear();
     if (f.Pos >= f.Buf.size() && !FILL(f)) return false;
     for (;;) {
-        size_t lf = f.Buf.find('\n', f.Pos);
-        if (lf != std::string::npos) {
-            size_t end = lf;
+        const char* from = f.Buf.data() + f.Pos;
+        if (const void* at = std::memchr(from, '\n', f.Buf.size() - f.Pos)) {
+            size_t end = static_cast<size_t>(static_cast<const char*>(at) - f.Buf.data());
+            const size_t lf = end;
             if (end > f.Pos && f.Buf[end - 1] == '\r') --end;
-            line.append(f.Buf, f.Pos, end - f.Pos);
+            line.append(from, end - f.Pos);
             f.Pos = lf + 1;
             return true;
         }
@@ -210,7 +263,7 @@ bool LINEINPUT(int n, std::string& line) {
         if (!FILL(f)) {
             size_t end = f.Buf.size();
             if (end > f.Pos && f.Buf[end - 1] == '\r') --end;
-            line.append(f.Buf, f.Pos, end - f.Pos);
+            line.append(f.Buf.data() + f.Pos, end - f.Pos);
             f.Pos = f.Buf.size();
             return true;
         }
@@ -219,7 +272,7 @@ bool LINEINPUT(int n, std::string& line) {
 
 bool ATEOF(int n) {
     OpenFile& f = GET(n);
-    if (f.Mode == OpenMode::Output || f.Mode == OpenMode::Append) return true;
+    if (WRITEONLY(f.Mode)) return true;
     if (f.Pos < f.Buf.size()) return false;
     return !FILL(f);
 }
@@ -240,13 +293,13 @@ void PRINTTO(int n, std::string_view text, bool crlf) {
 size_t GETBYTES(int n, void* buf, size_t len) {
     SAFE();
     OpenFile& f = GET(n);
-    if (f.Mode == OpenMode::Output || f.Mode == OpenMode::Append) FAULT(ErrAccessDenied, f.Device);
+    if (WRITEONLY(f.Mode)) FAULT(ErrAccessDenied, f.Device);
     char* out = static_cast<char*>(buf);
     size_t done = 0;
     while (done < len) {
         if (f.Pos >= f.Buf.size()) {
             if (f.Eof) break;
-            if (len - done >= 8192 && f.Mode != OpenMode::Input) {
+            if (len - done >= ReadPiece && f.Mode != OpenMode::Input) {
                 // Large reads go straight to the caller.
                 ssize_t got = ::read(f.Fd, out + done, len - done);
                 if (got < 0 && errno == EINTR) continue;

@@ -144,8 +144,9 @@ bool HOSTREADONLY(const std::string& host) {
 
 bool HOSTREADONLY(const std::string& host, const struct stat& st) {
     if ((st.st_mode & 0222) == 0) return true;
-    // Whether a file system is mounted read-only is asked once per device.
-    static std::vector<std::pair<dev_t, bool>> known;
+    // Whether a file system is mounted read-only is asked once per device. Never destroyed:
+    // exit handlers (a lock's clean-up) still delete files after static destructors ran.
+    static auto& known = *new std::vector<std::pair<dev_t, bool>>;
     for (const auto& [dev, ro] : known)
         if (dev == st.st_dev) return ro;
     struct statvfs vfs;
@@ -252,7 +253,7 @@ bool STATINMOUNT(const std::string& root, const std::string& host, struct stat& 
 }
 
 std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string& name, bool* isDir,
-                                  const std::string* root) {
+                                  const std::string* root, struct stat* found) {
     // The stat that finds the name also tells whether it is a directory, so callers need
     // no second one.
     struct stat stbuf;
@@ -260,6 +261,7 @@ std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string&
         const std::string host = JOIN(hostdir, n);
         if (root ? !STATINMOUNT(*root, host, stbuf) : ::stat(host.c_str(), &stbuf) != 0) return false;
         if (isDir) *isDir = S_ISDIR(stbuf.st_mode);
+        if (found) *found = stbuf;
         return true;
     };
     if (here(name)) return name;
@@ -280,12 +282,14 @@ std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string&
     return it->second;
 }
 
-std::optional<std::string> WALKDIRS(int drive, const std::vector<std::string>& parts, size_t count) {
+std::optional<std::string> WALKDIRS(int drive, const std::vector<std::string>& parts, size_t count,
+                                    struct stat* last) {
     const std::string& root = S().Drives[drive].Root;
     std::string host = root;
-    for (size_t k = 0; k < count && k < parts.size(); ++k) {
+    const size_t n = std::min(count, parts.size());
+    for (size_t k = 0; k < n; ++k) {
         bool isDir = false;
-        auto found = LOOKUP(host, parts[k], &isDir, &root);
+        auto found = LOOKUP(host, parts[k], &isDir, &root, last);
         if (!found || !isDir) {
             SETERROR(ErrPathNotFound, DEVICE(drive));
             return std::nullopt;
@@ -305,11 +309,12 @@ std::optional<Resolved> RESOLVE(std::string_view dospath, bool existing) {
         r.Exists = r.IsDir = r.IsRoot = true;
         return r;
     }
-    auto dir = WALKDIRS(sp->Drive, sp->Parts, sp->Parts.size() - 1);
+    r.HaveDirSt = sp->Parts.size() > 1;
+    auto dir = WALKDIRS(sp->Drive, sp->Parts, sp->Parts.size() - 1, &r.DirSt);
     if (!dir) return std::nullopt;
     const std::string& last = sp->Parts.back();
     bool isDir = false;
-    auto found = LOOKUP(*dir, last, &isDir, &S().Drives[sp->Drive].Root);
+    auto found = LOOKUP(*dir, last, &isDir, &S().Drives[sp->Drive].Root, &r.St);
     if (found) {
         r.Host = JOIN(*dir, *found);
         r.Exists = true;
@@ -524,6 +529,9 @@ bool SETDRIVE(char letter) {
         SETERROR(ErrInvalidDrive, std::string(1, letter) + ":");
         return false;
     }
+    // Selecting the current drive changes nothing, as in DOS (no environment rewrite, no
+    // host chdir: SHELL and CHAIN bring both up to date before a child starts anyway).
+    if (S().Current == letter - 'A') return true;
     S().Current = letter - 'A';
     SYNCENV();
     return true;
@@ -648,7 +656,7 @@ bool ISDIR(std::string_view path) {
 bool KILL(std::string_view path) {
     auto r = RESOLVE(path, true);
     if (!r) return false;
-    if (r->IsDir || HOSTREADONLY(r->Host)) {
+    if (r->IsDir || HOSTREADONLY(r->Host, r->St)) {
         SETERROR(r->IsDir ? ErrFileNotFound : ErrAccessDenied, DEVICE(r->Drive));
         return false;
     }
@@ -699,18 +707,17 @@ bool RENAME(std::string_view from, std::string_view to) {
 int64_t FILELEN(std::string_view path) {
     auto r = RESOLVE(path, true);
     if (!r) return -1;
-    struct stat st;
-    if (r->IsDir || ::stat(r->Host.c_str(), &st) != 0) {
+    if (r->IsDir) {
         SETERROR(ErrFileNotFound, DEVICE(r->Drive));
         return -1;
     }
-    return st.st_size;
+    return r->St.st_size;
 }
 
 bool READONLY(std::string_view path) {
     auto r = RESOLVE(path, true);
     if (!r) return false;
-    return HOSTREADONLY(r->Host);
+    return r->IsRoot ? HOSTREADONLY(r->Host) : HOSTREADONLY(r->Host, r->St);
 }
 
 }  // namespace dos
