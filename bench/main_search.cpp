@@ -169,7 +169,8 @@ int main(int argc, char** argv)
             const std::string cdRoot = root + "/cd-" + std::to_string(cd.entries);
             double best = 1e9, base = 1e9;
             long rss = 0;
-            for (int i = 0; i < 3; ++i) {
+            // The best of five turns each: on a shared machine one turn can lose its core.
+            for (int i = 0; i < 5; ++i) {
                 const std::string work = root + "/work" + std::to_string(i);
                 fs::remove_all(work);
                 const Run r = SEARCH(work, cdRoot, m.ListFile);

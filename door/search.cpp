@@ -91,6 +91,7 @@ struct SearchVisit {
     bool AtEnd = false;
     std::string CurrentDir;  // the CD directory of the listing being scanned
     std::string Copy;        // the listing copy being scanned ("" when none)
+    std::vector<std::string> Noted;  // copy names noted for the start-up clean-up this visit
     int Spin = 0;
 };
 SearchVisit V;
@@ -362,7 +363,10 @@ bool searchDir(const CdListHeader& header, bool innie, const std::string& dirLin
     // The listing is copied by its full path, so its directory need not be made current.
     SETDRIVE(drive);
     V.Copy = SENDPATHOF(listing);
-    LOCKEDCOPY(source, V.Copy);
+    // One note per copy name and visit is enough for the clean-up after a killed node.
+    const bool note = std::find(V.Noted.begin(), V.Noted.end(), V.Copy) == V.Noted.end();
+    if (note) V.Noted.push_back(V.Copy);
+    LOCKEDCOPY(source, V.Copy, note);
     dirCount();
     bool found = false;
     const bool goOn = SCANLISTING(V.Copy, V.Text, spinner, onLine, &found);

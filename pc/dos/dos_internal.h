@@ -74,6 +74,10 @@ bool STATINMOUNT(const std::string& root, const std::string& host, struct stat& 
 std::optional<std::string> WALKDIRS(int drive, const std::vector<std::string>& parts,
                                     size_t count, struct stat* last = nullptr);
 
+// The program created host (a file or directory): the lookups' listings follow (a guess of
+// what is missing, never trusted for a miss).
+void NOTECREATED(const std::string& host);
+
 struct Resolved {
     std::string Host;                  // host path
     int Drive = 0;

@@ -336,6 +336,69 @@ TEST_F(DosTest, MixedCaseLookupsSeeChangesOfTheDirectory) {
 
 // Whether a name is a directory comes with every route that finds it: the exact spelling,
 // all upper, all lower, a scan of the directory, and the remembered scan.
+TEST_F(DosTest, LookupsFollowEveryChangeByTheProgramOrAnyOther) {
+    // Names come and go in several directories (more than the lookups keep listings of),
+    // made and removed by the program itself or behind its back by another one, in every
+    // spelling. After each change every lookup agrees with the host: a name is there when
+    // some spelling of it is, and the spelling taken is the exact one, else all upper, all
+    // lower, else the first in byte order.
+    const std::vector<std::string> spellings = {"a.txt", "A.TXT", "A.txt", "a.TXT", "b1.dat", "B1.DAT"};
+    const int dirs = 6;
+    for (int d = 0; d < dirs; ++d) fs::create_directories(C + "/bbs/d" + std::to_string(d));
+    auto hostDir = [&](int d) { return C + "/bbs/d" + std::to_string(d); };
+    auto dosPath = [&](int d, const std::string& name) { return "C:\\BBS\\D" + std::to_string(d) + "\\" + name; };
+    auto upper = [](std::string n) {
+        for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return n;
+    };
+    auto lower = [](std::string n) {
+        for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return n;
+    };
+    // The spelling a lookup of name must take in directory d, "" when none is there.
+    auto expected = [&](int d, const std::string& name) -> std::string {
+        std::vector<std::string> there;
+        for (const auto& e : fs::directory_iterator(hostDir(d)))
+            if (upper(e.path().filename().string()) == upper(name)) there.push_back(e.path().filename().string());
+        auto has = [&](const std::string& n) { return std::find(there.begin(), there.end(), n) != there.end(); };
+        if (has(name)) return name;
+        if (has(upper(name))) return upper(name);
+        if (has(lower(name))) return lower(name);
+        return there.empty() ? "" : *std::min_element(there.begin(), there.end());
+    };
+    uint32_t seed = 12345;
+    auto next = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    for (int step = 0; step < 600; ++step) {
+        const int d = static_cast<int>(next(dirs));
+        const std::string& name = spellings[next(static_cast<uint32_t>(spellings.size()))];
+        const std::string host = hostDir(d) + "/" + name;
+        SCOPED_TRACE("step " + std::to_string(step) + " " + host);
+        switch (next(5)) {
+        case 0: WRITE(host, "x"); break;                      // another program makes it
+        case 1: fs::remove(host); break;                      // another program removes it
+        case 2: {                                             // the program makes one
+            int f = dos::FREEFILE();
+            if (dos::TRYOPEN(f, dosPath(d, name), dos::OpenMode::Output)) dos::CLOSE(f);
+            break;
+        }
+        case 3: dos::KILL(dosPath(d, name)); break;          // the program removes one
+        default: break;                                       // lookups only
+        }
+        for (int k = 0; k < dirs; ++k)
+            for (const char* asked : {"a.txt", "A.TXT", "b1.dat"}) {
+                const std::string want = expected(k, asked);
+                const auto got = dos::HOSTPATH(dosPath(k, asked), true);
+                ASSERT_EQ(got.has_value(), !want.empty()) << dosPath(k, asked);
+                if (got) {
+                    ASSERT_EQ(*got, hostDir(k) + "/" + want) << dosPath(k, asked);
+                }
+            }
+    }
+}
+
 TEST_F(DosTest, EveryLookupRouteTellsDirectoriesFromFiles) {
     fs::create_directories(C + "/Mixed.Dir");
     fs::create_directories(C + "/UPDIR");

@@ -204,6 +204,7 @@ bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise, int unlessS
         int e = errno;
         return fail(e == ENOENT ? ErrPathNotFound : ERRNOCODE(e), dev);
     }
+    if (!r->Exists && (flags & O_CREAT)) NOTECREATED(r->Host);
     OpenFile& f = Files[n];
     f = OpenFile{};
     f.Fd = fd;

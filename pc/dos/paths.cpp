@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -214,29 +216,78 @@ std::optional<Split> SPLITPATH(std::string_view dospath, bool pattern) {
 }
 
 namespace {
-// The spellings of the last directory scanned, DOS name to the host name a lookup takes. Only
-// hits are taken from it (and checked), a miss scans again: a stale entry never hides a file.
+// The spellings of the last few directories listed, DOS name to the host name a lookup takes.
+// Hits are taken from them only after a stat. A miss is never taken from them: a name
+// missing at the last listing only makes the lookup list the directory afresh first, which
+// spares the stats of its spellings when it is still missing. The program's own creates and
+// deletes are noted in them, so that this guess stays right for its working files.
 struct DirCache {
     std::string Dir;
     std::unordered_map<std::string, std::string> Best;
+    uint64_t Used = 0;
 };
-DirCache Cache;
+std::array<DirCache, 4> Caches;
+uint64_t CacheClock = 0;
 
-void SCAN(const std::string& hostdir) {
-    Cache.Dir = hostdir;
-    Cache.Best.clear();
-    DIR* d = ::opendir(hostdir.c_str());
-    if (!d) return;
-    while (dirent* e = ::readdir(d)) {
-        std::string_view n = e->d_name;
-        if (!VISIBLE(n)) continue;
-        std::string up = UPPER(n);
-        auto [it, fresh] = Cache.Best.try_emplace(up, n);
-        if (!fresh && n < it->second) it->second = std::string(n);
+DirCache* CACHED(const std::string& hostdir) {
+    for (DirCache& c : Caches)
+        if (!c.Dir.empty() && c.Dir == hostdir) {
+            c.Used = ++CacheClock;
+            return &c;
+        }
+    return nullptr;
+}
+
+void KEEP(DirCache& c, std::string_view n) {
+    std::string up = UPPER(n);
+    auto [it, fresh] = c.Best.try_emplace(up, n);
+    if (!fresh && n < it->second) it->second = std::string(n);
+}
+
+// Lists hostdir afresh (one open, getdents until the end, one close).
+DirCache& SCAN(const std::string& hostdir) {
+    DirCache* c = CACHED(hostdir);
+    if (!c) {
+        c = &Caches[0];
+        for (DirCache& e : Caches)
+            if (e.Used < c->Used) c = &e;
+        c->Dir = hostdir;
+        c->Used = ++CacheClock;
     }
-    ::closedir(d);
+    c->Best.clear();
+    int fd = ::open(hostdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return *c;
+    alignas(struct dirent64) char buf[16384];
+    for (;;) {
+        const ssize_t got = ::getdents64(fd, buf, sizeof buf);
+        if (got <= 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+            at += e->d_reclen;
+            std::string_view n = e->d_name;
+            if (VISIBLE(n)) KEEP(*c, n);
+        }
+    }
+    ::close(fd);
+    return *c;
+}
+
+// The program itself made (present) or removed a host name: the listings follow.
+void NOTENAME(const std::string& host, bool present) {
+    const size_t slash = host.find_last_of('/');
+    if (slash == std::string::npos) return;
+    DirCache* c = CACHED(slash == 0 ? "/" : host.substr(0, slash));
+    if (!c) return;
+    std::string_view n = std::string_view(host).substr(slash + 1);
+    if (!VISIBLE(n)) return;
+    if (present)
+        KEEP(*c, n);
+    else
+        c->Best.erase(UPPER(n));
 }
 }  // namespace
+
+void NOTECREATED(const std::string& host) { NOTENAME(host, true); }
 
 bool STATINMOUNT(const std::string& root, const std::string& host, struct stat& st) {
     if (::lstat(host.c_str(), &st) != 0) return false;
@@ -264,18 +315,29 @@ std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string&
         if (found) *found = stbuf;
         return true;
     };
-    if (here(name)) return name;
     std::string up = UPPER(name), low = LOWER(name);
+    bool listed = false;
+    if (up != low && VISIBLE(name)) {
+        if (DirCache* c = CACHED(hostdir); c && c->Best.count(up) == 0) {
+            // Missing at the last listing: most likely a name about to be created. A fresh
+            // listing that lacks it answers alone; one that holds it leaves the usual order.
+            if (SCAN(hostdir).Best.count(up) == 0) return std::nullopt;
+            listed = true;
+        }
+    }
+    if (here(name)) return name;
     if (up != name && here(up)) return up;
     if (low != name && here(low)) return low;
     if (up == low) return std::nullopt;
-    if (Cache.Dir == hostdir) {
-        auto it = Cache.Best.find(up);
-        if (it != Cache.Best.end() && here(it->second)) return it->second;
+    if (!listed) {
+        if (DirCache* c = CACHED(hostdir)) {
+            auto it = c->Best.find(up);
+            if (it != c->Best.end() && here(it->second)) return it->second;
+        }
     }
-    SCAN(hostdir);
-    auto it = Cache.Best.find(up);
-    if (it == Cache.Best.end()) return std::nullopt;
+    DirCache& c = listed ? *CACHED(hostdir) : SCAN(hostdir);
+    auto it = c.Best.find(up);
+    if (it == c.Best.end()) return std::nullopt;
     // Found by the scan: a name gone since then, or a link that leads out of the mount, is
     // not there.
     if (!here(it->second)) return std::nullopt;
@@ -577,6 +639,7 @@ bool MKDIR(std::string_view path) {
         SETERROR(ERRNOCODE(errno), DEVICE(r->Drive));
         return false;
     }
+    NOTENAME(r->Host, true);
     return true;
 }
 
@@ -606,6 +669,7 @@ bool RMDIR(std::string_view path) {
         SETERROR(errno == ENOENT ? ErrPathNotFound : ErrAccessDenied, DEVICE(r->Drive));
         return false;
     }
+    NOTENAME(r->Host, false);
     return true;
 }
 
@@ -664,6 +728,7 @@ bool KILL(std::string_view path) {
         SETERROR(ERRNOCODE(errno), DEVICE(r->Drive));
         return false;
     }
+    NOTENAME(r->Host, false);
     return true;
 }
 
@@ -695,12 +760,18 @@ bool RENAME(std::string_view from, std::string_view to) {
                 SETERROR(ErrAccessDenied, DEVICE(b->Drive));
                 return false;
             }
-            if (::rename(a->Host.c_str(), b->Host.c_str()) == 0) return true;
+            if (::rename(a->Host.c_str(), b->Host.c_str()) == 0) {
+                NOTENAME(a->Host, false);
+                NOTENAME(b->Host, true);
+                return true;
+            }
             e = errno;
         }
         SETERROR(e == EEXIST ? ErrAccessDenied : ERRNOCODE(e), DEVICE(b->Drive));
         return false;
     }
+    NOTENAME(a->Host, false);
+    NOTENAME(b->Host, true);
     return true;
 }
 

@@ -504,6 +504,24 @@ TEST_F(Search, ABadListLineIsSkippedWithNothingLeftBehind)
     NoLeftovers();
 }
 
+TEST_F(Search, EachListingCopyIsNotedOnceAVisitForTheCleanUp)
+{
+    // The clean-up after a killed node finds every copy name the search used, each noted
+    // once per visit rather than once per directory.
+    ChooseCd("Test CD:dirx.lst:IN\r\nA:a\r\nB:b\r\nC@OTHER.LST:c\r\nD:d\r\n");
+    Listing("A", Foos(1));
+    Listing("B", Foos(1, 2));
+    Listing("C", Foos(1, 3), "OTHER.LST");
+    Listing("D", Foos(1, 4));
+    Script({{"FOO\r", nullptr}, {"Q\r", [&] {
+                 EXPECT_TRUE(Lettered(4, 'A', "F1.TXT")) << ROWTEXT(4);
+                 EXPECT_TRUE(Lettered(7, 'D', "F4.TXT")) << ROWTEXT(7);
+             }}});
+    FINDCD();
+    EXPECT_EQ(READ(HomeFile("1copies.lst")), "C:\\TEMP\\1\\DIRX.LST\r\nC:\\TEMP\\1\\OTHER.LST\r\n");
+    NoLeftovers();
+}
+
 TEST(ScanListing, ReadsInChunksOf8192)
 {
     char tmpl[] = "/tmp/scanlistXXXXXX";
