@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -232,16 +233,31 @@ inline long WAKES(pid_t pid)
     return 0;
 }
 
-// A load on every core: one busy-loop process per online processor while it lives.
+// A load on every core: one busy-loop process per online processor while it lives. Pinned,
+// each loop stays on a processor of its own, so every core carries exactly one at every
+// moment; unpinned loops wander and now and then leave a core free for a while, which makes
+// a figure taken under load vary by a third from run to run.
 class Load {
 public:
-    explicit Load(bool on)
+    explicit Load(bool on, bool pinned = false)
     {
         if (!on) return;
         long n = sysconf(_SC_NPROCESSORS_ONLN);
-        for (long i = 0; i < (n > 0 ? n : 1); ++i) {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (pinned && sched_getaffinity(0, sizeof allowed, &allowed) == 0) n = CPU_COUNT(&allowed);
+        else pinned = false;
+        for (long i = 0, cpu = -1; i < (n > 0 ? n : 1); ++i) {
+            if (pinned)
+                while (!CPU_ISSET(++cpu, &allowed)) {}
             pid_t p = fork();
             if (p == 0) {
+                if (pinned) {
+                    cpu_set_t one;
+                    CPU_ZERO(&one);
+                    CPU_SET(cpu, &one);
+                    sched_setaffinity(0, sizeof one, &one);
+                }
                 // A session of its own, as an independent program's (the scheduler shares the
                 // processor between sessions); dies with the benchmark; holds none of its
                 // output open.

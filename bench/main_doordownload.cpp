@@ -1,13 +1,17 @@
 // A ZMODEM download through the door against lrzsz's sz alone on the same kind of line: a
 // pty whose other end is relayed to and from rz on pipes. The door runs on a copy of the
 // sample BBS with a remote caller on COM1 (the pty) and one tagged file; the caller answers
-// the opening screen, D and Z, and rz starts on the sender's first frame. Prints the times
-// and the ratio sz time / door time, for the transfer itself (first frame to rz's end) and
-// for the whole download (Z typed to rz's end, the copy from the CD included).
+// the opening screen, D and Z, and rz starts on the sender's first frame. The two ways take
+// turns to go first. Prints the median times and their ratio sz time / door time, for the
+// transfer itself (first frame to rz's answer to the sender's ZFIN, when the file is in) and
+// for the whole download (Z typed to the same moment, the copy from the CD included). The
+// closing "OO" after it is left out: sz flushes the line's output as it exits, which on a
+// pty loses the "OO" in about half the transfers at random, and rz then waits for the quiet
+// spell below, 300 ms that are neither way's own.
 //
-//   bench_doordownload [megabytes [rounds]]   (default 16 MB, 5 rounds; BIN_DIR and DEMO_HOME
+//   bench_doordownload [megabytes [rounds]]   (default 16 MB, 15 rounds; BIN_DIR and DEMO_HOME
 //                                             override the programs' and the sample BBS's
-//                                             directories)
+//                                             directories; BENCH_VERBOSE=1 prints every round)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -39,8 +43,8 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 struct Times {
-    double Transfer = -1;   // first frame to rz's end
-    double Whole = -1;      // start (Z typed, or the sender started) to rz's end
+    double Transfer = -1;   // first frame to rz's ZFIN
+    double Whole = -1;      // start (Z typed, or the sender started) to rz's ZFIN
     double DoorCpu = -1;    // CPU seconds the door itself used during the transfer
 };
 
@@ -60,7 +64,7 @@ Times RECEIVE(int master, const std::vector<std::pair<std::string, std::string>>
     char buf[65536];
     int toRz = -1, fromRz = -1;
     pid_t rz = -1;
-    Clock::time_point first{};
+    Clock::time_point first{}, finished{};
     std::string rzTail;
     bool rzFinished = false;
     auto quietSince = Clock::now();
@@ -96,7 +100,10 @@ Times RECEIVE(int master, const std::vector<std::pair<std::string, std::string>>
             ssize_t k = read(fromRz, buf, sizeof buf);
             if (k <= 0) break;   // rz ended
             rzTail.append(buf, static_cast<size_t>(k));
-            if (rzTail.find(zfin) != std::string::npos) rzFinished = true;
+            if (!rzFinished && rzTail.find(zfin) != std::string::npos) {
+                rzFinished = true;
+                finished = Clock::now();
+            }
             if (rzTail.size() > 16) rzTail.erase(0, rzTail.size() - 16);
             WRITEALL(master, buf, static_cast<size_t>(k));
         }
@@ -120,8 +127,9 @@ Times RECEIVE(int master, const std::vector<std::pair<std::string, std::string>>
     if (door > 0) t.DoorCpu = CPUSECONDS(door) - cpuAtFirst;
     if (toRz >= 0) close(toRz);
     if (fromRz >= 0) close(fromRz);
-    t.Transfer = std::chrono::duration<double>(end - first).count();
-    t.Whole = std::chrono::duration<double>(end - start).count();
+    if (!rzFinished) finished = end;
+    t.Transfer = std::chrono::duration<double>(finished - first).count();
+    t.Whole = std::chrono::duration<double>(finished - start).count();
     return t;
 }
 
@@ -131,7 +139,7 @@ int main(int argc, char** argv)
 {
     signal(SIGPIPE, SIG_IGN);  // rz may end before the last bytes are relayed to it
     const int mb = argc > 1 ? std::atoi(argv[1]) : 16;
-    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
     const fs::path self = fs::absolute(fs::path(argv[0])).parent_path();
     const std::string bin = std::getenv("BIN_DIR") ? std::getenv("BIN_DIR") : (self / "../bin").string();
     const std::string demo = std::getenv("DEMO_HOME") ? std::getenv("DEMO_HOME")
@@ -156,17 +164,17 @@ int main(int argc, char** argv)
     const off_t want = static_cast<off_t>(mb) << 20;
     const std::string sent = READ(file);
     int rc = 0;
-    // Quiet, then with every core busy. Within each, rounds take turns, so that the load
-    // weighs on both alike; medians are reported.
+    // Quiet, then with every core busy (one loop pinned to each). Within each, the two ways
+    // take turns, so that the load weighs on both alike.
     for (bool busy : {false, true}) {
         std::vector<double> direct, transfer, whole, cpu;
-        bench::Load load(busy);
+        bench::Load load(busy, true);
         for (int round = 0; round < rounds && rc == 0; ++round) {
             fs::remove_all(root + "/rz1");
             fs::remove_all(root + "/rz2");
             fs::create_directories(root + "/rz1");
             fs::create_directories(root + "/rz2");
-            {
+            auto alone = [&] {
                 int slave = -1;
                 std::string name;
                 int master = bench::OPENPTY(slave, name);
@@ -175,8 +183,8 @@ int main(int argc, char** argv)
                 direct.push_back(RECEIVE(master, {}, root + "/rz1").Transfer);
                 waitpid(s, nullptr, 0);
                 close(master);
-            }
-            {
+            };
+            auto door = [&] {
                 WRITE(home + "/DOOR/1TAGLIST.DAT", "SEND.BIN|C:\\TEMP\\1\\SEND.BIN|D:\\SEND.BIN\r\n");
                 WRITE(home + "/DOOR/1EXTREQ.FLA", "bench\r\n");
                 int slave = -1;
@@ -195,7 +203,19 @@ int main(int argc, char** argv)
                 kill(d, SIGTERM);
                 waitpid(d, nullptr, 0);
                 close(master);
+            };
+            // Each goes first every other round, so that neither always finds the caches and
+            // the load as the other left them.
+            if (round % 2 == 0) {
+                alone();
+                door();
+            } else {
+                door();
+                alone();
             }
+            if (std::getenv("BENCH_VERBOSE"))
+                std::fprintf(stderr, "round %d: sz %.3f s, door %.3f s (whole %.3f s)\n", round + 1,
+                             direct.back(), transfer.back(), whole.back());
             struct stat a{}, b{};
             stat((root + "/rz1/SEND.BIN").c_str(), &a);
             stat((root + "/rz2/SEND.BIN").c_str(), &b);

@@ -77,6 +77,11 @@ TEST_P(DszSend, CallerReceivesTheFile) {
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
     std::fclose(f);
     EXPECTSAME(data, sent, p.Pad);
+    // The sender's progress text goes to dsz's standard error (the sysop's screen), all of
+    // it, however it is buffered on the way.
+    std::string shown = prog.Log();
+    EXPECT_NE(shown.find("Bytes Sent:"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Transfer complete"), std::string::npos) << shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(
