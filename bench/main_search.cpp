@@ -1,8 +1,8 @@
 // The whole-CD search on a synthetic CD (230 directories, about 200,000 entries) for a rare
-// text, against `cp` of the same listing files plus `grep -i -F` over the copies. The search
-// runs in a child process (the door's own FINDCD, a local caller, headless console); its peak
-// memory is the child's, measured for a CD a quarter of the size as well, to show that it
-// does not grow with the CD.
+// text, against `cp` of the same listing files plus `grep -i -F` over the copies, quiet and
+// with every core busy. The search runs in a child process (the door's own FINDCD, a local
+// caller, headless console); its peak memory is the child's, measured for a CD a quarter of
+// the size as well, to show that it does not grow with the CD.
 //
 //   bench_search [entries]      (default 200000)
 #include <sys/resource.h>
@@ -157,20 +157,21 @@ int main(int argc, char** argv)
     std::vector<synthcd::Made> made;
     for (const Cd& cd : cds)
         made.push_back(synthcd::MAKECD(root + "/cd-" + std::to_string(cd.entries), 230, cd.entries, Rare, 5));
-    // Quiet, then the full CD again with every core busy; the door and the baseline take
+    // Quiet, then both CDs again with every core busy; the door and the baseline take
     // turns, so that a load weighs on both alike.
     for (bool busy : {false, true}) {
         bench::Load load(busy);
         const std::string how = busy ? "busy" : "quiet";
         for (size_t c = 0; c < std::size(cds); ++c) {
-            if (busy && c > 0) break;
             const Cd& cd = cds[c];
             const synthcd::Made& m = made[c];
             const std::string cdRoot = root + "/cd-" + std::to_string(cd.entries);
             double best = 1e9, base = 1e9;
             long rss = 0;
-            // The best of five turns each: on a shared machine one turn can lose its core.
-            for (int i = 0; i < 5; ++i) {
+            // The best of several turns each: on a shared machine one turn can lose its core,
+            // and with every core busy most turns lose some of it.
+            const int turns = busy ? 7 : 5;
+            for (int i = 0; i < turns; ++i) {
                 const std::string work = root + "/work" + std::to_string(i);
                 fs::remove_all(work);
                 const Run r = SEARCH(work, cdRoot, m.ListFile);
