@@ -1,6 +1,7 @@
 // Tests of the DOS layer over a small drive tree built fresh for every test.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -397,6 +398,27 @@ TEST_F(DosTest, LookupsFollowEveryChangeByTheProgramOrAnyOther) {
                 }
             }
     }
+}
+
+TEST_F(DosTest, NamesAreFoundWhenTheirDirectoryCannotBeListed) {
+    // Out of descriptors no directory can be listed: a name made after the directory's last
+    // listing is still found by its spellings' stats, and a missing one stays missing.
+    EXPECT_FALSE(dos::EXISTS("C:\\BBS\\TOOLS\\NONE.TXT"));
+    WRITE(C + "/bbs/Tools/LATE.TXT", "late");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> fds;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fds.push_back(fd);
+    const bool late = dos::EXISTS("C:\\BBS\\TOOLS\\late.txt");
+    const bool none = dos::EXISTS("C:\\BBS\\TOOLS\\NONE.TXT");
+    for (int fd : fds) ::close(fd);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_TRUE(late);
+    EXPECT_FALSE(none);
+    EXPECT_TRUE(dos::EXISTS("C:\\BBS\\TOOLS\\LATE.TXT"));
 }
 
 TEST_F(DosTest, EveryLookupRouteTellsDirectoriesFromFiles) {

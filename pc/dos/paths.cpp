@@ -244,8 +244,9 @@ void KEEP(DirCache& c, std::string_view n) {
     if (!fresh && n < it->second) it->second = std::string(n);
 }
 
-// Lists hostdir afresh (one open, getdents until the end, one close).
-DirCache& SCAN(const std::string& hostdir) {
+// Lists hostdir afresh (one open, getdents until the end, one close). nullptr when it
+// cannot be listed (then nothing of it is kept).
+DirCache* SCAN(const std::string& hostdir) {
     DirCache* c = CACHED(hostdir);
     if (!c) {
         c = &Caches[0];
@@ -255,21 +256,27 @@ DirCache& SCAN(const std::string& hostdir) {
         c->Used = ++CacheClock;
     }
     c->Best.clear();
-    int fd = ::open(hostdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return *c;
-    alignas(struct dirent64) char buf[16384];
-    for (;;) {
-        const ssize_t got = ::getdents64(fd, buf, sizeof buf);
-        if (got <= 0) break;
-        for (ssize_t at = 0; at < got;) {
-            const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
-            at += e->d_reclen;
-            std::string_view n = e->d_name;
-            if (VISIBLE(n)) KEEP(*c, n);
+    const int fd = ::open(hostdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ssize_t got = -1;
+    if (fd >= 0) {
+        alignas(struct dirent64) char buf[16384];
+        while ((got = ::getdents64(fd, buf, sizeof buf)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+                at += e->d_reclen;
+                std::string_view n = e->d_name;
+                if (VISIBLE(n)) KEEP(*c, n);
+            }
         }
+        ::close(fd);
     }
-    ::close(fd);
-    return *c;
+    if (got < 0) {
+        c->Dir.clear();
+        c->Best.clear();
+        c->Used = 0;
+        return nullptr;
+    }
+    return c;
 }
 
 // The program itself made (present) or removed a host name: the listings follow.
@@ -321,8 +328,9 @@ std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string&
         if (DirCache* c = CACHED(hostdir); c && c->Best.count(up) == 0) {
             // Missing at the last listing: most likely a name about to be created. A fresh
             // listing that lacks it answers alone; one that holds it leaves the usual order.
-            if (SCAN(hostdir).Best.count(up) == 0) return std::nullopt;
-            listed = true;
+            DirCache* fresh = SCAN(hostdir);
+            if (fresh && fresh->Best.count(up) == 0) return std::nullopt;
+            listed = fresh != nullptr;
         }
     }
     if (here(name)) return name;
@@ -335,9 +343,10 @@ std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string&
             if (it != c->Best.end() && here(it->second)) return it->second;
         }
     }
-    DirCache& c = listed ? *CACHED(hostdir) : SCAN(hostdir);
-    auto it = c.Best.find(up);
-    if (it == c.Best.end()) return std::nullopt;
+    DirCache* c = listed ? CACHED(hostdir) : SCAN(hostdir);
+    if (!c) return std::nullopt;
+    auto it = c->Best.find(up);
+    if (it == c->Best.end()) return std::nullopt;
     // Found by the scan: a name gone since then, or a link that leads out of the mount, is
     // not there.
     if (!here(it->second)) return std::nullopt;
