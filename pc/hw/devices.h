@@ -30,8 +30,10 @@ public:
     virtual void Poll(bool host) {}
     // True when the device's host had more input than it could take (poll again soon).
     virtual bool More() { return false; }
-    // Hands what the device holds for sending to its host (the end of a burst, a drain).
-    virtual void Flush() {}
+    // Hands what the device holds for sending to its host (the end of a burst, a drain), as
+    // far as the host takes it; true while the device still holds bytes for a host that is
+    // there (its host's queue was full: hand them again once the host has written).
+    virtual bool Flush() { return false; }
     const uint16_t Base;
     const uint16_t Count;
 };
@@ -74,17 +76,6 @@ public:
 std::unique_ptr<DigiDevice> MAKEDIGIBOARD(uint16_t seg, uint16_t port,
                                           std::vector<std::string> specs,
                                           std::vector<std::unique_ptr<host::Line>> lines);
-
-// A resident INT 14h driver (on the bus without ports, so that it is polled).
-class Int14Device : public Device {
-public:
-    Int14Device() : Device(0, 0) {}
-    uint8_t Read(uint16_t) override { return 0xFF; }
-    void Write(uint16_t, uint8_t) override {}
-    virtual void Call(Regs& r) = 0;
-};
-std::unique_ptr<Int14Device> MAKEINT14(std::vector<std::string> specs,
-                                       std::vector<std::unique_ptr<host::Line>> lines);
 
 void SETLINEERROR(std::string reason);
 

@@ -141,6 +141,18 @@ public:
 
     void Serve(bool on) override { Serving = on; }
 
+    bool Flush() override {
+        if (!Serving) return false;
+        bool held = false;
+        for (int ch = 0; ch < DigiChannels; ch++) {
+            uint16_t first, last, put, get;
+            if (!Ch[ch].Opened || !Ch[ch].L) continue;
+            TRANSMIT(ch);
+            held = held || (TXRING(ch, first, last, put, get) && put != get);
+        }
+        return held;
+    }
+
     void Poll(bool host) override {
         if (!host || !Serving) return;
         for (int ch = 0; ch < DigiChannels; ch++) {

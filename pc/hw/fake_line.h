@@ -1,6 +1,7 @@
 // A line endpoint in memory, for tests of the device models and the serial back ends.
 #pragma once
 
+#include <cstdlib>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -75,6 +76,17 @@ inline std::shared_ptr<FakeState> ADDFAKEINT14(int n)
     lines[size_t(n)] = std::make_unique<FakeLine>(s);
     ADDINT14(std::move(lines));
     return s;
+}
+
+// A real host endpoint on descriptors r and w (fd:R,W), for tests that need the host's own
+// queue and drain; nullptr (with the reason in why) when it cannot be opened. Leaves no
+// PC_LINE_FD behind for later tests.
+inline std::unique_ptr<host::Line> FDLINE(int r, int w, std::string* why)
+{
+    auto l = host::OPENLINE("TEST", "fd:" + std::to_string(r) + "," + std::to_string(w), why);
+    unsetenv("PC_LINE_FD");
+    unsetenv("PC_LINE_FOR");
+    return l;
 }
 
 // Safe points until the models have moved everything (each one looks at the host).

@@ -70,8 +70,8 @@ struct Regs {
 };
 // The serial services (INT 14h): the resident driver when there is one, else the BIOS,
 // which leaves AX as it was for the functions it does not know. A safe point; the resident
-// driver's send call (AH 01h, one per byte of output) only every 16th time.
-void INT14(Regs& r);
+// driver's send call (AH 01h, one per byte of output) only every 64th time. Inline (int14.h).
+inline void INT14(Regs& r);
 // Replaces what answers INT 14h (tests); an empty function puts the machine's own back.
 void SETINT14(std::function<void(Regs&)> handler);
 
@@ -79,8 +79,9 @@ void SETINT14(std::function<void(Regs&)> handler);
 // The end of a burst of output (a string): the devices' hosts write it now unless they
 // wrote in the last moments (then their next look does), so a screen costs a few writes.
 void LINEBURSTEND();
-// Waits until the devices' hosts have written what they hold, at most timeout_ms (before
-// the program ends, chains or runs a child).
+// Waits until the devices and their hosts have written what they hold, at most timeout_ms
+// (before the program ends, chains or runs a child): what a device kept while its host's
+// queue was full is handed over as the host writes.
 void LINEDRAIN(int timeout_ms);
 // Sleeps at most max_ms, or until a line has input, room for output or lost its peer.
 void LINEWAIT(int max_ms);
@@ -157,3 +158,5 @@ void TRACEPORTS(std::vector<PortAccess>* log);
 constexpr uint8_t PicMaskAtStart = 0xB8;
 
 }  // namespace hw
+
+#include "pc/hw/int14.h"  // INT14

@@ -26,12 +26,12 @@
 #include "pc/host/line.h"
 #include "pc/hw/devices.h"
 #include "pc/hw/hw.h"
+#include "pc/hw/int14.h"
 
 namespace hw {
 namespace {
 
-constexpr int Ports = 16;
-constexpr size_t Buffer = 4096;
+constexpr size_t RxSize = 4096;
 
 int RATEOF(uint8_t code)
 {
@@ -53,205 +53,205 @@ int RATEOF(uint8_t code)
     }
 }
 
-class Driver : public Int14Device {
-public:
-    Driver(std::vector<std::string> specs, std::vector<std::unique_ptr<host::Line>> lines) {
-        for (int n = 0; n < Ports; n++) {
-            Port& p = P[n];
-            p.Name = "INT14_" + std::to_string(n);
-            if (size_t(n) < specs.size()) p.Spec = specs[size_t(n)];
-            if (size_t(n) < lines.size() && lines[size_t(n)]) {
-                p.L = std::move(lines[size_t(n)]);
-                p.Opened = true;
-                p.Up = p.L->Carrier();
-            }
-        }
-    }
-
-    void Call(Regs& r) override {
-        // The send call, once per byte of output: a byte into an open port's buffer while
-        // the carrier holds and there is room, without the rest of the dispatch.
-        if (r.AH() == 0x01 && r.DX < Ports) [[likely]] {
-            Port& p = P[r.DX];
-            if (p.Up && p.TxN < sizeof p.Tx) [[likely]] {
-                uint8_t byte = r.AL();
-                p.Tx[p.TxN++] = byte;
-                r.AX = uint16_t(((p.Rx.empty() ? 0x60 : 0x61) << 8) | byte);
-                return;
-            }
-        }
-        CALL(r);
-    }
-
-    void Poll(bool host) override {
-        if (!host) return;
-        for (Port& p : P) {
-            if (!p.Opened || !p.L) continue;
-            TXFLUSH(p);
-            p.L->Poll();
-            p.Up = p.L->Carrier();
-            FILL(p);
-        }
-    }
-
-    void Flush() override {
-        for (Port& p : P)
-            if (p.TxN) TXFLUSH(p);
-    }
-
-private:
-    struct Port {
-        std::string Name, Spec;
-        bool Opened = false, Raised = false;
-        bool Up = false;  // carrier as last seen (never true without an endpoint)
-        std::unique_ptr<host::Line> L;
-        std::deque<uint8_t> Rx;
-        uint8_t Tx[4096];
-        size_t TxN = 0;
-    };
-
-    [[gnu::noinline]] void CALL(Regs& r) {
-        host::Line* l = r.DX < Ports ? LINE(r.DX) : nullptr;
-        if (!l) {
-            r.AX = 0xFFFF;
-            return;
-        }
-        Port& p = P[r.DX];
-        if (r.AH() == 0x01) {  // the busy call first, without a look at the host
-            SEND(p, r);
-            return;
-        }
-        TXFLUSH(p);
-        switch (r.AH()) {
-        case 0x06:
-        case 0xF4: r.AX = 0x0000; break;
-        case 0x04: {
-            int bps = RATEOF(uint8_t(r.CX & 0xFF));
-            int bits = ((r.CX >> 8) & 0x03) + 5;
-            int parity = (r.BX >> 8) <= 2 ? (r.BX >> 8) : 0;
-            int stop = (r.BX & 0xFF) ? 2 : 1;
-            if (bps) l->SetFormat(bps, bits, parity, stop);
-            if (!p.Raised) {
-                p.Raised = true;
-                l->SetModem(true, true);
-            }
-            STATUS(p, r);
-            break;
-        }
-        case 0x00:
-        case 0x09:
-        case 0x1E:
-        case 0x20:
-        case 0xFB: STATUS(p, r); break;
-        case 0x03: STATUS(p, r); break;
-        case 0x0A:
-            FILL(p);
-            r.AX = uint16_t(p.Rx.size());
-            break;
-        case 0x08:
-            FILL(p);
-            if (p.Rx.empty()) {
-                r.AX = 0xFF00;
-            } else {
-                r.AX = p.Rx.front();
-            }
-            break;
-        case 0xFC:
-            FILL(p);
-            if (p.Rx.empty()) {
-                r.AX = 0x8000;
-            } else {
-                r.AX = p.Rx.front();
-                p.Rx.pop_front();
-            }
-            break;
-        default: break;
-        }
-    }
-
-    // Send AL: into the transmit buffer, refused without carrier or when the buffer stays
-    // full (the host took nothing within a millisecond).
-    void SEND(Port& p, Regs& r) {
-        uint8_t byte = r.AL();
-        bool sent = false;
-        if (p.TxN == sizeof p.Tx) {
-            TXFLUSH(p);
-            if (p.TxN == sizeof p.Tx && p.Up) {
-                p.L->WaitOutput(1);
-                TXFLUSH(p);
-            }
-        }
-        if (p.Up && p.TxN < sizeof p.Tx) {
-            p.Tx[p.TxN++] = byte;
-            sent = true;
-        }
-        uint8_t line = uint8_t(0x60 | (p.Rx.empty() ? 0x00 : 0x01) | (sent ? 0x00 : 0x80));
-        r.AX = uint16_t((line << 8) | byte);
-    }
-
-    void TXFLUSH(Port& p) {
-        if (p.TxN) {
-            size_t took = p.L->WriteRun(p.Tx, p.TxN);
-            if (took < p.TxN) std::memmove(p.Tx, p.Tx + took, p.TxN - took);
-            p.TxN -= took;
-        }
-        p.Up = p.L->Carrier();
-        if (!p.Up) p.TxN = 0;  // for a caller who is gone
-    }
-
-    host::Line* LINE(int n) {
-        Port& p = P[n];
-        return p.Opened ? p.L.get() : OPENPORT(n);
-    }
-
-    [[gnu::noinline]] host::Line* OPENPORT(int n) {
-        Port& p = P[n];
-        {
-            p.Opened = true;
-            if (p.Spec.empty()) {
-                SETLINEERROR("INT 14h port " + std::to_string(n) + " has no endpoint (PC_" + p.Name +
-                             ")");
-            } else {
-                std::string why;
-                p.L = host::OPENLINE(p.Name, p.Spec, &why);
-                if (!p.L) SETLINEERROR(p.Name + " (" + p.Spec + "): " + why);
-            }
-            if (p.L) p.Up = p.L->Carrier();
-        }
-        return p.L.get();
-    }
-
-    void FILL(Port& p) {
-        while (p.Rx.size() < Buffer) {
-            uint8_t buf[512];
-            size_t want = std::min(sizeof buf, Buffer - p.Rx.size());
-            size_t n = p.L->Read(buf, want);
-            p.Rx.insert(p.Rx.end(), buf, buf + n);
-            if (n < want) break;
-        }
-    }
-
-    void STATUS(Port& p, Regs& r) {
-        FILL(p);
-        host::Line& l = *p.L;
-        uint8_t line = 0x60;
-        if (!p.Rx.empty()) line |= 0x01;
-        uint8_t modem = 0;
-        if (l.Cts()) modem |= 0x10;
-        if (l.Dsr()) modem |= 0x20;
-        if (l.Carrier()) modem |= 0x80;
-        r.AX = uint16_t((line << 8) | modem);
-    }
-
-    Port P[Ports];
-};
-
 }  // namespace
 
-std::unique_ptr<Int14Device> MAKEINT14(std::vector<std::string> specs,
-                                       std::vector<std::unique_ptr<host::Line>> lines)
+struct Int14Driver::Port {
+    std::string Name, Spec;
+    bool Opened = false, Raised = false;
+    bool Up = false;  // carrier as last seen (never true without an endpoint)
+    std::unique_ptr<host::Line> L;
+    std::deque<uint8_t> Rx;
+};
+
+Int14Driver::Int14Driver(std::vector<std::string> specs,
+                         std::vector<std::unique_ptr<host::Line>> lines)
+    : S(std::make_unique<Sender[]>(Ports)), P(std::make_unique<Port[]>(Ports))
 {
-    return std::make_unique<Driver>(std::move(specs), std::move(lines));
+    for (int n = 0; n < Ports; n++) {
+        Port& p = P[n];
+        p.Name = "INT14_" + std::to_string(n);
+        if (size_t(n) < specs.size()) p.Spec = specs[size_t(n)];
+        if (size_t(n) < lines.size() && lines[size_t(n)]) {
+            p.L = std::move(lines[size_t(n)]);
+            p.Opened = true;
+            UP(n, p.L->Carrier());
+        }
+    }
+}
+
+Int14Driver::~Int14Driver() = default;
+
+void Int14Driver::Poll(bool host)
+{
+    if (!host) return;
+    for (int n = 0; n < Ports; n++) {
+        Port& p = P[n];
+        if (!p.Opened || !p.L) continue;
+        TXFLUSH(n);
+        p.L->Poll();
+        UP(n, p.L->Carrier());
+        FILL(n);
+    }
+}
+
+bool Int14Driver::Flush()
+{
+    bool held = false;
+    for (int n = 0; n < Ports; n++) {
+        if (S[n].N) TXFLUSH(n);
+        held = held || S[n].N;
+    }
+    return held;
+}
+
+void Int14Driver::CALL(Regs& r)
+{
+    host::Line* l = r.DX < Ports ? LINE(r.DX) : nullptr;
+    if (!l) {
+        r.AX = 0xFFFF;
+        return;
+    }
+    const int n = r.DX;
+    Port& p = P[n];
+    if (r.AH() == 0x01) {  // the busy call first, without a look at the host
+        SEND(n, r);
+        return;
+    }
+    TXFLUSH(n);
+    switch (r.AH()) {
+    case 0x06:
+    case 0xF4: r.AX = 0x0000; break;
+    case 0x04: {
+        int bps = RATEOF(uint8_t(r.CX & 0xFF));
+        int bits = ((r.CX >> 8) & 0x03) + 5;
+        int parity = (r.BX >> 8) <= 2 ? (r.BX >> 8) : 0;
+        int stop = (r.BX & 0xFF) ? 2 : 1;
+        if (bps) l->SetFormat(bps, bits, parity, stop);
+        if (!p.Raised) {
+            p.Raised = true;
+            l->SetModem(true, true);
+        }
+        STATUS(n, r);
+        break;
+    }
+    case 0x00:
+    case 0x09:
+    case 0x1E:
+    case 0x20:
+    case 0xFB: STATUS(n, r); break;
+    case 0x03: STATUS(n, r); break;
+    case 0x0A:
+        FILL(n);
+        r.AX = uint16_t(p.Rx.size());
+        break;
+    case 0x08:
+        FILL(n);
+        if (p.Rx.empty()) {
+            r.AX = 0xFF00;
+        } else {
+            r.AX = p.Rx.front();
+        }
+        break;
+    case 0xFC:
+        FILL(n);
+        if (p.Rx.empty()) {
+            r.AX = 0x8000;
+        } else {
+            r.AX = p.Rx.front();
+            p.Rx.pop_front();
+            RXCHANGED(n);
+        }
+        break;
+    default: break;
+    }
+}
+
+// Send AL: into the transmit buffer, refused without carrier or when the buffer stays
+// full (the host took nothing within a millisecond).
+void Int14Driver::SEND(int n, Regs& r)
+{
+    Port& p = P[n];
+    Sender& s = S[n];
+    uint8_t byte = r.AL();
+    bool sent = false;
+    if (s.N == TxSize) {
+        TXFLUSH(n);
+        if (s.N == TxSize && p.Up) {
+            p.L->WaitOutput(1);
+            TXFLUSH(n);
+        }
+    }
+    if (p.Up && s.N < TxSize) {
+        s.Buf[s.N++] = byte;
+        sent = true;
+    }
+    r.AX = uint16_t(((s.Line | (sent ? 0x00 : 0x80)) << 8) | byte);
+}
+
+void Int14Driver::TXFLUSH(int n)
+{
+    Port& p = P[n];
+    Sender& s = S[n];
+    if (s.N) {
+        size_t took = std::min<size_t>(p.L->WriteRun(s.Buf, s.N), s.N);
+        if (took < s.N) std::memmove(s.Buf, s.Buf + took, s.N - took);
+        s.N -= took;
+    }
+    UP(n, p.L->Carrier());
+    if (!p.Up) s.N = 0;  // for a caller who is gone
+}
+
+void Int14Driver::UP(int n, bool up)
+{
+    P[n].Up = up;
+    S[n].Room = up ? TxSize : 0;
+}
+
+void Int14Driver::RXCHANGED(int n) { S[n].Line = P[n].Rx.empty() ? 0x60 : 0x61; }
+
+host::Line* Int14Driver::LINE(int n)
+{
+    Port& p = P[n];
+    return p.Opened ? p.L.get() : OPENPORT(n);
+}
+
+host::Line* Int14Driver::OPENPORT(int n)
+{
+    Port& p = P[n];
+    p.Opened = true;
+    if (p.Spec.empty()) {
+        SETLINEERROR("INT 14h port " + std::to_string(n) + " has no endpoint (PC_" + p.Name + ")");
+    } else {
+        std::string why;
+        p.L = host::OPENLINE(p.Name, p.Spec, &why);
+        if (!p.L) SETLINEERROR(p.Name + " (" + p.Spec + "): " + why);
+    }
+    if (p.L) UP(n, p.L->Carrier());
+    return p.L.get();
+}
+
+void Int14Driver::FILL(int n)
+{
+    Port& p = P[n];
+    while (p.Rx.size() < RxSize) {
+        uint8_t buf[512];
+        size_t want = std::min(sizeof buf, RxSize - p.Rx.size());
+        size_t got = p.L->Read(buf, want);
+        p.Rx.insert(p.Rx.end(), buf, buf + got);
+        if (got < want) break;
+    }
+    RXCHANGED(n);
+}
+
+void Int14Driver::STATUS(int n, Regs& r)
+{
+    FILL(n);
+    host::Line& l = *P[n].L;
+    uint8_t modem = 0;
+    if (l.Cts()) modem |= 0x10;
+    if (l.Dsr()) modem |= 0x20;
+    if (l.Carrier()) modem |= 0x80;
+    r.AX = uint16_t((S[n].Line << 8) | modem);
 }
 
 }  // namespace hw

@@ -8,6 +8,7 @@
 #include "pc/host/line.h"
 #include "pc/hw/devices.h"
 #include "pc/hw/hw.h"
+#include "pc/hw/int14.h"
 
 namespace hw {
 namespace {
@@ -46,9 +47,8 @@ struct Machine {
     std::vector<std::function<void(bool)>> Polls;
     std::vector<MemoryDevice*> Windows;  // owned through Devices
     MemoryDevice* LastWindow = nullptr;
-    Int14Device* Int14 = nullptr;        // owned through Devices
+    std::unique_ptr<Int14Driver> Int14;  // the resident INT 14h driver (polled after Devices)
     std::function<void(Regs&)> Int14Hook;
-    unsigned Int14Sends = 0;             // send calls, for their safe points
     std::vector<PortAccess>* Trace = nullptr;
     std::string LineError;
 };
@@ -91,16 +91,17 @@ void ADDWINDOW(std::unique_ptr<DigiDevice> card)
     m.Devices.push_back(std::move(card));
 }
 
-void ADDDRIVER(std::unique_ptr<Int14Device> driver)
+// The send call's short way (hw::INT14) goes to the driver while no handler replaces it.
+void INT14SENDER()
 {
     Machine& m = M();
-    for (auto it = m.Devices.begin(); it != m.Devices.end(); ++it)
-        if (it->get() == m.Int14) {
-            m.Devices.erase(it);
-            break;
-        }
-    m.Int14 = driver.get();
-    m.Devices.push_back(std::move(driver));
+    detail::Int14Sender = m.Int14Hook ? nullptr : m.Int14.get();
+}
+
+void ADDDRIVER(std::unique_ptr<Int14Driver> driver)
+{
+    M().Int14 = std::move(driver);
+    INT14SENDER();
 }
 
 [[gnu::noinline]] void BOOTNOW()
@@ -138,7 +139,9 @@ void ADDDRIVER(std::unique_ptr<Int14Device> driver)
         int14.push_back(ENDPOINTVAR("PC_INT14_" + std::to_string(n)));
         driver = driver || !int14.back().empty();
     }
-    if (driver) ADDDRIVER(MAKEINT14(std::move(int14), {}));
+    if (driver)
+        ADDDRIVER(std::make_unique<Int14Driver>(std::move(int14),
+                                                std::vector<std::unique_ptr<host::Line>>()));
 }
 
 inline void BOOT()
@@ -240,6 +243,7 @@ inline void RECORD(uint16_t port, uint8_t value, bool write)
             d->Poll(hostDue);
             more = more || d->More();
         }
+        if (m.Int14) m.Int14->Poll(hostDue);
         for (auto& p : m.Polls) p(hostDue);
         if (m.Pic.Irr & ~m.Pic.Imr) DELIVER();
         m.More = more;
@@ -405,8 +409,11 @@ void STI()
 }
 
 // ---- INT 14h ----
-namespace {
-[[gnu::noinline]] void INT14CALL(Regs& r)
+namespace detail {
+Int14Driver* Int14Sender = nullptr;
+unsigned Int14Sends = 0;
+
+void INT14CALL(Regs& r)
 {
     BOOT();
     SAFEPOINT();
@@ -419,32 +426,43 @@ namespace {
         r.AX = 0x8000;  // the BIOS: no UART answers, time-out
     }
 }
-}  // namespace
-
-void INT14(Regs& r)
-{
-    Machine& m = M();
-    // The resident driver's send call (one per byte of output) is a safe point every 16th
-    // time only, as a string to a UART makes one safe point per run: the host looks stay
-    // about a millisecond apart, and every other call still makes one.
-    if (r.AH() == 0x01 && m.Int14 && !m.Int14Hook && (++m.Int14Sends & 15) != 0) [[likely]] {
-        m.Int14->Call(r);
-        return;
-    }
-    INT14CALL(r);
-}
+}  // namespace detail
 
 void SETINT14(std::function<void(Regs&)> handler)
 {
     BOOT();
     M().Int14Hook = std::move(handler);
+    INT14SENDER();
 }
 
 // ---- the lines as a whole ----
 namespace {
-void FLUSHDEVICES()
+// True while a device still holds bytes that its host had no room for.
+bool FLUSHDEVICES()
 {
-    for (auto& d : M().Devices) d->Flush();
+    Machine& m = M();
+    bool held = false;
+    for (auto& d : m.Devices) held = d->Flush() || held;
+    if (m.Int14) held = m.Int14->Flush() || held;
+    return held;
+}
+
+// Writes out what the devices and their hosts hold, for at most timeout_ms. A device keeps
+// what its host's full queue did not take (the INT 14h driver's transmit buffer, a DigiBoard
+// ring): once the host has written its queue, the device hands the rest over, and so on
+// until nothing is left, so no byte stays behind in a device when the program ends.
+void DRAIN(int timeout_ms)
+{
+    const int64_t end = host::MONOUS() + int64_t(timeout_ms) * 1000;
+    while (true) {
+        const bool held = FLUSHDEVICES();
+        const int64_t left = end - host::MONOUS();
+        host::LINEDRAIN(left > 0 ? int((left + 999) / 1000) : 0);
+        if (!held || left <= 0) return;
+        // The host had no room a moment ago: it has written since, or (a modem holding clear
+        // to send low) nothing could go, and a short wait keeps this from spinning.
+        host::LINEWAIT(1);
+    }
 }
 }  // namespace
 
@@ -453,11 +471,7 @@ void LINEBURSTEND()
     FLUSHDEVICES();
     host::LINEBURSTEND();
 }
-void LINEDRAIN(int timeout_ms)
-{
-    FLUSHDEVICES();
-    host::LINEDRAIN(timeout_ms);
-}
+void LINEDRAIN(int timeout_ms) { DRAIN(timeout_ms); }
 void LINEWAIT(int max_ms)
 {
     FLUSHDEVICES();
@@ -465,6 +479,8 @@ void LINEWAIT(int max_ms)
 }
 void LINEHOLD(bool held)
 {
+    // What was sent reaches the caller before another program takes the line.
+    if (held) DRAIN(2000);
     FLUSHDEVICES();
     host::LINEHOLD(held);
 }
@@ -517,8 +533,9 @@ void RESET()
     m.Devices.clear();
     m.Windows.clear();
     m.LastWindow = nullptr;
-    m.Int14 = nullptr;
+    m.Int14.reset();
     m.Int14Hook = nullptr;
+    detail::Int14Sender = nullptr;
     m.Cli = 0;
     m.Polls.clear();
     m.Pic = PicState{};
@@ -558,7 +575,7 @@ void DIGISERVE(bool on)
 void ADDINT14(std::vector<std::unique_ptr<host::Line>> lines)
 {
     BOOT();
-    ADDDRIVER(MAKEINT14({}, std::move(lines)));
+    ADDDRIVER(std::make_unique<Int14Driver>(std::vector<std::string>{}, std::move(lines)));
 }
 
 const std::string& LINEERROR() { return M().LineError; }

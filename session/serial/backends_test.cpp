@@ -1,10 +1,16 @@
 // The serial interface on each of its three back ends, over the machine's device models
 // with an endpoint in memory: what the rest of the session layer relies on is alike on all.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "pc/bios/bios.h"
 #include "pc/hw/fake_line.h"
@@ -184,6 +190,62 @@ TEST_P(OnEachBackend, CloseLeavesTheLineUp)
     EXPECT_EQ(line->Out, "");
     EXPECT_TRUE(line->Dtr);
     EXPECT_TRUE(line->Rts);
+}
+
+// A caller slower than the door, on a real host endpoint (a pipe of one page): when the port
+// closes, the host's queue is full and the device still holds what the host had no room for
+// (the INT 14h driver's buffer, the card's ring). The close's drain writes every byte.
+TEST_P(OnEachBackend, CloseWritesEverythingToASlowCaller)
+{
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    fcntl(out[1], F_SETPIPE_SZ, 4096);
+    std::string why;
+    std::unique_ptr<host::Line> endpoint = hw::test::FDLINE(in[0], out[1], &why);
+    ASSERT_TRUE(endpoint) << why;
+    switch (GetParam()) {
+    case Backend::Uart:
+        hw::ADDUART(0x3F8, 4, std::move(endpoint));
+        ASSERT_EQ(UARTOPEN(0, 38400, 0, 0), 0);
+        ASSERT_EQ(UARTLINE(0, 8), 0);
+        break;
+    case Backend::Digi: {
+        std::vector<std::unique_ptr<host::Line>> lines(hw::DigiChannels);
+        lines[3] = std::move(endpoint);
+        hw::ADDDIGIBOARD(hw::DigiDefaultSeg, hw::DigiDefaultPort, std::move(lines));
+        ASSERT_EQ(DIGIOPEN(int16_t(0xD000), 0x324, 3, 38400, 0, 8, 1), 0);
+        break;
+    }
+    case Backend::Int14: {
+        std::vector<std::unique_ptr<host::Line>> lines(2);
+        lines[1] = std::move(endpoint);
+        hw::ADDINT14(std::move(lines));
+        ASSERT_EQ(INT14OPEN(1, 38400, 0, 8, 1), 0);
+        break;
+    }
+    }
+    std::string text;
+    for (int i = 0; i < 200 * 1024; i++) text.push_back(char('A' + i % 23));
+    // The caller takes 1 KiB a millisecond, until it has everything or nothing came for 3 s.
+    std::string got;
+    std::thread caller([&] {
+        char buf[1024];
+        pollfd p = {out[0], POLLIN, 0};
+        while (got.size() < text.size() && poll(&p, 1, 3000) > 0) {
+            ssize_t n = read(out[0], buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, size_t(n));
+            usleep(1000);
+        }
+    });
+    COMPUTSTR(text);
+    COMCLOSE();
+    caller.join();
+    EXPECT_EQ(got.size(), text.size());
+    EXPECT_TRUE(got == text);
+    hw::RESET();
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
 }
 
 INSTANTIATE_TEST_SUITE_P(All, OnEachBackend,

@@ -69,12 +69,19 @@ namespace {
         if (!(CALL(uint16_t(0x0100 | byte)).AH() & 0x80)) return;
     }
 }
-}  // namespace
 
-void INT14TXBYTE(uint8_t byte)
+inline void SEND(uint8_t byte)
 {
     if (!(CALL(uint16_t(0x0100 | byte)).AH() & 0x80)) [[likely]] return;
     TXRETRY(byte);
+}
+}  // namespace
+
+void INT14TXBYTE(uint8_t byte) { SEND(byte); }
+
+void INT14TXSTR(const uint8_t* data, size_t n)
+{
+    for (size_t i = 0; i < n; i++) SEND(data[i]);
 }
 
 int16_t INT14RXCOUNT()

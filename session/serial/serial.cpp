@@ -54,7 +54,7 @@ void COMPUTSTR(std::string_view text)
     } else if (ActiveBackend == 1) {
         DIGITXSTR(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     } else {
-        for (char c : text) INT14TXBYTE(uint8_t(c));
+        INT14TXSTR(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     }
     hw::LINEBURSTEND();
 }
