@@ -1,9 +1,9 @@
 // ZMODEM through dsz against lrzsz's sz alone, on the same kind of line: a pty whose other end
 // is relayed to and from rz on pipes. Prints both times and their ratio (sz time / dsz time;
-// 1.0 means dsz costs nothing).
+// 1.0 means dsz costs nothing), the medians of rounds in which the two take turns to go first.
 //
-//   bench_dszpty [megabytes]      (default 16; the programs beside the benchmark's directory,
-//                                 or BIN_DIR)
+//   bench_dszpty [megabytes [rounds]]   (default 16 MB, 5 rounds; the programs beside the
+//                                       benchmark's directory, or BIN_DIR)
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -125,24 +125,43 @@ int main(int argc, char** argv) {
             f << block;
         }
     }
-    mkdir((root + "/rz1").c_str(), 0755);
-    mkdir((root + "/rz2").c_str(), 0755);
-    double direct = RUN({"sz", "-r", file}, {}, root + "/rz1");
-    double viaDsz = RUN({bin + "/dsz", "portx 3F8,4 ha both sz -r C:\\SEND.BIN"},
-                        {"PC_DRIVE_C=" + root, "PC_CURDRIVE=C", "PC_CWD_C=\\"}, root + "/rz2");
-    struct stat a{}, b{};
-    stat((root + "/rz1/SEND.BIN").c_str(), &a);
-    stat((root + "/rz2/SEND.BIN").c_str(), &b);
-    if (a.st_size != static_cast<off_t>(mb) << 20 || b.st_size != static_cast<off_t>(mb) << 20) {
-        std::printf("incomplete: sz %lld bytes, dsz %lld bytes received\n", static_cast<long long>(a.st_size),
-                    static_cast<long long>(b.st_size));
-        direct = viaDsz = -1;
+    // Rounds in which the two take turns to go first; medians are reported.
+    const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    std::vector<double> alone, viaDsz;
+    bool complete = true;
+    for (int round = 0; round < rounds && complete; ++round) {
+        std::filesystem::remove_all(root + "/rz1");
+        std::filesystem::remove_all(root + "/rz2");
+        mkdir((root + "/rz1").c_str(), 0755);
+        mkdir((root + "/rz2").c_str(), 0755);
+        auto sz = [&] { alone.push_back(RUN({"sz", "-r", file}, {}, root + "/rz1")); };
+        auto dsz = [&] {
+            viaDsz.push_back(RUN({bin + "/dsz", "portx 3F8,4 ha both sz -r C:\\SEND.BIN"},
+                                 {"PC_DRIVE_C=" + root, "PC_CURDRIVE=C", "PC_CWD_C=\\"}, root + "/rz2"));
+        };
+        if (round % 2 == 0) {
+            sz();
+            dsz();
+        } else {
+            dsz();
+            sz();
+        }
+        struct stat a{}, b{};
+        stat((root + "/rz1/SEND.BIN").c_str(), &a);
+        stat((root + "/rz2/SEND.BIN").c_str(), &b);
+        if (a.st_size != static_cast<off_t>(mb) << 20 || b.st_size != static_cast<off_t>(mb) << 20 ||
+            alone.back() < 0 || viaDsz.back() < 0) {
+            std::printf("incomplete: sz %lld bytes, dsz %lld bytes received\n", static_cast<long long>(a.st_size),
+                        static_cast<long long>(b.st_size));
+            complete = false;
+        }
     }
-    std::printf("ZMODEM %d MB over a pty: sz %.2f s, dsz %.2f s, ratio %.3f\n", mb, direct, viaDsz,
-                direct > 0 && viaDsz > 0 ? direct / viaDsz : 0.0);
+    const double direct = complete ? bench::MEDIAN(alone) : -1, through = complete ? bench::MEDIAN(viaDsz) : -1;
+    std::printf("ZMODEM %d MB over a pty, median of %d rounds: sz %.2f s, dsz %.2f s, ratio %.3f\n", mb, rounds,
+                direct, through, direct > 0 && through > 0 ? direct / through : 0.0);
     bench::RESULT("dsz: ZMODEM " + std::to_string(mb) + " MB, sz time / dsz time",
-                  direct > 0 && viaDsz > 0 ? bench::FIXED(direct / viaDsz, 3) : "failed", "-", "-");
+                  direct > 0 && through > 0 ? bench::FIXED(direct / through, 3) : "failed", "-", "-");
     std::string cleanup = "rm -rf '" + root + "'";
     if (std::system(cleanup.c_str()) != 0) return 1;
-    return direct > 0 && viaDsz > 0 ? 0 : 1;
+    return direct > 0 && through > 0 ? 0 : 1;
 }
