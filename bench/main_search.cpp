@@ -167,28 +167,41 @@ int main(int argc, char** argv)
             const synthcd::Made& m = made[c];
             const std::string cdRoot = root + "/cd-" + std::to_string(cd.entries);
             double best = 1e9, base = 1e9;
+            std::vector<double> ratios;
             long rss = 0;
-            // The best of several turns each: on a shared machine one turn can lose its core,
-            // and with every core busy most turns lose some of it.
+            // Each turn times the search and the baseline back to back, the two taking turns to
+            // go first, and gives one ratio; the figure is the median of the turns' ratios.
+            // On a shared machine one turn can lose its core, and with every core busy most
+            // turns lose some of it: the pair sees the same load, the median drops the outliers.
             const int turns = busy ? 7 : 5;
             for (int i = 0; i < turns; ++i) {
                 const std::string work = root + "/work" + std::to_string(i);
                 fs::remove_all(work);
+                double cpgrep = i % 2 ? BASELINE(cdRoot, root) : 0;
                 const Run r = SEARCH(work, cdRoot, m.ListFile);
                 if (r.Secs < 0) {
                     std::fprintf(stderr, "the search did not run through\n");
                     bench::RESULT("search / (cp + grep -i -F), " + how, "failed", "<= 1.5", "not met");
                     return 1;
                 }
+                if (i % 2 == 0) cpgrep = BASELINE(cdRoot, root);
+                if (cpgrep <= 0) {
+                    std::fprintf(stderr, "cp + grep did not run through\n");
+                    bench::RESULT("search / (cp + grep -i -F), " + how, "failed", "<= 1.5", "not met");
+                    return 1;
+                }
                 best = std::min(best, r.Secs);
+                base = std::min(base, cpgrep);
+                ratios.push_back(r.Secs / cpgrep);
                 rss = std::max(rss, r.MaxRssKb);
-                base = std::min(base, BASELINE(cdRoot, root));
             }
+            const double ratio = bench::MEDIAN(ratios);
             std::printf("%s, %-10s %ld entries, %.1f MB in 230 listings: search %.3f s, cp + grep -i -F "
-                        "%.3f s, ratio %.2f; peak memory of the search %ld KiB\n",
-                        how.c_str(), cd.what, m.Entries, m.Bytes / 1e6, best, base, best / base, rss);
+                        "%.3f s (the best turns), ratio %.2f (median of %d turns); peak memory of the "
+                        "search %ld KiB\n",
+                        how.c_str(), cd.what, m.Entries, m.Bytes / 1e6, best, base, ratio, turns, rss);
             bench::RESULT(std::string("search / (cp + grep -i -F), ") + cd.what + ", " + how,
-                          bench::FIXED(best / base, 2), "<= 1.5", bench::MET(best / base <= 1.5));
+                          bench::FIXED(ratio, 2), "<= 1.5", bench::MET(ratio <= 1.5));
             if (!busy) bench::RESULT(std::string("search peak memory, KiB, ") + cd.what, std::to_string(rss), "-", "-");
         }
     }
