@@ -96,8 +96,8 @@ TEST(NewCd, ToolsPrepareWhatTheDoorShows)
     ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
     p->CallerType("C\r");
     ASSERT_TRUE(p->WaitCaller("Games for two"));
+    ASSERT_TRUE(p->WaitCaller("Utilities"));
     EXPECT_TRUE(p->Caller().Contains("FRESH CD"));
-    EXPECT_TRUE(p->Caller().Contains("Utilities"));
     p->CallerType("1\r");
     ASSERT_TRUE(p->WaitCaller("Files listing for Subdirectory Games"));
     // The whole page stands once its prompt does.
