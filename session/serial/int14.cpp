@@ -70,9 +70,15 @@ namespace {
     }
 }
 
+// The send call with its registers in place: AH is read back where the call wrote AX, never
+// through a copy of all four, which would stall every byte on a store not yet forwarded.
 inline void SEND(uint8_t byte)
 {
-    if (!(CALL(uint16_t(0x0100 | byte)).AH() & 0x80)) [[likely]] return;
+    hw::Regs r;
+    r.AX = uint16_t(0x0100 | byte);
+    r.DX = uint16_t(ExtPort);
+    hw::INT14(r);
+    if (!(r.AH() & 0x80)) [[likely]] return;
     TXRETRY(byte);
 }
 }  // namespace
