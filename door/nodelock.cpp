@@ -67,8 +67,9 @@ void NODELOCK()
     // it is removed and made anew. The usual case, no w.now, costs one lookup.
     int f = FREECHAN();
     if (!dos::TRYOPEN(f, mark, dos::OpenMode::CreateNew)) {
+        // One that cannot be removed (read-only) faults here as access denied.
         dos::KILL(mark);  // refuses a missing name or a directory by itself
-        dos::OPEN(f, mark, dos::OpenMode::CreateNew);
+        dos::OPEN(f, mark, dos::OpenMode::Append);
     }
     dos::PRINTTO(f, "Wait", true);
     dos::CLOSE(f);
