@@ -47,6 +47,19 @@ inline double MEDIAN(std::vector<double> v)
     return v.empty() ? -1 : v[v.size() / 2];
 }
 inline std::string MET(bool met) { return met ? "met" : "not met"; }
+// Runs the two ways of one round, the first first in even rounds and second in odd ones, so
+// that neither always finds the caches and the load as the other left them.
+template <class A, class B>
+void INTURN(int round, A&& first, B&& second)
+{
+    if (round % 2 == 0) {
+        first();
+        second();
+    } else {
+        second();
+        first();
+    }
+}
 
 // Starts args (PATH is searched) in a session of its own, with in and out as standard input
 // and output (the null device for -1), standard error on the null device, the extra

@@ -204,15 +204,7 @@ int main(int argc, char** argv)
                 waitpid(d, nullptr, 0);
                 close(master);
             };
-            // Each goes first every other round, so that neither always finds the caches and
-            // the load as the other left them.
-            if (round % 2 == 0) {
-                alone();
-                door();
-            } else {
-                door();
-                alone();
-            }
+            bench::INTURN(round, alone, door);
             if (std::getenv("BENCH_VERBOSE"))
                 std::fprintf(stderr, "round %d: sz %.3f s, door %.3f s (whole %.3f s)\n", round + 1,
                              direct.back(), transfer.back(), whole.back());

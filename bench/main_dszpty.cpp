@@ -139,13 +139,7 @@ int main(int argc, char** argv) {
             viaDsz.push_back(RUN({bin + "/dsz", "portx 3F8,4 ha both sz -r C:\\SEND.BIN"},
                                  {"PC_DRIVE_C=" + root, "PC_CURDRIVE=C", "PC_CWD_C=\\"}, root + "/rz2"));
         };
-        if (round % 2 == 0) {
-            sz();
-            dsz();
-        } else {
-            dsz();
-            sz();
-        }
+        bench::INTURN(round, sz, dsz);
         struct stat a{}, b{};
         stat((root + "/rz1/SEND.BIN").c_str(), &a);
         stat((root + "/rz2/SEND.BIN").c_str(), &b);

@@ -177,14 +177,15 @@ int main(int argc, char** argv)
             for (int i = 0; i < turns; ++i) {
                 const std::string work = root + "/work" + std::to_string(i);
                 fs::remove_all(work);
-                double cpgrep = i % 2 ? BASELINE(cdRoot, root) : 0;
-                const Run r = SEARCH(work, cdRoot, m.ListFile);
+                double cpgrep = 0;
+                Run r;
+                bench::INTURN(i, [&] { r = SEARCH(work, cdRoot, m.ListFile); },
+                              [&] { cpgrep = BASELINE(cdRoot, root); });
                 if (r.Secs < 0) {
                     std::fprintf(stderr, "the search did not run through\n");
                     bench::RESULT("search / (cp + grep -i -F), " + how, "failed", "<= 1.5", "not met");
                     return 1;
                 }
-                if (i % 2 == 0) cpgrep = BASELINE(cdRoot, root);
                 if (cpgrep <= 0) {
                     std::fprintf(stderr, "cp + grep did not run through\n");
                     bench::RESULT("search / (cp + grep -i -F), " + how, "failed", "<= 1.5", "not met");
