@@ -172,6 +172,69 @@ inline pid_t TIMEDREADER(int master, size_t want, int report)
     _exit(0);
 }
 
+// One timed run to a raw pty of its own: writer(slave path) runs in a child, which ends with
+// exit code 0 after a good run; a reader on the master times want bytes (TIMEDREADER).
+// Seconds, -1 when the writer failed or the reader fell short.
+template <class Writer>
+double TOPTY(size_t want, Writer writer)
+{
+    Pty p = RAWPTY();
+    int rep[2];
+    if (pipe(rep) != 0) return -1;
+    pid_t reader = TIMEDREADER(p.Master, want, rep[1]);
+    pid_t child = fork();
+    if (child == 0) {
+        writer(p.Name);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    double s = -1;
+    if (read(rep[0], &s, sizeof s) != sizeof s) s = -1;
+    waitpid(reader, nullptr, 0);
+    close(p.Master);
+    close(p.Slave);
+    close(rep[0]);
+    close(rep[1]);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
+}
+
+// `cat file` writing to a pty, timed as TOPTY does.
+inline double CATTOPTY(const std::string& file, size_t bytes)
+{
+    return TOPTY(bytes, [&](const std::string& pty) {
+        int fd = open(pty.c_str(), O_WRONLY | O_NOCTTY);
+        dup2(fd, 1);
+        execlp("cat", "cat", file.c_str(), (char*)nullptr);
+        _exit(127);
+    });
+}
+
+// The output benchmarks' text: 80-column lines with CR LF, bytes of them.
+inline std::string TEXTLINES(size_t bytes)
+{
+    const std::string line =
+        "The quick brown fox jumps over the lazy dog; 0123456789 ABCDEFGHIJKLMNOPQRSTU\r\n";
+    std::string all;
+    while (all.size() < bytes) all += line;
+    all.resize(bytes);
+    return all;
+}
+
+// Writes text to a new temporary file (prefix + XXXXXX); its path.
+inline std::string TEMPFILE(const std::string& prefix, const std::string& text)
+{
+    std::string path = prefix + "XXXXXX";
+    int fd = mkstemp(path.data());
+    if (fd < 0) {
+        std::perror("mkstemp");
+        std::exit(1);
+    }
+    (void)!write(fd, text.data(), text.size());
+    close(fd);
+    return path;
+}
+
 inline std::string READ(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

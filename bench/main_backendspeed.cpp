@@ -34,20 +34,10 @@ enum class Kind { Cat, Uart, Digi, Int14 };
 // One run: the writer (cat, or a door-side child on the back end) and the reader.
 double RUN(Kind kind, const std::string& text, const std::string& file)
 {
-    bench::Pty p = bench::RAWPTY();
-    int rep[2];
-    if (pipe(rep) != 0) return -1;
-    pid_t reader = bench::TIMEDREADER(p.Master, text.size(), rep[1]);
-    pid_t writer = fork();
-    if (writer == 0) {
-        if (kind == Kind::Cat) {
-            int fd = open(p.Name.c_str(), O_WRONLY | O_NOCTTY);
-            dup2(fd, 1);
-            execlp("cat", "cat", file.c_str(), (char*)nullptr);
-            _exit(127);
-        }
+    if (kind == Kind::Cat) return bench::CATTOPTY(file, text.size());
+    return bench::TOPTY(text.size(), [&](const std::string& pty) {
         const char* var = kind == Kind::Uart ? "PC_COM1" : kind == Kind::Digi ? "PC_DIGI2" : "PC_INT14_1";
-        setenv(var, p.Name.c_str(), 1);
+        setenv(var, pty.c_str(), 1);
         setenv("PC_CONSOLE", "none", 1);
         char prog[] = "bench_backendspeed";
         char* argv[] = {prog, nullptr};
@@ -65,27 +55,7 @@ double RUN(Kind kind, const std::string& text, const std::string& file)
         Session.LocalMode = 0;
         for (size_t at = 0; at < text.size(); at += 82) COMPUTSTR(std::string_view(text).substr(at, 82));
         COMCLOSE();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(writer, &status, 0);
-    double s = -1;
-    if (read(rep[0], &s, sizeof s) != sizeof s) s = -1;
-    waitpid(reader, nullptr, 0);
-    close(p.Master);
-    close(p.Slave);
-    close(rep[0]);
-    close(rep[1]);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
-}
-
-std::string TEXT(size_t bytes)
-{
-    std::string line = "The quick brown fox jumps over the lazy dog; 0123456789 ABCDEFGHIJKLMNOPQRSTU\r\n";
-    std::string all;
-    while (all.size() < bytes) all += line;
-    all.resize(bytes);
-    return all;
+    });
 }
 
 }  // namespace
@@ -94,11 +64,8 @@ int main(int argc, char** argv)
 {
     double mib = argc > 1 ? std::atof(argv[1]) : 1.0;
     size_t bytes = size_t(mib * 1024 * 1024);
-    std::string text = TEXT(bytes);
-    char path[] = "/tmp/backendspeedXXXXXX";
-    int fd = mkstemp(path);
-    (void)!write(fd, text.data(), text.size());
-    close(fd);
+    std::string text = bench::TEXTLINES(bytes);
+    const std::string path = bench::TEMPFILE("/tmp/backendspeed", text);
     signal(SIGPIPE, SIG_IGN);
 
     struct Side {
@@ -121,7 +88,7 @@ int main(int argc, char** argv)
             s.Ratios.push_back(c / t);
         }
     }
-    unlink(path);
+    unlink(path.c_str());
     if (cats.empty()) {
         std::fprintf(stderr, "no round completed\n");
         return 1;

@@ -28,55 +28,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double REPORTED(pid_t reader, int report)
-{
-    double s = -1;
-    if (read(report, &s, sizeof s) != sizeof s) s = -1;
-    waitpid(reader, nullptr, 0);
-    return s;
-}
-
-std::string TEXT(size_t bytes)
-{
-    std::string line = "The quick brown fox jumps over the lazy dog; 0123456789 ABCDEFGHIJKLMNOPQRSTU\r\n";
-    std::string all;
-    while (all.size() < bytes) all += line;
-    all.resize(bytes);
-    return all;
-}
-
-double CAT(const std::string& file, size_t bytes)
-{
-    bench::Pty p = bench::RAWPTY();
-    int rep[2];
-    (void)!pipe(rep);
-    pid_t reader = bench::TIMEDREADER(p.Master, bytes, rep[1]);
-    pid_t cat = fork();
-    if (cat == 0) {
-        int fd = open(p.Name.c_str(), O_WRONLY | O_NOCTTY);
-        dup2(fd, 1);
-        execlp("cat", "cat", file.c_str(), (char*)nullptr);
-        _exit(127);
-    }
-    waitpid(cat, nullptr, 0);
-    double s = REPORTED(reader, rep[0]);
-    close(p.Master);
-    close(p.Slave);
-    close(rep[0]);
-    close(rep[1]);
-    return s;
-}
-
 // The door's side runs in a child of its own, as a door program would.
 double DOOR(const std::string& text, bool whole)
 {
-    bench::Pty p = bench::RAWPTY();
-    int rep[2];
-    (void)!pipe(rep);
-    pid_t reader = bench::TIMEDREADER(p.Master, text.size(), rep[1]);
-    pid_t door = fork();
-    if (door == 0) {
-        setenv("PC_COM1", p.Name.c_str(), 1);
+    return bench::TOPTY(text.size(), [&](const std::string& pty) {
+        setenv("PC_COM1", pty.c_str(), 1);
         setenv("PC_CONSOLE", "none", 1);
         char prog[] = "bench_linespeed";
         char* argv[] = {prog, nullptr};
@@ -93,16 +49,7 @@ double DOOR(const std::string& text, bool whole)
                 COMPUTSTR(line);
         }
         COMCLOSE();
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(door, &status, 0);
-    double s = REPORTED(reader, rep[0]);
-    close(p.Master);
-    close(p.Slave);
-    close(rep[0]);
-    close(rep[1]);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? s : -1;
+    });
 }
 
 // The local screen side alone: CONPRINT of the same lines with no line open (in this
@@ -131,11 +78,8 @@ int main(int argc, char** argv)
 {
     double mib = argc > 1 ? std::atof(argv[1]) : 1.0;
     size_t bytes = size_t(mib * 1024 * 1024);
-    std::string text = TEXT(bytes);
-    char path[] = "/tmp/linespeedXXXXXX";
-    int fd = mkstemp(path);
-    (void)!write(fd, text.data(), text.size());
-    close(fd);
+    std::string text = bench::TEXTLINES(bytes);
+    const std::string path = bench::TEMPFILE("/tmp/linespeed", text);
     signal(SIGPIPE, SIG_IGN);
 
     auto best = [](auto f) {
@@ -162,7 +106,7 @@ int main(int argc, char** argv)
         const std::string how = busy ? "busy" : "quiet";
         std::vector<double> cats, lines, wholes, lineRatio, wholeRatio;
         for (int i = 0; i < Rounds; i++) {
-            double c = CAT(path, bytes), l = DOOR(text, false), w = DOOR(text, true);
+            double c = bench::CATTOPTY(path, bytes), l = DOOR(text, false), w = DOOR(text, true);
             if (c <= 0 || l <= 0 || w <= 0) continue;
             cats.push_back(c);
             lines.push_back(l);
@@ -190,7 +134,7 @@ int main(int argc, char** argv)
     double screen = best([&] { return SCREENONLY(text, 82); });
     std::string coloured = COLOURED(bytes);
     double colour = best([&] { return SCREENONLY(coloured, 100); });
-    unlink(path);
+    unlink(path.c_str());
     std::printf("  screen model alone %7.1f MB/s (coloured lines %.1f MB/s)\n", rate(screen), rate(colour));
     return rc;
 }
