@@ -100,12 +100,8 @@ TEST_P(BackendRoad, MenuListingDownloadAndHangUp)
 
     // The tagged file by ZMODEM: rz gets it byte for byte.
     const size_t menus = p->CallerBytes().size();
-    p->CallerType("D\r");
-    ASSERT_TRUE(p->WaitCaller("Q Quit :"));
-    p->CallerType("Z\r");
     const std::string rzdir = h.Home.Root() + "/rz";
-    fs::create_directories(rzdir);
-    e2e::RzResult rz = e2e::ReceiveWithRz(*p, rzdir);
+    e2e::RzResult rz = e2e::ZmodemFromMenu(*p, rzdir);
     ASSERT_GT(rz.BytesIn, 0u) << rz.Log << p->Log();
     EXPECT_EQ(e2e::SLURP(rzdir + "/DATA.BIN"), h.Data) << rz.Log;
     ASSERT_TRUE(p->WaitCallerBytes("MAIN MENU", menus));

@@ -126,12 +126,8 @@ TEST(UserStat, DownloadOfThisVisitCounts)
     ASSERT_TRUE(p->WaitCaller("OPENING SCREEN ANSI"));
     p->CallerType("\r");
     ASSERT_TRUE(p->WaitCaller("MAIN MENU ANSI"));
-    p->CallerType("D\r");
-    ASSERT_TRUE(p->WaitCaller("Q Quit :"));
-    p->CallerType("Z\r");
     const std::string rzdir = h.Home.Root() + "/rz";
-    fs::create_directories(rzdir);
-    e2e::RzResult rz = e2e::ReceiveWithRz(*p, rzdir);
+    e2e::RzResult rz = e2e::ZmodemFromMenu(*p, rzdir);
     ASSERT_EQ(rz.ExitCode, 0) << rz.Log;
     ASSERT_EQ(fs::file_size(rzdir + "/DATA.BIN"), 2048u);
     ASSERT_TRUE(SHOWSTATS(*p, true, false));

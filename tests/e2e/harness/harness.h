@@ -354,5 +354,9 @@ struct RzMute {
 };
 RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::string> args = {},
                        Ms timeout = Ms(60000), Ms quiet = Ms(1000), RzMute mute = {});
+// The door's download of the tag list by ZMODEM from its main menu: D, the download screen,
+// Z, and rz receiving into dir (made when missing). No download screen: ExitCode -1 and Log
+// says so.
+RzResult ZmodemFromMenu(Program& p, const std::string& dir);
 
 }  // namespace e2e

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -237,6 +238,19 @@ RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::stri
     ss << f.rdbuf();
     res.Log = ss.str();
     return res;
+}
+
+RzResult ZmodemFromMenu(Program& p, const std::string& dir)
+{
+    p.CallerType("D\r");
+    if (!p.WaitCaller("Q Quit :")) {
+        RzResult none;
+        none.Log = "no download screen";
+        return none;
+    }
+    p.CallerType("Z\r");
+    std::filesystem::create_directories(dir);
+    return ReceiveWithRz(p, dir);
 }
 
 }  // namespace e2e

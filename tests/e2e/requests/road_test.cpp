@@ -141,12 +141,8 @@ TEST(RequestRoad, RequestFillCollectAndDownload)
     ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
     EXPECT_TRUE(h.Home.Exists("DOOR/1TAGLIST.DAT"));
     EXPECT_FALSE(h.Home.Exists("DOOR/1EXTREQ.FLA"));
-    p->CallerType("D\r");
-    ASSERT_TRUE(p->WaitCaller("Q Quit :"));
-    p->CallerType("Z\r");
     const std::string rzdir = h.Home.Root() + "/rz";
-    fs::create_directories(rzdir);
-    e2e::RzResult rz = e2e::ReceiveWithRz(*p, rzdir);
+    e2e::RzResult rz = e2e::ZmodemFromMenu(*p, rzdir);
     ASSERT_EQ(rz.ExitCode, 0) << rz.Log << p->Log();
     EXPECT_EQ(e2e::SLURP(rzdir + "/FOUND.BIN"), h.Data);
     ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
