@@ -30,18 +30,7 @@ Ran RUN(e2e::BbsHome& home, const std::string& prog, std::vector<std::string> ar
     std::string path = std::string(BIN_DIR) + ":" + TOOLS(home) + ":" +
                        (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
     env.insert(env.begin(), {"PATH", path});
-    e2e::Options o;
-    o.Path = e2e::Bin(prog);
-    o.Args = std::move(args);
-    o.Line = e2e::LineKind::None;
-    o.Console = e2e::ConsoleKind::None;
-    o.Env = std::move(env);
-    e2e::Program p(home, o);
-    Ran r;
-    if (!p.WaitExit()) return r;
-    r.Code = p.ExitCode();
-    r.Out = p.Log();
-    return r;
+    return e2e::RUNHEADLESS(home, prog, std::move(args), std::move(env));
 }
 
 Ran COMMAND(e2e::BbsHome& home, const std::string& line,

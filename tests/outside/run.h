@@ -10,10 +10,7 @@
 
 namespace outside_test {
 
-struct Ran {
-    int Code = -1;
-    std::string Out;   // standard output and error
-};
+using Ran = e2e::Ran;
 
 // A small program in dir: a /bin/sh script (the tests' own helpers; the interpreter under
 // test never calls a shell itself, the kernel runs the script).

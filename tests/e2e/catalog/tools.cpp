@@ -18,23 +18,8 @@ namespace fs = std::filesystem;
 Ran RUN(e2e::BbsHome& home, const std::string& prog, std::vector<std::string> args,
         const std::string& input, std::vector<std::pair<std::string, std::string>> env)
 {
-    static int n = 0;
-    const std::string in = home.Root() + "/stdin-" + std::to_string(++n);
-    e2e::SPIT(in, input);
     env.emplace_back("TZ", "UTC");
-    e2e::Options o;
-    o.Path = e2e::Bin(prog);
-    o.Args = std::move(args);
-    o.Line = e2e::LineKind::None;
-    o.Console = e2e::ConsoleKind::None;
-    o.Env = std::move(env);
-    o.StdinFile = in;
-    e2e::Program p(home, std::move(o));
-    Ran r;
-    EXPECT_TRUE(p.WaitExit());
-    r.Code = p.ExitCode();
-    r.Out = p.Log();
-    return r;
+    return e2e::RUNHEADLESS(home, prog, std::move(args), std::move(env), input);
 }
 
 void SETDATE(const std::string& hostPath, int year, int month, int day)

@@ -11,10 +11,7 @@
 
 namespace cattest {
 
-struct Ran {
-    int Code = -1;
-    std::string Out;   // standard output and error
-};
+using Ran = e2e::Ran;
 
 // Runs BIN_DIR/<prog> headless with args and the text as its standard input; TZ=UTC, so
 // that file dates set with SETDATE come out as given.

@@ -29,16 +29,10 @@ std::string BBS(std::string name, const std::string& desc) {
 std::string TOOL(e2e::BbsHome& home, const std::string& dir, const std::string& prog,
                  std::vector<std::string> args) {
     home.CurDir['C'] = "\\" + dir;
-    e2e::Options o;
-    o.Path = e2e::Bin(prog);
-    o.Args = std::move(args);
-    o.Line = e2e::LineKind::None;
-    o.Console = e2e::ConsoleKind::None;
-    e2e::Program p(home, std::move(o));
-    EXPECT_TRUE(p.WaitExit());
-    EXPECT_EQ(p.ExitCode(), 0);
+    const e2e::Ran r = e2e::RUNHEADLESS(home, prog, std::move(args));
+    EXPECT_EQ(r.Code, 0);
     home.CurDir['C'] = "\\DOOR";
-    return p.Log();
+    return r.Out;
 }
 
 TEST(NewCd, ToolsPrepareWhatTheDoorShows)

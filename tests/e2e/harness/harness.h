@@ -329,6 +329,18 @@ private:
     std::function<void(std::string_view)> divert_;
 };
 
+// ---- a program run to its end, headless --------------------------------------------------------
+struct Ran {
+    int Code = -1;
+    std::string Out;   // standard output and error
+};
+// Runs BIN_DIR/<prog> with no line and no console, with args, env (as Options::Env) and the
+// text input as its standard input (empty: nothing to read), and waits for its end (a run
+// that does not end is a test failure; Code is then -1).
+Ran RUNHEADLESS(BbsHome& home, const std::string& prog, std::vector<std::string> args,
+                std::vector<std::pair<std::string, std::string>> env = {},
+                const std::string& input = "");
+
 // ---- receiving files as the caller ------------------------------------------------------------
 // Runs lrzsz's rz (args e.g. {} for ZMODEM, {"--xmodem", "FILE"}, {"--ymodem"}) in dir, on pipes
 // relayed to and from the program's line. ZMODEM: rz starts when the sender's ZRQINIT arrives

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/e2e/harness/files.h"
+
 extern char** environ;
 
 namespace e2e {
@@ -465,6 +467,28 @@ std::string Program::Describe() const {
         // Collect what it wrote just before it ended.
         for (int i = 0; i < 3; ++i) Pump(i == 0 ? 0 : 10);
     }
+    return r;
+}
+
+Ran RUNHEADLESS(BbsHome& home, const std::string& prog, std::vector<std::string> args,
+                std::vector<std::pair<std::string, std::string>> env, const std::string& input)
+{
+    Options o;
+    o.Path = Bin(prog);
+    o.Args = std::move(args);
+    o.Line = LineKind::None;
+    o.Console = ConsoleKind::None;
+    o.Env = std::move(env);
+    if (!input.empty()) {
+        static int n = 0;
+        o.StdinFile = home.Root() + "/stdin-" + std::to_string(++n);
+        SPIT(o.StdinFile, input);
+    }
+    Program p(home, std::move(o));
+    Ran r;
+    EXPECT_TRUE(p.WaitExit()) << prog;
+    r.Code = p.ExitCode();
+    r.Out = p.Log();
     return r;
 }
 
