@@ -18,16 +18,6 @@ constexpr size_t CopyPiece = 4096;
 
 std::string STRFORM(int64_t n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
 
-std::string DEVICEOF(std::string_view path)
-{
-    if (path.size() >= 2 && path[1] == ':') {
-        char l = path[0];
-        if (l >= 'a' && l <= 'z') l = static_cast<char>(l - 'a' + 'A');
-        return std::string(1, l) + ":";
-    }
-    return std::string(1, dos::GETDRIVE()) + ":";
-}
-
 // Opens the source for reading as binary without ever creating it.
 int OPENSOURCE(std::string_view source)
 {
@@ -42,7 +32,7 @@ int OPENSOURCE(std::string_view source)
     int code = dos::LASTERROR().Code ? dos::LASTERROR().Code : dos::ErrFileNotFound;
     if (code != dos::ErrPathNotFound && code != dos::ErrInvalidDrive && code != dos::ErrBadName)
         code = dos::ErrFileNotFound;
-    std::string dev = DEVICEOF(source);
+    std::string dev = dos::DEVICEOF(source);
     dos::SETERROR(code, dev);
     throw dos::DosFault(code, dev, "File not found: " + std::string(source));
 }

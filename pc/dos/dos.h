@@ -93,6 +93,9 @@ std::optional<std::string> HOSTPATH(std::string_view dospath, bool existing = tr
 // The canonical DOS form "C:\DIR\NAME" of a path (drive and current directory applied).
 std::optional<std::string> FULLPATH(std::string_view dospath);
 
+// The device a DOS path names, as faults report it ("C:"): its drive, else the current one.
+std::string DEVICEOF(std::string_view dospath);
+
 // ---- drives and directories --------------------------------------------------------------
 char GETDRIVE();                         // current drive letter, 'A'..'Z'
 bool SETDRIVE(char letter);              // false (unchanged) when the drive is not mounted

@@ -65,6 +65,15 @@ std::string JOIN(const std::string& dir, const std::string& name) {
 }
 }  // namespace
 
+std::string DEVICEOF(std::string_view dospath) {
+    if (dospath.size() >= 2 && dospath[1] == ':') {
+        char l = dospath[0];
+        if (l >= 'a' && l <= 'z') l = static_cast<char>(l - 'a' + 'A');
+        return std::string(1, l) + ":";
+    }
+    return std::string(1, GETDRIVE()) + ":";
+}
+
 const DosError& LASTERROR() { return LastError; }
 void SETERROR(int code, std::string device) {
     if (code >= 19 && code <= 31) LastCritical = {code - 19, device};

@@ -13,16 +13,6 @@ namespace dos {
 
 namespace {
 
-std::string DRIVEOF(std::string_view dospath)
-{
-    if (dospath.size() >= 2 && dospath[1] == ':') {
-        char l = dospath[0];
-        if (l >= 'a' && l <= 'z') l = static_cast<char>(l - 'a' + 'A');
-        return std::string(1, l) + ":";
-    }
-    return std::string(1, GETDRIVE()) + ":";
-}
-
 // A write that fails for another reason than space is a write fault.
 int WRITECODE(int err)
 {
@@ -32,7 +22,7 @@ int WRITECODE(int err)
 
 [[noreturn]] void FAIL(int code, std::string_view dospath, std::string_view what)
 {
-    std::string dev = DRIVEOF(dospath);
+    std::string dev = DEVICEOF(dospath);
     SETERROR(code, dev);
     throw DosFault(code, dev, std::string(what) + " " + std::string(dospath));
 }
@@ -116,7 +106,7 @@ bool APPENDLINE(std::string_view dospath, std::string_view text)
     if (!host) return false;
     int fd = ::open(host->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) {
-        SETERROR(detail::ERRNOCODE(errno), DRIVEOF(dospath));
+        SETERROR(detail::ERRNOCODE(errno), DEVICEOF(dospath));
         return false;
     }
     while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
@@ -128,7 +118,7 @@ bool APPENDLINE(std::string_view dospath, std::string_view text)
         ssize_t w = ::write(fd, line.data() + done, line.size() - done);
         if (w < 0) {
             if (errno == EINTR) continue;
-            SETERROR(WRITECODE(errno), DRIVEOF(dospath));
+            SETERROR(WRITECODE(errno), DEVICEOF(dospath));
             ok = false;
             break;
         }
