@@ -96,12 +96,24 @@ std::optional<int> DORINFONODE(std::string_view file)
     std::string_view name = file.substr(start);
     size_t dot = name.find('.');
     if (dot == std::string_view::npos) return std::nullopt;
-    // DOS cuts the name to 8 characters: the digits are those of the file that is read.
+    // DOS cuts the name to 8 characters: the node is that of the file that is read.
     size_t end = std::min<size_t>(dot, 8);
+    if (end == 0) return std::nullopt;
+    // Nodes 10-35 are named by one letter, as BBS programs name them (DORINFOA.DEF is 10).
+    const char last = name[end - 1];
+    if (last >= 'A' && last <= 'Z') return 10 + (last - 'A');
+    if (last >= 'a' && last <= 'z') return 10 + (last - 'a');
     size_t b = end;
     while (b > 0 && name[b - 1] >= '0' && name[b - 1] <= '9') --b;
     if (b == end) return std::nullopt;
     return std::atoi(std::string(name.substr(b, end - b)).c_str());
+}
+
+std::string FULLNAME(std::string_view first, std::string_view last)
+{
+    std::string name = std::string(first) + " " + std::string(last);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
 }
 
 ConnectionParts CONNECTIONPARTS(std::string_view line5)
@@ -139,7 +151,7 @@ std::vector<std::string> DOORSYSLINES(const ConverterArgs& args, const DorinfoLi
         std::to_string(node),                 // 4
         args.PortRate,                        // 5
         "Y", "N", "Y", "Y",                   // 6-9
-        d[6] + " " + d[7],                    // 10 caller
+        FULLNAME(d[6], d[7]),                 // 10 caller
         d[8],                                 // 11 location
         "(555)555-0147", "(555)555-0147",     // 12, 13
         std::string(password),                // 14
@@ -154,7 +166,7 @@ std::vector<std::string> DOORSYSLINES(const ConverterArgs& args, const DorinfoLi
         "73", "577", "0", "1234",             // 28-31
         "07/04/60",                           // 32
         "C:\\tarnhome", "C:\\max\\misc",      // 33, 34
-        d[1] + " " + d[2],                    // 35 sysop
+        FULLNAME(d[1], d[2]),                 // 35 sysop
         "",                                   // 36
         "00:00",                              // 37
         "N", "N", "Y",                        // 38-40
@@ -207,7 +219,11 @@ void TARNDCN1(std::string_view tail)
         if (!node)
             throw ConversionFailed{"the file name " + TRIMMED(args.DorinfoFile) +
                                    " ends in no node number before its \".\""};
-        const DorinfoLines dorinfo = READDORINFO(args.DorinfoFile, LEADVALUE(args.LineCount));
+        const double count = LEADVALUE(args.LineCount);
+        if (!(count >= 1))
+            throw ConversionFailed{"the line count \"" + TRIMMED(args.LineCount) +
+                                   "\" reads no line of the DORINFOx.DEF file"};
+        const DorinfoLines dorinfo = READDORINFO(args.DorinfoFile, count);
         bool removed = false;
         if (!REMOVEDOORSYS(removed)) throw ConversionFailed{"cannot remove the old door.sys"};
 

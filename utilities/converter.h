@@ -21,10 +21,15 @@ ConverterArgs CONVERTERARGS(std::string_view tail);
 constexpr int DorinfoSlots = 13;
 using DorinfoLines = std::array<std::string, DorinfoSlots>;
 
-// The node number: the digits the file name ends with before its first "." (DORINFO1.DEF
-// gives 1, C:\BBS\DORINF10.DEF gives 10), the name cut to 8 characters as DOS cuts it;
-// nullopt when there are none.
+// The node number from the name before its first "." (cut to 8 characters as DOS cuts it):
+// a letter there is node 10-35 in either case (DORINFOA.DEF gives 10, DORINFOZ.DEF 35),
+// else the digits it ends with (DORINFO1.DEF gives 1, C:\BBS\DORINF10.DEF 10); nullopt
+// when it ends in neither.
 std::optional<int> DORINFONODE(std::string_view file);
+
+// A first and a last name joined by a blank, with no blank at the end (a BBS in alias mode
+// leaves the last name empty): THE DUDE, not "THE DUDE ".
+std::string FULLNAME(std::string_view first, std::string_view last);
 
 // DORINFO line 5 (2400 BAUD,N,8,1) taken apart: the rate and the data bits.
 struct ConnectionParts {

@@ -22,7 +22,7 @@ struct NodeCase {
     int Node;   // -1: none
 };
 class DorinfoNode : public ::testing::TestWithParam<NodeCase> {};
-TEST_P(DorinfoNode, DigitsBeforeTheDot)
+TEST_P(DorinfoNode, LetterOrDigitsBeforeTheDot)
 {
     std::optional<int> n = DORINFONODE(GetParam().File);
     EXPECT_EQ(n.value_or(-1), GetParam().Node) << GetParam().File;
@@ -32,9 +32,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NodeCase{"DORINFO1.DEF ", 1}, NodeCase{"DORINF10.DEF", 10},
                       NodeCase{"C:\\BBS.1\\DORINFO2.DEF", 2}, NodeCase{"D:DORINFO3.DEF", 3},
                       NodeCase{"DORINFO10.DEF", 1},   // DOS reads DORINFO1.DEF
-                      NodeCase{"DORINFO.DEF", -1}, NodeCase{"DORINFOS.DEF", -1},
+                      NodeCase{"DORINFOA.DEF", 10}, NodeCase{"DORINFOZ.DEF", 35},
+                      NodeCase{"dorinfoz.def", 35}, NodeCase{"C:\\BBS\\DORINFOs.DEF", 28},
+                      NodeCase{"DORINFOAB.DEF", 10},  // DOS reads DORINFOA.DEF
+                      NodeCase{"DORINFO_.DEF", -1}, NodeCase{"DORINFO1A.DEF", 1},
                       NodeCase{".DEF", -1}, NodeCase{"DORINFO1", -1}, NodeCase{"", -1}),
     [](const ::testing::TestParamInfo<NodeCase>& i) { return "Case" + std::to_string(i.index); });
+
+TEST(FullName, NoBlankAtTheEnd)
+{
+    EXPECT_EQ(FULLNAME("JOHN", "SMITH"), "JOHN SMITH");
+    EXPECT_EQ(FULLNAME("THE DUDE", ""), "THE DUDE");
+    EXPECT_EQ(FULLNAME("SAM", " "), "SAM");
+    EXPECT_EQ(FULLNAME("", ""), "");
+}
 
 TEST(ConnectionParts, RateBeforeTheBlankDataBitsAfterTheThirdSeparator)
 {

@@ -1,9 +1,11 @@
-// The drop-file converter end to end: the door.sys it writes from a BBS's DORINFO1.DEF with
-// the password setting, and the conversions that fail. (The door serving the caller of a
+// The drop-file converter end to end: the door.sys it writes from DORINFOx.DEF files as BBS
+// programs write them, with the password setting, and the conversions that fail. (The door serving the caller of a
 // converted drop file: tests/e2e/door/dropfile_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/e2e/harness/files.h"
 #include "tests/e2e/utilities/tools.h"
@@ -25,6 +27,71 @@ ToolRun CONVERT(std::string tail, bool fails = false)
     r.Env = {{"TZ", "UTC"}, {"PC_CLOCK_START", std::to_string(At2151)}};
     return r;
 }
+
+// The fixture's DORINFO lines with some changed, joined by `end`, the last one with or
+// without its line end.
+std::string DORINFO(const std::vector<std::pair<int, std::string>>& changes, const std::string& end,
+                    bool lastEnd = true, int count = 13)
+{
+    std::vector<std::string> lines = e2e::CRLFLINES(Dorinfo);
+    lines.resize(static_cast<size_t>(count));
+    for (const auto& [n, v] : changes) lines[static_cast<size_t>(n - 1)] = v;
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i)
+        text += lines[i] + (i + 1 < lines.size() || lastEnd ? end : "");
+    return text;
+}
+
+// The golden door.sys with some of its lines changed.
+std::string DOORSYS(const std::vector<std::pair<int, std::string>>& changes)
+{
+    std::vector<std::string> lines = e2e::CRLFLINES(Golden);
+    for (const auto& [n, v] : changes) lines[static_cast<size_t>(n - 1)] = v;
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    return text;
+}
+
+struct Shape {
+    const char* Name;
+    const char* File;                               // the drop file's name on the disk
+    std::string Text;
+    const char* Tail;
+    std::vector<std::pair<int, std::string>> Lines;   // door.sys lines that differ from golden
+};
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.Name; }
+
+class ConverterShapes : public ::testing::TestWithParam<Shape> {};
+
+TEST_P(ConverterShapes, WriteTheDoorSysOfTheCall)
+{
+    const Shape& s = GetParam();
+    e2e::BbsHome home;
+    home.WriteFile(std::string("BBS/") + s.File, s.Text);
+    tooltest::ToolOutput out;
+    ASSERT_TRUE(tooltest::RUNTOEND(home, CONVERT(s.Tail), &out));
+    EXPECT_EQ(home.ReadFile("BBS/door.sys").value_or(""), DOORSYS(s.Lines)) << out.Screen;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, ConverterShapes,
+    ::testing::Values(
+        Shape{"LfOnly", "DORINFO1.DEF", DORINFO({}, "\n"), "-DORINFO1.DEF -38400 -13", {}},
+        Shape{"NoLastLineEnd", "DORINFO1.DEF", DORINFO({}, "\r\n", false), "-DORINFO1.DEF -38400 -13", {}},
+        Shape{"TwelveLinesLfNoLastEnd", "DORINFO1.DEF", DORINFO({}, "\n", false, 12),
+              "-DORINFO1.DEF -38400 -12", {}},
+        Shape{"LowerCaseName", "dorinfo1.def", Dorinfo, "-dorinfo1.def -38400 -13", {}},
+        Shape{"AliasEmptyLastName", "DORINFO1.DEF", DORINFO({{7, "THE DUDE"}, {8, ""}}, "\r\n"),
+              "-DORINFO1.DEF -38400 -13", {{10, "THE DUDE"}}},
+        Shape{"EmptySysopLastName", "DORINFO1.DEF", DORINFO({{3, ""}}, "\n", false),
+              "-DORINFO1.DEF -38400 -13", {{35, "SAM"}}},
+        Shape{"LocalCall", "DORINFO1.DEF", DORINFO({{4, "COM0"}, {5, "0 BAUD,N,8,1"}}, "\r\n"),
+              "-DORINFO1.DEF -38400 -13", {{1, "COM0:"}, {2, "0"}}},
+        Shape{"NodeTenByLetter", "DORINFOA.DEF", Dorinfo, "-DORINFOA.DEF -38400 -13", {{4, "10"}}},
+        Shape{"NodeThirtyFiveLowerCase", "DORINFOz.DEF", DORINFO({}, "\n"), "-DORINFOz.DEF -38400 -13",
+              {{4, "35"}}},
+        Shape{"NodeTenByDigits", "DORINF10.DEF", Dorinfo, "-DORINF10.DEF -38400 -13", {{4, "10"}}}),
+    [](const ::testing::TestParamInfo<Shape>& i) { return std::string(i.param.Name); });
 
 TEST(Converter, PasswordComesFromTheSetting)
 {
@@ -68,7 +135,7 @@ TEST_P(ConverterFails, LeavesNoDoorSysAndSaysSo)
     e2e::BbsHome home;
     home.WriteDoorSys();                        // the last caller's drop file
     home.WriteFile("BBS/DORINFO1.DEF", Dorinfo);
-    home.WriteFile("BBS/DORINFO.DEF", Dorinfo);
+    home.WriteFile("BBS/DORINFO_.DEF", Dorinfo);
     home.WriteFile("BBS/DORINFO2", Dorinfo);
     tooltest::ToolOutput out;
     ASSERT_TRUE(tooltest::RUNTOEND(home, CONVERT(f.Tail, true), &out));
@@ -88,7 +155,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Failure{"EmptyFile", "--38400 -13", "no DORINFOx.DEF file or port rate"},
                       Failure{"MissingFile", "-DORINFO3.DEF -38400 -13", "cannot find DORINFO3.DEF"},
                       Failure{"TooFewLines", "-DORINFO1.DEF -38400 -14", "holds fewer lines than 14"},
-                      Failure{"NoNodeDigits", "-DORINFO.DEF -38400 -13", "ends in no node number"},
+                      Failure{"CountZero", "-DORINFO1.DEF -38400 -0", "line count \"0\" reads no line"},
+                      Failure{"CountEmpty", "-DORINFO1.DEF -38400", "line count \"\" reads no line"},
+                      Failure{"CountNotANumber", "-DORINFO1.DEF -38400 -ABC", "line count \"ABC\" reads no line"},
+                      Failure{"NoNodeCharacter", "-DORINFO_.DEF -38400 -13", "ends in no node number"},
                       Failure{"NoDot", "-DORINFO2 -38400 -13", "ends in no node number"}),
     [](const ::testing::TestParamInfo<Failure>& i) { return std::string(i.param.Name); });
 
