@@ -73,7 +73,11 @@ void STARTUP(int argc, char** argv);
 
 // The command tail as DOS gives it: arguments joined by single blanks, leading blanks
 // removed, a-z upper-cased, at most 126 characters (the room DOS has for it).
+constexpr size_t MaxTail = 126;
 const std::string& COMMANDTAIL();
+// True when a program started with this text as its command tail receives all of it (its
+// leading blanks aside): it fits in the room DOS has for a tail.
+bool TAILFITS(std::string_view tail);
 std::string MAKETAIL(const std::vector<std::string>& args);  // the rule, for tests
 
 // ---- names and paths -------------------------------------------------------------------
@@ -184,6 +188,11 @@ private:
 
 // Makes from replace to in one step (to need not be missing). Throws DosFault on failure.
 void REPLACEFILE(std::string_view from, std::string_view to);
+// Locks open file number n as a whole for this holder alone (the file itself, nothing beside
+// it), waiting while another holder has it; the lock goes with UNLOCKFILE(n) or CLOSE(n), and
+// with a holder that dies. Throws DosFault (6 invalid handle) when n is not open.
+void LOCKFILE(int n);
+void UNLOCKFILE(int n);
 // Commits file number n: its written bytes are on the disk when this returns.
 void COMMIT(int n);
 // Appends text + CR LF to the file (created when missing) in one write, under an exclusive
@@ -274,7 +283,8 @@ int MOVEFROMSTDIO(int fd);
 // its exit code (the error level; 128 + n for a child killed by signal n), or -1 when
 // COMSPEC cannot be run. Pending line output is flushed first. The child's standard input is the null device; its standard
 // output and error are copied into the local screen through the ANSI driver while the parent
-// waits (dropped when headless).
+// waits (dropped when headless). The records (TRACE) of the programs it runs go where the
+// parent's own go, not onto the screen.
 int SHELL(std::string_view line);
 
 // Runs the sysop's interactive shell ($SHELL, else /bin/sh) on the console's terminal, which
@@ -289,6 +299,7 @@ const std::string& PROGRAMDIR();
 // Writes "<program>: text" as one line on standard error (line breaks in text become blanks),
 // in one write, so that a headless node leaves its messages in the BBS's log. Nothing is
 // written when standard error is the caller's line or the terminal the console is drawn on.
+// A program run by SHELL writes its records where the program that ran it writes its own.
 void TRACE(std::string_view text);
 
 }  // namespace dos

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/ioctl.h>
 #include <termios.h>
 
@@ -32,7 +33,22 @@ namespace {
 std::string Tail;
 std::string ProgramDir;
 
-constexpr size_t MaxTail = 126;
+// The environment variable that hands a command line's programs the descriptor of the
+// running program's records ("fd:N"), or says that it keeps none ("none").
+const char* const LogVar = "PC_LOG";
+
+// Where this program's records go: the descriptor its parent handed on when it runs from a
+// command line, else standard error unless that is the caller's line or the console's
+// terminal; -1 for nowhere.
+int RECORDFD() {
+    if (const char* v = std::getenv(LogVar)) {
+        if (std::strncmp(v, "fd:", 3) != 0) return -1;
+        char* end = nullptr;
+        const long fd = std::strtol(v + 3, &end, 10);
+        return end != v + 3 && *end == '\0' && fd >= 0 && fd < 1024 ? static_cast<int>(fd) : -1;
+    }
+    return host::STDERRFREE() ? 2 : -1;
+}
 
 std::string SELFDIR() {
     char buf[4096];
@@ -81,6 +97,11 @@ void STARTUP(int argc, char** argv) {
 
 const std::string& COMMANDTAIL() { return Tail; }
 
+bool TAILFITS(std::string_view tail) {
+    size_t lead = tail.find_first_not_of(' ');
+    return lead == std::string_view::npos || tail.size() - lead <= MaxTail;
+}
+
 std::string MAKETAIL(const std::vector<std::string>& args) {
     std::string t;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -94,7 +115,8 @@ std::string MAKETAIL(const std::vector<std::string>& args) {
 }
 
 void TRACE(std::string_view text) {
-    if (!host::STDERRFREE()) return;
+    const int fd = RECORDFD();
+    if (fd < 0) return;
     char buf[4096];
     ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     std::string self = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "program";
@@ -113,7 +135,7 @@ void TRACE(std::string_view text) {
     while (!line.empty() && line.back() == ' ') line.pop_back();
     line += '\n';
     for (size_t done = 0; done < line.size();) {
-        const ssize_t w = ::write(2, line.data() + done, line.size() - done);
+        const ssize_t w = ::write(fd, line.data() + done, line.size() - done);
         if (w < 0 && errno == EINTR) continue;
         if (w <= 0) break;
         done += static_cast<size_t>(w);
@@ -202,11 +224,18 @@ int SHELL(std::string_view line) {
     std::string cs = comspec, flag = "/C", cmd(line);
     char* argv[] = {cs.data(), flag.data(), cmd.data(), nullptr};
     // The child's output comes through the pipe into our screen: it never takes the
-    // terminal itself.
+    // terminal itself. Its records (TRACE) go where ours go, on a descriptor it inherits, so
+    // that a node's log holds them and the screen does not.
+    const int records = RECORDFD();
+    const int handed = records >= 0 ? ::fcntl(records, F_DUPFD, 10) : -1;
+    const std::string logVar = std::string(LogVar) + "=";
     std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        if (std::string_view(*e).substr(0, 11) != "PC_CONSOLE=") env.emplace_back(*e);
+    for (char** e = environ; *e; ++e) {
+        const std::string_view v(*e);
+        if (v.substr(0, 11) != "PC_CONSOLE=" && v.substr(0, logVar.size()) != logVar) env.emplace_back(*e);
+    }
     env.emplace_back("PC_CONSOLE=none");
+    env.emplace_back(logVar + (handed >= 0 ? "fd:" + std::to_string(handed) : "none"));
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -214,6 +243,7 @@ int SHELL(std::string_view line) {
     int rc = ::posix_spawn(&pid, cs.c_str(), &fa, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&fa);
     ::close(p[1]);
+    if (handed >= 0) ::close(handed);
     if (rc != 0) {
         ::close(p[0]);
         SETERROR(ERRNOCODE(rc), "");

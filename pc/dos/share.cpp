@@ -93,6 +93,26 @@ void REPLACEFILE(std::string_view from, std::string_view to)
     if (::rename(src->c_str(), dst.c_str()) != 0) FAIL(detail::ERRNOCODE(errno), to, "Cannot rename to");
 }
 
+void LOCKFILE(int n)
+{
+    const int fd = ISOPEN(n) ? HOSTFD(n) : -1;
+    if (fd < 0) {
+        SETERROR(ErrBadHandle, "");
+        throw DosFault(ErrBadHandle, "", "Bad file number " + std::to_string(n));
+    }
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        SETERROR(ErrAccessDenied, "");
+        throw DosFault(ErrAccessDenied, "", "Cannot lock file number " + std::to_string(n));
+    }
+}
+
+void UNLOCKFILE(int n)
+{
+    const int fd = ISOPEN(n) ? HOSTFD(n) : -1;
+    if (fd >= 0) ::flock(fd, LOCK_UN);
+}
+
 void COMMIT(int n)
 {
     if (!ISOPEN(n)) return;
