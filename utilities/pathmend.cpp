@@ -33,6 +33,8 @@ public:
     {
         dos::OPEN(n_, dospath, dos::OpenMode::Update);
     }
+    // Waits until this run alone holds the file (other nodes' PATHMEND take the same lock).
+    void Lock() const { dos::LOCKFILE(n_); }
     ~UserFile() { dos::CLOSE(n_); }
     UserFile(const UserFile&) = delete;
     UserFile& operator=(const UserFile&) = delete;
@@ -128,19 +130,11 @@ void CREDITRECORD(UserFileRecord& r, int32_t k)
     r.SetKDownToday(add(r.KDownToday()));
 }
 
-std::string USERFILELOCK(std::string_view dospath)
-{
-    size_t slash = dospath.find_last_of("\\:");
-    size_t dot = dospath.find('.', slash == std::string_view::npos ? 0 : slash + 1);
-    return std::string(dospath.substr(0, dot)) + ".LCK";
-}
-
 bool CREDITUSERFILE(std::string_view dospath, std::string_view name, int32_t k)
 {
     if (name.empty()) return false;
-    dos::SharedLock lock;
-    lock.Take(USERFILELOCK(dospath));
     UserFile file(dospath);
+    file.Lock();
     const int64_t records = file.Records();
     std::vector<uint8_t> buf;
     for (int64_t first = 0; first < records; first += RecordsPerRead) {
@@ -168,23 +162,25 @@ void PATHMEND(std::string_view tail)
     }
     const MendArgs a = PARSEMENDARGS(tail);
     // The test runs before the drive of value 2 is made current: a directory without a drive
-    // is looked for on the drive current at the start, and that file is the one credited.
-    const std::string tested = a.Dir + "\\" + a.UserFile;
-    const auto full = dosdir::FILEEXISTS(tested) ? dos::FULLPATH(tested) : std::nullopt;
-    if (!full) {
+    // is looked for on the drive current at the start.
+    if (!dosdir::FILEEXISTS(a.Dir + "\\" + a.UserFile)) {
         SAYPAUSED("Your path/filename information is incorrect.  See TARN2DOR.CFG.");
         return;
     }
+    // The file credited is value 1 in the drive and directory made current after the test.
+    // Notes of a run that credits nobody go to the sysop's log only: the door's screen
+    // shows nothing of PATHMEND.
     try {
         dosdir::SETDRIVE(a.Drive);
         if (!dos::CHDIR(a.Dir)) {
             const dos::DosError& e = dos::LASTERROR();
             throw dos::DosFault(e.Code, e.Device, "Cannot change to directory " + a.Dir);
         }
+        const std::string file = dos::FULLPATH(a.UserFile).value_or(a.UserFile);
         if (a.UserName.empty()) {
-            dos::TOOLPRINT("PATHMEND: no caller's name given; nothing credited.");
-        } else if (!CREDITUSERFILE(*full, a.UserName, a.KBytes)) {
-            dos::TOOLPRINT("PATHMEND: no record of " + a.UserName + " in " + *full + "; nothing credited.");
+            dos::TRACE("no caller's name given; nothing credited.");
+        } else if (!CREDITUSERFILE(file, a.UserName, a.KBytes)) {
+            dos::TRACE("no record of " + a.UserName + " in " + file + "; nothing credited.");
         }
     } catch (const std::exception& e) {
         dos::TOOLPRINT("PATHMEND: " + std::string(e.what()) + "; nothing credited.");

@@ -46,13 +46,10 @@ bool RECORDMATCHES(const UserFileRecord& r, std::string_view name);
 void CREDITRECORD(UserFileRecord& r, int32_t k);
 
 // Credits the first record of name in the user file at dospath (which must exist; it is
-// never created) under an exclusive lock on the lock file beside it (the file's name with
-// the extension LCK), writing back only that record. False when no record matched.
-// A file that cannot be opened, read or written throws dos::DosFault.
+// never created) under an exclusive lock on the user file itself, writing back only that
+// record. False when no record matched. A file that cannot be opened, read or written
+// throws dos::DosFault.
 bool CREDITUSERFILE(std::string_view dospath, std::string_view name, int32_t k);
-
-// The lock file of a user file: the same DOS path with the extension LCK.
-std::string USERFILELOCK(std::string_view dospath);
 
 // The whole program on its command tail.
 void PATHMEND(std::string_view tail);

@@ -66,10 +66,4 @@ TEST(UserFileRecord, CountersAreLittleEndianAndStopAtTheirLimits)
     EXPECT_EQ(r.KDownTotal(), std::numeric_limits<int32_t>::min());
 }
 
-TEST(UserFileLock, BesideTheUserFile)
-{
-    EXPECT_EQ(USERFILELOCK("C:\\BBS\\USER.BBS"), "C:\\BBS\\USER.LCK");
-    EXPECT_EQ(USERFILELOCK("C:\\BBS.X\\USERS"), "C:\\BBS.X\\USERS.LCK");
-}
-
 }  // namespace

@@ -1,6 +1,7 @@
 // PATHMEND end to end on fixture user files: which record it credits, that nothing but that
-// record's two counters changes, what it says when it credits nobody, the file it opens when
-// the drive and the directory disagree, and two nodes crediting at the same moment.
+// record's two counters changes, what it says (and where) when it credits nobody, the file
+// it opens when the drive and the directory disagree, and nodes crediting at the same moment
+// with nothing left beside the user file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -65,6 +66,7 @@ struct MendCase {
     int Record;             // the record credited, -1 for none
     int32_t Kb;
     std::string Says;       // on the console; "" for silence
+    std::string Notes = {}; // on standard error only ("pathmend: ..."), the console silent
 };
 void PrintTo(const MendCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -84,6 +86,12 @@ TEST_P(Mend, CreditsOnlyTheWholeNamesCounters)
     } else {
         EXPECT_EQ(out.Screen.find_first_not_of(" \n"), std::string::npos) << out.Screen;
     }
+    if (!c.Notes.empty()) {
+        EXPECT_NE(out.Log.find("pathmend: " + c.Notes), std::string::npos) << out.Log;
+    } else {
+        EXPECT_EQ(out.Log, "");
+    }
+    EXPECT_EQ(home.ListDir("BBS"), std::vector<std::string>{"USERS"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -95,17 +103,17 @@ INSTANTIATE_TEST_SUITE_P(
         MendCase{"LongerNameIsNotAPrefix", ThreeUsers, "-USERS -C: -\\BBS -JOHN SMITHERS -5000", 0, 4, ""},
         MendCase{"FullNameField", ThreeUsers, "-USERS -C: -\\BBS -" + Name36 + " -4096", 2, 4, ""},
         MendCase{"NameLongerThanTheField", ThreeUsers, "-USERS -C: -\\BBS -" + Name36 + "X -4096", -1, 0,
-                 "no record of " + Name36 + "X"},
-        MendCase{"UnknownCaller", ThreeUsers, "-USERS -C: -\\BBS -JOHN SMIT -4096", -1, 0,
-                 "PATHMEND: no record of JOHN SMIT in C:\\BBS\\USERS; nothing credited."},
-        MendCase{"EmptyName", ThreeUsers, "-USERS -C: -\\BBS - -4096", -1, 0,
-                 "PATHMEND: no caller's name given; nothing credited."},
+                 "", "no record of " + Name36 + "X"},
+        MendCase{"UnknownCaller", ThreeUsers, "-USERS -C: -\\BBS -JOHN SMIT -4096", -1, 0, "",
+                 "no record of JOHN SMIT in C:\\BBS\\USERS; nothing credited.\n"},
+        MendCase{"EmptyName", ThreeUsers, "-USERS -C: -\\BBS - -4096", -1, 0, "",
+                 "no caller's name given; nothing credited.\n"},
         MendCase{"TailIsNoRecord", RECORD("SAM", 1, 1, 1) + RECORD("JOHN SMITH", 2, 5, 5).substr(0, 100),
-                 "-USERS -C: -\\BBS -JOHN SMITH -4096", -1, 0, "no record of JOHN SMITH"},
+                 "-USERS -C: -\\BBS -JOHN SMITH -4096", -1, 0, "", "no record of JOHN SMITH"},
         MendCase{"OneRecordAndATail", RECORD("JOHN SMITH", 1, 7, 7) + std::string(100, 'x'),
                  "-USERS -C: -\\BBS -JOHN SMITH -4096", 0, 4, ""},
         MendCase{"ShorterThanARecord", RECORD("JOHN SMITH", 1, 7, 7).substr(0, 239),
-                 "-USERS -C: -\\BBS -JOHN SMITH -4096", -1, 0, "no record of JOHN SMITH"},
+                 "-USERS -C: -\\BBS -JOHN SMITH -4096", -1, 0, "", "no record of JOHN SMITH"},
         MendCase{"EmptyTail", ThreeUsers, "", -1, 0,
                  "Your path/filename information is incorrect.  Please check it.  Thanks."},
         MendCase{"MissingUserFile", ThreeUsers, "-USER.BBS -C: -\\BBS -JOHN SMITH -4096", -1, 0,
@@ -133,21 +141,36 @@ TEST(MendFile, ReadOnlyUserFileIsLeftAlone)
               std::string::npos) << out.Log;
 }
 
-TEST(MendFile, CreditsTheFileItTestedWhenTheDriveDisagrees)
+TEST(MendFile, CreditsTheFileOfTheDriveItMakesCurrent)
 {
-    // The directory has no drive: the test looks on the drive current at the start (C:), so
-    // C:\MAX\USER.BBS is the file credited, though D: is made current afterwards.
+    // The directory has no drive: the test looks on the drive current at the start (C:), then
+    // D: is made current and D:\MAX\USER.BBS is the file credited.
     e2e::BbsHome home;
     home.AddDrive('D');
     const std::string file = RECORD("JOHN SMITH", 1, 0, 0);
     home.WriteFile("MAX/USER.BBS", file);
     home.WriteFile("MAX/USER.BBS", file, 'D');
     ToolOutput out;
-    ASSERT_TRUE(tooltest::RUNTOEND(
-        home, MEND("-USER.BBS -D: -\\MAX -JOHN SMITH -4096"),
-        &out));
-    EXPECT_EQ(home.ReadFile("MAX/USER.BBS").value_or(""), CREDITED(file, 0, 4)) << out.Screen;
-    EXPECT_EQ(home.ReadFile("MAX/USER.BBS", 'D').value_or(""), file);
+    ASSERT_TRUE(tooltest::RUNTOEND(home, MEND("-USER.BBS -D: -\\MAX -JOHN SMITH -4096"), &out));
+    EXPECT_EQ(home.ReadFile("MAX/USER.BBS", 'D').value_or(""), CREDITED(file, 0, 4)) << out.Screen;
+    EXPECT_EQ(home.ReadFile("MAX/USER.BBS").value_or(""), file);
+    EXPECT_EQ(home.ListDir("MAX", 'D'), std::vector<std::string>{"USER.BBS"});
+    EXPECT_EQ(home.ListDir("MAX"), std::vector<std::string>{"USER.BBS"});
+}
+
+TEST(MendFile, MissingFileOfTheCurrentDriveIsNotCreated)
+{
+    // The test finds C:\MAX\USER.BBS; D:\MAX holds none: nothing is credited or created.
+    e2e::BbsHome home;
+    home.AddDrive('D');
+    home.MakeDir("MAX", 'D');
+    const std::string file = RECORD("JOHN SMITH", 1, 0, 0);
+    home.WriteFile("MAX/USER.BBS", file);
+    ToolOutput out;
+    ASSERT_TRUE(tooltest::RUNTOEND(home, MEND("-USER.BBS -D: -\\MAX -JOHN SMITH -4096"), &out));
+    EXPECT_EQ(home.ListDir("MAX", 'D'), std::vector<std::string>{});
+    EXPECT_EQ(home.ReadFile("MAX/USER.BBS").value_or(""), file);
+    EXPECT_NE(out.Log.find("nothing credited"), std::string::npos) << out.Log;
 }
 
 TEST(MendFile, NodesCreditingAtOnceLoseNothing)
@@ -161,15 +184,15 @@ TEST(MendFile, NodesCreditingAtOnceLoseNothing)
             home, MEND("-USERS -C: -\\BBS -JOHN SMITH -1024")));
     for (auto& p : runs) ASSERT_TRUE(p->WaitExit());
     EXPECT_EQ(home.ReadFile("BBS/USERS").value_or(""), CREDITED(ThreeUsers, 1, Nodes));
-    EXPECT_TRUE(home.Exists("BBS/USERS.LCK"));
+    EXPECT_EQ(home.ListDir("BBS"), std::vector<std::string>{"USERS"});
 }
 
 TEST(MendFile, WaitsWhileAnotherNodeHoldsTheLock)
 {
     e2e::BbsHome home;
     home.WriteFile("BBS/USERS", ThreeUsers);
-    home.WriteFile("BBS/USERS.LCK", "");
-    int fd = ::open(home.Host("BBS/USERS.LCK").c_str(), O_RDWR | O_CLOEXEC);
+    // Another node holds the user file itself.
+    int fd = ::open(home.Host("BBS/USERS").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
     auto p = tooltest::RUNTOOL(home, MEND("-USERS -C: -\\BBS -JOHN SMITH -1024"));
