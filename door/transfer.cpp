@@ -246,10 +246,16 @@ void RUNMEND(const DownloadItem& item)
         LOCALNOTE("PATHMEND not run: the caller's name holds < > | % - or a control character.");
         return;
     }
+    const std::string args = MENDARGS(DoorConfig.UserFileName, DoorConfig.UserFileDrive,
+                                      DoorConfig.UserFileDir, Session.UserName, item.Size);
+    // A command tail that DOS would cut would credit a wrong amount, or another file.
+    if (!dos::TAILFITS(args)) {
+        LOCALNOTE(item.Entry.Name + " not credited: PATHMEND's command line is over " +
+                  std::to_string(dos::MaxTail) + " characters.");
+        return;
+    }
     const std::string pmnd = MENDBATCHNAME();
-    WRITELINES(pmnd, MENDBATCH(DoorConfig.HomeDrive, DoorConfig.HomeDir,
-                               MENDARGS(DoorConfig.UserFileName, DoorConfig.UserFileDrive,
-                                        DoorConfig.UserFileDir, Session.UserName, item.Size)));
+    WRITELINES(pmnd, MENDBATCH(DoorConfig.HomeDrive, DoorConfig.HomeDir, args));
     int rc = dos::SHELL(pmnd);
     ENTERHOME();
     if (rc < 0) {

@@ -65,5 +65,6 @@ void OKFLAGCLEAR();
 void RECORDOK(const DownloadItem& item);
 // A failed send: the failed-download log.
 void RECORDBAD(const DownloadItem& item);
-// PATHMEND for a sent file (not for the sysop, not for a name MENDNAMEOK refuses).
+// PATHMEND for a sent file (not for the sysop, not for a name MENDNAMEOK refuses, not when
+// its command line does not fit in a DOS command tail: the sysop's note says so).
 void RUNMEND(const DownloadItem& item);

@@ -233,6 +233,26 @@ TEST_F(Transfer, MendBatchOnlyForNamesItCanCarry)
     EXPECT_EQ(SLURP(Capture + ".lines"), "1pmnd.bat\n");
 }
 
+TEST_F(Transfer, MendBatchOnlyForACommandLineThatFits)
+{
+    // "-USERS -C: -" + dir + " -John Smith -4096000": 126 characters run, 127 would reach
+    // PATHMEND cut to "-409600".
+    CaptureCommand(0);
+    Session.UserName = "John Smith";
+    for (const size_t length : {size_t(126), size_t(127), size_t(200)}) {
+        SCOPED_TRACE(length);
+        std::filesystem::remove(Capture);
+        DoorConfig.UserFileDir = "\\" + std::string(length - 34, 'D');
+        ASSERT_EQ(MENDARGS(DoorConfig.UserFileName, DoorConfig.UserFileDrive, DoorConfig.UserFileDir,
+                           Session.UserName, 4096000).size(), length);
+        RUNMEND(ITEM("A.ZIP", 4096000));
+        EXPECT_EQ(EXISTS(Capture), length <= 126);
+        EXPECT_FALSE(EXISTS(HomeFile("1pmnd.bat")));
+        const std::string note = "A.ZIP not credited: PATHMEND's command line is over 126 characters.";
+        EXPECT_EQ(ROWTEXT(23).find(note) != std::string::npos, length > 126) << ROWTEXT(23);
+    }
+}
+
 TEST_F(Transfer, ZipStampOnlyOnNamesEndingZip)
 {
     SPIT(HomeFile("NOTE.TXT"), "The sysop's comment\r\n");

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -358,5 +359,71 @@ TEST(DownloadHangUp, AHugeTagListIsNotReadOnForACallerWhoIsGone)
     EXPECT_LT(std::chrono::steady_clock::now() - dropped, std::chrono::milliseconds(3000));
     EXPECT_FALSE(h.Home.Exists("UTIL/GONE.TXT", 'D'));
 }
+
+// Crediting that cannot be done right: the sysop reads why in the node's log (standard error),
+// the door's screen shows nothing of PATHMEND, and the download log keeps its form.
+struct Uncredited {
+    const char* Name;
+    std::string UserDir;    // slot 10, the directory of the BBS user file on C:
+    std::string Users;      // the user file there
+    std::string Note;       // the line in the node's log
+};
+void PrintTo(const Uncredited& c, std::ostream* os) { *os << c.Name; }
+
+// A directory that makes PATHMEND's command line "-USERS -C: -" + dir + " -JOHN SMITH -30001"
+// 127 characters long: DOS would cut the byte count to 3000.
+std::string LONGDIR()
+{
+    std::string dir = "\\BBS";
+    while (dir.size() + 9 <= 96) dir += "\\USERFILE";
+    dir += "\\" + std::string(96 - dir.size() - 1, 'U');
+    return dir;
+}
+
+class DownloadUncredited : public ::testing::TestWithParam<Uncredited> {};
+
+TEST_P(DownloadUncredited, TheSysopsLogSaysWhy)
+{
+    const Uncredited& c = GetParam();
+    DownloadHome h({"DATA.BIN"}, true);
+    std::string cfg = *h.Home.ReadFile("DOOR/tarn2dor.cfg");
+    cfg = std::regex_replace(cfg, std::regex("\n\\\\BBS\r\n"), "\n" + c.UserDir + "\r\n");
+    h.Home.WriteFile("DOOR/tarn2dor.cfg", cfg);
+    std::string host = c.UserDir;
+    std::replace(host.begin(), host.end(), '\\', '/');
+    h.Home.Remove("BBS/USERS");
+    h.Home.WriteFile(host + "/USERS", c.Users);
+    ASSERT_EQ(std::string("-USERS -C: -" + LONGDIR() + " -JOHN SMITH -30001").size(), 127u);
+    const std::vector<std::string> beside = h.Home.ListDir(host);
+
+    auto p = h.Start("", 10);
+    ASSERT_TRUE(p->WaitCaller("OPENING SCREEN"));
+    p->CallerType("\r");
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
+    e2e::RzResult rz = e2e::ZmodemFromMenu(*p, h.Home.Root() + "/rz");
+    ASSERT_EQ(rz.ExitCode, 0) << rz.Log;
+    ASSERT_TRUE(p->WaitUntil([&] { return p->Log().find(c.Note) != std::string::npos; }, c.Note));
+    EXPECT_EQ(h.Home.ReadFile(host + "/USERS").value_or(""), c.Users);
+    EXPECT_EQ(h.Home.ListDir(host), beside);
+    auto log = LINES(h.Home.ReadFile("DOOR/DL.LOG").value_or(""));
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_TRUE(std::regex_match(
+        log[0], std::regex(R"(JOHN SMITH \d\d:\d\d:\d\d \d\d-\d\d-\d{4} D:\\UTIL\\DATA\.BIN Z OK)")))
+        << log[0];
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
+    p->CallerType("Q\r");
+    ASSERT_TRUE(p->WaitExit());
+    // PATHMEND's own text never reached the door's screen.
+    EXPECT_EQ(p->Console().Raw().find("no record"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadUncredited,
+    ::testing::Values(
+        Uncredited{"NoRecordOfTheCaller", "\\BBS", USERFILE(100, 7).substr(0, 240),
+                   "pathmend: no record of JOHN SMITH in C:\\BBS\\USERS; nothing credited.\n"},
+        Uncredited{"CommandLineTooLong", LONGDIR(), USERFILE(100, 7),
+                   "tarn2dor: DATA.BIN not credited: PATHMEND's command line is over 126 characters.\n"}),
+    [](const ::testing::TestParamInfo<Uncredited>& i) { return std::string(i.param.Name); });
 
 }  // namespace
