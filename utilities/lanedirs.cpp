@@ -38,8 +38,8 @@ void MAKEDIR(const std::string& dir)
     }
 }
 
-// Asks until the answer is a number of nodes from 0 to MaxNodes; nullopt for an empty
-// answer (or the end of the input).
+// Asks until the answer is a number of nodes from 1 to MaxNodes (its fraction dropped);
+// nullopt for an empty answer (or the end of the input).
 std::optional<double> ASKNODES()
 {
     for (;;) {
@@ -47,6 +47,13 @@ std::optional<double> ASKNODES()
         if (answer.find_first_not_of(' ') == std::string::npos) return std::nullopt;
         std::optional<double> n = NODEANSWER(answer);
         if (!n) continue;
+        if (*n >= 0 && *n < 1) {
+            dos::TOOLBEEP();
+            dos::TOOLCOLOR(12);
+            dos::TOOLPRINT("You must specify at least 1 node for me to work correctly.");
+            dos::TOOLCOLOR(7);
+            continue;
+        }
         if (*n < 0 || *n >= MaxNodes + 1) {
             dos::TOOLPRINT("Please give a number of nodes from 1 to " + std::to_string(MaxNodes) + ".");
             continue;
@@ -62,8 +69,14 @@ std::optional<double> NODEANSWER(std::string_view answer)
     size_t i = 0;
     while (i < answer.size() && answer[i] == ' ') ++i;
     if (i < answer.size() && (answer[i] == '+' || answer[i] == '-')) ++i;
-    if (i < answer.size() && answer[i] == '.') ++i;
-    if (i >= answer.size() || answer[i] < '0' || answer[i] > '9') return std::nullopt;
+    bool digits = false, dot = false;
+    for (; i < answer.size() && answer[i] != ' '; ++i) {
+        if (answer[i] >= '0' && answer[i] <= '9') digits = true;
+        else if (answer[i] == '.' && !dot) dot = true;
+        else return std::nullopt;
+    }
+    while (i < answer.size() && answer[i] == ' ') ++i;
+    if (!digits || i < answer.size()) return std::nullopt;
     return LEADVALUE(answer);
 }
 
@@ -105,15 +118,6 @@ void LANEDIRS(std::string_view tail)
     const std::optional<double> n = ASKNODES();
     if (!n) {
         dos::TOOLPRINT("No number of nodes given: nothing made.");
-        return;
-    }
-    if (*n == 0) {
-        dos::TOOLBEEP();
-        dos::TOOLCOLOR(12);
-        dos::TOOLPRINT("You must specify at least 1 node for me to work correctly.");
-        dos::TOOLPRINT("");
-        dos::TOOLPRINT("Thanks!");
-        dos::TOOLCOLOR(7);
         return;
     }
     try {

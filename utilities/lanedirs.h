@@ -10,8 +10,8 @@
 // The most nodes LANEDIRS makes directories for (node numbers up to three digits).
 constexpr int MaxNodes = 999;
 
-// An answer to the number-of-nodes question: the number it begins with (blanks before it
-// allowed, a sign and a fraction too), nullopt when it begins with none.
+// An answer to the number-of-nodes question: the number it is (blanks around it allowed, a
+// sign and a fraction too), nullopt when it is not a number as a whole ("3abc", "abc").
 std::optional<double> NODEANSWER(std::string_view answer);
 
 // Slot 5 of the door configuration's lines; nullopt when there are fewer than five slots.
