@@ -3,7 +3,7 @@
 //   dsz portx <base>,<irq> ha both sx <file>        (XMODEM)
 //   dsz portx <base>,<irq> ha both sx -k <file>     (XMODEM-1K)
 //   dsz portx <base>,<irq> ha both sb -k <file>     (YMODEM)
-// It reaches the very endpoint the session's line is on (docs/ARCHITECTURE.md, "The transfer
+// It reaches the very endpoint the session's line is on (docs/decisions/transfer.md, "The transfer
 // program's line") and runs lrzsz's sender of that name with standard input and output on it.
 // Exit code 0 after a completed send, 1 or more after a failed one (2: bad command line or
 // file, 3: no line, otherwise the sender's own code).

@@ -1,6 +1,6 @@
 // The archiver and the extractor the door runs, on libzip.
 //
-// pkzip -v archive   lists the archive (layout in docs/ARCHITECTURE.md): the comment, a header
+// pkzip -v archive   lists the archive (layout in docs/decisions/outside.md): the comment, a header
 //                    line beginning " Length", separator lines holding " ------", one line per
 //                    member holding "--w-" with the name from the sixth character after it to
 //                    the end of the line ("/" only in names under a directory), the totals;

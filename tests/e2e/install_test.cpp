@@ -49,6 +49,8 @@ TEST(Install, TheInstalledTreeRunsTheDoorOnItsSampleBbs)
     ASSERT_TRUE(fs::exists(share + "/cds/SHARE"));
     ASSERT_TRUE(fs::exists(prefix + "/share/doc/tarn2dor/SYSOP.md"));
     ASSERT_TRUE(fs::exists(prefix + "/share/doc/tarn2dor/ARCHITECTURE.md"));
+    // The guide points to its decision files; they are installed beside it.
+    ASSERT_TRUE(fs::exists(prefix + "/share/doc/tarn2dor/decisions/transfer.md"));
 
     // The sysop's copy of the sample BBS, with a remote caller on node 1.
     const std::string bbs = scratch.Root() + "/srv";
