@@ -1,11 +1,13 @@
 // A line endpoint in memory, for tests of the device models and the serial back ends.
 #pragma once
 
+#include <chrono>
 #include <cstdlib>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pc/host/line.h"
@@ -40,6 +42,10 @@ public:
     void Write(uint8_t byte) override { S->Out.push_back(char(byte)); }
     void Flush() override {}
     void Drain(int) override {}
+    // As a host endpoint whose peer takes nothing: the wait for room lasts its time.
+    void WaitOutput(int max_ms) override {
+        if (!Cts() && max_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(max_ms));
+    }
     bool Carrier() override { return S->Carrier; }
     bool Cts() override { return S->Cts && S->Out.size() < S->CtsDropsAt; }
     void SetModem(bool dtr, bool rts) override { S->Dtr = dtr, S->Rts = rts; }

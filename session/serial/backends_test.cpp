@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pc/bios/bios.h"
+#include "pc/dos/dos.h"
 #include "pc/hw/fake_line.h"
 #include "pc/hw/hw.h"
 #include "session/serial/serial.h"
@@ -178,6 +179,26 @@ TEST_P(OnEachBackend, LostCarrierEndsTheProgram)
         };
         EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "") << r.what;
     }
+}
+
+// A caller who stays connected but takes nothing (each look for room waits its millisecond,
+// as on a host endpoint): the send gives up after StallSeconds of session time, as a lost
+// carrier, with a line for the sysop. On the clock scaled 1000 times the minute is 60 ms.
+TEST_P(OnEachBackend, ACallerWhoReadsNothingEndsTheSessionAfterAMinute)
+{
+    auto run = [&] {
+        setenv("PC_CLOCK_SCALE", "1000", 1);
+        char prog[] = "backends_test";
+        char* argv[] = {prog, nullptr};
+        dos::STARTUP(1, argv);
+        auto line = Open();
+        line->Cts = false;
+        // More than the card's transmit ring and the driver's buffer hold.
+        COMPUTSTR(std::string(8192, 'x'));
+        std::exit(3);  // not reached: the session ends first
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0),
+                "has taken no output for 60 seconds; the session ends as a lost carrier");
 }
 
 // Closing marks the port closed and leaves the line up: nothing more goes out.

@@ -128,9 +128,13 @@ void DIGITXBYTE(uint8_t byte)
     SETB(p, byte);
     uint16_t q = uint16_t(p + 1);
     if (q > W(uint16_t(blk + BlkTxLast))) q = W(uint16_t(blk + BlkTxFirst));
-    for (long n = 1; STEADY(uint16_t(blk + BlkTxGet)) == q; n++)
+    for (long n = 1; STEADY(uint16_t(blk + BlkTxGet)) == q; n++) {
+        // The card sends nothing on: a caller who reads nothing ends the session in time.
+        TXSTALL();
         if (n >= DigiTries) return;  // the ring stays full: the byte is dropped
+    }
     SETW(uint16_t(blk + BlkTxPut), q);
+    TXTAKEN();
 }
 
 void DIGITXSTR(const uint8_t* data, size_t n)
@@ -158,6 +162,7 @@ void DIGITXSTR(const uint8_t* data, size_t n)
         uint16_t q = uint16_t(p + take);
         if (q > last) q = first;
         SETW(uint16_t(blk + BlkTxPut), q);
+        TXTAKEN();
     }
 }
 

@@ -58,36 +58,59 @@ int16_t INT14RATE(int32_t rate, int16_t parity, int16_t databits, int16_t stopbi
 uint8_t INT14STATUS() { return CALL(0x0300).AL(); }
 
 namespace {
-// The tries after a refused first one.
-[[gnu::noinline]] void TXRETRY(uint8_t byte)
+// Whether the last byte sent was dropped: a refusal right after it goes on with the same
+// stall, any other begins a new one.
+bool LastDropped = false;
+
+// The tries after a refused first one; true when the byte is dropped. after: the byte
+// before this one was dropped (the line has taken nothing since that stall began).
+[[gnu::noinline]] bool TXRETRY(uint8_t byte, bool after)
 {
+    if (!after) TXTAKEN();
     for (long n = 1;; n++) {
         // Refused: with the carrier gone the caller has left, and the session ends here
         // rather than calling on for every byte that follows.
         if (!(INT14STATUS() & 0x80)) CARRIERLOST();
-        if (n >= Int14Tries) return;
-        if (!(CALL(uint16_t(0x0100 | byte)).AH() & 0x80)) return;
+        // With the carrier up a caller who reads nothing ends the session in time.
+        TXSTALL();
+        if (n >= Int14Tries) return true;
+        if (!(CALL(uint16_t(0x0100 | byte)).AH() & 0x80)) {
+            TXTAKEN();
+            return false;
+        }
     }
 }
 
 // The send call with its registers in place: AH is read back where the call wrote AX, never
 // through a copy of all four, which would stall every byte on a store not yet forwarded.
-inline void SEND(uint8_t byte)
+// True when the driver took the byte at once.
+inline bool SEND(uint8_t byte)
 {
     hw::Regs r;
     r.AX = uint16_t(0x0100 | byte);
     r.DX = uint16_t(ExtPort);
     hw::INT14(r);
-    if (!(r.AH() & 0x80)) [[likely]] return;
-    TXRETRY(byte);
+    return !(r.AH() & 0x80);
 }
 }  // namespace
 
-void INT14TXBYTE(uint8_t byte) { SEND(byte); }
+void INT14TXBYTE(uint8_t byte)
+{
+    LastDropped = SEND(byte) ? false : TXRETRY(byte, LastDropped);
+}
 
 void INT14TXSTR(const uint8_t* data, size_t n)
 {
-    for (size_t i = 0; i < n; i++) SEND(data[i]);
+    // Kept in a register: the loop stores nothing for a byte the driver takes at once.
+    bool dropped = LastDropped;
+    for (size_t i = 0; i < n; i++) {
+        if (SEND(data[i])) [[likely]] {
+            dropped = false;
+            continue;
+        }
+        dropped = TXRETRY(data[i], dropped);
+    }
+    LastDropped = dropped;
 }
 
 int16_t INT14RXCOUNT()

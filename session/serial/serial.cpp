@@ -4,7 +4,10 @@
 // COMRXPEEK and COMSTATUS.
 #include "session/serial/serial.h"
 
+#include <string>
+
 #include "pc/bios/bios.h"
+#include "pc/dos/dos.h"
 #include "pc/hw/hw.h"
 #include "session/serial/digi.h"
 #include "session/serial/int14.h"
@@ -24,6 +27,26 @@ hw::Handler SavedVector = nullptr;
 uint8_t RxRing[RxRingSize];
 int16_t RxHead = 0;
 int16_t RxTail = 0;
+
+namespace {
+// When the line last stopped taking output (session seconds); below 0 while it takes it.
+double StallSince = -1;
+}  // namespace
+
+void TXSTALL()
+{
+    const double now = dos::MONOSECONDS();
+    if (StallSince < 0) {
+        StallSince = now;
+    } else if (now - StallSince >= StallSeconds) {
+        StallSince = -1;
+        dos::TRACE("The caller has taken no output for " + std::to_string(StallSeconds) +
+                   " seconds; the session ends as a lost carrier");
+        CARRIERLOST();
+    }
+}
+
+void TXTAKEN() { StallSince = -1; }
 
 void CARRIERCHECK()
 {

@@ -83,3 +83,14 @@ uint8_t COMSTATUS();
 
 // What INPUTPENDING gives for a waiting NUL byte: pending, with character code 0.
 constexpr int16_t PendingNul = 0x100;
+
+// Seconds of session time that the line may take no output while the carrier stays up (a
+// caller who stays connected but reads nothing: clear to send low, the card's transmit ring
+// or the driver's buffer full) before the session ends as a lost carrier. The same on every
+// back end.
+constexpr int StallSeconds = 60;
+// Inside the back ends. TXSTALL: a send found the line taking nothing; once it has taken
+// nothing for StallSeconds since the stall began, the session ends through CARRIERLOST (with
+// a line on standard error). TXTAKEN: the line took a byte, the stall is over.
+void TXSTALL();
+void TXTAKEN();

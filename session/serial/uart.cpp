@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "pc/dos/dos.h"
 #include "pc/hw/hw.h"
 #include "session/serial/serial.h"
 #include "session/serial/uart.h"
@@ -103,19 +102,15 @@ uint8_t UARTMODEMSTATUS() { return IN(Msr); }
 
 void UARTSEND(uint8_t byte)
 {
-    double lowSince = -1;
     while (true) {
         uint8_t msr = IN(Msr);
         if (!(msr & 0x80)) CARRIERLOST();
         if (msr & 0x10) break;
         // Clear to send stays low: wait for the line, but not for ever.
-        double now = dos::MONOSECONDS();
-        if (lowSince < 0)
-            lowSince = now;
-        else if (now - lowSince >= CtsTimeoutSeconds)
-            CARRIERLOST();
+        TXSTALL();
         hw::LINEWAIT(50);
     }
+    TXTAKEN();
     while (!(IN(Lsr) & 0x20))
         if (!(IN(Msr) & 0x80)) CARRIERLOST();
     OUT(Rbr, byte);

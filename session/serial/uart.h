@@ -9,7 +9,3 @@ void UARTSEND(uint8_t byte); // waits for CTS and an empty holding register, the
 void UARTSENDSTR(std::string_view text);  // every byte as UARTSEND
 int16_t UARTRXEMPTY();       // COMINEMPTY of this back end
 void UARTCLOSE();            // interrupts and FIFO off, IRQ masked, vector restored
-
-// Seconds a send waits for clear to send while the carrier stays up before the session
-// ends as a lost line.
-constexpr int CtsTimeoutSeconds = 60;

@@ -142,4 +142,58 @@ TEST(CallerLineE2E, NoUartAtTheBase)
     EXPECT_EQ(p.CallerBytes(), "");
 }
 
+// A caller who stays connected but reads nothing, on each back end: once the line's queues
+// are full the program's send waits, and after 60 seconds of session time the session ends
+// as a lost carrier with a line on standard error, on the DigiBoard and INT 14h as on the
+// UART. The clock runs 60 times faster: the minute is a second.
+struct Backend {
+    const char* Name;
+    const char* Interface;  // session configuration line 5
+    const char* Channel;    // line 8
+    const char* LineVar;
+};
+void PrintTo(const Backend& b, std::ostream* os) { *os << b.Name; }
+
+class StalledCaller : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(StalledCaller, EndsAsALostCarrierAfterAMinute)
+{
+    const Backend& b = GetParam();
+    BbsHome home;
+    home.WriteDoorSys(DoorSys());
+    Options o;
+    o.Path = e2e::TestBin("lineprobe");
+    o.Args = {home.WriteSessionCfg(SessionCfg()
+                                       .Set(e2e::sc::Interface, b.Interface)
+                                       .Set(e2e::sc::DigiChannel, b.Channel)
+                                       .Set(e2e::sc::DszPort, "FLOOD"))};
+    o.LineVar = b.LineVar;
+    o.Console = e2e::ConsoleKind::None;
+    o.ClockScale = 60;
+    Program p(home, o);
+    // The flood's beginning, kept off the caller's screen (it would only scroll).
+    std::string head;
+    p.DivertLine([&](std::string_view bytes) {
+        if (head.size() < 4096) head.append(bytes);
+    });
+    ASSERT_TRUE(p.WaitUntil([&] { return head.find("Flooding") != std::string::npos; },
+                            "the flood"));
+    p.HoldLine(true);
+    const auto held = std::chrono::steady_clock::now();
+    ASSERT_TRUE(p.WaitExit());
+    // Never before the minute: the stall begins only once the queues are full.
+    EXPECT_GE(std::chrono::steady_clock::now() - held, std::chrono::milliseconds(1000));
+    EXPECT_EQ(p.ExitCode(), 0);
+    EXPECT_NE(p.Log().find("lineprobe: The caller has taken no output for 60 seconds; the "
+                           "session ends as a lost carrier\n"),
+              std::string::npos)
+        << p.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(All, StalledCaller,
+                         ::testing::Values(Backend{"Uart", "STANDARD", "0", "PC_COM1"},
+                                           Backend{"DigiBoard", "DIGIBOARD", "3", "PC_DIGI3"},
+                                           Backend{"Int14", "INT14/EBIOS", "2", "PC_INT14_2"}),
+                         [](const ::testing::TestParamInfo<Backend>& i) { return i.param.Name; });
+
 }  // namespace

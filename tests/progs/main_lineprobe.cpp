@@ -6,6 +6,7 @@
 //          and shows "Got <count> <FNV-1a hash in hex>", then ECHO
 //   CHAIN  the first run hands the session to itself (a flag file tells the runs apart);
 //          the second says "Second run" and does ECHO
+//   FLOOD  says "Flooding", then sends numbered lines until the session ends
 #include <cstdio>
 #include <string>
 
@@ -51,6 +52,11 @@ int main(int argc, char** argv)
         char hex[16];
         std::snprintf(hex, sizeof hex, "%08x", hash);
         PRINTLINE("Got " + std::to_string(count) + " " + hex, 0, 1);
+    }
+    if (action == "FLOOD") {
+        PRINTLINE("Flooding", 0, 1);
+        for (long n = 1;; n++)
+            PRINTLINE("Line " + std::to_string(n) + " " + std::string(60, '='), 0, 1);
     }
     if (action == "CHAIN") {
         if (!dos::EXISTS("CHAINED.FLG")) {

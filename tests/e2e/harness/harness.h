@@ -267,6 +267,9 @@ public:
     // Closes the harness's end of the line (hang-up). Further CallerType calls are ignored.
     void DropLine();
     bool LineUp() const { return lineFd_ >= 0; }
+    // The caller stops reading (true) or reads again (false): while held the harness leaves
+    // what arrives on the line unread, so the program's output piles up in the line's queues.
+    void HoldLine(bool held) { lineHeld_ = held; }
 
     // ---- the sysop's end ----
     void SysopType(std::string_view utf8);       // plain keys as the terminal sends them
@@ -324,6 +327,7 @@ private:
     int exitCode_ = -1;
     int lineFd_ = -1, lineWrFd_ = -1;      // harness's end (read; write if different)
     int lineSlaveFd_ = -1;                 // pty slave kept open by the harness
+    bool lineHeld_ = false;                // HoldLine: the line is not read
     int conFd_ = -1, conSlaveFd_ = -1;
     std::string linePath_, conPath_, logPath_;
     std::function<void(std::string_view)> divert_;

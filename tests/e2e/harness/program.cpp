@@ -267,7 +267,7 @@ bool Program::Running() {
 }
 
 void Program::ReadLine() {
-    if (lineFd_ < 0) return;
+    if (lineFd_ < 0 || lineHeld_) return;
     char buf[4096];
     for (;;) {
         ssize_t n = read(lineFd_, buf, sizeof buf);
@@ -306,7 +306,7 @@ void Program::ReadConsole() {
 void Program::Pump(int ms) {
     pollfd fds[2];
     int nfds = 0;
-    if (lineFd_ >= 0) fds[nfds++] = {lineFd_, POLLIN, 0};
+    if (lineFd_ >= 0 && !lineHeld_) fds[nfds++] = {lineFd_, POLLIN, 0};
     if (conFd_ >= 0) fds[nfds++] = {conFd_, POLLIN, 0};
     if (nfds > 0) {
         poll(fds, nfds, ms);
