@@ -197,8 +197,11 @@ bool CHAIN(std::string_view program, std::string_view tail) {
     argv.push_back(name.data());
     if (!t.empty()) argv.push_back(t.data());
     argv.push_back(nullptr);
+    host::CONSOLEHANDOFF();
     ::execv(path->c_str(), argv.data());
-    SETERROR(ERRNOCODE(errno), DEVICE(st.Current));
+    const int err = errno;
+    host::CONSOLEHANDBACK();
+    SETERROR(ERRNOCODE(err), DEVICE(st.Current));
     return false;
 }
 

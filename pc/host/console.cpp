@@ -442,6 +442,19 @@ void CONSOLERESUME() {
     CONSOLEDRAW();
 }
 
+void CONSOLEHANDOFF() {
+    if (!Con.Open || Con.Suspended) return;
+    set_term(Con.Term);
+    std::fflush(Con.Out);
+    reset_shell_mode();
+}
+
+void CONSOLEHANDBACK() {
+    if (!Con.Open || Con.Suspended) return;
+    set_term(Con.Term);
+    reset_prog_mode();
+}
+
 void CONSOLEBELL() {
     if (!CONSOLEOPEN() || Con.Suspended) return;
     set_term(Con.Term);

@@ -36,6 +36,13 @@ int CONSOLEOUTFD();              // its output descriptor (a DOS shell's standar
 // Leaves the terminal to a child (the sysop's DOS shell) and takes it back.
 void CONSOLESUSPEND();
 void CONSOLERESUME();
+// Before the program is replaced by the next one (a chain): the terminal gets back the
+// modes it had when the console was opened, so the next program starts from them (and
+// gives them back in its turn, to the sysop's shell at F5 and when it ends) as the first one
+// did; the screen stays as it is. CONSOLEHANDBACK: the replacement failed, the program goes
+// on with its console.
+void CONSOLEHANDOFF();
+void CONSOLEHANDBACK();
 void CONSOLEBELL();
 // A console tool without a terminal reads its keys from standard input (STDINKEYS(true)):
 // the console's pump and poll then serve standard input. STDINENDED: its end was reached.

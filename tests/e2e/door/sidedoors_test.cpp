@@ -3,9 +3,13 @@
 // tail and directory), the idle limit at their waits, and a door that cannot be found.
 #include <gtest/gtest.h>
 
+#include <termios.h>
+
+#include <cstdio>
 #include <filesystem>
 
 #include "tests/e2e/door/doorhome.h"
+#include "tests/e2e/harness/files.h"
 
 namespace fs = std::filesystem;
 
@@ -171,6 +175,64 @@ TEST(RecentDownloads, FromTheDoorsMenuAndBackToItWithAnEmptyTagList)
     ASSERT_TRUE(p->WaitExit());
     EXPECT_EQ(p->ExitCode(), 0);
     EXPECT_FALSE(h.Home.Exists("DOOR/ERR.LOG"));
+}
+
+// A terminal's modes as the flags that matter to the sysop (echo, canonical input, output
+// line ends, ...), for comparing and for a readable failure.
+std::string MODES(const termios& t)
+{
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "iflag %x oflag %x cflag %x lflag %x", unsigned(t.c_iflag),
+                  unsigned(t.c_oflag), unsigned(t.c_cflag), unsigned(t.c_lflag));
+    return buf;
+}
+
+// The same from stty -g's saved form ("iflag:oflag:cflag:lflag:cc...", hexadecimal).
+std::string MODES(const std::string& saved)
+{
+    unsigned i = 0, o = 0, c = 0, l = 0;
+    if (std::sscanf(saved.c_str(), "%x:%x:%x:%x", &i, &o, &c, &l) != 4) return "unreadable " + saved;
+    termios t{};
+    t.c_iflag = i, t.c_oflag = o, t.c_cflag = c, t.c_lflag = l;
+    return MODES(t);
+}
+
+// The door hands the session to a side door and back (two programs in its place on the
+// sysop's terminal): the F5 shell starts in the terminal's own modes, and after Q the
+// terminal has them back, as before the first program started.
+TEST(RecentDownloads, TheSysopsTerminalKeepsItsModesAcrossTheChainAndInTheShell)
+{
+    DoorHome h(true);
+    h.Home.WriteFile("DOOR/DL.LOG", LOG(20));
+    const std::string seen = h.Home.Root() + "/shell-modes";
+    const std::string shell = h.Home.Root() + "/shell";
+    e2e::SPIT(shell, "#!/bin/sh\nstty -g > '" + seen + ".tmp' && mv '" + seen + ".tmp' '" + seen +
+                         "'\n");
+    fs::permissions(shell, fs::perms::owner_all);
+    e2e::Options o;
+    o.Path = e2e::Bin("tarn2dor");
+    o.Args = {h.Cfg};
+    o.Env = {{"SHELL", shell}};
+    e2e::Program p(h.Home, o);
+    const std::string before = MODES(p.ConsoleModesAtStart());
+    ASSERT_TRUE(p.WaitCaller("OPENING SCREEN ANSI"));
+    p.CallerType("\r");
+    ASSERT_TRUE(p.WaitCaller("MAIN MENU ANSI"));
+    p.CallerType("E\r");
+    ASSERT_TRUE(p.WaitCaller("F20.ZIP"));
+    p.CallerType(" ");
+    ASSERT_TRUE(p.WaitCaller("OPENING SCREEN ANSI"));
+    p.CallerType("\r");
+    ASSERT_TRUE(p.WaitCaller("MAIN MENU ANSI"));
+    p.SysopKey(e2e::Key::F5);
+    ASSERT_TRUE(p.WaitUntil([&] { return fs::exists(seen); }, "the shell's stty -g"));
+    EXPECT_EQ(MODES(e2e::SLURP(seen)), before);
+    p.CallerType("Q\r");
+    ASSERT_TRUE(p.WaitExit());
+    EXPECT_EQ(p.ExitCode(), 0);
+    auto after = p.ConsoleModes();
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(MODES(*after), before);
 }
 
 TEST(RecentDownloads, AMissingDoorEndsTheSessionCleanly)

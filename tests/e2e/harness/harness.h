@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <cstdint>
@@ -278,6 +279,10 @@ public:
     // Closes the harness's end of the console's terminal: a hang-up of the sysop's terminal
     // (the program, whose controlling terminal it is, gets SIGHUP).
     void DropConsole();
+    // The console terminal's modes (as its program sees them) when the program was started,
+    // and now (nullopt without a console pty).
+    const termios& ConsoleModesAtStart() const { return conStart_; }
+    std::optional<termios> ConsoleModes() const;
 
     // ---- waiting (each polls both ends, so neither side blocks on a full pty) ----
     // Reads whatever is waiting at either end, waiting up to ms for the first bytes.
@@ -329,6 +334,7 @@ private:
     int lineSlaveFd_ = -1;                 // pty slave kept open by the harness
     bool lineHeld_ = false;                // HoldLine: the line is not read
     int conFd_ = -1, conSlaveFd_ = -1;
+    termios conStart_{};
     std::string linePath_, conPath_, logPath_;
     std::function<void(std::string_view)> divert_;
 };

@@ -124,7 +124,10 @@ void Program::Start(BbsHome& home) {
         SetNonBlock(lineFd_);
         SetNonBlock(lineWrFd_);
     }
-    if (opts_.Console == ConsoleKind::Pty) OpenPty(conFd_, conSlaveFd_, conPath_, false, true);
+    if (opts_.Console == ConsoleKind::Pty) {
+        OpenPty(conFd_, conSlaveFd_, conPath_, false, true);
+        tcgetattr(conSlaveFd_, &conStart_);
+    }
 
     logPath_ = home.Root() + "/program-" + std::to_string(getpid()) + "-" +
                std::to_string(g_logCounter++) + ".log";
@@ -232,6 +235,12 @@ void Program::CloseLine() {
     CloseFd(lineFd_);
     CloseFd(lineWrFd_);
     CloseFd(lineSlaveFd_);
+}
+
+std::optional<termios> Program::ConsoleModes() const {
+    termios t{};
+    if (conSlaveFd_ < 0 || tcgetattr(conSlaveFd_, &t) != 0) return std::nullopt;
+    return t;
 }
 
 void Program::DropConsole() {
