@@ -2,10 +2,17 @@
 // daily allowance and the error log line.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "door/config.h"
 #include "door/errexit.h"
+#include "pc/dos/dos.h"
 
 namespace {
 
@@ -188,6 +195,42 @@ TEST(ErrorLog, LineForm)
               "Error  0 in device:  on 01-02-2027::23:59:59");
     EXPECT_EQ(ERRORLOGLINE(112, "C:", "12-21-2026", "10:00:00"),
               "Error  112 in device: C: on 12-21-2026::10:00:00");
+}
+
+// The error exit's line: the session's last critical device error when one came, whatever
+// call failed after it; without one, the DOS error of the call that failed, and its device.
+TEST(ErrorLog, NamesTheCriticalErrorElseTheFailedCall)
+{
+    struct Case {
+        const char* what;
+        bool critical;
+        const char* line;
+    };
+    for (const Case& c : {Case{"a path not found", false, "Error  3 in device: C: on "},
+                          Case{"after a read fault on E:", true, "Error  11 in device: E: on "}}) {
+        SCOPED_TRACE(c.what);
+        char tmpl[] = "/tmp/errlogXXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        const std::string root = tmpl;
+        auto run = [&] {
+            ::setenv("PC_DRIVE_C", root.c_str(), 1);
+            ::setenv("PC_CONSOLE", "none", 1);
+            ::setenv("PC_CLOCK_SCALE", "100", 1);
+            char prog[] = "config_test";
+            char* argv[] = {prog, nullptr};
+            dos::STARTUP(1, argv);
+            DoorConfig.ErrorLogPath = "C:\\ERR.LOG";
+            if (c.critical) dos::SETERROR(dos::ErrReadFault, "E:");
+            GUARDED([] { throw dos::DosFault(dos::ErrPathNotFound, "C:", "Path not found: C:\\X\\Y"); });
+            std::exit(3);  // not reached
+        };
+        EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "Path not found: C:.X.Y");
+        std::ifstream in(root + "/ERR.LOG");
+        std::stringstream log;
+        log << in.rdbuf();
+        EXPECT_EQ(log.str().rfind(c.line, 0), 0u) << log.str();
+        std::filesystem::remove_all(root);
+    }
 }
 
 }  // namespace

@@ -15,21 +15,34 @@ std::string ERRORLOGLINE(int code, std::string_view device, std::string_view dat
            "::" + std::string(time);
 }
 
-void ERREXIT()
+void ERRORLOG(int code, std::string_view device)
 {
+    if (DoorConfig.ErrorLogPath.empty()) return;
     try {
-        // The log line is written even when the home cannot be made current: a log named by
-        // a full path still gets it. It names the last critical device error, not the call
-        // that failed.
-        GOHOME();
-        if (!DoorConfig.ErrorLogPath.empty()) {
-            const dos::DosError& e = dos::LASTCRITICAL();
-            dos::APPENDLINE(DoorConfig.ErrorLogPath,
-                            ERRORLOGLINE(e.Code & 0xFF, e.Device, dos::DATESTR(), dos::TIMESTR()));
-        }
+        dos::APPENDLINE(DoorConfig.ErrorLogPath,
+                        ERRORLOGLINE(code & 0xFF, device, dos::DATESTR(), dos::TIMESTR()));
     } catch (...) {
-        // The log line is lost; the return to the BBS still follows.
+        // The log line is lost.
     }
+}
+
+void ERREXIT(int code, std::string_view device)
+{
+    std::string dev(device);
+    // A critical device error names the device that failed the session, whatever call came
+    // after it; without one, the DOS error of the call that failed.
+    const dos::DosError& critical = dos::LASTCRITICAL();
+    if (!critical.Device.empty()) {
+        code = critical.Code;
+        dev = critical.Device;
+    }
+    // The log line is written even when the home cannot be made current: a log named by a
+    // full path still gets it.
+    try {
+        GOHOME();
+    } catch (...) {
+    }
+    ERRORLOG(code, dev);
     RETURNTOBBS();
 }
 
@@ -40,6 +53,7 @@ void GUARDED(void (*body)())
         return;
     } catch (const dos::DosFault& f) {
         dos::TRACE(f.what());
+        ERREXIT(f.Code, f.Device);
     } catch (const std::exception& e) {
         dos::TRACE(e.what());
     } catch (...) {

@@ -9,6 +9,7 @@
 #include "door/config.h"
 #include "door/dirmenu.h"
 #include "door/doorutil.h"
+#include "door/errexit.h"
 #include "door/pageprompt.h"
 #include "door/screens.h"
 #include "door/services.h"
@@ -155,6 +156,12 @@ void LISTDIR(std::string_view listingName, std::string_view second, std::string_
 
     // A missing listing ends only this visit, before any node waits on the lock.
     if (!dos::PLAINNAME(listing) || NOACCESS(source) == 1) {
+        // A CD drive that is not there at all (its host directory missing) is the sysop's to
+        // mend: a note (and standard error) and a line in the error log say so.
+        if (dos::PLAINNAME(listing) && !dos::DRIVEVALID(source[0])) {
+            LOCALNOTE(source + " cannot be read: " + ACCESSNOTE(source));
+            ERRORLOG(dos::ErrInvalidDrive, dos::DEVICEOF(source));
+        }
         LOCATEPRINT(20, 1, (Session.AnsiOn == 1 ? "\x1b[0;1;31m" : "") +
                                std::string("  The listing of this directory is not available.") +
                                (Session.AnsiOn == 1 ? "\x1b[0;1;33m" : ""));

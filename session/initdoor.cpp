@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pc/dos/dos.h"
+#include "pc/hw/hw.h"
 #include "session/keys.h"
 #include "session/serial/serial.h"
 #include "session/session.h"
@@ -27,6 +28,32 @@ bool NEXTLINE(int n, std::string& line)
 {
     line.clear();
     return dos::LINEINPUT(n, line);
+}
+
+// For the sysop: why the port of the session could not be opened (open result rc), with
+// the host endpoint that failed when there was one.
+std::string PORTNOTE(int rc)
+{
+    const DoorSession& s = Session;
+    if (!hw::LINEERROR().empty()) return hw::LINEERROR();
+    const std::string rate = "the port rate " + std::to_string(s.PortRate);
+    const std::string ch = std::to_string(s.DigiChannel);
+    if (s.ComInterface == 1) {
+        if (rc == 3) return rate + " is not in the DigiBoard's table, or its command queue is full";
+        return "no DigiBoard answers for channel " + ch +
+               " (PC_DIGI" + ch + ", PC_DIGIBOARD, session configuration lines 6-8)";
+    }
+    if (s.ComInterface == 2) {
+        if (rc == 3) return rate + " has no INT 14h rate code";
+        return "no INT 14h driver serves port " + ch + " (PC_INT14_" + ch + ")";
+    }
+    const std::string com = std::to_string(s.ComPort);
+    if (rc == 2) return rate + " cannot be set on a UART";
+    bool configured = false;
+    for (const hw::ComConfig& c : hw::COMCONFIG()) configured = configured || c.Com == s.ComPort;
+    if (!configured) return "PC_COM" + com + " is not set";
+    return "no UART answers for COM" + com + " where PC_COM" + com +
+           " places it (its base and irq, session configuration lines 3-4)";
 }
 
 }  // namespace
@@ -72,6 +99,13 @@ int16_t NOACCESS(std::string_view name)
     return 0;
 }
 
+std::string ACCESSNOTE(std::string_view name)
+{
+    const dos::DosError& e = dos::LASTERROR();
+    std::string device = e.Device.empty() ? dos::DEVICEOF(name) : e.Device;
+    return std::string(dos::ERRORTEXT(e.Code)) + "; " + dos::DRIVEMAP(device[0]);
+}
+
 void CONFIGERROR(std::string_view message)
 {
     const std::string& crlf = Session.CrLf;
@@ -90,16 +124,17 @@ void READDOORCFG(std::string_view path)
     Session.CrLf = "\r\n";
     const std::string& crlf = Session.CrLf;
 
-    if (NOACCESS(path) == 1) {
+    int n = 0;
+    if (NOACCESS(path) == 1 || (n = dos::FREEFILE()) <= 0 ||
+        !dos::TRYOPEN(n, path, dos::OpenMode::Input)) {
         CONPRINT(crlf + crlf + "Could Not Read " + std::string(path));
-        dos::TRACE("Could Not Read " + std::string(path));
-        WAITSECS(5);
-        ENDPROGRAM();
-    }
-    int n = dos::FREEFILE();
-    if (n <= 0 || !dos::TRYOPEN(n, path, dos::OpenMode::Input)) {
-        CONPRINT(crlf + crlf + "Could Not Read " + std::string(path));
-        dos::TRACE("Could Not Read " + std::string(path));
+        // The sysop is told what could not be read and which drive mapping to check.
+        if (path.empty())
+            dos::TRACE("Could Not Read the session configuration file: the command line names "
+                       "none (its DOS path, e.g. C:\\BBS\\NODE1.CFG, is the one argument; " +
+                       dos::DRIVEMAP(dos::GETDRIVE()) + ")");
+        else
+            dos::TRACE("Could Not Read " + std::string(path) + ": " + ACCESSNOTE(path));
         WAITSECS(5);
         ENDPROGRAM();
     }
@@ -232,8 +267,9 @@ void OPENDOOR()
 
     if (READDOORSYS() == 1) {
         CONPRINT(s.CrLf + s.CrLf + "Could Not Read DOOR.SYS" + s.CrLf);
-        dos::TRACE("Could Not Read DOOR.SYS: " + s.DoorSysDir +
-                   "\\DOOR.SYS is missing, unreadable or shorter than 35 lines");
+        const std::string path = s.DoorSysDir + "\\DOOR.SYS";
+        dos::TRACE("Could Not Read DOOR.SYS: " + path +
+                   (NOACCESS(path) == 1 ? ": " + ACCESSNOTE(path) : " is shorter than 35 lines"));
         ENDPROGRAM();
     }
 
@@ -265,7 +301,8 @@ void OPENDOOR()
             CONPRINT(s.CrLf + s.CrLf + "Could Not Initialize Communications Port" + s.CrLf);
             dos::TRACE("Could Not Initialize Communications Port (COM" +
                        std::to_string(s.ComPort) + ", interface " +
-                       std::to_string(s.ComInterface) + ", error " + std::to_string(rc) + ")");
+                       std::to_string(s.ComInterface) + ", error " + std::to_string(rc) +
+                       "): " + PORTNOTE(rc));
             ENDPROGRAM();
         }
     }

@@ -109,6 +109,10 @@ void OPENDOOR();
 int16_t READDOORSYS();
 // 1 when the file cannot be opened for reading, 0 when it can.
 int16_t NOACCESS(std::string_view name);
+// For the sysop, right after NOACCESS of name gave 1: the DOS error and where the name's
+// drive is on the host ("File not found; C: is PC_DRIVE_C=/srv/bbs", "Invalid drive;
+// PC_DRIVE_E=/srv/cd1 does not exist").
+std::string ACCESSNOTE(std::string_view name);
 // Session clock in seconds (differences only).
 int32_t NOWSECONDS();
 // The same clock in full width, for arithmetic that must not wrap.

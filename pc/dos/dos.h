@@ -42,6 +42,8 @@ struct DosError {
 
 // The last failed call's error (Code 0 when none failed yet).
 const DosError& LASTERROR();
+// DOS's text for an error code ("File not found", "Path not found", "Invalid drive", ...).
+const char* ERRORTEXT(int code);
 void SETERROR(int code, std::string device);
 // The last critical device error of the run (the errors DOS reports through its critical
 // error handler, codes 19-31: write-protect, drive not ready, read and write faults, ...), as
@@ -104,6 +106,9 @@ std::string DEVICEOF(std::string_view dospath);
 char GETDRIVE();                         // current drive letter, 'A'..'Z'
 bool SETDRIVE(char letter);              // false (unchanged) when the drive is not mounted
 bool DRIVEVALID(char letter);
+// For the sysop: where drive letter comes from on the host, "C: is PC_DRIVE_C=/srv/bbs",
+// or why it is missing, "PC_DRIVE_E=/srv/cd1 does not exist", "PC_DRIVE_C is not set".
+std::string DRIVEMAP(char letter);
 std::string GETDIR(char letter = 0);     // "BBS\TOOLS" form, "" at the root; 0 = current
 bool CHDIR(std::string_view path);       // may name a drive: changes that drive's directory
 bool MKDIR(std::string_view path);

@@ -221,6 +221,42 @@ TEST_F(DosTest, TheLastCriticalErrorOutlivesLaterFailures) {
     EXPECT_EQ(dos::LASTERROR().Code, dos::ErrFileNotFound);
 }
 
+// What the sysop is told about a drive: its host directory, or why it is not there. A mount
+// given whose directory is missing leaves its drive out; C: then never stands in at the
+// program's own directory, as it does when no mount is given at all.
+TEST_F(DosTest, DriveMapsForTheSysop) {
+    WRITE(Root + "/afile", "x");
+    ::setenv("PC_DRIVE_E", (Root + "/nocd").c_str(), 1);
+    ::setenv("PC_DRIVE_F", (Root + "/afile").c_str(), 1);
+    Start();
+    struct Case {
+        char letter;
+        std::string text;
+    };
+    const Case cases[] = {
+        {'C', "C: is PC_DRIVE_C=" + C},
+        {'e', "PC_DRIVE_E=" + Root + "/nocd does not exist"},
+        {'F', "PC_DRIVE_F=" + Root + "/afile is not a directory"},
+        {'G', "PC_DRIVE_G is not set"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos::DRIVEMAP(c.letter), c.text) << c.letter;
+    EXPECT_FALSE(dos::DRIVEVALID('E'));
+
+    ASSERT_EQ(::chdir(C.c_str()), 0);
+    ::unsetenv("PC_DRIVE_C");
+    ::unsetenv("PC_DRIVE_D");
+    ::unsetenv("PC_DRIVE_F");
+    Start();
+    EXPECT_FALSE(dos::DRIVEVALID('C'));
+    EXPECT_EQ(dos::DRIVEMAP('C'), "PC_DRIVE_C is not set");
+
+    ::unsetenv("PC_DRIVE_E");
+    Start();
+    EXPECT_TRUE(dos::DRIVEVALID('C'));
+    EXPECT_EQ(dos::DRIVEMAP('C'),
+              "C: is the directory the program started in, " + C + " (no PC_DRIVE_<letter> is set)");
+}
+
 TEST_F(DosTest, CutsNamesToEightThree) {
     struct Case {
         const char* path;

@@ -351,4 +351,6 @@ int64_t LOF(int n) {
 
 int HOSTFD(int n) { return GET(n).Fd; }
 
+const char* ERRORTEXT(int code) { return MESSAGE(code); }
+
 }  // namespace dos

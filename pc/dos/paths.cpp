@@ -447,11 +447,13 @@ void INITPATHS() {
         std::string var = std::string("PC_DRIVE_") + static_cast<char>('A' + d);
         const char* v = std::getenv(var.c_str());
         if (!v || !*v) continue;
+        // A mount given counts even when its directory is missing: that drive is then not
+        // there, and C: never stands in for it at the program's own directory.
+        any = true;
         std::string root = REALPATH(v);
         if (root.empty() || !ISDIRPATH(root)) continue;
         st.Drives[d].Mounted = true;
         st.Drives[d].Root = root;
-        any = true;
     }
     if (!any && !cwd.empty()) {
         // No mounts given: drive C is the host directory the program was started in.
@@ -601,6 +603,23 @@ char GETDRIVE() { return static_cast<char>('A' + S().Current); }
 bool DRIVEVALID(char letter) {
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     return letter >= 'A' && letter <= 'Z' && S().Drives[letter - 'A'].Mounted;
+}
+
+std::string DRIVEMAP(char letter) {
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    if (letter < 'A' || letter > 'Z') return "no drive " + std::string(1, letter);
+    const std::string var = std::string("PC_DRIVE_") + letter;
+    const std::string name = std::string(1, letter) + ":";
+    const char* v = std::getenv(var.c_str());
+    const Drive& dr = S().Drives[letter - 'A'];
+    if (dr.Mounted && v && *v) return name + " is " + var + "=" + v;
+    if (dr.Mounted) return name + " is the directory the program started in, " + dr.Root +
+                           " (no PC_DRIVE_<letter> is set)";
+    if (!v || !*v) return var + " is not set";
+    struct stat st;
+    if (::stat(v, &st) != 0)
+        return var + "=" + v + (errno == ENOENT ? " does not exist" : " cannot be reached");
+    return var + "=" + v + " is not a directory";
 }
 
 bool SETDRIVE(char letter) {

@@ -239,8 +239,8 @@ TEST(SessionE2E, AHeadlessNodeLeavesItsStartFailureOnStandardError)
     Program p(home, o);
     ASSERT_TRUE(p.WaitExit());
     EXPECT_EQ(p.ExitCode(), 0);
-    EXPECT_NE(p.Log().find("testdoor: Could Not Read DOOR.SYS: C:\\BBS\\DOOR.SYS is missing, "
-                           "unreadable or shorter than 35 lines\n"),
+    EXPECT_NE(p.Log().find("testdoor: Could Not Read DOOR.SYS: C:\\BBS\\DOOR.SYS is shorter "
+                           "than 35 lines\n"),
               std::string::npos)
         << p.Log();
 }

@@ -260,6 +260,29 @@ TEST(ListingRoad, LockedOfflineAndMissing) {
     EXPECT_EQ(p->ExitCode(), 0);
 }
 
+// A CD drive whose host directory is missing (a disc not mounted where PC_DRIVE_E says): the
+// caller is told the listing is not available, and the sysop why, on standard error (with
+// the mapping to check) and in the error log; the visit goes on.
+TEST(ListingRoad, ACdDriveWithoutItsDirectoryTellsTheSysop) {
+    CdHome h;
+    const std::string cd = h.Home.DriveDir('E');
+    fs::remove_all(cd);
+    auto p = h.Start();
+    OpenDirectory(*p, "1", "1");  // GAMES
+    ASSERT_TRUE(p->WaitCaller("The listing of this directory is not available."));
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
+    EXPECT_NE(p->Log().find("tarn2dor: E:\\GAMES\\dirx.lst cannot be read: Invalid drive; "
+                            "PC_DRIVE_E=" + cd + " does not exist\n"),
+              std::string::npos)
+        << p->Log();
+    const auto log = h.Home.ReadFile("DOOR/ERR.LOG");
+    ASSERT_TRUE(log.has_value());
+    EXPECT_EQ(log->rfind("Error  15 in device: E: on ", 0), 0u) << *log;
+    p->CallerType("Q\r");
+    ASSERT_TRUE(p->WaitExit());
+    EXPECT_EQ(p->ExitCode(), 0);
+}
+
 TEST(ListingRoad, SixteenLinesFillAPageAndTheNextPageIsTheEnd) {
     CdHome h;
     // A directory whose listing has exactly 16 taken lines (and skipped ones between).

@@ -263,10 +263,11 @@ TEST_P(DoorMenu, ErrorsAfterStartGoToTheErrorLog)
     struct Case {
         const char* what;
         const char* remove;
+        const char* logged;  // the DOS error of the call that failed, and its device
     };
-    for (const Case& c : {Case{"no node directory", "TEMP/1"},
-                          Case{"no opening screen", "DOOR/opscg"},
-                          Case{"no main screen", "DOOR/main.ans"}}) {
+    for (const Case& c : {Case{"no node directory", "TEMP/1", "Error  3 in device: C: on "},
+                          Case{"no opening screen", "DOOR/opscg", "Error  2 in device: C: on "},
+                          Case{"no main screen", "DOOR/main.ans", "Error  2 in device: C: on "}}) {
         SCOPED_TRACE(c.what);
         DoorHome h(Remote());
         h.Home.Remove(c.remove);
@@ -280,8 +281,8 @@ TEST_P(DoorMenu, ErrorsAfterStartGoToTheErrorLog)
         EXPECT_EQ(p->ExitCode(), 0);
         auto log = h.Home.ReadFile("DOOR/ERR.LOG");
         ASSERT_TRUE(log.has_value()) << p->Log();
-        // No critical device error came: code 0 and no device, whatever call failed.
-        EXPECT_EQ(log->rfind("Error  0 in device:  on ", 0), 0u) << *log;
+        // No critical device error came: the line names the failed call's error.
+        EXPECT_EQ(log->rfind(c.logged, 0), 0u) << *log;
         // The fault's own text is on standard error.
         EXPECT_NE(p->Log().find("tarn2dor: "), std::string::npos) << p->Log();
     }
@@ -303,8 +304,57 @@ TEST(DoorTraces, AHomeThatCannotBeEnteredStillGetsItsLogLine)
     ASSERT_TRUE(p.WaitExit());
     const auto log = h.Home.ReadFile("BBS/ERR.LOG");
     ASSERT_TRUE(log.has_value()) << p.Log();
-    EXPECT_EQ(log->rfind("Error  0 in device:  on ", 0), 0u) << *log;
+    EXPECT_EQ(log->rfind("Error  3 in device: C: on ", 0), 0u) << *log;
     EXPECT_NE(p.Log().find("tarn2dor: "), std::string::npos) << p.Log();
+}
+
+// A door that cannot start names on standard error what it could not read or open and
+// what to check: the drive mapping of the session configuration's path, the host endpoint of
+// the caller's port.
+TEST(DoorTraces, AStartFailureNamesWhatToCheck)
+{
+    DoorHome h(true);
+    h.Home.AddDrive('E');
+    const std::string c = h.Home.DriveDir('C');
+    const std::string gone = h.Home.Root() + "/gone";
+    const std::string tty = h.Home.Root() + "/ttyS9";
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::pair<std::string, std::string>> env;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"no argument", {}, {},
+         "Could Not Read the session configuration file: the command line names none (its DOS "
+         "path, e.g. C:\\BBS\\NODE1.CFG, is the one argument; C: is PC_DRIVE_C=" + c + ")"},
+        {"no drive C", {h.Cfg}, {{"PC_DRIVE_C", ""}},
+         "Could Not Read C:\\BBS\\NODE1.CFG: Invalid drive; PC_DRIVE_C is not set"},
+        {"drive C's directory missing", {h.Cfg}, {{"PC_DRIVE_C", gone}},
+         "Could Not Read C:\\BBS\\NODE1.CFG: Invalid drive; PC_DRIVE_C=" + gone + " does not exist"},
+        {"no such file", {"C:\\BBS\\NONE.CFG"}, {},
+         "Could Not Read C:\\BBS\\NONE.CFG: File not found; C: is PC_DRIVE_C=" + c},
+        {"a port that cannot be opened", {h.Cfg}, {{"PC_COM1", tty}},
+         "Could Not Initialize Communications Port (COM1, interface 0, error 1): COM1 (" + tty +
+             "): "},
+        {"no port at all", {h.Cfg}, {},
+         "Could Not Initialize Communications Port (COM1, interface 0, error 1): PC_COM1 is not "
+         "set"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        e2e::Options o;
+        o.Path = e2e::Bin("tarn2dor");
+        o.Args = k.args;
+        o.Line = e2e::LineKind::None;
+        o.Console = e2e::ConsoleKind::None;
+        o.ClockScale = 50;  // the five seconds' pause after an unreadable configuration
+        o.Env = k.env;
+        e2e::Program p(h.Home, o);
+        ASSERT_TRUE(p.WaitExit());
+        EXPECT_EQ(p.ExitCode(), 0);
+        EXPECT_NE(p.Log().find("tarn2dor: " + k.line), std::string::npos) << p.Log();
+    }
 }
 
 TEST(DoorTraces, LocalNotesReachStandardError)
