@@ -41,6 +41,7 @@ void ERREXIT(int code, std::string_view device)
     try {
         GOHOME();
     } catch (...) {
+        // The current directory stays where it was.
     }
     ERRORLOG(code, dev);
     RETURNTOBBS();

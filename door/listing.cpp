@@ -158,7 +158,8 @@ void LISTDIR(std::string_view listingName, std::string_view second, std::string_
     if (!dos::PLAINNAME(listing) || NOACCESS(source) == 1) {
         // A CD drive that is not there at all (its host directory missing) is the sysop's to
         // mend: a note (and standard error) and a line in the error log say so.
-        if (dos::PLAINNAME(listing) && !dos::DRIVEVALID(source[0])) {
+        if (dos::PLAINNAME(listing) && source.size() > 1 && source[1] == ':' &&
+            !dos::DRIVEVALID(source[0])) {
             LOCALNOTE(source + " cannot be read: " + ACCESSNOTE(source));
             ERRORLOG(dos::ErrInvalidDrive, dos::DEVICEOF(source));
         }
