@@ -24,11 +24,12 @@ void SAY(const std::string& line) {
     Report.push_back(line);
 }
 
-// DOS reads the directory, or refuses it (its files and subdirectories cannot be seen).
-// Below the root every directory holds "." at least, unless its entries cannot be reached.
+// DOS reads the directory: below the root every directory holds "." at least, unless its
+// entries cannot be reached (then its files and subdirectories cannot be seen either). A
+// root that cannot be read has already failed the tree lister.
 bool READABLE(const std::string& dir) {
+    if (dir.size() <= 3) return true;
     dos::FindRecord rec{};
-    if (dir.size() <= 3) return dos::FINDFIRST(dir + "*.*", dos::AttrDirectory, rec) != dos::ErrAccessDenied;
     return dos::FINDFIRST(dir + "\\*.*", dos::AttrDirectory, rec) == 0;
 }
 
@@ -115,7 +116,7 @@ void RUN() {
         dos::TOOLPRINT("");
         dos::TOOLPRINT(std::to_string(unreadable.size()) +
                        (unreadable.size() == 1 ? " directory" : " directories") +
-                       " could not be read; the report shows them empty, without their subdirectories:");
+                       " could not be read (reported as empty, without subdirectories):");
         for (const std::string& d : unreadable) dos::TOOLPRINT("  " + d);
         dos::TOOLPRINT("");
     }

@@ -222,8 +222,7 @@ enum : uint8_t {
 // attr as DOS applies it (directories only when 10h is asked, then "." and ".." too below the
 // root; 08h alone finds nothing, there is no volume label). Entries come in name order.
 // A star in a name part without an extension matches any extension ("dir*" finds DIRX.LST).
-// 0 on success, else the DOS error code (18 none, 3 path, 15 drive, 5 a directory that
-// cannot be read). One search state per
+// 0 on success, else the DOS error code (18 none, 3 path, 15 drive). One search state per
 // program: any FINDFIRST ends the walk before it.
 int FINDFIRST(std::string_view spec, int attr, FindRecord& rec);
 int FINDNEXT(FindRecord& rec);

@@ -182,19 +182,15 @@ int FINDFIRST(std::string_view spec, int attr, FindRecord& rec) {
     // One entry per DOS name: exact upper-case spelling first, then lower, then the
     // first other spelling in byte order (as lookups choose).
     std::vector<std::pair<std::string, std::string>> all;
-    DIR* d = ::opendir(dir->c_str());
-    if (!d) {
-        // A directory that cannot be read is refused, not taken for an empty one.
-        SETERROR(ErrAccessDenied, DEVICE(sp->Drive));
-        return ErrAccessDenied;
+    if (DIR* d = ::opendir(dir->c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string_view n = e->d_name;
+            if (n == "." || n == "..") continue;
+            if (!VISIBLE(n)) continue;
+            all.emplace_back(UPPER(n), std::string(n));
+        }
+        ::closedir(d);
     }
-    while (dirent* e = ::readdir(d)) {
-        std::string_view n = e->d_name;
-        if (n == "." || n == "..") continue;
-        if (!VISIBLE(n)) continue;
-        all.emplace_back(UPPER(n), std::string(n));
-    }
-    ::closedir(d);
     auto rank = [](const std::pair<std::string, std::string>& e) {
         if (e.second == e.first) return 0;
         std::string low = e.first;
