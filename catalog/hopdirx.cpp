@@ -293,6 +293,7 @@ std::string BBSDESCRIPTION(const std::vector<std::string>& lines, std::string_vi
     if (key.size() < 12) key.append(12 - key.size(), ' ');
     for (const std::string& line : lines) {
         if (line.compare(0, 12, key) != 0) continue;
+        if (column < 1) FAIL("no column for the description");
         return static_cast<size_t>(column) <= line.size() ? line.substr(column - 1) : "";
     }
     return "";

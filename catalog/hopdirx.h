@@ -34,7 +34,7 @@ int DESCCOLUMN(int dlc);
 
 // The description of name in a FILES.BBS text (its lines), from column `column` (1-based) of
 // the line whose first 12 characters are the name padded to 12; "" when none matches, and ""
-// when the line is shorter than that.
+// when the line is shorter than that. A column below 1 is a fault (DosFault).
 std::string BBSDESCRIPTION(const std::vector<std::string>& lines, std::string_view name,
                            int column);
 
