@@ -60,7 +60,7 @@ void RUN() {
         // HOPDIRX's command tail as it arrives (the interpreter trims it); DOS would cut a
         // longer one, and a cut tail lists the wrong way or the wrong directory.
         const std::string tail = catalog::TRIM(dir + " " + layout + " " + dlc);
-        if (tail.size() > dos::MaxTail) {
+        if (!dos::TAILFITS(tail)) {
             dos::TOOLPRINT("Its command line is " + std::to_string(tail.size()) +
                            " characters long, more than DOS takes (" + std::to_string(dos::MaxTail) +
                            "): not run.");
