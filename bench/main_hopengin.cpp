@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     // sysop would make them.
     auto config = [&](int from, int to) {
         std::ofstream cfg(home + "/LISTS/HopDirx.cfg", std::ios::binary);
-        cfg << "; directories " << from << " to " << to << "\r\nE:\r\nOUT\r\n0\r\nN\r\n";
+        cfg << "; directories " << from << " to " << to << "\r\nE:\r\nOUT\r\n6\r\nN\r\n";  // [0000] counters
         for (int d = from; d <= to; ++d) {
             char dir[16];
             std::snprintf(dir, sizeof dir, "D%03d", d);

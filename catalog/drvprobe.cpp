@@ -15,24 +15,22 @@ namespace {
 
 const char* const Patterns[] = {"dir*", "file*.*", "*.lst", "*.bbs", "sffil*.*"};
 
-char StartDrive = 0;
-std::string WhatTxt;   // start path + "\what.txt" once known: removed on every way out
-
-// Appends lines to report.dia in the start directory: the start drive is made current for
-// the write, and the drive that was current is made current again.
-void REPORT(const std::vector<std::string>& lines) {
-    const char current = dosdir::GETDRIVE();
-    dosdir::SETDRIVE(std::string(1, StartDrive));
-    const int f = dos::FREEFILE();
-    dos::OPEN(f, "report.dia", dos::OpenMode::Append);
-    for (const std::string& l : lines) dos::PRINTTO(f, l);
-    dos::CLOSE(f);
-    dosdir::SETDRIVE(std::string(1, current));
-}
+std::string WhatTxt;      // start path + "\what.txt" once known: removed on every way out
+std::string ReportTemp;   // the new report while it is written: removed on every way out
+std::vector<std::string> Report;   // the new report.dia, put in place only when it is whole
 
 void SAY(const std::string& line) {
     dos::TOOLPRINT(line);
-    REPORT({line});
+    Report.push_back(line);
+}
+
+// DOS reads the directory: below the root every directory holds "." at least, unless its
+// entries cannot be reached (then its files and subdirectories cannot be seen either). A
+// root that cannot be read has already failed the tree lister.
+bool READABLE(const std::string& dir) {
+    if (dir.size() <= 3) return true;
+    dos::FindRecord rec{};
+    return dos::FINDFIRST(dir + "\\*.*", dos::AttrDirectory, rec) == 0;
 }
 
 void RUN() {
@@ -46,18 +44,16 @@ void RUN() {
     }
     const std::string drive = PROBEDRIVE(arg);
 
-    if (dosdir::FILEEXISTS("report.dia")) {
-        dos::TOOLBEEP();
-        if (!dos::KILL("report.dia")) FAIL("cannot delete report.dia");
-    }
-    StartDrive = dosdir::GETDRIVE();
+    // An old report is replaced once the new one is whole; a failed run leaves it as it was.
+    if (dosdir::FILEEXISTS("report.dia")) dos::TOOLBEEP();
+    const char startDrive = dosdir::GETDRIVE();
     const std::string startDir = dosdir::GETDIR();
-    const std::string startPath = dosdir::STARTPATH(StartDrive, startDir);
-    const std::string letter(1, StartDrive);
+    const std::string startPath = dosdir::STARTPATH(startDrive, startDir);
+    const std::string letter(1, startDrive);
     dos::TOOLPRINT(letter);
     dos::TOOLPRINT(startDir);
     dos::TOOLPRINT(startPath);
-    REPORT({letter, startDir, startPath});
+    Report = {letter, startDir, startPath};
 
     if (dosdir::FILEEXISTS("what.txt")) {
         dos::TOOLBEEP();
@@ -77,10 +73,11 @@ void RUN() {
     if (tree.empty() || tree[0].empty()) FAIL("the tree lister listed no directory");
 
     dosdir::SETDRIVE(tree[0]);
+    std::vector<std::string> unreadable;
     for (const std::string& dir : tree) {
         dos::TOOLPRINT("");
         dos::TOOLPRINT(dir);
-        REPORT({"", dir});
+        Report.insert(Report.end(), {"", dir});
         const bool root = dir.size() <= 3;
         for (const char* pattern : Patterns) {
             const std::string spec = root ? dir + pattern : dir + "\\" + pattern;
@@ -88,19 +85,42 @@ void RUN() {
             bool first = true;
             for (std::string n = dosdir::FINDFIRST(spec); !n.empty(); n = dosdir::FINDNEXT()) {
                 const std::string file = dir + "\\" + n;
-                REPORT({"First possible file is: " + file});
+                Report.push_back("First possible file is: " + file);
                 dos::TOOLPRINT((first ? "First possible file is: " : "Next possible file is: ") + file);
                 first = false;
             }
             if (first) SAY("No other " + std::string(pattern) + " detected.");
         }
+        if (!READABLE(dir)) {
+            dos::TOOLPRINT(dir + " cannot be read: reported as empty, without its subdirectories.");
+            unreadable.push_back(dir);
+        }
     }
 
-    dosdir::SETDRIVE(std::string(1, StartDrive));
+    dosdir::SETDRIVE(std::string(1, startDrive));
     if (!dos::CHDIR(startPath)) FAIL("cannot change to " + startPath);
     dos::KILL(WhatTxt);
     WhatTxt.clear();
-    SAY("All Done!");
+    Report.push_back("All Done!");
+
+    // The whole report under a temporary name, then in place of the old one in one step.
+    ReportTemp = JOINPATH(startPath, "report.tmp");
+    const int f = dos::FREEFILE();
+    dos::OPEN(f, ReportTemp, dos::OpenMode::Output);
+    for (const std::string& l : Report) dos::PRINTTO(f, l);
+    dos::CLOSE(f);
+    dos::REPLACEFILE(ReportTemp, JOINPATH(startPath, "report.dia"));
+    ReportTemp.clear();
+
+    if (!unreadable.empty()) {
+        dos::TOOLPRINT("");
+        dos::TOOLPRINT(std::to_string(unreadable.size()) +
+                       (unreadable.size() == 1 ? " directory" : " directories") +
+                       " could not be read (reported as empty, without subdirectories):");
+        for (const std::string& d : unreadable) dos::TOOLPRINT("  " + d);
+        dos::TOOLPRINT("");
+    }
+    dos::TOOLPRINT("All Done!");
 }
 
 }  // namespace
@@ -119,11 +139,12 @@ void DRVPROBE() {
     try {
         RUN();
     } catch (const std::exception& e) {
+        dos::CLOSEALL();
         if (!WhatTxt.empty()) dos::KILL(WhatTxt);
+        if (!ReportTemp.empty()) dos::KILL(ReportTemp);
         for (int i = 0; i < 3; ++i) dos::TOOLBEEP();
         dos::TOOLPRINT("Something odd is going on.  Check your entries or your disks.  Thanks!");
         dos::TRACE(e.what());
-        dos::CLOSEALL();
         dos::TOOLPAUSE(5);
     }
 }

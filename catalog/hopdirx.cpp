@@ -20,8 +20,6 @@ namespace {
 
 constexpr size_t MaxNames = 319;
 constexpr size_t PieceLen = 47;
-constexpr int InnieColumn = 21;
-constexpr int OuttieColumn = 20;
 
 const char* const Usage[] = {
     "You must enter on the command line the name of the subdirectory for which",
@@ -115,6 +113,8 @@ void RUN() {
         args = LISTERARGS(path, layout, dlc);
     }
 
+    if (args.Dlc < 0) FAIL("the download counter width is negative: " + std::to_string(args.Dlc));
+
     // 4: what is listed and where the listing goes.
     const std::string& path = args.Path;
     if (path.size() < 4 || path[1] != ':' || path[2] != '\\' || UPCASE(path.substr(0, 1))[0] < 'A' ||
@@ -122,12 +122,7 @@ void RUN() {
         FAIL("not a full path of a directory below a root: " + path);
     const std::string drive = UPCASE(path.substr(0, 1));
     const std::string listedDir = path.substr(2, path.size() - 3);            // \GAMES\ARCADE
-    std::string name = listedDir.substr(listedDir.find_last_of('\\') + 1);
-    for (size_t i = 0; i < name.size(); ++i) {
-        char& c = name[i];
-        if (i == 0 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (i > 0 && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string name = DIRECTORYNAME(path);
     const std::string listingName = args.Outtie ? name + ".lst" : "dirx.lst";
     const std::string listing = args.Outtie ? JOINPATH(startPath, listingName) : listingName;
     const std::string titleText = "Files listing for Subdirectory " + name;
@@ -149,10 +144,15 @@ void RUN() {
 
     // 6: the names of the listed directory.
     listedCurrent();
+    // The walk goes to its end: the names past the first 319 are counted, not listed.
     std::vector<std::string> names;
-    for (std::string n = dosdir::FINDFIRST(path + "*.*"); !n.empty() && names.size() < MaxNames;
-         n = dosdir::FINDNEXT())
-        names.push_back(n);
+    size_t leftOut = 0;
+    for (std::string n = dosdir::FINDFIRST(path + "*.*"); !n.empty(); n = dosdir::FINDNEXT()) {
+        if (names.size() < MaxNames)
+            names.push_back(n);
+        else
+            ++leftOut;
+    }
     if (names.empty()) dos::TOOLPRINT("No Matches");
 
     // 7: one entry per name.
@@ -180,8 +180,7 @@ void RUN() {
             if (*hasBbs) bbs = READLINES(path + "files.bbs");
         }
         if (*hasBbs) {
-            int column = args.Outtie ? OuttieColumn - args.Dlc : InnieColumn;
-            std::string desc = BBSDESCRIPTION(bbs, n, column);
+            std::string desc = BBSDESCRIPTION(bbs, n, DESCCOLUMN(args.Dlc));
             std::vector<std::string> pieces = WRAPDESC(desc);
             lines.push_back(prefix + " " + pieces[0]);
             for (size_t i = 1; i < pieces.size(); ++i) lines.push_back(std::string(31, ' ') + pieces[i]);
@@ -198,6 +197,10 @@ void RUN() {
     if (out != 0) dos::CLOSE(out);
 
     // 8: the closing message; back to where it started.
+    if (leftOut > 0)
+        dos::TOOLPRINT(std::to_string(leftOut) + (leftOut == 1 ? " file" : " files") +
+                       " of this directory left out: a listing holds the first " +
+                       std::to_string(MaxNames) + " of " + std::to_string(MaxNames + leftOut) + ".");
     dos::TOOLPRINT("");
     if (args.Outtie)
         dos::TOOLPRINT("All done!  Thanks.  Look for " + name + ".lst in this subdirectory.");
@@ -270,12 +273,27 @@ std::string ENTRYPREFIX(std::string_view name, uint32_t size, uint16_t dosdate) 
     return out;
 }
 
+int DESCCOLUMN(int dlc) { return dlc == 0 ? 14 : 15 + dlc; }
+
+std::string DIRECTORYNAME(std::string_view path) {
+    std::string dir(path);
+    while (!dir.empty() && dir.back() == '\\') dir.pop_back();
+    const size_t cut = dir.find_last_of("\\:");
+    std::string name = cut == std::string::npos ? dir : dir.substr(cut + 1);
+    for (size_t i = 0; i < name.size(); ++i) {
+        char& c = name[i];
+        if (i == 0 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (i > 0 && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return name;
+}
+
 std::string BBSDESCRIPTION(const std::vector<std::string>& lines, std::string_view name, int column) {
     std::string key(name);
     if (key.size() < 12) key.append(12 - key.size(), ' ');
     for (const std::string& line : lines) {
         if (line.compare(0, 12, key) != 0) continue;
-        if (column < 1) FAIL("the download counter width leaves no column for the description");
+        if (column < 1) FAIL("no column for the description");
         return static_cast<size_t>(column) <= line.size() ? line.substr(column - 1) : "";
     }
     return "";
@@ -291,6 +309,8 @@ void HOPDIRX() {
         dos::TOOLPRINT("Your subdirectory may contain too many files or you did not enter a valid");
         dos::TOOLPRINT("full pathname to your subdirectory or innie/outtie specification.  Please");
         dos::TOOLPRINT("check to be sure you entered the correct commandline.  Thanks.");
+        // The cause, on the screen as well: under HOPENGIN the screen is all the sysop sees.
+        dos::TOOLPRINT(e.what());
         dos::TRACE(e.what());
         dos::CLOSEALL();
         std::exit(1);   // HOPENGIN reports the directory as failed

@@ -28,10 +28,20 @@ std::vector<std::string> WRAPDESC(std::string_view text);
 // blank), blank, MM-DD-YY of the DOS date word. Empty when the size does not fit its column.
 std::string ENTRYPREFIX(std::string_view name, uint32_t size, uint16_t dosdate);
 
+// The column (1-based) where a FILES.BBS description begins, for download counters of width
+// dlc: 14 without counters (name in 12, a blank), else after the counter and its blank.
+int DESCCOLUMN(int dlc);
+
 // The description of name in a FILES.BBS text (its lines), from column `column` (1-based) of
-// the line whose first 12 characters are the name padded to 12; "" when none matches.
+// the line whose first 12 characters are the name padded to 12; "" when none matches, and ""
+// when the line is shorter than that. A column below 1 is a fault (DosFault).
 std::string BBSDESCRIPTION(const std::vector<std::string>& lines, std::string_view name,
                            int column);
+
+// The directory name a listing is named after: the last directory of a path (E:\GAMES\ARCADE
+// or E:\GAMES\ARCADE\), first letter upper-cased, the rest lower-cased (Arcade). An outtie
+// listing is this name + ".lst".
+std::string DIRECTORYNAME(std::string_view path);
 
 // The program: takes its arguments from the command tail, or asks for them.
 void HOPDIRX();

@@ -16,6 +16,7 @@ using catalog::UPCASE;
 namespace {
 
 constexpr int White = 15, Yellow = 14, Green = 10, Red = 12, Grey = 7;
+constexpr size_t MenuDirs = 230;   // the directory lines of a list file that the door offers
 
 const char* const Usage[] = {
     "This program needs commandline startup parameters of this format:",
@@ -180,6 +181,13 @@ void RUN() {
     const std::vector<std::string> lines = CDLISTDRAFT(report, values);
     if (!lines.empty()) APPEND(lines);
     const size_t written = lines.size();
+    if (written > MenuDirs + 1) {
+        dos::TOOLCOLOR(Red);
+        dos::TOOLPRINT("temp.lst names " + std::to_string(written - 1) +
+                       " directories; the door offers the first " + std::to_string(MenuDirs) +
+                       " of a list file.");
+        dos::TOOLPRINT("");
+    }
 
     dos::TOOLCOLOR(Green);
     if (written == 0) {

@@ -33,6 +33,11 @@ bool plainDir(std::string_view dir) {
     return dos::PLAINDIR(d) && d.find(':') == std::string::npos;
 }
 
+// A description fills its column up to where CLRMENU blanks it (columns 10-38 and 47-75):
+// a longer one is cut there, so it neither runs into the next column nor wraps at column 80,
+// and a page turn leaves nothing of it behind.
+constexpr size_t MenuDescWidth = 29;
+
 void drawPage(int first, int count) {
     int row = 3;
     for (int k = first; k < first + 34; ++k) {
@@ -42,7 +47,8 @@ void drawPage(int first, int count) {
         const int base = (k - first) < 17 ? 10 : 47;
         LOCATEPRINT(row, base - 5, ANSICOLOUR("[0;1;37m") + ENTRYLABEL(k));
         if (k <= count)
-            LOCATEPRINT(row, base, ANSICOLOUR("[0;1;32m") + DirTable[k - 1].Description);
+            LOCATEPRINT(row, base,
+                        ANSICOLOUR("[0;1;32m") + DirTable[k - 1].Description.substr(0, MenuDescWidth));
     }
 }
 

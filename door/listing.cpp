@@ -67,9 +67,34 @@ void deleteCopy() {
 
 }  // namespace
 
+bool BARENAMEENTRY(std::string_view line) {
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (line.size() < 30 || line[0] == ' ') return false;
+    // Columns 1-12: a DOS name without an extension, padded with blanks.
+    const std::string_view field = line.substr(0, 12);
+    const size_t end = field.find(' ');
+    const std::string_view name = field.substr(0, end);
+    if (name.size() > 8 || name.find('.') != std::string_view::npos || !dos::PLAINNAME(name))
+        return false;
+    if (field.find_first_not_of(' ', name.size()) != std::string_view::npos) return false;
+    // Column 13 blank, columns 14-21 the size right-aligned, column 22 blank.
+    if (line[12] != ' ' || line[21] != ' ') return false;
+    const std::string_view size = line.substr(13, 8);
+    const size_t first = size.find_first_not_of(' ');
+    if (first == std::string_view::npos) return false;
+    for (size_t i = first; i < size.size(); ++i)
+        if (!digit(size[i])) return false;
+    // Columns 23-30 MM-DD-YY; column 31 blank or the end of the line.
+    const std::string_view date = line.substr(22, 8);
+    for (size_t i = 0; i < date.size(); ++i)
+        if ((i == 2 || i == 5) ? date[i] != '-' : !digit(date[i])) return false;
+    return line.size() == 30 || line[30] == ' ';
+}
+
 ListingLine LISTINGKIND(std::string_view line) {
     if (!line.empty() && line[0] == ' ') return ListingLine::Continuation;
     if (line.substr(0, 9).find('.') != std::string_view::npos) return ListingLine::FileLine;
+    if (BARENAMEENTRY(line)) return ListingLine::FileLine;
     return ListingLine::Skipped;
 }
 

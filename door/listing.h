@@ -8,8 +8,13 @@
 // ---- the listing file's reader rules ----
 enum class ListingLine { Skipped, FileLine, Continuation };
 // A line whose first character is a blank continues a description (a title line counts as
-// one); a line with "." in columns 1-9 is a file line; every other line is skipped.
+// one); a line with "." in columns 1-9 is a file line, and so is an entry of a file without
+// an extension (BARENAMEENTRY); every other line is skipped.
 ListingLine LISTINGKIND(std::string_view line);
+// An entry as the listing maker writes it for a file without an extension: columns 1-12 a
+// DOS name without "." padded with blanks, 13 blank, 14-21 the size right-aligned, 22 blank,
+// 23-30 MM-DD-YY, then the end of the line or a blank.
+bool BARENAMEENTRY(std::string_view line);
 // The file name of a file line: columns 1-12 without leading and trailing blanks.
 std::string LISTINGNAME(std::string_view line);
 

@@ -547,7 +547,7 @@ bool HitScanner::Finish() {
 }
 
 bool HITLINE(std::string_view line) {
-    return line.substr(0, 12).find('.') != std::string_view::npos;
+    return line.substr(0, 12).find('.') != std::string_view::npos || BARENAMEENTRY(line);
 }
 
 bool SCANLISTING(std::string_view path, std::string_view text,

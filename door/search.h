@@ -54,8 +54,9 @@ private:
     size_t longest_ = 0;
 };
 
-// A line that holds the search text is a hit line when its first 12 characters hold a ".":
-// continuation lines (31 blanks first) and centred title lines never are.
+// A line that holds the search text is a hit line when its first 12 characters hold a ".",
+// or when it is the entry of a file without an extension (BARENAMEENTRY): continuation
+// lines (31 blanks first) and centred title lines never are.
 bool HITLINE(std::string_view line);
 
 // Scans a file (DOS path) in chunks of SearchChunk bytes; beforeChunk runs before each chunk

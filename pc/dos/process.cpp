@@ -269,6 +269,8 @@ int SHELL(std::string_view line) {
     // a short command's end never waits out the pace.
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     bool childGone = false;
+    std::string text;
+    char lastByte = 0;
     for (;;) {
         SAFE();
         pollfd pfd{p[0], POLLIN, 0};
@@ -291,7 +293,15 @@ int SHELL(std::string_view line) {
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             lastRead = Clock::now();
-            bios::CONOUT(std::string_view(buf, static_cast<size_t>(n)));
+            // The child's lines end in a bare LF as Linux text does (a headless tool of ours
+            // among them); on the DOS screen a line starts at its first column again.
+            text.clear();
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buf[i] == '\n' && lastByte != '\r') text += '\r';
+                text += buf[i];
+                lastByte = buf[i];
+            }
+            bios::CONOUT(text);
             bios::REFRESH();
             continue;
         }

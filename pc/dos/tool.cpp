@@ -34,6 +34,7 @@ void TOOLSTART() {
     if (host::HEADLESS()) return;
     bios::REFRESH();   // opens the terminal first, so that its own end comes after this draw
     std::atexit(DRAWATEXIT);
+    host::CONSOLEKEEPLAST();
 }
 
 void TOOLWRITE(std::string_view text) {

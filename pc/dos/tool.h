@@ -11,7 +11,7 @@
 namespace dos {
 
 // Every tool calls this first, after STARTUP: tool mode of the console, and the last picture
-// is drawn on the terminal however the program ends.
+// is drawn on the terminal however the program ends, and stays there after it.
 void TOOLSTART();
 void TOOLCLS();                          // clears the text window, cursor home
 void TOOLCOLOR(int colour);              // PC colour 0-15 as the foreground (COLOR n)

@@ -219,10 +219,60 @@ void closeConsole() {
     Con.Open = false;
 }
 
+bool KeepLast = false;    // the last screen stays on the terminal after the program
+
+// The screen model written onto the terminal's own screen, once the program has left the
+// screen it drew on: the rows down to the last one in use (the cursor's at least), each to
+// its last character, in its colours; the terminal's prompt then follows below, as after a
+// DOS program.
+void writeLastScreen() {
+    const bios::ScreenModel& s = bios::SCREEN();
+    auto used = [&](const bios::Cell& c) { return (c.Ch != ' ' && c.Ch != 0) || (c.Attr & 0x70) != 0; };
+    int lastRow = s.Row;
+    for (int r = bios::Rows - 1; r > lastRow; --r)
+        for (int c = 0; c < bios::Cols; ++c)
+            if (used(s.Cells[r][c])) {
+                lastRow = r;
+                break;
+            }
+    static const char ansi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+    std::string out = "\x1b[0m";
+    for (int r = 0; r <= lastRow && r < bios::Rows; ++r) {
+        int end = -1;
+        for (int c = 0; c < bios::Cols; ++c)
+            if (used(s.Cells[r][c])) end = c;
+        int attr = 0x07;
+        for (int c = 0; c <= end; ++c) {
+            const bios::Cell& cell = s.Cells[r][c];
+            if (Con.Colour && cell.Attr != attr) {
+                attr = cell.Attr;
+                out += "\x1b[0";
+                if (attr & 0x08) out += ";1";
+                if (attr & 0x80) out += ";5";
+                out += ";3";
+                out += ansi[attr & 7];
+                out += ";4";
+                out += ansi[(attr >> 4) & 7];
+                out += 'm';
+            }
+            bios::APPENDUTF8(out, bios::CP437(cell.Ch));
+        }
+        if (attr != 0x07) out += "\x1b[0m";
+        out += "\r\n";
+    }
+    for (size_t done = 0; done < out.size();) {
+        const ssize_t w = write(Con.Fd, out.data() + done, out.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += size_t(w);
+    }
+}
+
 void atExit() {
     if (!Con.Open || Con.Suspended) return;
     set_term(Con.Term);
     endwin();
+    if (KeepLast) writeLastScreen();
 }
 
 // The terminal went away (hang-up): from now on the program is headless.
@@ -310,6 +360,8 @@ bool CONSOLEOPEN() {
 }
 
 bool HEADLESS() { return !CONSOLEOPEN(); }
+
+void CONSOLEKEEPLAST() { KeepLast = true; }
 
 bool HANGUPISLINE() {
     // A terminal's hang-up takes the controlling terminal away before the signal comes.

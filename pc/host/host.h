@@ -44,6 +44,9 @@ void CONSOLERESUME();
 void CONSOLEHANDOFF();
 void CONSOLEHANDBACK();
 void CONSOLEBELL();
+// At the program's end, once the terminal is given back, the last screen is written onto it,
+// so that it stays there as a DOS program's last screen does (the sysop's console tools).
+void CONSOLEKEEPLAST();
 // A console tool without a terminal reads its keys from standard input (STDINKEYS(true)):
 // the console's pump and poll then serve standard input. STDINENDED: its end was reached.
 void STDINKEYS(bool on);

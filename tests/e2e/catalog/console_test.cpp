@@ -51,4 +51,46 @@ TEST(ToolConsole, AKeyEndsTheTimedPause) {
     EXPECT_TRUE(p.Console().Contains("the format Drive letter and colon.")) << p.Console().Dump();
 }
 
+// A tool's last screen stays on a terminal with an alternate screen (as xterm's) after the
+// tool has ended, below what the terminal showed before: its closing text, its failures.
+TEST(ToolConsole, TheLastScreenStaysAfterTheToolEnds) {
+    struct Case {
+        const char* Prog;
+        std::vector<std::string> Args;
+        std::vector<std::string> Stays;   // texts of the last screen, each from column 1
+    };
+    const Case cases[] = {
+        {"hopdirx", {"E:\\UTILS", "OUT", "0"},
+         {"Make DIRX.LST files in a flash.",
+          "All done!  Thanks.  Look for Utils.lst in this subdirectory."}},
+        {"hopengin", {},
+         {"HOPDIRX could not make the listing of E:\\NOSUCH.", "Not listed: 1 of 2 directories:",
+          "  E:\\NOSUCH (HOPDIRX failed)", "HopDirx Engine signing off! :-)"}},
+        {"shelfgen", {"/CD /FILES.BBS /IN /YES"},
+         {"Oops...  you must have a report.dia file prior to running this file.  Thanks."}},
+    };
+    for (const Case& c : cases) {
+        e2e::BbsHome home;
+        home.AddDrive('E');
+        home.WriteFile("UTILS/PKZ.EXE", "pk", 'E');
+        home.WriteFile("DOOR/HopDirx.cfg", "E:\r\nOUT\r\n0\r\nN\r\nNOSUCH\r\nUTILS\r\n");
+        e2e::Options o = AtConsole(c.Prog, c.Args);
+        o.ConsoleAltScreen = true;
+        o.ClockScale = 50;   // SHELFGEN's opening pause
+        e2e::Program p(home, o);
+        ASSERT_TRUE(p.WaitExit()) << c.Prog;
+        for (const std::string& text : c.Stays) {
+            const auto at = p.Console().Find(text);
+            EXPECT_TRUE(at && at->Col == 1) << c.Prog << ": " << text << "\n" << p.Console().Dump();
+        }
+        // In its colours: SHELFGEN's error text is light red.
+        if (std::string(c.Prog) == "shelfgen") {
+            const auto at = p.Console().Find(c.Stays[0]);
+            ASSERT_TRUE(at.has_value());
+            EXPECT_EQ(p.Console().Cell(at->Row, at->Col).Fg, 1);
+            EXPECT_TRUE(p.Console().Cell(at->Row, at->Col).Bold);
+        }
+    }
+}
+
 }  // namespace

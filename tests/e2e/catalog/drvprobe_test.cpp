@@ -1,6 +1,9 @@
 // DRVPROBE: report.dia for a CD, the screen lines, and its errors.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include "tests/e2e/catalog/tools.h"
 #include "tests/e2e/harness/files.h"
@@ -77,12 +80,22 @@ TEST(Drvprobe, Errors) {
         EXPECT_FALSE(home.Exists("DOOR/REPORT.DIA"));
     }
     {
-        // A drive the tree lister cannot read: the message, what.txt removed.
+        // A drive the tree lister cannot read: the message, what.txt removed, and the last
+        // good report stays as it was; without one, none is written.
         e2e::BbsHome home;
         auto r = RUN(home, "drvprobe", {"Q:"});
         EXPECT_NE(r.Out.find(odd), std::string::npos) << r.Out;
         EXPECT_FALSE(home.Exists("DOOR/WHAT.TXT"));
-        EXPECT_EQ(home.ReadFile("DOOR/REPORT.DIA"), CRLF({"C", "DOOR", "C:\\DOOR"}));
+        EXPECT_EQ(home.ListDir("DOOR"), std::vector<std::string>{});
+        home.AddDrive('E');
+        home.WriteFile("UTILS/DIRX.LST", "x", 'E');
+        RUN(home, "drvprobe", {"E:"});
+        const auto good = home.ReadFile("DOOR/REPORT.DIA");
+        ASSERT_TRUE(good && good->find("All Done!") != std::string::npos);
+        r = RUN(home, "drvprobe", {"Q:"});
+        EXPECT_NE(r.Out.find(odd), std::string::npos) << r.Out;
+        EXPECT_EQ(home.ReadFile("DOOR/REPORT.DIA"), good);
+        EXPECT_EQ(home.ListDir("DOOR"), std::vector<std::string>{"report.dia"});
     }
     {
         // A tree lister that lists nothing is an error too.
@@ -95,6 +108,54 @@ TEST(Drvprobe, Errors) {
         EXPECT_NE(r.Out.find(odd), std::string::npos) << r.Out;
         EXPECT_FALSE(home.Exists("DOOR/WHAT.TXT"));
     }
+}
+
+// A directory that cannot be read is reported as empty, without its subdirectories: the
+// screen names it. (Root reads every directory: the run is made as nobody, in a user
+// namespace of its own, where the modes hold.)
+TEST(Drvprobe, AnUnreadableDirectoryIsNamed) {
+    e2e::BbsHome home;
+    home.AddDrive('E');
+    home.WriteFile("OPEN/DIRX.LST", "x", 'E');
+    home.WriteFile("SHUT/INNER/FILES.BBS", "x", 'E');
+    home.WriteFile("SHUT/DIRX.LST", "x", 'E');
+    ::chmod(home.Host("SHUT", 'E').c_str(), 0);
+    std::vector<std::string> args = {"E:"};
+    std::string prog = "drvprobe";
+    if (::geteuid() == 0) {
+        if (std::system("unshare -U true 2>/dev/null") != 0) GTEST_SKIP() << "no user namespace for the run";
+        // nobody reaches the home and writes the report into C:\DOOR (only the home's own
+        // directories are opened up).
+        ::chmod(home.Root().c_str(), 0755);
+        ::chmod(home.DriveDir('C').c_str(), 0755);
+        ::chmod(home.DriveDir('E').c_str(), 0755);
+        ::chmod(home.Host("DOOR").c_str(), 0777);
+        const std::string wrap = home.Host("DOOR") + "/../probe-as-nobody";
+        e2e::SPIT(wrap, "#!/bin/sh\nexec unshare -U " + e2e::Bin("drvprobe") + " \"$@\"\n");
+        ::chmod(wrap.c_str(), 0755);
+        prog = wrap;
+    }
+    e2e::Options o;
+    o.Path = prog == "drvprobe" ? e2e::Bin(prog) : prog;
+    o.Args = args;
+    o.Line = e2e::LineKind::None;
+    o.Console = e2e::ConsoleKind::None;
+    e2e::Program p(home, o);
+    ASSERT_TRUE(p.WaitExit());
+    const std::string out = p.Log();
+    ::chmod(home.Host("SHUT", 'E').c_str(), 0755);
+    EXPECT_NE(out.find("E:\\SHUT\nTesting for E:\\SHUT\\dir*\nNo other dir* detected.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("E:\\SHUT cannot be read: reported as empty, without its subdirectories.\n"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("\n1 directory could not be read (reported as empty, without subdirectories):\n"
+                       "  E:\\SHUT\n\nAll Done!\n"),
+              std::string::npos) << out;
+    // The readable one is reported as before, and the report is whole.
+    const auto report = home.ReadFile("DOOR/REPORT.DIA");
+    ASSERT_TRUE(report) << out;
+    EXPECT_NE(report->find("First possible file is: E:\\OPEN\\DIRX.LST"), std::string::npos) << *report;
+    EXPECT_EQ(report->find("INNER"), std::string::npos) << *report;
+    EXPECT_EQ(report->substr(report->size() - 11), "All Done!\r\n");
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ std::string PAD(std::string s, size_t n) {
     return s;
 }
 
-// A FILES.BBS line: the name in 12 columns, a download counter, the description at 21.
+// A FILES.BBS line as most CDs have it: the name in 12 columns, a blank, the description.
 std::string BBS(const std::string& name, const std::string& desc) {
-    return PAD(name, 12) + "[0012]  " + desc;
+    return PAD(name, 12) + " " + desc;
 }
 
 const std::string D47 = "Forty-seven characters long, fits in one piece.";
@@ -119,30 +119,86 @@ TEST(Hopdirx, WithoutFilesBbsLinesEndAtTheDate) {
 TEST(Hopdirx, OuttieGoesToTheStartDirectoryAndARerunAppends) {
     BbsDir dir;
     dir.Home.Remove("MAX/FILE/BBS/HUGE.ZIP");
-    // The outtie description starts at column 20 - dlc: 14 with a counter of width 6.
-    auto r = RUN(dir.Home, "hopdirx", {"C:\\MAX\\FILE\\BBS", "OUT", "6"});
+    auto r = RUN(dir.Home, "hopdirx", {"C:\\MAX\\FILE\\BBS", "OUT", "0"});
     EXPECT_NE(r.Out.find("\nAll done!  Thanks.  Look for Bbs.lst in this subdirectory.\n"),
               std::string::npos) << r.Out;
     EXPECT_EQ(r.Out.find("dirx.lst"), std::string::npos) << r.Out;   // no innie screen lines
     EXPECT_FALSE(dir.Home.Exists("MAX/FILE/BBS/DIRX.LST"));
     const std::string once = CRLF({"", Title, "",
-        "D47.TXT             1 12-31-99 0012]  Forty-seven characters long, fits in one",
-        Cont + "piece.",
-        "D48.TXT             2 12-31-99 0012]  Forty-eight characters here, breaks at",
-        Cont + "its blank",
-        "EMPTY.TXT           0 08-15-85 0012]  Nothing in it",
+        "D47.TXT             1 12-31-99 " + D47,
+        "D48.TXT             2 12-31-99 Forty-eight characters here, breaks at its",
+        Cont + "blank",
+        "EMPTY.TXT           0 08-15-85 Nothing in it",
         SIZED("FILES.BBS", dir.Bbs().size()) + " 01-01-01 ",
-        "LONGRUN.TXT         4 12-31-99 0012] ",
-        Cont + std::string(47, 'X'),
+        "LONGRUN.TXT         4 12-31-99 " + std::string(47, 'X'),
         Cont + std::string(13, 'X'),
-        "ONE.TXT             3 12-31-99 0012]  Its last piece holds one character, like",
-        Cont + "this: z",
+        "ONE.TXT             3 12-31-99 Its last piece holds one character, like this:",
+        Cont + "z",
         "README.TXT          1 12-31-99 ",
         "SEVEN.ZIP     9999999 01-01-01 "});
     EXPECT_EQ(dir.Home.ReadFile("DOOR/Bbs.lst"), once);
     ASSERT_TRUE(dir.Home.ListDir("DOOR").size() == 1 && dir.Home.ListDir("DOOR")[0] == "Bbs.lst");
-    RUN(dir.Home, "hopdirx", {"C:\\MAX\\FILE\\BBS", "OUT", "6"});
+    RUN(dir.Home, "hopdirx", {"C:\\MAX\\FILE\\BBS", "OUT", "0"});
     EXPECT_EQ(dir.Home.ReadFile("DOOR/Bbs.lst"), once + once);
+}
+
+// The description starts where the usage text puts it, for innie and outtie alike: column 14
+// without download counters, after the counter and its blank with them (15 + dlc).
+TEST(Hopdirx, DescriptionsStartWhereTheUsageTextPutsThem) {
+    // FILES.BBS lines of E:\GAMES with a counter of the given text ("" for none).
+    auto bbs = [](const std::string& counter) {
+        auto line = [&](const std::string& name, const std::string& desc) {
+            return PAD(name, 12) + " " + (counter.empty() ? "" : counter + " ") + desc;
+        };
+        return CRLF({line("CHESS.ZIP", "Chess against the machine, with forty openings and a teacher"),
+                     line("PONG.ZIP", "Bat and ball"), line("README", "Read me first"), "SHORT.TXT"});
+    };
+    struct Case {
+        const char* Name;
+        std::string Bbs;
+        std::string Layout, Dlc;
+    } cases[] = {
+        {"no counters, innie", bbs(""), "IN", "0"},
+        {"no counters, outtie", bbs(""), "OUT", "0"},
+        {"4-character counters, outtie", bbs("[12]"), "OUT", "4"},
+        {"[0000] counters, outtie", bbs("[0000]"), "OUT", "6"},
+        {"4-character counters, innie", bbs("[12]"), "in", "4"},
+    };
+    for (const Case& c : cases) {
+        e2e::BbsHome home;
+        home.AddDrive('E');
+        auto put = [&](const std::string& name, const std::string& body, int y, int m, int d) {
+            home.WriteFile("GAMES/" + name, body, 'E');
+            cattest::SETDATE(home.Host("GAMES/" + name, 'E'), y, m, d);
+        };
+        put("CHESS.ZIP", "chess", 1999, 12, 31);
+        put("PONG.ZIP", "pong", 1999, 12, 31);
+        put("README", "rea", 2001, 1, 1);
+        put("SHORT.TXT", "", 2001, 1, 1);
+        put("FILES.BBS", c.Bbs, 2001, 1, 1);
+        auto r = RUN(home, "hopdirx", {"E:\\GAMES", c.Layout, c.Dlc});
+        const bool innie = c.Layout != "OUT";
+        const std::string title = "                      Files listing for Subdirectory Games";
+        std::string expect = CRLF({"", title, "",
+            "CHESS.ZIP           5 12-31-99 Chess against the machine, with forty openings",
+            Cont + "and a teacher"});
+        if (innie) expect += CRLF({SELF(expect, " ")});
+        expect += CRLF({SIZED("FILES.BBS", c.Bbs.size()) + " 01-01-01 ",
+                        "PONG.ZIP            4 12-31-99 Bat and ball",
+                        "README              3 01-01-01 Read me first",
+                        "SHORT.TXT           0 01-01-01 "});
+        EXPECT_EQ(home.ReadFile(innie ? "GAMES/DIRX.LST" : "DOOR/Games.lst", innie ? 'E' : 'C'), expect)
+            << c.Name << "\n" << r.Out;
+    }
+}
+
+TEST(Hopdirx, ANegativeCounterWidthIsRefused) {
+    BbsDir dir;
+    auto r = RUN(dir.Home, "hopdirx", {"C:\\MAX\\FILE\\BBS", "OUT", "-1"});
+    EXPECT_NE(r.Out.find("check to be sure you entered the correct commandline.  Thanks."),
+              std::string::npos) << r.Out;
+    EXPECT_EQ(r.Code, 1);
+    EXPECT_FALSE(dir.Home.Exists("DOOR/Bbs.lst"));
 }
 
 TEST(Hopdirx, AsksWhenTheCommandLineIsEmpty) {
@@ -162,10 +218,10 @@ TEST(Hopdirx, AsksWhenTheCommandLineIsEmpty) {
               std::string::npos) << none.Out;
 }
 
-TEST(Hopdirx, FourHundredFilesGiveThreeHundredNineteenEntries) {
+TEST(Hopdirx, FilesPastTheFirst319AreCountedOnTheScreen) {
     e2e::BbsHome home;
     home.AddDrive('E');
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 330; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "F%03d.TXT", i);
         home.WriteFile(std::string("MANY/") + name, "", 'E');
@@ -180,6 +236,10 @@ TEST(Hopdirx, FourHundredFilesGiveThreeHundredNineteenEntries) {
         lines.push_back(l);
     }
     EXPECT_EQ(home.ReadFile("DOOR/Many.lst"), CRLF(lines)) << r.Out;
+    // Said before the closing message.
+    EXPECT_NE(r.Out.find("\n11 files of this directory left out: a listing holds the first 319 of 330.\n"
+                         "\nAll done!  Thanks.  Look for Many.lst in this subdirectory.\n"),
+              std::string::npos) << r.Out;
 }
 
 TEST(Hopdirx, ReadOnlyCd) {

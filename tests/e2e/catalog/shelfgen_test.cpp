@@ -1,6 +1,8 @@
 // SHELFGEN: temp.lst from the drive report DRVPROBE writes, innie and outtie, and its texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "catalog/shelfgen.h"
 #include "tests/e2e/catalog/tools.h"
 
@@ -122,6 +124,32 @@ TEST(Shelfgen, ValuesSplitAtSlashAndDash) {
     EXPECT_EQ(v[2], "FILES.BBS");
     EXPECT_EQ(v[3], "IN");
     EXPECT_EQ(v[4], "Y");
+}
+
+// The door offers 230 directories of a list file: a draft with more says so on the screen.
+TEST(Shelfgen, ADraftOfMoreThan230DirectoriesSaysSo) {
+    for (int dirs : {230, 231}) {
+        e2e::BbsHome home;
+        std::vector<std::string> report = {"C", "DOOR", "C:\\DOOR", "", "E:\\", "Testing for E:\\*.bbs",
+                                           "No other *.bbs detected."};
+        for (int i = 0; i < dirs; ++i) {
+            const std::string d = "E:\\D" + std::to_string(1000 + i);
+            report.insert(report.end(), {"", d, "Testing for " + d + "\\*.bbs",
+                                         "First possible file is: " + d + "\\FILES.BBS"});
+        }
+        report.push_back("All Done!");
+        home.WriteFile("DOOR/REPORT.DIA", CRLF(report));
+        auto r = RUN(home, "shelfgen", {"/BIG /FILES.BBS /IN /YES"});
+        auto temp = home.ReadFile("DOOR/TEMP.LST");
+        ASSERT_TRUE(temp);
+        EXPECT_EQ(std::count(temp->begin(), temp->end(), '\n'), dirs + 1);
+        const std::string warning = "temp.lst names 231 directories; the door offers the first 230 of a list file.\n";
+        if (dirs > 230)
+            EXPECT_NE(r.Out.find("Please stand by...\n\n" + warning + "\nYour temp.lst for this CD is done."),
+                      std::string::npos) << r.Out;
+        else
+            EXPECT_EQ(r.Out.find("the door offers"), std::string::npos) << r.Out;
+    }
 }
 
 }  // namespace

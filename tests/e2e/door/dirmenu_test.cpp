@@ -153,6 +153,35 @@ TEST(DirMenu, ThirtyFiveDirectoriesTurnToTheLastOneAndBack)
     EXPECT_TRUE(s.At(2, 49, "The thirty-fifth: games"));
 }
 
+// Descriptions longer than their column are cut where the column ends (the place the page
+// turn blanks): none runs into the next column or wraps at column 80, and the next page
+// shows nothing of them. The list file stays as the sysop wrote it.
+TEST(DirMenu, LongDescriptionsAreCutAtTheirColumn)
+{
+    const std::string longer = "Documentation of git\\contrib\\contents and more";   // 46
+    std::string list = "Long:dirx.lst:IN\r\nD1:" + longer + "\r\n";
+    for (int i = 2; i <= 34; ++i) list += "D" + std::to_string(i) + ":" + longer + "\r\n";
+    list += "GAMES:Short\r\n";
+    MenuHome h(list);
+    auto p = h.Start();
+    ASSERT_TRUE(TODIRMENU(*p));
+    e2e::Screen& s = p->Caller();
+    const std::string cut = longer.substr(0, 29);
+    for (int row = 4; row <= 20; ++row) {
+        EXPECT_EQ(s.Text(row, 10, 32), cut + "   ") << s.Dump();
+        EXPECT_TRUE(s.At(row, 42, "0" + std::to_string(row + 14))) << s.Dump();
+        EXPECT_EQ(s.Text(row, 47, 34), cut + "     ") << s.Dump();
+    }
+    EXPECT_EQ(s.Text(21, 1, 80), std::string(80, ' ')) << s.Dump();   // nothing wrapped
+
+    ASSERT_TRUE(TURN(*p, "", 4, 5, "035"));
+    EXPECT_TRUE(s.At(4, 10, "Short     ")) << s.Dump();
+    for (int row = 4; row <= 20; ++row) {
+        EXPECT_EQ(s.Text(row, 15, 66), std::string(66, ' ')) << row << "\n" << s.Dump();
+    }
+    EXPECT_EQ(h.NodeCd(), list);
+}
+
 // Answers at the menu of 35 directories: 1 is TEXTS, 2 UTIL and 35 GAMES on the CD.
 struct DirAnswer {
     const char* name;

@@ -367,6 +367,79 @@ TEST(ListingRoad, DownloadNowSendsThePickedFileByZmodem) {
     EXPECT_FALSE(h.Home.Exists("DOOR/W.NOW"));
 }
 
+// Files without an extension, listed in the listing maker's columns: shown with their
+// letters on the page, tagged, viewed by their type rule, found by the search and tagged
+// there, and sent. A line of text in their place is still no entry.
+TEST(ListingRoad, FilesWithoutAnExtensionAreEntries) {
+    CdHome h;
+    h.Home.WriteFile("GAMES/README", "Read me", 'E');
+    h.Home.WriteFile("GAMES/AUTHORS", std::string(1200, 'a'), 'E');
+    const std::string listing = *h.Home.ReadFile("GAMES/DIRX.LST", 'E');
+    h.Home.WriteFile("GAMES/DIRX.LST",
+                     listing + "README              7 01-01-01 Read me first\r\n"
+                               "NOTES     are no entry of this listing 01-01-01\r\n"
+                               "AUTHORS          1200 12-31-99\r\n",
+                     'E');
+    auto p = h.Start("", 10);
+    OpenDirectory(*p, "1", "1");
+    ASSERT_TRUE(p->WaitCaller("End of List"));
+    ASSERT_TRUE(p->WaitCaller("AUTHORS      E"));
+    const auto readme = p->Caller().Find("README       D");
+    ASSERT_TRUE(readme) << p->Caller().Dump();
+    EXPECT_TRUE(p->Caller().At(readme->Row, 1, "README       D      7 01-01-01 Read me first"))
+        << p->Caller().Dump();
+    EXPECT_TRUE(p->Caller().At(readme->Row + 1, 1, "AUTHORS      E   1200 12-31-99")) << p->Caller().Dump();
+    EXPECT_FALSE(p->Caller().Contains("NOTES")) << p->Caller().Dump();
+
+    // A view picks it; its type (the last three characters) is not one the door shows.
+    p->CallerType("V\r");
+    ASSERT_TRUE(p->WaitCaller("View which file?"));
+    p->CallerType("D\r");
+    ASSERT_TRUE(p->WaitCallerBytes("Preparing README for viewing.  Hold on!"));
+    ASSERT_TRUE(p->WaitCallerBytes("Viewing this filetype is not supported."));
+    ASSERT_TRUE(p->WaitCaller("[Y]es"));
+    // Sent at once.
+    p->CallerType("D\r");
+    ASSERT_TRUE(p->WaitCaller("Send which file now?"));
+    p->CallerType("E\r");
+    ASSERT_TRUE(p->WaitCallerBytes("AUTHORS prepared for download."));
+    ASSERT_TRUE(p->WaitCaller("Q Quit :"));
+    p->CallerType("Z\r");
+    const std::string rzdir = h.Home.Root() + "/rz";
+    fs::create_directories(rzdir);
+    const e2e::RzResult rz = e2e::ReceiveWithRz(*p, rzdir);
+    ASSERT_GT(rz.BytesIn, 0u) << rz.Log;
+    ASSERT_TRUE(p->WaitCaller("F I L E   L I S T I N G"));
+    std::ifstream sent(rzdir + "/AUTHORS", std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(sent)), std::istreambuf_iterator<char>()),
+              std::string(1200, 'a')) << rz.Log;
+    ASSERT_TRUE(p->WaitCaller("[Y]es"));
+    p->CallerType("T\r");
+    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
+    p->CallerType("D\r");
+    ASSERT_TRUE(p->WaitCallerBytes("README is now tagged."));
+    ASSERT_TRUE(p->WaitCaller("[Y]es"));
+    p->CallerType("Y\r");
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
+
+    // The search finds one by a word of its name, and its prompt tags it.
+    p->CallerType("S\r");
+    ASSERT_TRUE(p->WaitCaller("Please Enter your 8 character (max) search string:"));
+    p->CallerType("authors\r");
+    ASSERT_TRUE(p->WaitCaller("More? [Y/n/(t)ag/(q)uit]:"));
+    EXPECT_TRUE(p->Caller().At(4, 1, "AUTHORS      A   1200 12-31-99")) << p->Caller().Dump();
+    p->CallerType("T\r");
+    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
+    p->CallerType("A\r");
+    ASSERT_TRUE(p->WaitCallerBytes("AUTHORS is now tagged."));
+    ASSERT_TRUE(p->WaitCaller("More? [Y/n/(t)ag/(q)uit]:"));
+    p->CallerType("Q\r");
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
+    EXPECT_EQ(h.Home.ReadFile("DOOR/1TAGLIST.DAT"),
+              "README|C:\\TEMP\\1\\README|E:\\GAMES\\README\r\n"
+              "AUTHORS|C:\\TEMP\\1\\AUTHORS|E:\\GAMES\\AUTHORS\r\n");
+}
+
 TEST(ListingRoad, EmptyLinesInTheListFileNameNoDirectory) {
     CdHome h;
     const std::string list = *h.Home.ReadFile("DOOR/SHARE.LST");

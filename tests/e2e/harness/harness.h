@@ -176,8 +176,8 @@ struct CellInfo {
 // An 80x25 libvterm screen. A caller's screen (Bbs) reads CP437 bytes, transcodes them to
 // UTF-8 and behaves as a BBS terminal: ESC[2J also homes the cursor, a form feed (12) clears
 // the screen and homes, NUL shows nothing. A console screen reads UTF-8 (ncurses output) and
-// answers terminal queries through the callback. The alternate screen is not emulated, so
-// the last picture stays readable after the program ends.
+// answers terminal queries through the callback. The alternate screen is not emulated unless
+// asked for (AltScreen), so the last picture stays readable after the program ends.
 class Screen {
 public:
     enum class Kind { Bbs, Xterm };
@@ -188,6 +188,9 @@ public:
 
     void Feed(std::string_view bytes);
     void OnReply(std::function<void(std::string_view)> cb);   // bytes the terminal sends back
+    // Emulates the xterm's alternate screen: a program that leaves it shows the screen that
+    // was there before it (and what it writes there afterwards).
+    void AltScreen(bool on);
 
     int Rows() const { return rows_; }
     int Cols() const { return cols_; }
@@ -245,6 +248,7 @@ struct Options {
                                             // directory of the current DOS directory
     std::string StdinFile;                  // host file as standard input (else /dev/null;
                                             // not with LineKind::Pipes)
+    bool ConsoleAltScreen = false;          // the console terminal has an alternate screen
 };
 
 // A started program. The destructor ends it (and its process group) if it still runs; when

@@ -79,6 +79,7 @@ Program::Program(BbsHome& home, Options opts) : opts_(std::move(opts)) {
     console_.OnReply([this](std::string_view bytes) {
         if (conFd_ >= 0) WriteAll(conFd_, bytes, false);
     });
+    console_.AltScreen(opts_.ConsoleAltScreen);
     Start(home);
 }
 

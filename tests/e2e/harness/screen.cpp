@@ -67,6 +67,8 @@ Screen::Screen(Kind kind, int rows, int cols)
 
 Screen::~Screen() { vterm_free(impl_->vt); }
 
+void Screen::AltScreen(bool on) { vterm_screen_enable_altscreen(impl_->screen, on ? 1 : 0); }
+
 void Screen::OnReply(std::function<void(std::string_view)> cb) { impl_->reply = std::move(cb); }
 
 void Screen::Feed(std::string_view bytes) {
