@@ -11,6 +11,7 @@
 #include "pc/hw/hw.h"
 #include "session/serial/serial.h"
 #include "session/session.h"
+#include "session/values.h"
 
 namespace {
 
@@ -108,7 +109,8 @@ std::vector<std::string> TRANSFERBATCH(std::string_view dszCommand, std::string_
 std::string DOWNLOADLOGLINE(std::string_view user, std::string_view time, std::string_view date,
                             std::string_view source, char key, std::string_view outcome)
 {
-    std::string l(user);
+    // TARN2FDL shows the name to other callers.
+    std::string l = BLANKCONTROLS(user);
     l += ' ';
     l += time;
     l += ' ';

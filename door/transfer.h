@@ -27,8 +27,9 @@ std::string DSZCOMMAND(char key, std::string_view portArg, std::string_view send
 // The nine lines of the transfer batch file; okName is the flag file's name that its
 // delete line names.
 std::vector<std::string> TRANSFERBATCH(std::string_view dszCommand, std::string_view okName);
-// A line of the download log or the failed-download log: user, HH:MM:SS, MM-DD-YYYY,
-// source path, protocol key and outcome, joined by single blanks.
+// A line of the download log or the failed-download log: user (control characters as
+// blanks), HH:MM:SS, MM-DD-YYYY, source path, protocol key and outcome, joined by single
+// blanks.
 std::string DOWNLOADLOGLINE(std::string_view user, std::string_view time, std::string_view date,
                             std::string_view source, char key, std::string_view outcome);
 // PATHMEND's command line: -file -drive -dir -user -bytes.

@@ -7,6 +7,7 @@
 #include "door/transfer.h"
 #include "pc/dos/dos.h"
 #include "session/session.h"
+#include "session/values.h"
 
 namespace {
 
@@ -71,15 +72,7 @@ void REWRITEDAYFILE(Plan plan)
 
 }  // namespace
 
-std::string DAYNAME(std::string_view userName)
-{
-    std::string out(userName);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        else if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
-    }
-    return out;
-}
+std::string DAYNAME(std::string_view userName) { return UPPERCASE(BLANKCONTROLS(userName)); }
 
 std::string FORMATDAYRECORD(const UserDayRecord& r)
 {

@@ -105,6 +105,8 @@ TEST(UserDayRecord, StartUpPlan)
          {other, "\"O\",\"12-21-2026\",5", "\"BIG\",\"12-21-2026\",6"}, "O\"BIG\", X", 3,
          {other, "\"O\",\"12-21-2026\",5", "\"BIG\",\"12-21-2026\",6",
           "\"O\"\"BIG\"\", X\",\"12-21-2026\",3"}, 3},
+        {"control characters of a name are blanks in its record",
+         {other}, "Evil\x1b]0;X\x07Guy\x7f", 3, {other, "\"EVIL ]0;X GUY \",\"12-21-2026\",3"}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

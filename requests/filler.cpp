@@ -11,6 +11,7 @@
 #include "pc/dos/tool.h"
 #include "requests/queue.h"
 #include "session/session.h"
+#include "session/values.h"
 
 namespace {
 
@@ -256,7 +257,7 @@ void REQUESTFILLER()
     try {
         for (const std::string& line : READQUEUE()) {
             const RequestRecord r = SPLITREQUEST(line);
-            PRINTAT(Green + FIT(r.Owner, 23), 5, 16);
+            PRINTAT(Green + FIT(BLANKCONTROLS(r.Owner), 23), 5, 16);
             PRINTAT(Green + FIT(r.Date, 23), 6, 16);
             PRINTAT(Green + FIT(r.CdTitle, 23), 7, 16);
             PRINTAT(Green + FIT(r.FileName, 23), 8, 16);

@@ -6,6 +6,7 @@
 
 #include "door/services.h"
 #include "pc/dos/dos.h"
+#include "session/values.h"
 
 namespace {
 
@@ -58,8 +59,9 @@ RequestState REQUESTSTATE(std::string_view line)
 std::string REQUESTLINE(std::string_view owner, std::string_view date, std::string_view title,
                         std::string_view file)
 {
-    std::string l;
-    for (std::string_view f : {owner, date, title, file}) {
+    // The queue is shown to the sysop, and the owner is a caller's name.
+    std::string l = BLANKCONTROLS(owner) + '|';
+    for (std::string_view f : {date, title, file}) {
         l += f;
         l += '|';
     }
@@ -78,7 +80,8 @@ bool CALLERREQUEST(std::string_view line, std::string_view name)
 {
     const std::string s = STRIPREQUEST(line);
     size_t bar = s.find('|');
-    return bar != std::string::npos && std::string_view(s).substr(0, bar) == name;
+    return bar != std::string::npos &&
+           BLANKCONTROLS(std::string_view(s).substr(0, bar)) == BLANKCONTROLS(name);
 }
 
 bool REQUESTNAMEOK(std::string_view name) { return dos::PLAINNAME(name); }
@@ -101,9 +104,10 @@ std::vector<std::string> READQUEUE()
 
 int COUNTREQUESTS(std::string_view name)
 {
+    const std::string key = BLANKCONTROLS(name);
     int n = 0;
     for (const std::string& l : READQUEUE())
-        if (std::string_view(l).substr(0, name.size()) == name) ++n;
+        if (BLANKCONTROLS(std::string_view(l).substr(0, key.size())) == key) ++n;
     return n;
 }
 

@@ -38,7 +38,9 @@ RequestRecord SPLITREQUEST(std::string_view line);
 // The state by the line's end, the last result counting: "OK" ready, else "BAD" not found,
 // else pending.
 RequestState REQUESTSTATE(std::string_view line);
-// The line of a new request: owner|date|title|file| (empty status).
+// The line of a new request: owner|date|title|file| (empty status). The owner is written
+// with its control characters as blanks, and every comparison with a caller's name below
+// blanks them on both sides, so a caller finds the records the queue holds for the name.
 std::string REQUESTLINE(std::string_view owner, std::string_view date, std::string_view title,
                         std::string_view file);
 // The line without leading and trailing blanks.

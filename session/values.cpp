@@ -88,6 +88,14 @@ std::string UPPERCASE(std::string_view text)
     return r;
 }
 
+std::string BLANKCONTROLS(std::string_view text)
+{
+    std::string r(text);
+    for (char& c : r)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+    return r;
+}
+
 std::string TRIMBLANKS(std::string_view text)
 {
     const size_t b = text.find_first_not_of(' ');

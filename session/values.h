@@ -23,3 +23,8 @@ std::string STRNUM(int64_t n);
 std::string UPPERCASE(std::string_view text);
 // Leading and trailing blanks removed.
 std::string TRIMBLANKS(std::string_view text);
+// Every control character (codes 0-31 and 127) as a blank. A caller's name goes through it
+// wherever it is written for others to read (users.dat, the download logs, the request
+// queue), so that no name can move another caller's cursor, clear a screen or retitle a
+// terminal.
+std::string BLANKCONTROLS(std::string_view text);

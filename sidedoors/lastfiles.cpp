@@ -112,7 +112,9 @@ bool LOGFIELDS(std::string_view line, DownloadLogFields& fields)
         return false;
     const size_t slash = source.rfind('\\');
     fields.File = std::string(slash == std::string_view::npos ? source : source.substr(slash + 1));
-    fields.Downloader = name;
+    // The door writes names with control characters as blanks; a line that holds one
+    // anyway (a log kept from elsewhere) shows it as a blank too.
+    fields.Downloader = BLANKCONTROLS(name);
     fields.Time = std::string(time);
     fields.Date = std::string(date);
     return !fields.File.empty();

@@ -11,7 +11,7 @@ constexpr int LastFilesCount = 16;
 
 // The four shown fields of one download log line.
 struct DownloadLogFields {
-    std::string Downloader;
+    std::string Downloader;   // control characters as blanks
     std::string Time;
     std::string Date;
     std::string File;   // the source path's file name

@@ -148,6 +148,26 @@ TEST_F(Transfer, FailedSendsAreBad)
     }
 }
 
+TEST_F(Transfer, BothLogsCarryANameWithItsControlCharactersAsBlanks)
+{
+    // TARN2FDL shows the download log's names to other callers.
+    Session.UserName = "Evil\x1b]0;X\x07 \x1b[2JGuy";
+    RECORDOK(ITEM("A.ZIP", 1024, 'Z'));
+    FakeProgram("dsz", "exit 1");
+    ::setenv("PATH", (FakeBin() + ":/usr/bin:/bin").c_str(), 1);
+    RealCommand();
+    SPIT(NodeFile("B.ZIP"), "zip");
+    TRANSFER(ITEM("B.ZIP", 3, 'Z'));
+    for (const char* log : {"DOWNLOAD.LOG", "FAILED.LOG"}) {
+        SCOPED_TRACE(log);
+        auto lines = CRLFLINES(SLURP(HomeFile(log)));
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(std::regex_match(
+            lines[0], std::regex(R"(Evil \]0;X   \[2JGuy \d\d:\d\d:\d\d \d\d-\d\d-\d{4} D:\\UTIL\\[AB]\.ZIP Z (OK|BAD))")))
+            << ::testing::PrintToString(lines[0]);
+    }
+}
+
 TEST_F(Transfer, GoodSendThroughTheCommandInterpreter)
 {
     FakeProgram("dsz", "[ \"$*\" = 'portx 3F8,4 ha both sz -r C:\\TEMP\\1\\A.ZIP' ] || exit 9\nexit 0");

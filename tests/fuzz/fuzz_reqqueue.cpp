@@ -7,6 +7,7 @@
 
 #include "pc/dos/dos.h"
 #include "requests/queue.h"
+#include "session/values.h"
 #include "tests/fuzz/fuzzhome.h"
 
 namespace {
@@ -48,8 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (REQUESTFIELDOK(r.Owner) && REQUESTFIELDOK(r.CdTitle) && REQUESTNAMEOK(r.FileName)) {
             const std::string made = REQUESTLINE(r.Owner, r.Date, r.CdTitle, r.FileName);
             const RequestRecord back = SPLITREQUEST(made);
-            fuzz::CHECK(back.Owner == r.Owner && back.Date == r.Date && back.CdTitle == r.CdTitle &&
-                            back.FileName == r.FileName && back.Status.empty() &&
+            fuzz::CHECK(back.Owner == BLANKCONTROLS(r.Owner) && back.Date == r.Date &&
+                            back.CdTitle == r.CdTitle && back.FileName == r.FileName &&
+                            back.Status.empty() &&
                             REQUESTSTATE(made) == RequestState::Pending,
                         "a new record splits back into its fields");
         }
