@@ -270,7 +270,7 @@ void REQUESTFILLER()
     }
     // The results of the run go into the queue whatever happened after them.
     try {
-        APPLYFILLS(results);
+        APPLYFILLS(results, HoldingDirectory);
     } catch (const std::exception& e) {
         LOCATEXY(17, 1);
         ENDMESSAGE(std::string("The queue could not be written: ") + e.what());

@@ -1,8 +1,10 @@
 // The request queue and the request configuration.
 #include "requests/queue.h"
 
-#include <map>
+#include <algorithm>
 #include <deque>
+#include <map>
+#include <set>
 
 #include "door/services.h"
 #include "pc/dos/dos.h"
@@ -112,7 +114,8 @@ int COUNTREQUESTS(std::string_view name)
 }
 
 void CHANGEQUEUE(std::string_view copy,
-                 const std::function<std::vector<std::string>(std::vector<std::string>)>& change)
+                 const std::function<std::vector<std::string>(std::vector<std::string>)>& change,
+                 const std::function<void()>& done)
 {
     dos::SharedLock lock;
     lock.Take(QueueLockFile);
@@ -125,6 +128,7 @@ void CHANGEQUEUE(std::string_view copy,
         if (dos::EXISTS(copy)) dos::KILL(copy);
         throw;
     }
+    if (done) done();
 }
 
 void MAKEQUEUE()
@@ -181,19 +185,38 @@ void PURGENOTFOUND(std::string_view name)
     });
 }
 
-void APPLYFILLS(const std::vector<std::pair<std::string, std::string>>& results)
+void APPLYFILLS(const std::vector<std::pair<std::string, std::string>>& results,
+                std::string_view holdingDir)
 {
-    CHANGEQUEUE(FillerQueueCopy, [&](std::vector<std::string> lines) {
-        std::map<std::string, std::deque<std::string>> pending;
-        for (const auto& [line, result] : results) pending[STRIPREQUEST(line)].push_back(result);
-        for (std::string& l : lines) {
-            auto it = pending.find(STRIPREQUEST(l));
-            if (it == pending.end() || it->second.empty()) continue;
-            l += it->second.front();
-            it->second.pop_front();
-        }
-        return lines;
-    });
+    std::set<std::string> unclaimed;   // files copied for records that are gone, upper-cased
+    CHANGEQUEUE(
+        FillerQueueCopy,
+        [&](std::vector<std::string> lines) {
+            std::map<std::string, std::deque<std::string>> pending;
+            for (const auto& [line, result] : results)
+                pending[STRIPREQUEST(line)].push_back(result);
+            for (std::string& l : lines) {
+                auto it = pending.find(STRIPREQUEST(l));
+                if (it == pending.end() || it->second.empty()) continue;
+                l += it->second.front();
+                it->second.pop_front();
+            }
+            // What is left are the fills of records that are gone; a copy made for one of
+            // them stays only while a record of the queue names the same file.
+            for (const auto& [line, left] : pending)
+                if (std::find(left.begin(), left.end(), "OK") != left.end())
+                    unclaimed.insert(UPPERCASE(SPLITREQUEST(line).FileName));
+            for (const std::string& l : lines)
+                unclaimed.erase(UPPERCASE(SPLITREQUEST(STRIPREQUEST(l)).FileName));
+            return lines;
+        },
+        [&] {
+            if (holdingDir.empty()) return;
+            for (const std::string& file : unclaimed) {
+                const std::string held = REQUESTPATH(holdingDir, file);
+                if (REQUESTNAMEOK(file) && dos::EXISTS(held) && !dos::ISDIR(held)) dos::KILL(held);
+            }
+        });
 }
 
 std::optional<std::string> READREQUESTCONFIG()

@@ -62,9 +62,11 @@ std::vector<std::string> READQUEUE();
 int COUNTREQUESTS(std::string_view name);
 // Under the lock: reads the queue (missing: empty), lets change turn its lines into the new
 // ones, and writes those through copy (a leftover copy is an unfinished rewrite and goes
-// first) and one rename. Errors throw DosFault; the old queue then stands unchanged.
+// first) and one rename. Errors throw DosFault; the old queue then stands unchanged. done,
+// when given, runs once the new queue is in place, still under the lock.
 void CHANGEQUEUE(std::string_view copy,
-                 const std::function<std::vector<std::string>(std::vector<std::string>)>& change);
+                 const std::function<std::vector<std::string>(std::vector<std::string>)>& change,
+                 const std::function<void()>& done = {});
 // Creates the queue empty when it is missing (under the lock).
 void MAKEQUEUE();
 // Appends the line of a new request dated today.
@@ -78,8 +80,12 @@ void PURGECOLLECTED(std::string_view name, const std::vector<std::string>& moved
 void PURGENOTFOUND(std::string_view name);
 // The filler's results, applied to the queue as it is now: each (line as the filler read
 // it, result) appends the result to a line that is that line (both stripped), in order; a
-// record removed meanwhile stays removed, and lines added meanwhile are kept.
-void APPLYFILLS(const std::vector<std::pair<std::string, std::string>>& results);
+// record removed meanwhile stays removed, and lines added meanwhile are kept. A fill that
+// found its file ("OK") for a record removed meanwhile copied that file into holdingDir for
+// nobody: the copy is removed then, unless a record of the new queue names the same file
+// (without regard to case). An empty holdingDir removes nothing.
+void APPLYFILLS(const std::vector<std::pair<std::string, std::string>>& results,
+                std::string_view holdingDir);
 
 // ---- the configuration ----------------------------------------------------------------------------
 // Line 1 of freqsub.cnf as read; nullopt when the file cannot be opened, "" when it has no

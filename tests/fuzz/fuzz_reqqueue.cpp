@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     load();
     std::vector<std::pair<std::string, std::string>> results;
     for (const std::string& l : lines) results.emplace_back(l, "OK");
-    APPLYFILLS(results);
+    APPLYFILLS(results, "");
     fuzz::CHECK(READQUEUE().size() == lines.size(), "the filler's results keep every line");
     return 0;
 }

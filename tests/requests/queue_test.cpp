@@ -202,10 +202,33 @@ TEST_F(Queue, FillsApplyToTheQueueAsItIsNow)
                                            "JANE DOE|d|t|B.ZIP|OK", "JOHN SMITH|d|t|C.ZIP|"};
     Write({"JOHN SMITH|d|t|A.ZIP|", "JANE DOE|d|t|B.ZIP|OK", "JOHN SMITH|d|t|C.ZIP|",
            "JANE DOE|d|t|D.ZIP|"});
-    APPLYFILLS({{read[0], "OK"}, {read[1], "BAD"}, {read[2], "OK"}, {read[3], "BAD"}});
+    APPLYFILLS({{read[0], "OK"}, {read[1], "BAD"}, {read[2], "OK"}, {read[3], "BAD"}}, "");
     EXPECT_EQ(Read(), (std::vector<std::string>{"JOHN SMITH|d|t|A.ZIP|OK", "JANE DOE|d|t|B.ZIP|OKBAD",
                                                 "JOHN SMITH|d|t|C.ZIP|BAD", "JANE DOE|d|t|D.ZIP|"}));
     EXPECT_FALSE(fs::exists(Home("hfreqfil.tmp")));
+}
+
+TEST_F(Queue, AFillWhoseRecordIsGoneTakesBackTheCopyItMade)
+{
+    // The filler copied A, B, D and E (each fill "OK") and found nothing for C. Meanwhile A's
+    // and B's records were collected and C's purged; E's stands twice in what the filler read
+    // and once in the queue. B's file is still named by another caller's record.
+    for (const char* f : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "E.ZIP"}) e2e::SPIT(C + "/HOLD/" + f, f);
+    fs::create_directories(C + "/HOLD/F.ZIP");   // not a file: nothing to remove
+    const std::vector<std::string> read = {
+        "JOHN SMITH|d|t|A.ZIP|OK", "JOHN SMITH|d|t|B.ZIP|BAD", "JOHN SMITH|d|t|C.ZIP|BAD",
+        "JOHN SMITH|d|t|D.ZIP|",   "JANE DOE|d|t|E.ZIP|",      " JANE DOE|d|t|E.ZIP|",
+        "JOHN SMITH|d|t|F.ZIP|"};
+    Write({"JANE DOE|d|t|b.zip|", "JOHN SMITH|d|t|D.ZIP|", "JANE DOE|d|t|E.ZIP|"});
+    APPLYFILLS({{read[0], "OK"}, {read[1], "OK"}, {read[2], "BAD"}, {read[3], "OK"},
+                {read[4], "OK"}, {read[5], "OK"}, {read[6], "OK"}},
+               "C:\\Hold");
+    EXPECT_EQ(Read(), (std::vector<std::string>{"JANE DOE|d|t|b.zip|", "JOHN SMITH|d|t|D.ZIP|OK",
+                                                "JANE DOE|d|t|E.ZIP|OK"}));
+    EXPECT_FALSE(fs::exists(C + "/HOLD/A.ZIP"));
+    for (const char* f : {"B.ZIP", "C.ZIP", "D.ZIP", "E.ZIP"})
+        EXPECT_EQ(e2e::SLURP(C + "/HOLD/" + f), f) << f;
+    EXPECT_TRUE(fs::is_directory(C + "/HOLD/F.ZIP"));
 }
 
 TEST_F(Queue, MoreThanAThousandLinesLoseNone)
@@ -213,7 +236,7 @@ TEST_F(Queue, MoreThanAThousandLinesLoseNone)
     std::vector<std::string> lines;
     for (int i = 0; i < 1500; ++i) lines.push_back("CALLER " + std::to_string(i) + "|d|t|F.ZIP|");
     Write(lines);
-    APPLYFILLS({{lines[1200], "OK"}});
+    APPLYFILLS({{lines[1200], "OK"}}, "");
     lines[1200] += "OK";
     EXPECT_EQ(Read(), lines);
 }

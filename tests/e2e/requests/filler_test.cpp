@@ -114,7 +114,7 @@ TEST(Filler, ATerminalThatHangsUpEndsTheRunWithItsResultsWritten)
 // The filler on the console loads A, B and C. While it waits at its first record, node 1's
 // caller collects C (and with it drops B, not found) and adds a request, and node 2's caller
 // adds two; then the sysop fills all three. The queue holds A with its result and the three
-// new requests: nothing lost, B and C not back.
+// new requests: nothing lost, B and C not back, and C's new copy not left behind.
 TEST(Filler, NodesAddingAndCollectingMeanwhileLoseNothingAndReviveNothing)
 {
     ReqHome h;
@@ -169,6 +169,9 @@ TEST(Filler, NodesAddingAndCollectingMeanwhileLoseNothingAndReviveNothing)
     EXPECT_TRUE(q[3].starts_with("JANE DOE|") && q[3].ends_with("|Offline Archive|NEW3.ZIP|")) << q[3];
     EXPECT_EQ(e2e::SLURP(h.Home.Host("HOLD/FOUND.BIN")), h.Data);
     EXPECT_EQ(h.Home.ReadFile("TEMP/1/README.TXT"), std::optional<std::string>("held for John\r\n"));
+    // The fill of C, collected before it, copied README.TXT for a record that is gone: that
+    // copy is not left in the holding directory.
+    EXPECT_EQ(h.Home.ListDir("HOLD"), std::vector<std::string>{"FOUND.BIN"});
 }
 
 }  // namespace
