@@ -399,24 +399,77 @@ TEST_F(DoorFiles, KilledDuringTheDayRecordRewriteLeavesAWholeFile)
 
 TEST_F(DoorFiles, KilledDuringTheLockedCopyLeavesNothingForTheNextSession)
 {
+    // A node is killed in the middle of its copy from the CD: part of the copy written in the
+    // node directory, the node lock and its marker held. What that can break: a partial copy
+    // that nobody removes, a lock or a marker that keeps the next node waiting. The next
+    // session's start-up removes the copy (and nothing it did not note), and the next node
+    // takes the lock the dead one held and makes its marker anew.
     Session.NodeNumber = 1;
-    const std::string big = PATTERN(3 << 20);
-    e2e::SPIT(C + "/SRC.BIN", big);
-    KILLATRANDOM(
-        8, 80, [] { LOCKEDCOPY("C:\\SRC.BIN", "C:\\TEMP\\1\\SRC.BIN"); },
-        [&] {
-            // The source is whole; the next session on the node takes the lock at once and
-            // its start-up removes the copy (whole or partial) and the dead holder's marker.
-            EXPECT_EQ(fs::file_size(C + "/SRC.BIN"), big.size());
+    const std::string source = C + "/SRC.BIN", copy = C + "/TEMP/1/SRC.BIN",
+                      mark = C + "/DOOR/w.now";
+    const size_t whole = 8 << 20;
+    e2e::SPIT(source, PATTERN(whole));
+    e2e::SPIT(C + "/TEMP/1/KEEP.TXT", "the sysop's");
+    auto midCopy = [&] {
+        std::error_code ec;
+        const auto size = fs::file_size(copy, ec);
+        return !ec && size > 0 && size < whole && fs::exists(mark);
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // One copy per node; a node that got through before it was caught is just run again.
+        pid_t kid = -1;
+        for (int tries = 0; kid < 0 && tries < 100; ++tries) {
             NODECLEANUP();
-            EXPECT_FALSE(fs::exists(C + "/TEMP/1/SRC.BIN"));
-            const auto t0 = std::chrono::steady_clock::now();
+            pid_t node = ::fork();
+            ASSERT_GE(node, 0);
+            if (node == 0) {
+                LOCKEDCOPY("C:\\SRC.BIN", "C:\\TEMP\\1\\SRC.BIN");
+                std::_Exit(0);
+            }
+            int st = 0;
+            while (::waitpid(node, &st, WNOHANG) == 0) {
+                if (!midCopy()) continue;
+                // Stopped, it is caught where it is: mid-copy, or a moment later.
+                ::kill(node, SIGSTOP);
+                ::waitpid(node, &st, WUNTRACED);
+                if (midCopy()) {
+                    kid = node;
+                    break;
+                }
+                ::kill(node, SIGCONT);
+            }
+        }
+        ASSERT_GT(kid, 0) << "no node was caught in the middle of its copy";
+        ::kill(kid, SIGKILL);
+        int st = 0;
+        ::waitpid(kid, &st, 0);
+        ASSERT_TRUE(midCopy());
+
+        // The next session on the node: its start-up removes the partial copy and keeps the
+        // sysop's file.
+        NODECLEANUP();
+        EXPECT_FALSE(fs::exists(copy));
+        EXPECT_FALSE(fs::exists(C + "/DOOR/1copies.lst"));
+        EXPECT_EQ(e2e::SLURP(C + "/TEMP/1/KEEP.TXT"), "the sysop's");
+        // The next node gets the lock although the dead one's marker is still there (a node
+        // that waited for it would wait for ever: the alarm ends it) and makes the marker anew.
+        ASSERT_TRUE(fs::exists(mark));
+        pid_t next = ::fork();
+        ASSERT_GE(next, 0);
+        if (next == 0) {
+            ::alarm(20);
             NODEWAIT();
             NODELOCK();
-            EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(500));
+            const bool fresh = e2e::SLURP(mark) == "Wait\r\n";
             NODEFREE();
-            EXPECT_FALSE(fs::exists(C + "/DOOR/w.now"));
-        });
+            std::_Exit(fresh ? 0 : 3);
+        }
+        ::waitpid(next, &st, 0);
+        ASSERT_TRUE(WIFEXITED(st)) << "the next node never got the lock";
+        EXPECT_EQ(WEXITSTATUS(st), 0) << "the dead node's marker was not made anew";
+        EXPECT_FALSE(fs::exists(mark));
+    }
 }
 
 TEST_F(DoorFiles, DayRecordFindsUpperCaseFileInOtherCase)
