@@ -225,7 +225,8 @@ TEST(Load, ManyNodesDownloadAtOnceAndNothingIsLost)
     }
     for (std::thread& t : threads) t.join();
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const auto waited = std::count_if(runs.begin(), runs.end(), [](const NodeRun& r) { return r.Waited; });
+    const auto waited =
+        std::count_if(runs.begin(), runs.end(), [](const NodeRun& r) { return r.Waited; });
     std::printf("load: %d nodes, %zu files each, %.1f s; %d waited for the node lock\n", nodes,
                 Files.size(), secs, static_cast<int>(waited));
 

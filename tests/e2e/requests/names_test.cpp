@@ -15,6 +15,7 @@
 
 namespace {
 
+using reqtest::ACTION;
 using reqtest::MENU;
 using reqtest::REQUEST;
 using reqtest::ReqHome;
@@ -44,14 +45,6 @@ std::string ROWBYTES(const std::string& bytes, const std::string& text)
                                          to == std::string::npos ? std::string::npos
                                                                  : to - (from + 2));
     return std::regex_replace(row, std::regex("\x1b\\[[0-9;]*m"), "");
-}
-
-// The filler's prompt for the record whose file name is shown, on the sysop's console.
-::testing::AssertionResult ACTION(e2e::Program& f, const std::string& file)
-{
-    return f.WaitUntil([&] { return f.Console().Text(8, 16, static_cast<int>(file.size())) == file &&
-                                    f.Console().Cursor() == e2e::Pos{14, 28}; },
-                       "the action prompt for " + file);
 }
 
 TEST(HostileName, NoControlCharacterOfACallersNameReachesAnotherScreen)

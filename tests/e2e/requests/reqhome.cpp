@@ -150,4 +150,11 @@ void ReqHome::SetQueue(const std::vector<std::string>& lines)
     return MENU(p);
 }
 
+::testing::AssertionResult ACTION(e2e::Program& f, const std::string& file)
+{
+    return f.WaitUntil([&] { return f.Console().Text(8, 16, static_cast<int>(file.size())) == file &&
+                                    f.Console().Cursor() == e2e::Pos{14, 28}; },
+                       "the action prompt for " + file);
+}
+
 }  // namespace reqtest

@@ -36,5 +36,7 @@ using e2e::CRLFLINES;
 // One request through M: the file, then N to each CD until the one wanted (by its position
 // among the offered ones, from 0), then Enter at "Is this correct?".
 ::testing::AssertionResult REQUEST(e2e::Program& p, const std::string& file, int cd);
+// The filler's action prompt for the record whose file name is shown, on the sysop's console.
+::testing::AssertionResult ACTION(e2e::Program& f, const std::string& file);
 
 }  // namespace reqtest

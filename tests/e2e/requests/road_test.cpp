@@ -17,18 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using reqtest::ACTION;
 using reqtest::MENU;
 using reqtest::REQUEST;
 using reqtest::ReqHome;
 using reqtest::TOREQUESTS;
-
-// The filler's prompt for the record whose file name is shown, on the sysop's console.
-::testing::AssertionResult ACTION(e2e::Program& f, const std::string& file)
-{
-    return f.WaitUntil([&] { return f.Console().Text(8, 16, static_cast<int>(file.size())) == file &&
-                                    f.Console().Cursor() == e2e::Pos{14, 28}; },
-                       "the action prompt for " + file);
-}
 
 TEST(RequestRoad, RequestFillCollectAndDownload)
 {
