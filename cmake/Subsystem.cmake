@@ -1,8 +1,14 @@
-# add_subsystem(NAME [DEPS...])
-# Sources of folder NAME (recursively, without *_test.cpp and main_*.cpp) form the static
-# library NAME; every main_<prog>.cpp becomes the program <prog> in build/bin.
+# add_subsystem(NAME [DIR FOLDER] [DEPS...])
+# Sources of folder FOLDER (NAME when not given; recursively, without *_test.cpp and
+# main_*.cpp) form the static library NAME; every main_<prog>.cpp becomes the program <prog>
+# in build/bin.
 function(add_subsystem name)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${name}/*.cpp)
+  set(dir ${name})
+  if(ARGC GREATER 2 AND ARGV1 STREQUAL "DIR")
+    set(dir ${ARGV2})
+    list(REMOVE_AT ARGN 0 1)
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
   set(mains ${srcs})
   list(FILTER mains INCLUDE REGEX "/main_[a-z0-9_]+\\.cpp$")
