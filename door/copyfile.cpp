@@ -1,7 +1,9 @@
-// Free space, the file copy in both forms, and free file numbers.
-#include <algorithm>
+// Free space, the door's file copy (the plain one with a free-space check) and free file
+// numbers.
 #include <cstdint>
+#include <string>
 
+#include "common/filecopy.h"
 #include "door/config.h"
 #include "door/services.h"
 #include "pc/bios/bios.h"
@@ -13,61 +15,7 @@ namespace {
 
 int64_t (*FreeSpaceProbe)(char) = nullptr;
 
-// The copy moves at most 4096 bytes at a time through one buffer, as the door always has.
-constexpr size_t CopyPiece = 4096;
-
 std::string STRFORM(int64_t n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
-
-// Opens the source for reading as binary without ever creating it.
-int OPENSOURCE(std::string_view source)
-{
-    int f = FREECHAN();
-    if (dos::TRYOPEN(f, source, dos::OpenMode::BinaryRead)) return f;
-    // The open's own fault for a file that is there (access denied, no free number); the
-    // copy's not-found fault otherwise.
-    if (dos::EXISTS(source)) {
-        dos::OPEN(f, source, dos::OpenMode::BinaryRead);
-        return f;
-    }
-    int code = dos::LASTERROR().Code ? dos::LASTERROR().Code : dos::ErrFileNotFound;
-    if (code != dos::ErrPathNotFound && code != dos::ErrInvalidDrive && code != dos::ErrBadName)
-        code = dos::ErrFileNotFound;
-    std::string dev = dos::DEVICEOF(source);
-    dos::SETERROR(code, dev);
-    throw dos::DosFault(code, dev, "File not found: " + std::string(source));
-}
-
-// Copies the rest of an open source to destination, unless both are one file (the same
-// host file, whatever spelling, case or link names it).
-void COPYOPEN(int src, int64_t length, std::string_view destination)
-{
-    int dst = FREECHAN();
-    bool opened = false;
-    try {
-        if (!dos::OPENUNLESSSAME(dst, destination, dos::OpenMode::Output, src)) {
-            dos::CLOSE(src);
-            return;
-        }
-        opened = true;
-        char piece[CopyPiece];
-        int64_t left = length;
-        while (left > 0) {
-            size_t want = static_cast<size_t>(std::min<int64_t>(left, CopyPiece));
-            size_t got = dos::GETBYTES(src, piece, want);
-            if (got == 0) break;  // the source got shorter meanwhile
-            dos::PUTBYTES(dst, piece, got);
-            left -= static_cast<int64_t>(got);
-        }
-    } catch (...) {
-        dos::CLOSE(dst);
-        dos::CLOSE(src);
-        // A copy that failed half-way (a full disk, a read error) leaves no partial file.
-        if (opened) dos::KILL(destination);
-        throw;
-    }
-    dos::CLOSE(dst);
-    dos::CLOSE(src);
-}
 
 [[noreturn]] void REFUSECOPY(int64_t length)
 {
@@ -103,20 +51,14 @@ int32_t FREEBYTE(std::string_view drive)
 
 void COPYFILE(std::string_view source, std::string_view destination)
 {
-    int src = OPENSOURCE(source);
+    int src = OPENCOPYSOURCE(source);
     int64_t length = dos::LOF(src);
     int32_t free = FREEBYTE(DoorConfig.TempDrive);
     if (length >= free) {
         dos::CLOSE(src);
         REFUSECOPY(length);
     }
-    COPYOPEN(src, length, destination);
-}
-
-void COPYFILENOCHECK(std::string_view source, std::string_view destination)
-{
-    int src = OPENSOURCE(source);
-    COPYOPEN(src, dos::LOF(src), destination);
+    COPYOPENED(src, length, destination);
 }
 
 int FREECHAN() { return dos::FREEFILE(); }

@@ -1,7 +1,6 @@
 #include "door/doorutil.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -55,10 +54,10 @@ void LOCALLABEL(std::string_view text) {
 }
 
 void READINGCHECK() {
-    using Clock = std::chrono::steady_clock;
-    static Clock::time_point last = Clock::now();
-    const Clock::time_point now = Clock::now();
-    if (now - last < std::chrono::milliseconds(200)) return;
+    // Real seconds: the program's clock divided by the scale it runs at.
+    const double now = dos::MONOSECONDS() / dos::CLOCKSCALE();
+    static double last = now;
+    if (now - last < 0.2) return;
     last = now;
     if (Session.ComPort != 0 && PortIsOpen) CARRIERCHECK();
 }

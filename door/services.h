@@ -3,6 +3,8 @@
 // node lock that keeps the nodes from reading the CD drive at the same time.
 #pragma once
 
+#include "common/filecopy.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -23,8 +25,7 @@ int32_t FREEBYTE(std::string_view drive);
 // be written throws DosFault; a copy that fails once the destination was opened deletes it,
 // so no partial file is left.
 void COPYFILE(std::string_view source, std::string_view destination);
-// The plain copy (request door, request filler, wildcard copy): no free-space check.
-void COPYFILENOCHECK(std::string_view source, std::string_view destination);
+// The plain copy (request door, request filler, wildcard copy) is COPYFILENOCHECK.
 
 // The lowest file number not in use.
 int FREECHAN();

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "door/config.h"
+#include "common/doorconfig.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/tool.h"
 #include "utilities/tail.h"
@@ -131,10 +131,10 @@ ConnectionParts CONNECTIONPARTS(std::string_view line5)
 
 std::string CONVERTERPASSWORD()
 {
-    const char* v = std::getenv("TARNDCN1_PASSWORD");
+    const std::string v = dos::ENVIRON("TARNDCN1_PASSWORD").value_or(DefaultPassword);
     std::string out;
-    for (const char* p = v ? v : DefaultPassword; *p; ++p)
-        if (static_cast<unsigned char>(*p) >= 32) out += *p;
+    for (char c : v)
+        if (static_cast<unsigned char>(c) >= 32) out += c;
     return out;
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "door/config.h"
+#include "common/doorconfig.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/tool.h"
 

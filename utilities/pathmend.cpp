@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "catalog/dosdir.h"
-#include "door/config.h"
+#include "common/doorconfig.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/tool.h"
 #include "utilities/tail.h"

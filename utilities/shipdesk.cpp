@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "catalog/dosdir.h"
-#include "door/services.h"
+#include "common/filecopy.h"
 #include "pc/dos/dos.h"
 #include "pc/dos/tool.h"
 #include "utilities/tail.h"

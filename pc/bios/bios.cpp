@@ -2,7 +2,6 @@
 // console output goes through, the BIOS video and keyboard calls and the speaker.
 #include "pc/bios/bios.h"
 
-#include "pc/dos/dos.h"
 #include "pc/host/host.h"
 #include "pc/hw/hw.h"
 
@@ -81,7 +80,7 @@ void plainGlyph(const ScreenModel& s, uint8_t ch) {
         else Plain.Line.clear();
     }
     if (Plain.Line.empty()) Plain.StartCol = s.Col;
-    APPENDUTF8(Plain.Line, CP437(ch));
+    host::APPENDUTF8(Plain.Line, host::CP437(ch));
     Plain.NextRow = s.Row;
     Plain.NextCol = s.Col + 1;
     if (Plain.NextCol >= Cols) {
@@ -496,13 +495,35 @@ void TONE(int hertz, int milliseconds) {
     host::CONSOLEBELL();
     if (milliseconds <= 0) return;
     REFRESH();
-    dos::SLEEPMS(milliseconds);  // program time, as the rest of the program sees it
+    safepoint();
+    host::CLOCKSLEEP(milliseconds);  // program time, as the rest of the program sees it
+    safepoint();
 }
 
 void REFRESH() {
     LastDraw = std::chrono::steady_clock::now();
-    host::CONSOLEDRAW();
+    static_assert(sizeof(Cell) == 2 && offsetof(Cell, Ch) == 0 && offsetof(Cell, Attr) == 1,
+                  "the host reads the cells as the PC's video memory: character, attribute");
+    host::ScreenView view;
+    view.Cells = reinterpret_cast<const uint8_t*>(&Screen.Cells[0][0]);
+    view.Rows = Rows;
+    view.Cols = Cols;
+    view.Row = Screen.Row;
+    view.Col = Screen.Col;
+    view.Cursor = Screen.CursorHidden ? host::ScreenView::Hidden
+                  : Screen.ShapeStart <= 3 ? host::ScreenView::Block
+                                           : host::ScreenView::Underline;
+    host::CONSOLEDRAW(view);
 }
+
+namespace {
+// The host hands over the terminal's keys and draws the screen through these, being below.
+[[maybe_unused]] const bool HostHooked = [] {
+    host::ONKEYS({KEYPUSH, KEYCOUNT});
+    host::ONDRAW(REFRESH);
+    return true;
+}();
+}  // namespace
 
 bool HANGUPISLINE() { return host::HANGUPISLINE(); }
 void WATCHHANGUP() { host::WATCHHANGUP(); }

@@ -84,12 +84,4 @@ bool HANGUPISLINE();
 void WATCHHANGUP();
 bool HANGUPCAME();
 
-// CP437 code to Unicode code point (byte 0 is a blank, as it shows).
-char32_t CP437(uint8_t ch);
-// Unicode code point to its CP437 byte, -1 when the code page has none.
-int FROMUNICODE(char32_t cp);
-// CP437 bytes as UTF-8 text; one code point appended as UTF-8.
-std::string TOUTF8(std::string_view cp437);
-void APPENDUTF8(std::string& out, char32_t cp);
-
 }  // namespace bios

@@ -300,6 +300,10 @@ bool CONSOLESHELL();
 // The host directory the running program was started from.
 const std::string& PROGRAMDIR();
 
+// The value of the environment variable name (as DOS keeps one environment per program);
+// nullopt when it is not set.
+std::optional<std::string> ENVIRON(std::string_view name);
+
 // ---- the sysop's records ---------------------------------------------------------------------
 // Writes "<program>: text" as one line on standard error (line breaks in text become blanks),
 // in one write, so that a headless node leaves its messages in the BBS's log. Nothing is

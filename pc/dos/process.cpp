@@ -147,23 +147,11 @@ const std::string& PROGRAMDIR() {
     return ProgramDir;
 }
 
-void INHERITFD(int fd) {
-    int fl = ::fcntl(fd, F_GETFD);
-    if (fl >= 0) ::fcntl(fd, F_SETFD, fl & ~FD_CLOEXEC);
-}
+std::optional<std::string> ENVIRON(std::string_view name) { return host::ENVVAR(name); }
 
-int MOVEFROMSTDIO(int fd) {
-    if (fd < 0) return -1;
-    if (fd > 2) return fd;
-    int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    if (moved < 0) return -1;
-    int nul = ::open("/dev/null", O_RDWR);
-    if (nul >= 0 && nul != fd) {
-        ::dup2(nul, fd);
-        ::close(nul);
-    }
-    return moved;
-}
+void INHERITFD(int fd) { host::INHERITFD(fd); }
+
+int MOVEFROMSTDIO(int fd) { return host::MOVEFROMSTDIO(fd); }
 
 void IGNOREBREAK() { host::IGNOREBREAK(); }
 

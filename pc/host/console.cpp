@@ -2,9 +2,9 @@
 // screen model on it and the terminal's bytes are decoded into BIOS keys.
 #include "pc/host/console.h"
 
-#include "pc/bios/bios.h"
 #include "pc/host/host.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -42,13 +42,18 @@ struct Console {
     FILE* In = nullptr;
     ::SCREEN* Term = nullptr;
     bool Colour = false, Colour16 = false;
-    bios::Cell Shadow[bios::Rows][bios::Cols];
+    struct Cell {
+        uint8_t Ch = ' ', Attr = 0x07;
+    };
+    static constexpr int ShadowRows = 25, ShadowCols = 80;
+    Cell Shadow[ShadowRows][ShadowCols];
     bool ShadowValid = false;
     int ShadowRow = -1, ShadowCol = -1, ShadowCursor = -1;
     int Lines = 0, Columns = 0;
     std::string Pending;      // bytes of a key sequence not complete yet
     Clock::time_point PendingSince;
     KeyTable Table;
+    ScreenView Last;          // the screen last handed to CONSOLEDRAW (its cells stay the BIOS's)
 };
 Console Con;
 
@@ -221,31 +226,36 @@ void closeConsole() {
 
 bool KeepLast = false;    // the last screen stays on the terminal after the program
 
-// The screen model written onto the terminal's own screen, once the program has left the
+// The last screen drawn written onto the terminal's own screen, once the program has left the
 // screen it drew on: the rows down to the last one in use (the cursor's at least), each to
 // its last character, in its colours; the terminal's prompt then follows below, as after a
 // DOS program.
 void writeLastScreen() {
-    const bios::ScreenModel& s = bios::SCREEN();
-    auto used = [&](const bios::Cell& c) { return (c.Ch != ' ' && c.Ch != 0) || (c.Attr & 0x70) != 0; };
+    const ScreenView& s = Con.Last;
+    if (!s.Cells) return;
+    auto cellAt = [&](int r, int c) { return s.Cells + 2 * (size_t(r) * size_t(s.Cols) + size_t(c)); };
+    auto used = [&](int r, int c) {
+        const uint8_t* cell = cellAt(r, c);
+        return (cell[0] != ' ' && cell[0] != 0) || (cell[1] & 0x70) != 0;
+    };
     int lastRow = s.Row;
-    for (int r = bios::Rows - 1; r > lastRow; --r)
-        for (int c = 0; c < bios::Cols; ++c)
-            if (used(s.Cells[r][c])) {
+    for (int r = s.Rows - 1; r > lastRow; --r)
+        for (int c = 0; c < s.Cols; ++c)
+            if (used(r, c)) {
                 lastRow = r;
                 break;
             }
     static const char ansi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
     std::string out = "\x1b[0m";
-    for (int r = 0; r <= lastRow && r < bios::Rows; ++r) {
+    for (int r = 0; r <= lastRow && r < s.Rows; ++r) {
         int end = -1;
-        for (int c = 0; c < bios::Cols; ++c)
-            if (used(s.Cells[r][c])) end = c;
+        for (int c = 0; c < s.Cols; ++c)
+            if (used(r, c)) end = c;
         int attr = 0x07;
         for (int c = 0; c <= end; ++c) {
-            const bios::Cell& cell = s.Cells[r][c];
-            if (Con.Colour && cell.Attr != attr) {
-                attr = cell.Attr;
+            const uint8_t* cell = cellAt(r, c);
+            if (Con.Colour && cell[1] != attr) {
+                attr = cell[1];
                 out += "\x1b[0";
                 if (attr & 0x08) out += ";1";
                 if (attr & 0x80) out += ";5";
@@ -255,7 +265,7 @@ void writeLastScreen() {
                 out += ansi[(attr >> 4) & 7];
                 out += 'm';
             }
-            bios::APPENDUTF8(out, bios::CP437(cell.Ch));
+            APPENDUTF8(out, CP437(cell[0]));
         }
         if (attr != 0x07) out += "\x1b[0m";
         out += "\r\n";
@@ -384,38 +394,40 @@ bool STDERRFREE() {
 int CONSOLEFD() { return CONSOLEOPEN() ? Con.Fd : -1; }
 int CONSOLEOUTFD() { return CONSOLEOPEN() ? Con.Fd : -1; }
 
-void CONSOLEDRAW() {
+void CONSOLEDRAW(const ScreenView& s) {
+    Con.Last = s;
     if (!CONSOLEOPEN() || Con.Suspended) return;
     set_term(Con.Term);
     checkSize();
-    const bios::ScreenModel& s = bios::SCREEN();
     bool changed = !Con.ShadowValid;
-    int rows = std::min(bios::Rows, Con.Lines), cols = std::min(bios::Cols, Con.Columns);
+    int rows = std::min({s.Rows, Con.ShadowRows, Con.Lines});
+    int cols = std::min({s.Cols, Con.ShadowCols, Con.Columns});
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
-            const bios::Cell& cell = s.Cells[r][c];
-            bios::Cell& old = Con.Shadow[r][c];
-            if (Con.ShadowValid && old.Ch == cell.Ch && old.Attr == cell.Attr) continue;
-            old = cell;
+            const uint8_t* cell = s.Cells + 2 * (size_t(r) * size_t(s.Cols) + size_t(c));
+            const uint8_t ch = cell[0], attr = cell[1];
+            Console::Cell& old = Con.Shadow[r][c];
+            if (Con.ShadowValid && old.Ch == ch && old.Attr == attr) continue;
+            old = {ch, attr};
             changed = true;
-            wchar_t wc[2] = {wchar_t(bios::CP437(cell.Ch)), 0};
+            wchar_t wc[2] = {wchar_t(CP437(ch)), 0};
             attr_t a = A_NORMAL;
             short pair = 0;
             if (Con.Colour) {
-                pair = pairFor(cell.Attr);
-                if (!Con.Colour16 && (cell.Attr & 0x08)) a |= A_BOLD;
+                pair = pairFor(attr);
+                if (!Con.Colour16 && (attr & 0x08)) a |= A_BOLD;
             } else {
-                if (cell.Attr & 0x08) a |= A_BOLD;
-                if (((cell.Attr >> 4) & 7) > (cell.Attr & 7)) a |= A_REVERSE;
+                if (attr & 0x08) a |= A_BOLD;
+                if (((attr >> 4) & 7) > (attr & 7)) a |= A_REVERSE;
             }
-            if (cell.Attr & 0x80) a |= A_BLINK;
+            if (attr & 0x80) a |= A_BLINK;
             cchar_t cc;
             setcchar(&cc, wc, a, pair, nullptr);
             mvwadd_wch(stdscr, r, c, &cc);
         }
     }
     Con.ShadowValid = true;
-    int vis = s.CursorHidden ? 0 : (s.ShapeStart <= 3 ? 2 : 1);
+    int vis = s.Cursor == ScreenView::Hidden ? 0 : s.Cursor == ScreenView::Block ? 2 : 1;
     bool inside = s.Row < rows && s.Col < cols;
     if (!inside) vis = 0;
     if (vis != Con.ShadowCursor) {
@@ -460,7 +472,7 @@ void CONSOLEPUMP() {
     std::vector<uint16_t> keys;
     size_t used = DECODEKEYS(Con.Pending, final, keys, Con.Table);
     Con.Pending.erase(0, used);
-    for (uint16_t k : keys) bios::KEYPUSH(k);
+    for (uint16_t k : keys) GIVEKEY(k);
 }
 
 // How long IDLE may sleep before an unfinished key sequence must be taken as it stands.
@@ -491,7 +503,7 @@ void CONSOLERESUME() {
     clearok(curscr, TRUE);
     Con.ShadowValid = false;
     Con.ShadowCursor = -1;
-    CONSOLEDRAW();
+    DRAWSCREEN();
 }
 
 void CONSOLEHANDOFF() {

@@ -36,4 +36,11 @@ int CONSOLEKEYWAIT();
 // The descriptor IDLE polls for keys: -1 when headless or while a child has the terminal.
 int CONSOLEPOLLFD();
 
+// Through the BIOS's hooks (ONKEYS, ONDRAW): a key into its queue, whether the queue holds
+// fewer than most keys, how many wait there, and a draw of its screen.
+void GIVEKEY(uint16_t key);
+bool KEYROOM(size_t most);
+size_t KEYSWAITING();
+void DRAWSCREEN();
+
 }  // namespace host

@@ -2,7 +2,7 @@
 // whatever the terminal's description names.
 #include "pc/host/console.h"
 
-#include "pc/bios/bios.h"
+#include "pc/host/host.h"
 
 namespace host {
 
@@ -219,7 +219,7 @@ Result utf8(std::string_view b) {
         if ((d & 0xC0) != 0x80) return {Got::Dropped, size_t(k)};
         cp = cp << 6 | (d & 0x3F);
     }
-    int ch = bios::FROMUNICODE(cp);
+    int ch = FROMUNICODE(cp);
     if (ch <= 0) return {Got::Dropped, size_t(n)};
     return {Got::Key, size_t(n), uint16_t(ch)};
 }

@@ -1,6 +1,10 @@
-// The Linux side of the machine: the sysop's terminal and waiting.
+// The Linux side of the machine: the sysop's terminal, waiting, the program's clock, the
+// environment and the descriptors children inherit.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +31,16 @@ void IGNOREBREAK();
 // True when standard error may take a line of text: it is neither the caller's line nor the
 // terminal the console is drawn on.
 bool STDERRFREE();
-// Draws the screen model onto the terminal (only what changed).
-void CONSOLEDRAW();
+// The text screen the console draws: Rows x Cols cells, row by row, two bytes each (a CP437
+// character, then its PC attribute), as in the PC's video memory; the cursor and its shape.
+struct ScreenView {
+    const uint8_t* Cells = nullptr;
+    int Rows = 0, Cols = 0;
+    int Row = 0, Col = 0;          // the cursor, 0-based
+    enum Shape { Hidden, Underline, Block } Cursor = Underline;
+};
+// Draws the screen onto the terminal (only what changed since the last draw).
+void CONSOLEDRAW(const ScreenView& screen);
 // Reads whatever the terminal has sent and queues it as BIOS keys (no wait).
 void CONSOLEPUMP();
 int CONSOLEFD();                 // the terminal's input descriptor, -1 headless
@@ -44,8 +56,9 @@ void CONSOLERESUME();
 void CONSOLEHANDOFF();
 void CONSOLEHANDBACK();
 void CONSOLEBELL();
-// At the program's end, once the terminal is given back, the last screen is written onto it,
-// so that it stays there as a DOS program's last screen does (the sysop's console tools).
+// At the program's end, once the terminal is given back, the last screen handed to
+// CONSOLEDRAW (its cells as they are then) is written onto it, so that it stays there as a
+// DOS program's last screen does (the sysop's console tools).
 void CONSOLEKEEPLAST();
 // A console tool without a terminal reads its keys from standard input (STDINKEYS(true)):
 // the console's pump and poll then serve standard input. STDINENDED: its end was reached.
@@ -55,6 +68,61 @@ void STDINPUMP();
 int STDINPOLLFD();
 // Writes text to standard output whole (the plain text of a headless console tool).
 void STDOUTTEXT(std::string_view text);
+
+// ---- the BIOS's side of the console ----
+// The host sits below the BIOS and never calls it: the BIOS installs these hooks (once, at
+// its start), and the host hands it the terminal's keys and has it draw its screen through
+// them. Without them keys are kept back and nothing is drawn.
+struct KeyboardHooks {
+    void (*Push)(uint16_t key) = nullptr;   // queues a BIOS key (scan code * 256 + character)
+    size_t (*Count)() = nullptr;            // keys waiting in the BIOS's queue
+};
+void ONKEYS(KeyboardHooks hooks);
+// draw hands the BIOS screen to CONSOLEDRAW; IDLE calls it before every sleep and
+// CONSOLERESUME when the terminal comes back.
+using DrawHook = void (*)();
+void ONDRAW(DrawHook draw);
+
+// ---- code page 437 ----
+// CP437 code to Unicode code point (byte 0 is a blank, as it shows).
+char32_t CP437(uint8_t ch);
+// Unicode code point to its CP437 byte, -1 when the code page has none.
+int FROMUNICODE(char32_t cp);
+// CP437 bytes as UTF-8 text; one code point appended as UTF-8.
+std::string TOUTF8(std::string_view cp437);
+void APPENDUTF8(std::string& out, char32_t cp);
+
+// ---- the program's clock ----
+// The programs' time: a start moment (PC_CLOCK_START in epoch seconds, else the wall clock
+// at the start) plus the monotonic time since the start, run PC_CLOCK_SCALE times faster. A
+// change of the wall clock or of daylight saving never moves it. Read on first use;
+// CLOCKSTART starts it again from the environment.
+struct ClockTime {
+    int Year, Month, Day, Hour, Minute, Second, Weekday;  // Weekday 0 = Sunday
+    int Hundredth;
+};
+void CLOCKSTART();
+int CLOCKSCALE();
+double CLOCKSECONDS();          // program seconds since the start
+ClockTime CLOCKNOW();           // the local date and time of the program's clock
+// Real milliseconds for ms of program time: at least 1 for any positive ms.
+int REALMS(int ms);
+// Sleeps ms of program time (nothing ends it early; queued line output still goes out).
+void CLOCKSLEEP(int ms);
+// How many sleeps of a positive time the program has made so far.
+uint64_t CLOCKSLEEPS();
+
+// ---- the environment ----
+// The value of the environment variable name; nullopt when it is not set.
+std::optional<std::string> ENVVAR(std::string_view name);
+
+// ---- descriptors handed to children ----
+// Marks a descriptor to be inherited by chained programs and children (all others the
+// layer opens are close-on-exec).
+void INHERITFD(int fd);
+// For a descriptor on 0-2: returns a close-on-exec duplicate numbered 3 or above and puts
+// the null device on fd; one above 2 is returned as it is; -1 on failure.
+int MOVEFROMSTDIO(int fd);
 
 // ---- waiting ----
 // What ends a wait before its time-out besides a signal: a key at the console, input or a

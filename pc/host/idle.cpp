@@ -3,7 +3,6 @@
 // on), a signal or the time-out.
 #include "pc/host/host.h"
 
-#include "pc/bios/bios.h"
 #include "pc/host/console.h"
 
 #include <algorithm>
@@ -44,9 +43,9 @@ void FLUSHALL() {
 
 void IDLE(int max_ms, unsigned wake) {
     FLUSHALL();
-    bios::REFRESH();
+    DRAWSCREEN();
     const bool onKeys = (wake & WakeKeys) != 0, onLine = (wake & WakeLine) != 0;
-    if (onKeys && bios::KEYCOUNT() > 0) return;
+    if (onKeys && KEYSWAITING() > 0) return;
     using Clock = std::chrono::steady_clock;
     const bool forever = max_ms < 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : max_ms);

@@ -26,7 +26,6 @@
 #include <string>
 #include <vector>
 
-#include "pc/dos/dos.h"
 #include "pc/host/host.h"
 
 namespace host {
@@ -94,13 +93,13 @@ bool HASMODEMLINES(int fd)
 // is duplicated above 2 and /dev/null left in its place.
 int MOVEUP(int fd)
 {
-    int n = dos::MOVEFROMSTDIO(fd);
+    int n = MOVEFROMSTDIO(fd);
     return n < 0 ? fd : n;
 }
 
 void INHERIT(int fd)
 {
-    dos::INHERITFD(fd);
+    INHERITFD(fd);
 }
 
 void FLUSHHOOK();

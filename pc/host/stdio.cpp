@@ -1,6 +1,5 @@
 // A console tool without a terminal: its keys come from standard input and the plain text of
 // its screen goes to standard output, so scripts and the BBS can run it.
-#include "pc/bios/bios.h"
 #include "pc/host/console.h"
 #include "pc/host/host.h"
 
@@ -34,8 +33,8 @@ int STDINPOLLFD() { return In.On && !In.Ended && In.Pending.empty() ? STDIN_FILE
 
 // Keys go into the keyboard queue only while it has room (it drops what it cannot hold).
 static void feedKeys() {
-    while (!In.Pending.empty() && bios::KEYCOUNT() < 64) {
-        bios::KEYPUSH(In.Pending.front());
+    while (!In.Pending.empty() && KEYROOM(64)) {
+        GIVEKEY(In.Pending.front());
         In.Pending.pop_front();
     }
 }

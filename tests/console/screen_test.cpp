@@ -1,6 +1,7 @@
 // The screen model: the ANSI console driver's sequences, the text window of rows 1-23 and the
 // BIOS video calls.
 #include "pc/bios/bios.h"
+#include "pc/host/host.h"
 
 #include <gtest/gtest.h>
 
@@ -285,16 +286,16 @@ TEST_F(Screen, Cp437MapsToUnicodeAndBack) {
                        {0xC9, U'\u2554'}, {0xCD, U'\u2550'}, {0xDB, U'\u2588'}, {0xDC, U'\u2584'},
                        {0xDF, U'\u2580'}, {0xE1, U'\u00DF'}, {0xFE, U'\u25A0'}, {0xFF, U'\u00A0'}};
     for (const M& m : table) {
-        EXPECT_EQ(bios::CP437(m.Ch), m.Cp) << int(m.Ch);
+        EXPECT_EQ(host::CP437(m.Ch), m.Cp) << int(m.Ch);
         if (m.Ch != 0) {
-            EXPECT_EQ(bios::FROMUNICODE(m.Cp), m.Ch) << int(m.Ch);
+            EXPECT_EQ(host::FROMUNICODE(m.Cp), m.Ch) << int(m.Ch);
         }
     }
-    EXPECT_EQ(bios::FROMUNICODE(U' '), ' ');
-    EXPECT_EQ(bios::FROMUNICODE(U'\u20AC'), -1);  // no euro sign on this code page
+    EXPECT_EQ(host::FROMUNICODE(U' '), ' ');
+    EXPECT_EQ(host::FROMUNICODE(U'\u20AC'), -1);  // no euro sign on this code page
     // Every byte has its own code point (byte 0 shares the blank's).
-    for (int a = 1; a < 256; ++a) EXPECT_EQ(bios::FROMUNICODE(bios::CP437(uint8_t(a))), a);
-    EXPECT_EQ(bios::TOUTF8("\xdb\xb0" "A\xc9"), "\u2588\u2591A\u2554");
+    for (int a = 1; a < 256; ++a) EXPECT_EQ(host::FROMUNICODE(host::CP437(uint8_t(a))), a);
+    EXPECT_EQ(host::TOUTF8("\xdb\xb0" "A\xc9"), "\u2588\u2591A\u2554");
 }
 
 }  // namespace

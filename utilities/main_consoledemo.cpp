@@ -1,8 +1,8 @@
-#include "pc/bios/consoledemo.h"
+#include "utilities/consoledemo.h"
 #include "pc/dos/dos.h"
 
 int main(int argc, char** argv) {
     dos::STARTUP(argc, argv);
-    bios::CONSOLEDEMO();
+    CONSOLEDEMO();
     return 0;
 }

@@ -1,14 +1,12 @@
 // The console test screen: drawn through the ANSI driver as a screen file would be, with the
 // status bar rows written by the BIOS calls, then the codes of the keys pressed.
-#include "pc/bios/consoledemo.h"
+#include "utilities/consoledemo.h"
 
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
 
 #include <cstdio>
 #include <string>
-
-namespace bios {
 
 namespace {
 
@@ -19,12 +17,12 @@ std::string at(int row, int col) {
 std::string rep(int n, char c) { return std::string(size_t(n), c); }
 
 void barText(int row, const std::string& text) {
-    SETCURSORPOS(row, 0);
+    bios::SETCURSORPOS(row, 0);
     for (char c : text) {
         int r, col;
-        GETCURSORPOS(r, col);
-        WRITECHAR(uint8_t(c), 1);
-        if (col < Cols - 1) SETCURSORPOS(r, col + 1);
+        bios::GETCURSORPOS(r, col);
+        bios::WRITECHAR(uint8_t(c), 1);
+        if (col < bios::Cols - 1) bios::SETCURSORPOS(r, col + 1);
     }
 }
 
@@ -78,27 +76,25 @@ void CONSOLEDEMO() {
     s += at(18, 16) + "\xf0\xf1\xf2\xf3\xf4\xf5\xf6\xf7\xf8\xf9\xfa\xfb\xfc\xfd\xfe "
                       "\x01\x02\x03\x04\x05\x06\x0e\x0f\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1e\x1f";
     s += at(20, 3) + "\x1b[0;1;33mPress keys to see their codes; Escape or Enter ends.\x1b[0m";
-    CONOUT(s);
+    bios::CONOUT(s);
 
     // The status bar: black on light grey, written with the BIOS only.
-    SCROLLUP(23, 0, 24, Cols - 1, 0, 0x70);
+    bios::SCROLLUP(23, 0, 24, bios::Cols - 1, 0, 0x70);
     std::string clock = dos::TIMESTR().substr(0, 5);
     barText(23, " 1 (Local) SYSOP" + std::string(51, ' ') + clock + "  " + clock);
     barText(24, " Status bar: rows 24-25, written by the BIOS calls      [Esc]=End");
-    SETCURSORPOS(21, 2);
+    bios::SETCURSORPOS(21, 2);
 
     for (;;) {
-        REFRESH();
-        uint16_t k = KEYREAD();
+        bios::REFRESH();
+        uint16_t k = bios::KEYREAD();
         char line[80];
         int ch = k & 0xFF;
         std::snprintf(line, sizeof line, "Key %04Xh  scan %02Xh  char %02Xh  %-10s", k, k >> 8, ch,
                       keyName(k));
-        CONOUT(at(22, 3) + "\x1b[0;1;37m" + line + "\x1b[0m");
+        bios::CONOUT(at(22, 3) + "\x1b[0;1;37m" + line + "\x1b[0m");
         if (k == 0x011B || k == 0x1C0D) break;
     }
-    CONOUT(at(23, 1) + "\x1b[0m");
-    REFRESH();
+    bios::CONOUT(at(23, 1) + "\x1b[0m");
+    bios::REFRESH();
 }
-
-}  // namespace bios

@@ -2,6 +2,4 @@
 // codes of the keys pressed. `make demo` shows it until the door program is built.
 #pragma once
 
-namespace bios {
 void CONSOLEDEMO();
-}

@@ -1,11 +1,11 @@
 // Code page 437 as Unicode: the glyphs the PC's text screen shows for each byte.
-#include "pc/bios/bios.h"
+#include "pc/host/host.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace bios {
+namespace host {
 
 namespace {
 
@@ -92,4 +92,4 @@ void APPENDUTF8(std::string& out, char32_t cp) {
     }
 }
 
-}  // namespace bios
+}  // namespace host
