@@ -52,6 +52,10 @@ TEST(SessionE2E, LocalSessionShowsTheUserPage)
     o.ClockScale = 1;
     Program p(home, o);
     ASSERT_TRUE(p.WaitConsoleAt(24, 1, " 1 (Local) JOHN SMITH"));
+    // The bar's two rows are one draw, which may reach the terminal in pieces: its last cell
+    // is there once the whole bar is.
+    ASSERT_TRUE(p.WaitUntil([&] { return p.Console().Cell(25, 80).DosAttr() == 0x70; },
+                            "the status bar's last cell"));
     std::regex hhmm("[0-9][0-9]:[0-9][0-9]");
     EXPECT_TRUE(std::regex_match(p.Console().Text(24, 68, 5), hhmm)) << p.Console().Dump();
     EXPECT_TRUE(std::regex_match(p.Console().Text(24, 75, 5), hhmm)) << p.Console().Dump();
