@@ -1,7 +1,7 @@
 # add_subsystem(NAME [DIR FOLDER] [DEPS...])
 # Sources of folder FOLDER (NAME when not given; recursively, without *_test.cpp and
 # main_*.cpp) form the static library NAME; every main_<prog>.cpp becomes the program <prog>
-# in build/bin.
+# in build/bin. A source that a library of its own holds already (add_module) is left out.
 function(add_subsystem name)
   set(dir ${name})
   if(ARGC GREATER 2 AND ARGV1 STREQUAL "DIR")
@@ -10,6 +10,10 @@ function(add_subsystem name)
   endif()
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
+  get_property(modules GLOBAL PROPERTY MODULE_SOURCES)
+  if(modules)
+    list(REMOVE_ITEM srcs ${modules})
+  endif()
   set(mains ${srcs})
   list(FILTER mains INCLUDE REGEX "/main_[a-z0-9_]+\\.cpp$")
   list(FILTER srcs EXCLUDE REGEX "/main_[a-z0-9_]+\\.cpp$")
@@ -28,6 +32,18 @@ function(add_subsystem name)
     # Every program of the system and the stand-ins go together into one bin directory.
     install(TARGETS ${prog} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endforeach()
+endfunction()
+
+# add_module(NAME SOURCES... DEPS ...)
+# A module that lower subsystems link too, built as the static library NAME from SOURCES
+# (paths from the source directory) on DEPS; its folder's subsystem leaves them out.
+function(add_module name)
+  cmake_parse_arguments(PARSE_ARGV 1 M "" "" "SOURCES;DEPS")
+  list(TRANSFORM M_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/)
+  add_library(${name} STATIC ${M_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${M_DEPS})
+  set_property(GLOBAL APPEND PROPERTY MODULE_SOURCES ${M_SOURCES})
 endfunction()
 
 # add_test_folder(DIR): every *_test.cpp in DIR (not recursive) makes one GoogleTest program

@@ -6,11 +6,13 @@
 #include <map>
 #include <set>
 
-#include "door/services.h"
 #include "pc/dos/dos.h"
 #include "session/values.h"
 
 namespace {
+
+// The lowest free file number (each job opens its file with it).
+int FREECHAN() { return dos::FREEFILE(); }
 
 bool ENDSWITH(std::string_view s, std::string_view tail)
 {
