@@ -67,11 +67,8 @@ void USERSTAT()
     PUT(Sysop, Session.SysopName);
     PUT(Port, Session.ComPort);
 
-    // Any key of either side ends the screen; the wait keeps the prompts' idle limit.
+    // Any key of either side ends the screen (the sysop's switch of the status page too);
+    // the time limit and the carrier apply while it waits, the prompts' idle limit does not.
     LOCATEXY(20, 32);
-    LastKeyTime = NOWSECONDS();
-    for (;;) {
-        IDLECHECK();
-        if (GETKEY() != KeyNone) break;
-    }
+    KEYWAIT();
 }

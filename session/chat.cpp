@@ -177,7 +177,7 @@ void SYSOPCHAT()
     CHATLOOP();
 
     ChatActive = 0;
-    LastKeyTime = NOWSECONDS();  // the idle limit counts from the end of the chat
+    LastKeyTime = LIMITSECONDS();  // the idle limit counts from the end of the chat
     TIMECREDIT(0);
     ANSIPRINT(Yellow);
     Session.MoreEnabled = savedMore;

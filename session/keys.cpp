@@ -303,11 +303,8 @@ void ANYKEY()
 
 int KEYWAIT()
 {
-    LastKeyTime = LIMITSECONDS();
-    for (;;) {
-        IDLECHECK();
+    for (;;)
         if (int k = GETKEY(); k != 0) return k;
-    }
 }
 
 void MOREPROMPT()

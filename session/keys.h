@@ -61,7 +61,8 @@ void INPUTLINE(std::string& buffer, char mask = 0);
 // "Press [Any Key] To Continue" and wait for one key.
 void ANYKEY();
 // Waits for any key of either end (GETKEY's answer other than 0, returned unused by most
-// callers) under the prompts' idle limit; nothing is shown.
+// callers); nothing is shown. It polls GETKEY alone: the time limit, the carrier check and
+// the sysop's keys apply, the prompts' idle limit does not.
 int KEYWAIT();
 // Counts one line; at a page end pauses with the MORE prompt (when MoreEnabled). Sets
 // NonStop, StopReq and RedisplayReq for the caller to read.

@@ -77,7 +77,7 @@ extern int16_t UartIrq;          // IRQ of COM3/COM4 (configuration line 3)
 extern int16_t UartBase;         // base address of COM3/COM4 (configuration line 4)
 extern std::string LoginTime;    // HH:MM when the session was opened
 extern int16_t WarnState;        // five-minute warning: 0 not armed, 1 armed, 2 given
-extern int32_t LastKeyTime;      // NOWSECONDS when the current prompt began to wait
+extern int32_t LastKeyTime;      // LIMITSECONDS when the current prompt began to wait
 extern int16_t MoreStyle;        // MORE prompt: 0 plain, 1 with redisplay, 2 press-any-key
 extern int16_t NonStop;          // answers of the MORE prompt
 extern int16_t StopReq;

@@ -651,6 +651,44 @@ TEST_F(KeysClockChange, ADaylightSavingStepFiresNoLimit)
     EXPECT_EQ(Session.MinutesAdjust, 0);
 }
 
+// The idle limit after a chat counts on the limits' clock: a chat that ends after the clocks
+// went forward an hour (ten seconds into the test, at a hundred times the speed) leaves the
+// limit in force, not gone for an hour.
+class KeysChatClockChange : public Keys {
+protected:
+    void SetUp() override
+    {
+        setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
+        tzset();
+        setenv("PC_CLOCK_START", "1772953190", 1);
+        Start("100");
+    }
+    void TearDown() override
+    {
+        unsetenv("PC_CLOCK_START");
+        Keys::TearDown();
+    }
+};
+
+TEST_F(KeysChatClockChange, TheIdleLimitCountsFromTheChatsEnd)
+{
+    TIMECHECK();
+    const int32_t before = NOWSECONDS();
+    dos::SLEEPMS(20 * 1000);
+    ASSERT_GT(NOWSECONDS() - before, 3600) << "the local clock went forward";
+    PUSH({K_F10, K_Esc});
+    ASSERT_EQ(GETKEY(), KeyEnter);
+    IDLECHECK();  // just after the chat: not idle
+    dos::SLEEPMS(241 * 1000);
+    EXPECT_EXIT(
+        {
+            DEATHCHILD();
+            IDLECHECK();
+            std::_Exit(4);
+        },
+        ::testing::ExitedWithCode(0), "No Response In 4 Minutes!");
+}
+
 // ---- text and directories ----
 
 TEST(KeysText, TrimRight)

@@ -31,7 +31,7 @@ int main(int argc, char** argv)
     }
     if (action == "WAITKEY") {
         PRINTLINE("Press a key", 0, 1);
-        LastKeyTime = NOWSECONDS();
+        LastKeyTime = LIMITSECONDS();
         while (GETKEY() <= 0) {
             IDLECHECK();
             dos::SLEEPMS(10);

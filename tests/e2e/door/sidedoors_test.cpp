@@ -1,6 +1,7 @@
 // The side doors end to end with a caller on a pty: the recent downloads table from logs of
 // every size that matters, the help menu and its topics, the way back to the door (same
-// tail and directory), the idle limit at their waits, and a door that cannot be found.
+// tail and directory), the idle limit at the help prompt and none at the wait after a topic,
+// and a door that cannot be found.
 #include <gtest/gtest.h>
 
 #include <termios.h>
@@ -334,23 +335,39 @@ TEST(HelpDoor, FromTheDoorsMenuAndBack)
     EXPECT_FALSE(h.Home.Exists("DOOR/ERR.LOG"));
 }
 
-TEST(HelpDoor, IdleLimitEndsAtTheBbsFromThePromptAndTheTopicWait)
+TEST(HelpDoor, IdleLimitEndsAtTheBbsFromThePrompt)
 {
-    for (bool inTopic : {false, true}) {
-        SCOPED_TRACE(inTopic ? "topic wait" : "topic prompt");
-        HelpHome h;
-        h.StubDoor();
-        auto p = h.Side("tarn2olh", 60);
-        ASSERT_TRUE(p->WaitCaller("HELP MENU ANSI"));
-        if (inTopic) {
-            p->CallerType("a\r");
-            ASSERT_TRUE(p->WaitCaller("Press ANY KEY to continue"));
-        }
-        ASSERT_TRUE(p->WaitCaller("Returning to Harness Test BBS."));
-        ASSERT_TRUE(p->WaitExit());
-        EXPECT_EQ(p->ExitCode(), 0);
-        EXPECT_TRUE(h.SideReport().empty());   // ended at the BBS, not back in the door
-    }
+    HelpHome h;
+    h.StubDoor();
+    auto p = h.Side("tarn2olh", 60);
+    ASSERT_TRUE(p->WaitCaller("HELP MENU ANSI"));
+    ASSERT_TRUE(p->WaitCaller("No Response In 4 Minutes!"));
+    ASSERT_TRUE(p->WaitCaller("Returning to Harness Test BBS."));
+    ASSERT_TRUE(p->WaitExit());
+    EXPECT_EQ(p->ExitCode(), 0);
+    EXPECT_TRUE(h.SideReport().empty());   // ended at the BBS, not back in the door
+}
+
+// The wait after a topic polls for a key alone: no idle limit (the five-minute warning of an
+// 11-minute session comes after five and a half idle minutes), while the carrier is watched.
+TEST(HelpDoor, TheTopicWaitHasNoIdleLimitButWatchesTheCarrier)
+{
+    HelpHome h;
+    h.Drop.Set(e2e::ds::MinutesLeft, "11");
+    h.WriteDrop();
+    h.StubDoor();
+    auto p = h.Side("tarn2olh", 100);
+    ASSERT_TRUE(p->WaitCaller("HELP MENU ANSI"));
+    p->CallerType("a\r");
+    ASSERT_TRUE(p->WaitCaller("Press ANY KEY to continue"));
+    const size_t from = p->CallerBytes().size();
+    ASSERT_TRUE(p->WaitCallerBytes("You Have Less Than 5 Minutes Left!", from, e2e::Ms(30000)));
+    EXPECT_EQ(p->CallerBytes().find("No Response", from), std::string::npos);
+    ASSERT_TRUE(p->Running());
+    p->DropLine();
+    ASSERT_TRUE(p->WaitExit());
+    EXPECT_EQ(p->ExitCode(), 0);
+    EXPECT_TRUE(h.SideReport().empty());   // ended at the BBS, not back in the door
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The statistics screen (the main menu's Y) end to end: the session's values at their places
 // on the caller's screen (long texts cut at their fields, the allowance below zero, the
-// kilobytes of a download made in this visit), a local caller, the key that ends it, the idle
-// limit and the carrier check while it waits, and a missing screen file.
+// kilobytes of a download made in this visit), a local caller, the key that ends it, the wait
+// without the idle limit and with the carrier check, and a missing screen file.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -136,14 +136,23 @@ TEST(UserStat, DownloadOfThisVisitCounts)
     EXPECT_TRUE(p->Caller().At(15, 62, "998 ")) << p->Caller().Dump();
 }
 
-TEST(UserStat, TheWaitKeepsTheIdleLimit)
+// The wait polls for a key alone: no idle limit (the five-minute warning of an 11-minute
+// session comes after five and a half idle minutes), while the carrier is still watched.
+TEST(UserStat, TheWaitHasNoIdleLimitButWatchesTheCarrier)
 {
     DoorHome h(true);
-    auto p = START(h, 100);   // 240 s of the session clock are 2.4 s
+    h.Drop.Set(e2e::ds::MinutesLeft, "11");
+    h.WriteDrop();
+    auto p = START(h, 100);   // 330 s of the session clock are 3.3 s
     ASSERT_TRUE(SHOWSTATS(*p, true));
-    ASSERT_TRUE(p->WaitCaller("No Response In 4 Minutes!", Ms(30000)));
+    const size_t from = p->CallerBytes().size();
+    ASSERT_TRUE(p->WaitCallerBytes("You Have Less Than 5 Minutes Left!", from, Ms(30000)));
+    EXPECT_EQ(p->CallerBytes().find("No Response", from), std::string::npos);
+    ASSERT_TRUE(p->Running());
+    p->DropLine();
     ASSERT_TRUE(p->WaitExit());
     EXPECT_EQ(p->ExitCode(), 0);
+    EXPECT_TRUE(p->Console().Contains("Lost Carrier!")) << p->Console().Dump();
 }
 
 TEST(UserStat, HangUpAtTheScreenEndsTheSessionWithinASecond)
@@ -159,6 +168,35 @@ TEST(UserStat, HangUpAtTheScreenEndsTheSessionWithinASecond)
     EXPECT_LE(took.count(), limit.count()) << "ended " << took.count() << " ms after the hang-up";
     EXPECT_EQ(p->ExitCode(), 0);
     EXPECT_TRUE(p->Console().Contains("Lost Carrier!")) << p->Console().Dump();
+}
+
+// Y after the clocks went back an hour (New York's rule, 1 November 2026 02:00 EDT becoming
+// 01:00 EST, ten seconds into the visit): the screen stays until a key, the caller with it.
+TEST(UserStat, AfterTheClocksGoBackTheScreenStays)
+{
+    DoorHome h(true);
+    h.Drop.Set(e2e::ds::MinutesLeft, "8");   // the five-minute warning after 150 s
+    h.WriteDrop();
+    e2e::Options o;
+    o.Path = e2e::Bin("tarn2dor");
+    o.Args = {h.Cfg};
+    o.ClockScale = 20;
+    o.ClockStart = 1793512800 - 10;
+    o.Env = {{"TZ", "EST5EDT,M3.2.0,M11.1.0"}};
+    e2e::Program p(h.Home, o);
+    ASSERT_TRUE(p.WaitCaller("OPENING SCREEN ANSI"));
+    ASSERT_TRUE(p.WaitConsoleAt(24, 75, "01:59"));
+    // The status bar's clock, refreshed a minute later, has gone back.
+    ASSERT_TRUE(p.WaitConsoleAt(24, 75, "01:00", Ms(30000))) << p.Console().Dump();
+    p.CallerType("\r");
+    ASSERT_TRUE(SHOWSTATS(p, true, false));
+    const size_t from = p.CallerBytes().size();
+    ASSERT_TRUE(p.WaitCallerBytes("You Have Less Than 5 Minutes Left!", from, Ms(30000)));
+    EXPECT_EQ(p.CallerBytes().find("No Response", from), std::string::npos);
+    p.CallerType("x");
+    ASSERT_TRUE(p.WaitCallerBytes("MAIN MENU ANSI", from));
+    p.CallerType("Q\r");
+    ASSERT_TRUE(p.WaitExit());
 }
 
 TEST(UserStat, MissingScreenGoesToTheErrorExit)
