@@ -123,6 +123,14 @@ void REQMENU()
 
 void NEWREQ()
 {
+    // A name the queue's separator would split: its record could never be found again.
+    if (!REQUESTFIELDOK(Session.UserName)) {
+        DRAWSCREEN("oreq");
+        LOCATEPRINT(6, 27, C(Cyan) + "Sorry!  A name with \"|\" cannot be kept in the queue.");
+        PROMPTEND();
+        CLEARSCREEN();
+        return;
+    }
     MAKEQUEUE();
     const bool full = COUNTREQUESTS(Session.UserName) >= 5;
     DRAWSCREEN("oreq");

@@ -112,6 +112,22 @@ TEST(RequestDoor, AFileNameThatIsNoPlainDosNameIsRefused)
     EXPECT_EQ(h.Queue(), std::vector<std::string>{});
 }
 
+// A name holding the queue's separator would write a record whose fields shift: M refuses
+// it and writes nothing.
+TEST(RequestDoor, ANameWithTheSeparatorIsRefusedAtM)
+{
+    ReqHome h;
+    auto p = h.Door(h.Node(1, "JOHN|SMITH"));
+    ASSERT_TRUE(TOREQUESTS(*p));
+    p->CallerType("M\r");
+    ASSERT_TRUE(p->WaitCallerAt(6, 27, "Sorry!  A name with \"|\" cannot be kept in the queue."));
+    EXPECT_FALSE(p->Caller().Contains("What is the name")) << p->Caller().Dump();
+    ASSERT_TRUE(p->WaitCaller("Press [Any Key]"));
+    p->CallerType(" ");
+    ASSERT_TRUE(MENU(*p));
+    EXPECT_FALSE(h.Home.Exists("DOOR/freqfile.lst"));
+}
+
 TEST(RequestDoor, CollectingBeforeAndAfterTheStatus)
 {
     ReqHome h;
