@@ -194,7 +194,7 @@ int main(int argc, char** argv)
                 env.push_back("PC_DRIVE_D=" + cd);
                 pid_t d = SPAWN({bin + "/tarn2dor", "C:\\DOOR\\NODE1.CFG"}, -1, -1, env, home + "/DOOR");
                 close(slave);
-                Times t = RECEIVE(master, {{"any other key", "\r"}, {"Choice", "D\r"}, {"Quit :", "Z\r"}},
+                Times t = RECEIVE(master, {{"just Enter to go in", "\r"}, {"Choice", "D\r"}, {"Quit :", "Z\r"}},
                                   root + "/rz2", d);
                 transfer.push_back(t.Transfer);
                 whole.push_back(t.Whole);

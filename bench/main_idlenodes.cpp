@@ -46,7 +46,7 @@ void DRAIN(std::vector<Node>& nodes, int ms)
         if (k <= 0) continue;
         if (!nodes[i].Ready) {
             nodes[i].Seen.append(buf, static_cast<size_t>(k));
-            if (nodes[i].Seen.find("any other key") != std::string::npos) nodes[i].Ready = true;
+            if (nodes[i].Seen.find("just Enter to go in") != std::string::npos) nodes[i].Ready = true;
         }
     }
 }

@@ -48,7 +48,12 @@ INSTANTIATE_TEST_SUITE_P(
         TermCase{"Cp437Box", {"\xC9\xCD\xBB\r\n\xC8\xCD\xBC"}, 2, 1, "╚═╝", {2, 4}},
         TermCase{"Cp437Blocks", {"\xDB\xDC\xDF\xB0\xE1\xF8"}, 1, 1, "█▄▀░ß°", {1, 7}},
         TermCase{"SaveRestore", {"\x1b[3;3H\x1b[s\x1b[10;10HX\x1b[uY"}, 3, 3, "Y", {3, 4}},
-        TermCase{"CursorMoves", {"\x1b[5;10HA\x1b[2DB\x1b[AC"}, 4, 10, "C", {4, 11}}),
+        TermCase{"CursorMoves", {"\x1b[5;10HA\x1b[2DB\x1b[AC"}, 4, 10, "C", {4, 11}},
+        // A character in column 80 wraps at once: a full row and CR LF take two rows.
+        TermCase{"Column80WrapsAtOnce", {std::string(80, '=') + "\r\nX"}, 3, 1, "X", {3, 2}},
+        TermCase{"Column80GlyphWrapsAtOnce", {"\x1b[1;80H\xCD"}, 1, 80, "═", {2, 1}},
+        TermCase{"Column79DoesNot", {std::string(79, '=') + "\r\nX"}, 2, 1, "X", {2, 2}},
+        TermCase{"WrapAtTheBottomScrolls", {"\x1b[25;80HZ"}, 24, 80, "Z", {25, 1}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(BbsTerminalColours, SgrReadsAsAnsiColoursAndPcAttribute) {

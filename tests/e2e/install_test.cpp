@@ -76,7 +76,7 @@ TEST(Install, TheInstalledTreeRunsTheDoorOnItsSampleBbs)
     // Nothing of the build tree along PATH: the script puts the installed bin in front.
     o.Env = {{"PATH", "/usr/bin:/bin"}, {"COMSPEC", ""}};
     e2e::Program p(scratch, o);
-    ASSERT_TRUE(p.WaitCaller("Press Q to return to the BBS"));
+    ASSERT_TRUE(p.WaitCaller("Type Q and Enter to return to the BBS"));
     p.CallerType("Q\r");
     ASSERT_TRUE(p.WaitCaller("Returning to Tarn Sample BBS."));
     ASSERT_TRUE(p.WaitExit());

@@ -147,7 +147,7 @@ void RUNNODE(e2e::BbsHome& home, NodeRun& r, std::atomic<int>& atMenu, int nodes
     o.Console = e2e::ConsoleKind::None;
     e2e::Program p(home, o);
     Road road{p, Ms(120000)};
-    if (auto a = p.WaitCaller("Press Q to return to the BBS", road.Slow); !a)
+    if (auto a = p.WaitCaller("Type Q and Enter to return to the BBS", road.Slow); !a)
         return fail("opening", a);
     road.Type("x\r");
     if (auto a = road.Wait("Choice:"); !a) return fail("menu", a);

@@ -80,7 +80,7 @@ TEST_F(TwoNodes, BothReachTheMenuAndDownloadThroughTheirOwnNodeFiles)
     for (const Node& n : nodes) p.push_back(Start(n));
 
     // Both to the GAMES page of the shareware CD; both stay there together.
-    for (auto& q : p) ASSERT_TRUE(q->WaitCaller("Press Q to return to the BBS"));
+    for (auto& q : p) ASSERT_TRUE(q->WaitCaller("Type Q and Enter to return to the BBS"));
     for (auto& q : p) q->CallerType("x\r");
     for (auto& q : p) ASSERT_TRUE(q->WaitCaller("Tarn Sample BBS"));
     for (auto& q : p) q->CallerType("A\r");
@@ -193,7 +193,7 @@ TEST_F(TwoNodes, TheGuidesDoorEntryScriptRunsANode)
     o.Line = e2e::LineKind::Pipes;
     o.Console = e2e::ConsoleKind::None;
     e2e::Program q(home, o);
-    ASSERT_TRUE(q.WaitCaller("Press Q to return to the BBS"));
+    ASSERT_TRUE(q.WaitCaller("Type Q and Enter to return to the BBS"));
     q.CallerType("x\r");
     ASSERT_TRUE(q.WaitCaller("Tarn Sample BBS"));
     q.CallerType("A\r");

@@ -175,9 +175,11 @@ struct CellInfo {
 
 // An 80x25 libvterm screen. A caller's screen (Bbs) reads CP437 bytes, transcodes them to
 // UTF-8 and behaves as a BBS terminal: ESC[2J also homes the cursor, a form feed (12) clears
-// the screen and homes, NUL shows nothing. A console screen reads UTF-8 (ncurses output) and
-// answers terminal queries through the callback. The alternate screen is not emulated unless
-// asked for (AltScreen), so the last picture stays readable after the program ends.
+// the screen and homes, NUL shows nothing, and a character written in column 80 wraps at
+// once (so a full row followed by CR LF takes two rows, as on the DOS console). A console
+// screen reads UTF-8 (ncurses output) and answers terminal queries through the callback. The
+// alternate screen is not emulated unless asked for (AltScreen), so the last picture stays
+// readable after the program ends.
 class Screen {
 public:
     enum class Kind { Bbs, Xterm };

@@ -80,6 +80,18 @@ void Screen::Feed(std::string_view bytes) {
     }
     // The BBS terminal: CP437 text, sequences passed on unchanged, with ANSI.SYS's habits.
     std::string out;
+    // A character written in the last column wraps at once, as on the DOS console and BBS
+    // terminals (xterm waits for the next character): the cursor goes to the next row's
+    // start, scrolling at the bottom.
+    auto glyph = [&](std::string_view text) {
+        Impl& s = *impl_;
+        vterm_input_write(s.vt, out.data(), out.size());
+        out.clear();
+        VTermPos at;
+        vterm_state_get_cursorpos(s.state, &at);
+        out += text;
+        if (at.col == cols_ - 1) out += "\r\n";
+    };
     for (unsigned char c : bytes) {
         Impl& s = *impl_;
         if (s.esc == 1) {
@@ -126,10 +138,12 @@ void Screen::Feed(std::string_view bytes) {
             // a NUL shows nothing
         } else if (c == 12) {
             out += "\x1b[2J\x1b[H";
-        } else if (c < 0x80) {
+        } else if (c < 0x20 || c == 0x7F) {
             out += static_cast<char>(c);
+        } else if (c < 0x80) {
+            glyph(std::string(1, static_cast<char>(c)));
         } else {
-            out += Utf8(Cp437Char(c));
+            glyph(Utf8(Cp437Char(c)));
         }
     }
     vterm_input_write(impl_->vt, out.data(), out.size());
