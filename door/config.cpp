@@ -5,9 +5,11 @@
 #include <exception>
 #include <limits>
 
+#include "door/collected.h"
 #include "door/services.h"
 #include "pc/dos/dos.h"
 #include "session/session.h"
+#include "session/visit.h"
 
 SessionConfigLines SessionConfig;
 std::string DszPortArg;
@@ -40,6 +42,12 @@ std::string OPENDOORPROGRAM()
     } catch (...) {
         FAULTEXIT("");
     }
+}
+
+void RESUMEVISIT()
+{
+    VISITRESUME(HOMEPATH(NODEFILE("visit.dat")));
+    VISITENDSTEP(ENDCOLLECTED);
 }
 
 std::string DSZPORTARG(std::string_view line9, std::string_view line10)

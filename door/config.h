@@ -33,6 +33,11 @@ void READSESSIONLINES(int cfgfile);
 // ends the program cleanly (port closed, exit code 0). Returns the command tail, which the
 // program hands on when it chains.
 std::string OPENDOORPROGRAM();
+// The visit's part of a door program's start, once the door configuration is read: the
+// program goes on with the node's visit file ({n}visit.dat in the home directory), so that
+// its time counts over the chains of the visit, and the end of the visit gives back the
+// requests it collected and did not send.
+void RESUMEVISIT();
 // The dsz port argument from lines 9 and 10.
 std::string DSZPORTARG(std::string_view line9, std::string_view line10);
 // Reads the door configuration file named by path into DoorConfig (errors throw DosFault).

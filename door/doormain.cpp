@@ -2,6 +2,7 @@
 #include "door/doormain.h"
 
 
+#include "door/collected.h"
 #include "door/config.h"
 #include "door/errexit.h"
 #include "door/hooks.h"
@@ -16,6 +17,7 @@
 #include "session/serial/serial.h"
 #include "session/session.h"
 #include "session/values.h"
+#include "session/visit.h"
 
 int PendingAction = PendingNone;
 std::string DoorCommandLine;
@@ -53,6 +55,7 @@ void STARTUP()
     NODECLEANUP();
 
     ENTERHOME();
+    RESUMEVISIT();
 
     const std::string& note = DoorConfig.ZipCommentFile;
     if (note.empty() || NOACCESS(note) == 1) {
@@ -72,10 +75,15 @@ void STARTUP()
 
     ENTERHOME();
 
-    // Tags survive a start only when the request door flagged them.
+    // Tags survive a start only when the request door flagged them, never when the requests
+    // it collected are another visit's (left by one that ended without its end steps). What
+    // it collected goes back to the request queue with a list that is not kept.
     const std::string tags = NODETAGLIST();
     const std::string extreq = NODEEXTREQ();
-    if (NOACCESS(tags) == 0 && NOACCESS(extreq) == 1) dos::KILL(tags);
+    if (NOACCESS(extreq) == 1 || (!VISITCONTINUED() && COLLECTEDLEFT())) {
+        if (NOACCESS(tags) == 0) dos::KILL(tags);
+        RETURNCOLLECTED();
+    }
     const std::string cdfile = NODECDFILE();
     if (NOACCESS(cdfile) == 0) dos::KILL(cdfile);
     if (NOACCESS(extreq) == 0) dos::KILL(extreq);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "door/collected.h"
 #include "door/config.h"
 #include "door/doormain.h"
 #include "door/doorutil.h"
@@ -156,7 +157,10 @@ void SENDONE(const DownloadItem& item, const std::string& sizeText, const std::s
     const bool ok = OKFLAGSET();
     if (ok && REMOTE()) RECORDOK(item);
     if (ok && REMOTE() && DoorConfig.MendAfterDownload == "YES") RUNMEND(item);
-    if (ok) OKFLAGCLEAR();
+    if (ok) {
+        OKFLAGCLEAR();
+        COLLECTEDDONE(e);
+    }
     MARK(6, 73, Magenta);
     DOORPAUSE(1);
     MARK(8, 73, Red);
@@ -308,4 +312,5 @@ void DOWNLOAD()
     ENTERHOME();
     DELETETAGS();
     TaglistEmpty = 0;
+    RETURNCOLLECTED();  // collected requests that were not sent wait for another try
 }

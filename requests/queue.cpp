@@ -148,11 +148,11 @@ void ADDREQUEST(std::string_view owner, std::string_view title, std::string_view
     });
 }
 
-void PURGECOLLECTED(std::string_view name, const std::vector<std::string>& moved)
+void PURGECOLLECTED(std::string_view name, const std::vector<std::string>& done)
 {
     CHANGEQUEUE(DoorQueueCopy, [&](std::vector<std::string> lines) {
         std::map<std::string, int> left;
-        for (const std::string& m : moved) ++left[STRIPREQUEST(m)];
+        for (const std::string& m : done) ++left[STRIPREQUEST(m)];
         std::vector<std::string> keep;
         for (const std::string& l : lines) {
             std::string s = STRIPREQUEST(l);
@@ -171,6 +171,25 @@ void PURGECOLLECTED(std::string_view name, const std::vector<std::string>& moved
             keep.push_back(std::move(s));
         }
         return keep;
+    });
+}
+
+void RETURNREQUESTS(const std::vector<std::string>& lines)
+{
+    if (lines.empty()) return;
+    CHANGEQUEUE(DoorQueueCopy, [&](std::vector<std::string> queue) {
+        std::map<std::string, int> there;
+        for (const std::string& l : queue) ++there[STRIPREQUEST(l)];
+        for (const std::string& l : lines) {
+            const std::string s = STRIPREQUEST(l);
+            int& n = there[s];
+            if (n > 0) {
+                --n;  // still there (the purge that would have dropped it never ran)
+                continue;
+            }
+            queue.push_back(s);
+        }
+        return queue;
     });
 }
 

@@ -71,10 +71,15 @@ void CHANGEQUEUE(std::string_view copy,
 void MAKEQUEUE();
 // Appends the line of a new request dated today.
 void ADDREQUEST(std::string_view owner, std::string_view title, std::string_view file);
-// The door's D: drops the caller's not-found records, the caller's ready records whose files
-// were moved (moved holds their stripped lines, once per moved file) and empty lines; keeps
-// every other line stripped.
-void PURGECOLLECTED(std::string_view name, const std::vector<std::string>& moved);
+// The door's D: drops the caller's not-found records, the caller's ready records that D is
+// done with (done holds their stripped lines, once per record: the ones whose files were
+// moved and the ones that had no held file to move) and empty lines; keeps every other line
+// stripped (a ready record whose held file could not be moved among them).
+void PURGECOLLECTED(std::string_view name, const std::vector<std::string>& done);
+// Gives collected records back to the queue (each line as it stood, stripped), at its end:
+// a line the queue still holds (a purge that never ran) counts as given back already, once
+// for each time it stands there.
+void RETURNREQUESTS(const std::vector<std::string>& lines);
 // The door's Q: drops the caller's records whose stripped line ends in "BAD"; every other
 // line stays as it is. Nothing happens when the queue is missing.
 void PURGENOTFOUND(std::string_view name);

@@ -2,8 +2,10 @@
 #include "requests/reqdoor.h"
 
 #include <exception>
+#include <optional>
 
 #include "door/cdselect.h"
+#include "door/collected.h"
 #include "door/config.h"
 #include "door/doorutil.h"
 #include "door/screens.h"
@@ -93,6 +95,7 @@ void REQUESTDOOR()
     try {
         READDOORCONFIG(SessionConfig.DoorConfigPath);
         DoorConfig.TempDirSpec = NODEDIRFOR(DoorConfig.TempDirSpec, Session.NodeNumber);
+        RESUMEVISIT();
         // A request configuration without a holding directory serves nobody either.
         const std::optional<std::string> cfg = READREQUESTCONFIG();
         if (!cfg || cfg->empty()) {
@@ -227,13 +230,16 @@ void REQSTAT()
     PROMPTEND();
 }
 
-bool MOVEHELD(const std::string& file)
+bool MOVEHELD(const std::string& record)
 {
+    const std::string file = SPLITREQUEST(record).FileName;
     if (!REQUESTNAMEOK(file)) return false;
     const std::string held = REQUESTPATH(HoldingDir, file);
     const std::string copy = REQUESTPATH(NODEDIR(), file);
     if (NOACCESS(held) == 1) return false;
-    if (dos::FULLPATH(held) == dos::FULLPATH(copy)) return false;  // nothing would be moved
+    const std::optional<std::string> heldFull = dos::FULLPATH(held);
+    const std::optional<std::string> copyFull = dos::FULLPATH(copy);
+    if (!heldFull || !copyFull || *heldFull == *copyFull) return false;  // nothing would be moved
     bool complete = false;
     try {
         COPYFILENOCHECK(held, copy);
@@ -242,11 +248,15 @@ bool MOVEHELD(const std::string& file)
     } catch (const std::exception&) {
         complete = false;
     }
+    // Noted as this visit's before it is tagged, so that it goes back if it is not sent.
     const TaglistEntry tag{file, REQUESTPATH(UPPER(HoldingDir), file), copy};
-    if (complete && APPENDTAG(tag)) {
-        APPENDEXTREQ("Offline request collected");
-        dos::KILL(held);
-        return true;
+    if (complete && NOTECOLLECTED({*heldFull, *copyFull, STRIPREQUEST(record)})) {
+        if (APPENDTAG(tag)) {
+            APPENDEXTREQ("Offline request collected");
+            dos::KILL(held);
+            return true;
+        }
+        COLLECTEDDONE(tag);
     }
     // A broken copy is no file for the caller; the held file stays for another try.
     if (dos::EXISTS(copy) && !dos::ISDIR(copy)) dos::KILL(copy);
@@ -269,24 +279,29 @@ void PREPREQ()
                 C(Green) + "Preparing your requested files for downloading...  Please wait.");
     DOORPAUSE(2);
     MAKEQUEUE();
-    std::vector<std::string> moved;
+    // The ready records done with: those whose files were moved, and those with no held file
+    // to lose. One whose held file is there but could not be moved stays for another try.
+    std::vector<std::string> done;
     for (const std::string& raw : READQUEUE()) {
         if (!CALLERREQUEST(raw, Session.UserName)) continue;
         const std::string line = STRIPREQUEST(raw);
         if (REQUESTSTATE(line) != RequestState::Ready) continue;
         const std::string file = SPLITREQUEST(line).FileName;
         NEWLINES(1);
-        if (MOVEHELD(file)) {
+        if (MOVEHELD(line)) {
             PRINTLINE(C(Cyan) + " Your file: " + file + " is now available for downloading.", 0,
                       1);
-            moved.push_back(line);
-        } else if (Session.AnsiOn == 1) {
-            PRINTLINE(C(Cyan) + " Hmmm...  your file: " + file +
-                          " is not where it should be.  Tell Sysop!",
-                      1, 1);
+            done.push_back(line);
         } else {
-            PRINTLINE(" Hmmm... your file: " + file + " is not where it should be.  Tell Sysop!",
-                      1, 1);
+            if (Session.AnsiOn == 1)
+                PRINTLINE(C(Cyan) + " Hmmm...  your file: " + file +
+                              " is not where it should be.  Tell Sysop!",
+                          1, 1);
+            else
+                PRINTLINE(" Hmmm... your file: " + file + " is not where it should be.  Tell Sysop!",
+                          1, 1);
+            if (!REQUESTNAMEOK(file) || !dos::EXISTS(REQUESTPATH(HoldingDir, file)))
+                done.push_back(line);
         }
         PRINTLINE(" ", 0, 0);
         ANYKEY();
@@ -298,7 +313,7 @@ void PREPREQ()
     PRINTLINE(" your sysop, so be sure to thank him and don't abuse this service.", 1, 1);
     NEWLINES(1);
     ANYKEY();
-    PURGECOLLECTED(Session.UserName, moved);
+    PURGECOLLECTED(Session.UserName, done);
 }
 
 void LEAVEREQUESTS()

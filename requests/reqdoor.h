@@ -21,7 +21,8 @@ extern std::string HoldingDir;    // line 1 of freqsub.cnf
 extern bool StatusShown;          // I ran during this visit
 extern bool ReadyShown;           // I listed a ready request during this visit
 
-// Moves one held file into the node directory: copies it there and, only once the copy is
-// complete and its tag line written, deletes it from the holding directory. False (the held
-// file untouched, no partial copy left) when it is not held or cannot be moved.
-bool MOVEHELD(const std::string& file);
+// Moves the held file of one ready record (its stripped line) into the node directory:
+// copies it there and, only once the copy is complete, noted as collected in this visit and
+// its tag line written, deletes it from the holding directory. False (the held file
+// untouched, no partial copy left) when it is not held or cannot be moved.
+bool MOVEHELD(const std::string& record);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "pc/dos/dos.h"
 #include "pc/hw/hw.h"
@@ -11,6 +12,7 @@
 #include "session/serial/serial.h"
 #include "session/session.h"
 #include "session/values.h"
+#include "session/visit.h"
 
 namespace {
 
@@ -182,6 +184,7 @@ int16_t READDOORSYS()
     while (count < 52 && NEXTLINE(n, line)) l[++count] = line;
     dos::CLOSE(n);
     if (count < 35) return 1;
+    VISITNOTEDROP(std::vector<std::string>(l.begin() + 1, l.begin() + 1 + count));
 
     DoorSession& s = Session;
     s.ComPort = l[1].size() >= 4 ? NUMBER16(l[1].substr(3, 1)) : 0;

@@ -9,6 +9,7 @@
 #include "pc/dos/dos.h"
 #include "session/serial/serial.h"
 #include "session/session.h"
+#include "session/visit.h"
 
 namespace {
 
@@ -19,8 +20,10 @@ bool TailSet = false;
 
 bool Ending = false;  // an end is under way: a second fault must not start another
 
+// Every end but a chain ends the caller's visit too.
 [[noreturn]] void ENDPROCESS()
 {
+    VISITEND();
     bios::REFRESH();
     std::exit(0);  // the line's output goes out on the way (the layer drains it at exit)
 }
@@ -132,6 +135,7 @@ ChainFailure CHAINTO(std::string_view program, std::string_view tail)
     if (!SETTAIL(tail)) return ChainFailure::TailTooLong;
     dos::CLOSEALL();
     SessionCfgFile = 0;
+    VISITHANDOVER();
     bios::REFRESH();
     dos::CHAIN(program, CURRENTTAIL());  // flushes the line's output first
     return ChainFailure::NotStarted;

@@ -64,7 +64,8 @@ struct DoorSession {
     int32_t KToday = 0;
     int32_t KDailyLimit = 0;
     int32_t NowTime = 0;         // last reading of NOWSECONDS
-    int32_t StartTime = 0;       // NOWSECONDS when the session was opened
+    int32_t StartTime = 0;       // NOWSECONDS when the session was opened, moved back by the
+                                 // time of the visit before it (session/visit.h)
     int32_t DoorsOpened = 0;
     int32_t MessagesLeft = 0;
     int32_t KDownloaded = 0;

@@ -51,6 +51,7 @@ void TOPICS()
 void HELP()
 {
     READDOORCONFIG(SessionConfig.DoorConfigPath);
+    RESUMEVISIT();
     CLEARSCREEN();
     SENDSCREEN("helpscr");
     LOCATEPRINT(2, 39, Session.BbsName);

@@ -77,6 +77,7 @@ void HEADER()
 void LIST()
 {
     READDOORCONFIG(SessionConfig.DoorConfigPath);
+    RESUMEVISIT();
     const std::string& log = DoorConfig.DownloadLogPath;
     if (log.empty()) LISTFAIL();
     const int f = dos::FREEFILE();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "door/collected.h"
 #include "door/config.h"
 #include "door/taglist.h"
 #include "requests/filler.h"
@@ -255,12 +256,15 @@ TEST_F(Queue, AMovedFileIsCopiedTaggedAndTakenFromTheHoldingDirectory)
 {
     const std::string data(10000, 'x');
     e2e::SPIT(C + "/HOLD/A.ZIP", data);
-    ASSERT_TRUE(MOVEHELD("A.ZIP"));
+    ASSERT_TRUE(MOVEHELD("JOHN SMITH|d|t|A.ZIP|OK"));
     EXPECT_EQ(e2e::SLURP(C + "/TEMP/1/A.ZIP"), data);
     EXPECT_FALSE(fs::exists(C + "/HOLD/A.ZIP"));
     EXPECT_EQ(CRLFLINES(e2e::SLURP(Home("1taglist.dat"))),
               std::vector<std::string>{"A.ZIP|C:\\HOLD\\A.ZIP|C:\\TEMP\\1\\A.ZIP"});
     EXPECT_TRUE(fs::exists(Home("1extreq.fla")));
+    // Noted as collected in this visit, with the way back.
+    EXPECT_EQ(CRLFLINES(e2e::SLURP(Home("1collect.lst"))),
+              std::vector<std::string>{"C:\\HOLD\\A.ZIP|C:\\TEMP\\1\\A.ZIP|JOHN SMITH|d|t|A.ZIP|OK"});
 }
 
 TEST_F(Queue, AFileThatCannotBeMovedStaysHeld)
@@ -291,16 +295,74 @@ TEST_F(Queue, AFileThatCannotBeMovedStaysHeld)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         c.Arrange();
-        const bool moved = MOVEHELD("A.ZIP");
+        const bool moved = MOVEHELD("JOHN SMITH|d|t|A.ZIP|OK");
         c.Undo();
         EXPECT_FALSE(moved);
         EXPECT_EQ(e2e::SLURP(C + "/HOLD/A.ZIP"), data);
         EXPECT_FALSE(fs::is_regular_file(C + "/TEMP/1/A.ZIP"));
         EXPECT_FALSE(fs::exists(Home("1taglist.dat")));
         EXPECT_FALSE(fs::exists(Home("1extreq.fla")));
+        EXPECT_FALSE(fs::exists(Home("1collect.lst")));
     }
-    EXPECT_FALSE(MOVEHELD("NOTHELD.ZIP"));
-    EXPECT_FALSE(MOVEHELD("..\\HOLD\\A.ZIP"));
+    EXPECT_FALSE(MOVEHELD("JOHN SMITH|d|t|NOTHELD.ZIP|OK"));
+    EXPECT_FALSE(MOVEHELD("JOHN SMITH|d|t|..\\HOLD\\A.ZIP|OK"));
+}
+
+// ---- collected requests going back ----
+TEST_F(Queue, CollectedFilesGoBackOrStayForAnotherTry)
+{
+    const std::string data(10000, 'x');
+    const std::string record = "JOHN SMITH|d|t|A.ZIP|OK";
+    const std::string line = "C:\\HOLD\\A.ZIP|C:\\TEMP\\1\\A.ZIP|" + record;
+    struct Case {
+        const char* Name;
+        std::function<void()> Arrange;
+        const char* Held;      // HOLD/A.ZIP afterwards (nullptr: none)
+        bool CopyStays;        // TEMP/1/A.ZIP afterwards
+        bool RecordBack;       // the record is in the queue afterwards
+        bool Listed;           // the entry is still listed afterwards
+    };
+    const Case cases[] = {
+        {"back into the holding directory", [&] { e2e::SPIT(C + "/TEMP/1/A.ZIP", data); },
+         "x", false, true, false},
+        // Another fill of the same name is there already: it stays, the copy goes.
+        {"a held file of that name", [&] {
+             e2e::SPIT(C + "/TEMP/1/A.ZIP", data);
+             e2e::SPIT(C + "/HOLD/A.ZIP", "other");
+         }, "other", false, true, false},
+        {"no holding directory", [&] {
+             e2e::SPIT(C + "/TEMP/1/A.ZIP", data);
+             fs::remove_all(C + "/HOLD");
+         }, nullptr, true, false, true},
+        {"the copy is gone", [] {}, nullptr, false, false, false},
+        // A purge that never ran (a hang-up in the middle of D): the record is there once.
+        {"the record still stands", [&] {
+             e2e::SPIT(C + "/TEMP/1/A.ZIP", data);
+             Write({record});
+         }, "x", false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        fs::remove_all(C + "/HOLD");
+        fs::create_directories(C + "/HOLD");
+        fs::remove(C + "/TEMP/1/A.ZIP");
+        Write({});
+        e2e::SPIT(Home("1collect.lst"), line + "\r\n");
+        c.Arrange();
+        RETURNCOLLECTED();
+        if (c.Held) {
+            const std::string held = e2e::SLURP(C + "/HOLD/A.ZIP");
+            EXPECT_EQ(held, std::string(c.Held) == "x" ? data : c.Held);
+        } else {
+            EXPECT_FALSE(fs::exists(C + "/HOLD/A.ZIP"));
+        }
+        EXPECT_EQ(fs::exists(C + "/TEMP/1/A.ZIP"), c.CopyStays);
+        EXPECT_EQ(Read(), c.RecordBack ? std::vector<std::string>{record} : std::vector<std::string>{});
+        EXPECT_EQ(fs::exists(Home("1collect.lst")), c.Listed);
+        if (c.Listed) {
+            EXPECT_EQ(CRLFLINES(e2e::SLURP(Home("1collect.lst"))), std::vector<std::string>{line});
+        }
+    }
 }
 
 }  // namespace

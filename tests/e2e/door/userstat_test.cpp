@@ -199,6 +199,55 @@ TEST(UserStat, AfterTheClocksGoBackTheScreenStays)
     ASSERT_TRUE(p.WaitExit());
 }
 
+// The minutes left as the screen shows them.
+int MINUTESLEFT(e2e::Program& p) { return std::stoi(p.Caller().Text(14, 61, 5)); }
+
+// The visit's time counts across the chains to the side doors and back: neither the time
+// used before the chain nor the sysop's adjustment comes back with the door's new start.
+struct SideTrip {
+    const char* Key;
+    const char* Shown;   // what the side door shows before it waits for a key; nullptr: none
+};
+void PrintTo(const SideTrip& t, std::ostream* os) { *os << t.Key; }
+class VisitTime : public ::testing::TestWithParam<SideTrip> {};
+
+TEST_P(VisitTime, ASideDoorGivesNoTimeBack)
+{
+    DoorHome h(true);   // no download log, no help screen, no freqsub.cnf: each goes back soon
+    auto p = START(h, 10);
+    ASSERT_TRUE(p->WaitCaller("OPENING SCREEN ANSI"));
+    p->CallerType("\r");
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU ANSI"));
+    p->SysopKey(e2e::Key::Down);
+    p->SysopKey(e2e::Key::Down);   // 60 - 10 minutes
+    // Until the time used shows too.
+    int before = 0;
+    ASSERT_TRUE(p->WaitUntil(
+        [&] {
+            if (!SHOWSTATS(*p, true, false)) return false;
+            before = MINUTESLEFT(*p);
+            p->CallerType("x");
+            return before <= 49;
+        },
+        "the minutes left at 49 or fewer", Ms(60000)));
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU ANSI"));
+    p->CallerType(std::string(GetParam().Key) + "\r");
+    if (GetParam().Shown) {
+        ASSERT_TRUE(p->WaitCaller(GetParam().Shown));
+        ASSERT_TRUE(p->WaitCaller("Press [Any Key]"));
+        p->CallerType(" ");
+    }
+    ASSERT_TRUE(SHOWSTATS(*p, true));
+    const int after = MINUTESLEFT(*p);
+    EXPECT_LE(after, before);
+    EXPECT_GT(after, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Doors, VisitTime,
+                         ::testing::Values(SideTrip{"E", nullptr}, SideTrip{"H", nullptr},
+                                           SideTrip{"R", "Requested files are not allowed"}),
+                         [](const ::testing::TestParamInfo<SideTrip>& i) { return std::string(i.param.Key); });
+
 TEST(UserStat, MissingScreenGoesToTheErrorExit)
 {
     DoorHome h(true);

@@ -151,7 +151,8 @@ TEST(RequestDoor, CollectingBeforeAndAfterTheStatus)
 
 // A ready file that cannot be copied into the node directory (here a directory stands in its
 // place, as a full or read-only disk would refuse it): it stays held, its record stays, the
-// caller is told, and nothing reaches the tag list.
+// caller is told, and nothing reaches the tag list. A ready record whose held file is not
+// there at all has nothing to lose: the caller is told the same and D purges it.
 TEST(RequestDoor, AHeldFileWhoseCopyFailsStaysHeld)
 {
     ReqHome h;
@@ -183,7 +184,6 @@ TEST(RequestDoor, AHeldFileWhoseCopyFailsStaysHeld)
     EXPECT_FALSE(h.Home.Exists("DOOR/1TAGLIST.DAT"));
     EXPECT_FALSE(h.Home.Exists("DOOR/1EXTREQ.FLA"));
     EXPECT_EQ(h.Queue(), (std::vector<std::string>{"JOHN SMITH|d|Offline Archive|FOUND.BIN|OK",
-                                                   "JOHN SMITH|d|Offline Archive|LOST.ZIP|OK",
                                                    "JOHN SMITH|d|Offline Archive|WAIT.ZIP|"}));
     // Q: back in the door, with nothing tagged.
     p->CallerType("Q\r");
