@@ -348,12 +348,13 @@ TEST(HelpDoor, IdleLimitEndsAtTheBbsFromThePrompt)
     EXPECT_TRUE(h.SideReport().empty());   // ended at the BBS, not back in the door
 }
 
-// The wait after a topic polls for a key alone: no idle limit (the five-minute warning of an
-// 11-minute session comes after five and a half idle minutes), while the carrier is watched.
+// The wait after a topic polls for a key alone: no idle limit (the five-minute warning of a
+// 20-minute session comes 14.5 minutes into it, long after an idle limit counted from the
+// topic key would have ended it), while the carrier is watched.
 TEST(HelpDoor, TheTopicWaitHasNoIdleLimitButWatchesTheCarrier)
 {
     HelpHome h;
-    h.Drop.Set(e2e::ds::MinutesLeft, "11");
+    h.Drop.Set(e2e::ds::MinutesLeft, "20");
     h.WriteDrop();
     h.StubDoor();
     auto p = h.Side("tarn2olh", 100);

@@ -136,14 +136,15 @@ TEST(UserStat, DownloadOfThisVisitCounts)
     EXPECT_TRUE(p->Caller().At(15, 62, "998 ")) << p->Caller().Dump();
 }
 
-// The wait polls for a key alone: no idle limit (the five-minute warning of an 11-minute
-// session comes after five and a half idle minutes), while the carrier is still watched.
+// The wait polls for a key alone: no idle limit (the five-minute warning of a 20-minute
+// session comes 14.5 minutes into it, long after an idle limit counted from Y would have
+// ended it), while the carrier is still watched.
 TEST(UserStat, TheWaitHasNoIdleLimitButWatchesTheCarrier)
 {
     DoorHome h(true);
-    h.Drop.Set(e2e::ds::MinutesLeft, "11");
+    h.Drop.Set(e2e::ds::MinutesLeft, "20");
     h.WriteDrop();
-    auto p = START(h, 100);   // 330 s of the session clock are 3.3 s
+    auto p = START(h, 100);   // 870 s of the session clock are 8.7 s
     ASSERT_TRUE(SHOWSTATS(*p, true));
     const size_t from = p->CallerBytes().size();
     ASSERT_TRUE(p->WaitCallerBytes("You Have Less Than 5 Minutes Left!", from, Ms(30000)));
@@ -171,12 +172,11 @@ TEST(UserStat, HangUpAtTheScreenEndsTheSessionWithinASecond)
 }
 
 // Y after the clocks went back an hour (New York's rule, 1 November 2026 02:00 EDT becoming
-// 01:00 EST, ten seconds into the visit): the screen stays until a key, the caller with it.
+// 01:00 EST, ten seconds into the visit): the screen stays until a key, the caller with it
+// (on the stepped clock the screen's first poll would find an hour without a key).
 TEST(UserStat, AfterTheClocksGoBackTheScreenStays)
 {
     DoorHome h(true);
-    h.Drop.Set(e2e::ds::MinutesLeft, "8");   // the five-minute warning after 150 s
-    h.WriteDrop();
     e2e::Options o;
     o.Path = e2e::Bin("tarn2dor");
     o.Args = {h.Cfg};
@@ -189,12 +189,12 @@ TEST(UserStat, AfterTheClocksGoBackTheScreenStays)
     // The status bar's clock, refreshed a minute later, has gone back.
     ASSERT_TRUE(p.WaitConsoleAt(24, 75, "01:00", Ms(30000))) << p.Console().Dump();
     p.CallerType("\r");
-    ASSERT_TRUE(SHOWSTATS(p, true, false));
     const size_t from = p.CallerBytes().size();
-    ASSERT_TRUE(p.WaitCallerBytes("You Have Less Than 5 Minutes Left!", from, Ms(30000)));
-    EXPECT_EQ(p.CallerBytes().find("No Response", from), std::string::npos);
+    ASSERT_TRUE(SHOWSTATS(p, true, false));
+    const size_t shown = p.CallerBytes().size();
     p.CallerType("x");
-    ASSERT_TRUE(p.WaitCallerBytes("MAIN MENU ANSI", from));
+    ASSERT_TRUE(p.WaitCallerBytes("MAIN MENU ANSI", shown));
+    EXPECT_EQ(p.CallerBytes().find("No Response", from), std::string::npos);
     p.CallerType("Q\r");
     ASSERT_TRUE(p.WaitExit());
 }
