@@ -59,5 +59,5 @@ void READINGCHECK() {
     static double last = now;
     if (now - last < 0.2) return;
     last = now;
-    if (Session.ComPort != 0 && PortIsOpen) CARRIERCHECK();
+    ENDCHECK();
 }

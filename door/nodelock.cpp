@@ -48,7 +48,7 @@ void NODEWAIT()
     do {
         bios::REFRESH();   // the sysop sees the wait text too
         for (int step = 0; step < 10; ++step) {
-            if (Session.ComPort != 0 && PortIsOpen) CARRIERCHECK();
+            ENDCHECK();
             dos::SLEEPMS(200);
         }
     } while (!NodeLock.TryTake(lck));

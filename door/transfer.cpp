@@ -7,6 +7,7 @@
 #include "door/doorutil.h"
 #include "door/services.h"
 #include "door/userday.h"
+#include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
 #include "pc/hw/hw.h"
 #include "session/serial/serial.h"
@@ -203,23 +204,32 @@ void TRANSFER(const DownloadItem& item)
     WRITELINES(dn, TRANSFERBATCH(DSZCOMMAND(item.ProtocolKey, DszPortArg, item.Entry.SendPath), ok));
     if (REMOTE()) {
         DROPRECEIVED();
-        // The transfer program owns the line while it runs.
+        ENDCHECK();
+        // The transfer program owns the line while it runs. A caller who hangs up, or an
+        // end the program is told to make, ends it at once: what it sends goes nowhere.
         hw::LINEHOLD(true);
-        int rc = dos::SHELL(dn);
+        int rc = dos::SHELL(dn, dos::ShellEnd::CallerGone);
         hw::LINEHOLD(false);
         ENTERHOME();
-        if (rc < 0) {
+        if (rc == dos::ShellCut) {
+            // Cut before its end (the batch file never got to delete the flag): never an OK.
+            dos::TRACE("The transfer of " + item.Entry.SourcePath + " was cut: " +
+                       (bios::TERMINATED() ? "told to end." : "the caller hung up."));
+            OKFLAGCLEAR();
+        } else if (rc < 0) {
             // No command interpreter, no transfer: never an OK.
             LOCALNOTE("The command interpreter could not be run: the file was not sent.");
             OKFLAGCLEAR();
         }
-        DROPRECEIVED();
     }
+    // The outcome is recorded and the working files go before anything looks at the line:
+    // a caller who hung up ends the session at the next look.
     KILLIFTHERE(dn);
     if (!dos::EXISTS(ok)) RECORDBAD(item);
     ENTERNODEDIR();
     if (REMOTE() && dos::EXISTS(item.Entry.SendPath)) dos::KILL(item.Entry.SendPath);
     ENTERHOME();
+    if (REMOTE()) DROPRECEIVED();
 }
 
 void RECORDOK(const DownloadItem& item)

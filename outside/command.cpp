@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -279,9 +278,34 @@ int RUNPROGRAM(const std::string& host, const std::string& name, const std::stri
     std::vector<char*> argv{arg0.data()};
     if (!arg1.empty()) argv.push_back(arg1.data());
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, host.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    // Started through a pipe that reports a failed exec (close-on-exec: EOF once it runs).
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        DIEWITHPARENT(parent);
+        ::execve(host.c_str(), argv.data(), environ);
+        const int err = errno;
+        ssize_t w = ::write(report[1], &err, sizeof err);
+        (void)w;
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int err = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {}
+    ::close(report[0]);
     int status = 0;
+    if (got > 0) {
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+        return -1;
+    }
     while (::waitpid(pid, &status, 0) < 0) {
         if (errno != EINTR) return -1;
     }

@@ -172,9 +172,11 @@ int RUNSENDER(const std::vector<std::string>& args, const LineFds& fds) {
     const bool watched = args[0] == "sb" || args[0] == "sx";
     int err[2] = {-1, -1};
     if (watched && ::pipe2(err, O_CLOEXEC) != 0) return -1;
+    const pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid < 0) return -1;
     if (pid == 0) {
+        DIEWITHPARENT(parent);
         int r = ::fcntl(fds.Read, F_DUPFD, 10), w = ::fcntl(fds.Write, F_DUPFD, 10);
         if (r < 0 || w < 0) ::_exit(127);
         ::dup2(r, 0);

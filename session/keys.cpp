@@ -142,7 +142,7 @@ int MSUNTIL(int64_t due)
 // turn, a pause, output) only yields, since its loop has timing of its own.
 void EMPTYPOLL()
 {
-    if (REMOTE() && PortIsOpen == 1) CARRIERCHECK();  // ends the session when the caller is gone
+    ENDCHECK();  // ends the session when the caller is gone or the program is told to end
     int ms = 0;
     if (POLLINGLOOP()) {
         const int64_t due = NEXTDUE();

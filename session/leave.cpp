@@ -51,6 +51,8 @@ void INSTALLEXITGUARDS()
     done = true;
     // A write to a vanished peer fails (a lost carrier) instead of killing us.
     bios::WATCHHANGUP();
+    // SIGTERM ends the session as a hang-up does (LINEHUNGUP), not the process at once.
+    bios::WATCHTERMINATE();
     std::set_terminate(ONTERMINATE);
 }
 
@@ -60,7 +62,13 @@ bool LINEHUNGUP()
     // line going away is a lost carrier, now and at every later test.
     static bool lineGone = false;
     if (!lineGone && bios::HANGUPCAME()) lineGone = bios::HANGUPISLINE();
-    return lineGone;
+    return lineGone || bios::TERMINATED();
+}
+
+void ENDCHECK()
+{
+    if (bios::TERMINATED()) CARRIERLOST();
+    if (Session.LocalMode == 0 && PortIsOpen == 1) CARRIERCHECK();
 }
 
 void CLOSEEVERYTHING()
@@ -91,6 +99,7 @@ void RETURNTOBBS()
 
 void CARRIERLOST()
 {
+    if (!Ending && bios::TERMINATED()) dos::TRACE("Told to end (SIGTERM): the session ends as on a hang-up.");
     Ending = true;
     COMCLOSE();
     CARRIEREXIT();

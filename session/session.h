@@ -163,9 +163,14 @@ void CLOSEEVERYTHING();
 // that no handler catches ends the session cleanly. Called by READDOORCFG and OPENDOOR.
 void INSTALLEXITGUARDS();
 // True once a hang-up signal (SIGHUP) of the caller's line came (a hang-up of the sysop's
-// terminal leaves the program headless instead): the output routines then end the session
-// through CARRIERLOST at their next send, and a carrier test may read it too.
+// terminal leaves the program headless instead), or the program was told to end (SIGTERM):
+// the output routines then end the session through CARRIERLOST at their next send, and a
+// carrier test reads it too.
 bool LINEHUNGUP();
+// The test made wherever the program waits or works for long: ends the session as a lost
+// carrier does when the caller's line is gone (a remote session's carrier test) or the
+// program was told to end (SIGTERM, which ends a local session the same way).
+void ENDCHECK();
 
 // ---- status bar and waits ----
 void STATUSBAR(int page);

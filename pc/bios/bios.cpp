@@ -528,5 +528,7 @@ namespace {
 bool HANGUPISLINE() { return host::HANGUPISLINE(); }
 void WATCHHANGUP() { host::WATCHHANGUP(); }
 bool HANGUPCAME() { return host::HANGUPCAME(); }
+void WATCHTERMINATE() { host::WATCHTERMINATE(); }
+bool TERMINATED() { return host::TERMINATED(); }
 
 }  // namespace bios

@@ -83,5 +83,9 @@ bool HANGUPISLINE();
 // write to a vanished peer fails instead of ending the program.
 void WATCHHANGUP();
 bool HANGUPCAME();
+// From now on the request to end the program (SIGTERM, as a BBS or the system sends it) is
+// noted instead of ending the program at once; TERMINATED is true from the moment it came.
+void WATCHTERMINATE();
+bool TERMINATED();
 
 }  // namespace bios

@@ -284,13 +284,22 @@ void INHERITFD(int fd);
 // failure. Call it once per standard descriptor, then INHERITFD the results.
 int MOVEFROMSTDIO(int fd);
 
+// How a command run by SHELL may end. Own: it runs to its own end. CallerGone: it is ended
+// at once (with everything it started) when the caller's line hangs up or the program is
+// told to end (SIGTERM); SHELL then returns ShellCut, without starting it when that was so
+// before it started.
+enum class ShellEnd { Own, CallerGone };
+constexpr int ShellCut = -2;
+
 // Runs a command line through COMSPEC /C line (the line as one argument, exactly); returns
 // its exit code (the error level; 128 + n for a child killed by signal n), or -1 when
 // COMSPEC cannot be run. Pending line output is flushed first. The child's standard input is the null device; its standard
 // output and error are copied into the local screen through the ANSI driver while the parent
 // waits (dropped when headless). The records (TRACE) of the programs it runs go where the
-// parent's own go, not onto the screen.
-int SHELL(std::string_view line);
+// parent's own go, not onto the screen. The child never outlives the program: however the
+// program ends, SIGKILL included, the child is killed (and what it started, when it does
+// the same).
+int SHELL(std::string_view line, ShellEnd end = ShellEnd::Own);
 
 // Runs the sysop's interactive shell ($SHELL, else /bin/sh) on the console's terminal, which
 // is left to it meanwhile, and returns when the sysop leaves it. Interrupt keys reach the

@@ -2,7 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -22,6 +22,7 @@
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_internal.h"
 #include "pc/host/host.h"
+#include "pc/host/line.h"
 
 extern char** environ;
 
@@ -193,12 +194,62 @@ bool CHAIN(std::string_view program, std::string_view tail) {
     return false;
 }
 
-int SHELL(std::string_view line) {
+namespace {
+
+// Starts path with argv and envp: standard input from the null device, standard output and
+// error on out. The child ends with this process however it ends (SIGKILL included): the
+// kernel kills it when its parent dies. -1 (errno set) when it cannot be started.
+pid_t SPAWNCHILD(const char* path, char* const argv[], char* const envp[], int out)
+{
+    int report[2];  // the child's exec error, if any (close-on-exec: EOF once it runs)
+    if (::pipe2(report, O_CLOEXEC) != 0) return -1;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        const int e = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        errno = e;
+        return -1;
+    }
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);  // the parent died before the line above
+        int err = 0;
+        const int nul = ::open("/dev/null", O_RDONLY);
+        if (nul < 0 || ::dup2(nul, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) err = errno;
+        if (nul > 2) ::close(nul);
+        if (err == 0) {
+            ::execve(path, argv, envp);
+            err = errno;
+        }
+        ssize_t w = ::write(report[1], &err, sizeof err);
+        (void)w;
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int err = 0;
+    ssize_t n;
+    while ((n = ::read(report[0], &err, sizeof err)) < 0 && errno == EINTR) {}
+    ::close(report[0]);
+    if (n > 0) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        errno = err;
+        return -1;
+    }
+    return pid;
+}
+
+}  // namespace
+
+int SHELL(std::string_view line, ShellEnd end) {
     const char* comspec = std::getenv("COMSPEC");
     if (!comspec || !*comspec) {
         SETERROR(ErrFileNotFound, "");
         return -1;
     }
+    const bool endWithCaller = end == ShellEnd::CallerGone;
+    if (endWithCaller && (host::TERMINATED() || host::LINEGONE())) return ShellCut;
     SYNCENV();
     host::FLUSHALL();
     std::fflush(nullptr);
@@ -207,11 +258,6 @@ int SHELL(std::string_view line) {
         SETERROR(ErrTooManyFiles, "");
         return -1;
     }
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, p[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, p[1], 2);
     std::string cs = comspec, flag = "/C", cmd(line);
     char* argv[] = {cs.data(), flag.data(), cmd.data(), nullptr};
     // The child's output comes through the pipe into our screen: it never takes the
@@ -230,14 +276,13 @@ int SHELL(std::string_view line) {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    pid_t pid = -1;
-    int rc = ::posix_spawn(&pid, cs.c_str(), &fa, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&fa);
+    const pid_t pid = SPAWNCHILD(cs.c_str(), argv, envp.data(), p[1]);
+    const int spawnErr = errno;
     ::close(p[1]);
     if (handed >= 0) ::close(handed);
-    if (rc != 0) {
+    if (pid < 0) {
         ::close(p[0]);
-        SETERROR(ERRNOCODE(rc), "");
+        SETERROR(ERRNOCODE(spawnErr), "");
         return -1;
     }
     // Copy the child's output until it ends; a grandchild left holding the pipe does not
@@ -248,7 +293,7 @@ int SHELL(std::string_view line) {
     (void)::fcntl(p[0], F_SETPIPE_SZ, 1 << 20);
     static char buf[1 << 16];
     int status = 0;
-    bool ended = false;
+    bool ended = false, cut = false;
     using Clock = std::chrono::steady_clock;
     constexpr auto ReadEvery = std::chrono::milliseconds(50);
     auto lastRead = Clock::now() - ReadEvery;
@@ -261,6 +306,13 @@ int SHELL(std::string_view line) {
     char lastByte = 0;
     for (;;) {
         SAFE();
+        if (endWithCaller && !ended && (host::TERMINATED() || host::LINEGONE())) {
+            // The caller is gone, or the program is told to end: the child goes now, and
+            // what it started goes with it (each is killed when its parent dies).
+            ::kill(pid, SIGKILL);
+            cut = true;
+            break;
+        }
         pollfd pfd{p[0], POLLIN, 0};
         int r = ::poll(&pfd, 1, ended ? 0 : 100);
         if (r < 0 && errno == EINTR) continue;
@@ -302,9 +354,10 @@ int SHELL(std::string_view line) {
     if (pidfd >= 0) ::close(pidfd);
     if (!ended) {
         while (::waitpid(pid, &status, 0) < 0) {
-            if (errno != EINTR) return -1;
+            if (errno != EINTR) return cut ? ShellCut : -1;
         }
     }
+    if (cut) return ShellCut;
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
@@ -333,8 +386,12 @@ bool CONSOLESHELL() {
     ::sigaction(SIGQUIT, &ign, &oldquit);
 
     bool ownTerminal = ::tcgetsid(fd) == ::getsid(0);
+    const pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid == 0) {
+        // The shell is hung up when the program dies, as when its terminal goes away.
+        ::prctl(PR_SET_PDEATHSIG, SIGHUP);
+        if (::getppid() != parent) ::_exit(127);
         for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTSTP, SIGTTOU, SIGTTIN})
             std::signal(sig, SIG_DFL);
         sigset_t none;

@@ -28,6 +28,11 @@ bool HANGUPISLINE();
 void WATCHHANGUP();
 bool HANGUPCAME();
 void IGNOREBREAK();
+// WATCHTERMINATE: the request to end (SIGTERM) is noted instead of ending the process at
+// once, so that the program can end its session, and what it started, its own way.
+// TERMINATED: true from the moment it came.
+void WATCHTERMINATE();
+bool TERMINATED();
 // True when standard error may take a line of text: it is neither the caller's line nor the
 // terminal the console is drawn on.
 bool STDERRFREE();

@@ -300,6 +300,26 @@ public:
         if (Serial && (ws.MaxMs < 0 || ws.MaxMs > ModemLookMs)) ws.MaxMs = ModemLookMs;
     }
 
+    // Whether the peer is gone, looked at without reading or writing anything (a child owns
+    // the line meanwhile): a hang-up or error on either descriptor, a socket whose peer shut
+    // its side, a serial tty's carrier.
+    bool PeerGone() {
+        if (Hup) return true;
+        pollfd p[2] = {{R, short(SockR ? POLLRDHUP : 0), 0}, {W, short(SockW ? POLLRDHUP : 0), 0}};
+        const nfds_t n = W == R ? 1 : 2;
+        bool gone = false;
+        if (poll(p, n, 0) > 0) {
+            for (nfds_t i = 0; i < n; ++i)
+                if (p[i].revents & (POLLERR | POLLHUP | POLLNVAL | POLLRDHUP)) gone = true;
+        }
+        if (!gone && Serial) {
+            ReadModem();
+            gone = !(Modem & TIOCM_CAR);
+        }
+        if (gone) LOST();
+        return gone;
+    }
+
     // For the flush hook and waits.
     bool Pending() const { return OutPos < Out.size(); }
     int64_t LastWrite() const { return LastWriteUs; }
@@ -502,6 +522,14 @@ void LINEWAIT(int max_ms)
     else
         poll(p.data(), nfds_t(p.size()), max_ms);
     LinePollWanted = true;  // look at the hosts right after the wait
+}
+
+bool LINEGONE()
+{
+    bool gone = false;
+    for (FdLine* l : Open)
+        if (l->PeerGone()) gone = true;
+    return gone;
 }
 
 void LINEHOLD(bool held)

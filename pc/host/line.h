@@ -78,6 +78,9 @@ void LINEDRAIN(int timeout_ms);
 // any endpoint.
 void LINEHOLD(bool held);
 bool LINEHELD();
+// True when the peer of an open endpoint is gone (the caller hung up), looked at without
+// reading or writing: usable while a child owns the line.
+bool LINEGONE();
 
 // Sleeps at most max_ms real milliseconds, or until an endpoint can take more output, has
 // input or has lost its peer (a send waiting for clear to send).

@@ -1,4 +1,5 @@
-// The signals the programs care about: a hang-up, a vanished peer, Ctrl-C and Ctrl-Break.
+// The signals the programs care about: a hang-up, a vanished peer, the request to end
+// (SIGTERM), Ctrl-C and Ctrl-Break.
 #include <csignal>
 
 #include "pc/host/host.h"
@@ -8,8 +9,10 @@ namespace host {
 namespace {
 
 volatile std::sig_atomic_t HungUp = 0;
+volatile std::sig_atomic_t EndAsked = 0;
 
 void ONHANGUP(int) { HungUp = 1; }
+void ONTERMINATE(int) { EndAsked = 1; }
 void NOTHING(int) {}
 
 // Handlers rather than SIG_IGN, so that programs started from here get the defaults back.
@@ -36,6 +39,14 @@ bool HANGUPCAME()
     HungUp = 0;
     return true;
 }
+
+void WATCHTERMINATE()
+{
+    // Waits (poll, sleeps) end early on it whatever SA_RESTART says; file I/O goes on.
+    CATCH(SIGTERM, ONTERMINATE);
+}
+
+bool TERMINATED() { return EndAsked != 0; }
 
 void IGNOREBREAK()
 {

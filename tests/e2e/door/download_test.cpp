@@ -14,6 +14,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -286,41 +288,139 @@ INSTANTIATE_TEST_SUITE_P(
         return (k == "1" ? std::string("K1") : k) + (i.param.Mend ? "Mend" : "");
     });
 
-TEST(DownloadHangUp, MidTransferLeavesNoLockAndABadLine)
+// The door on a caller's line of the given kind, headless, as a BBS runs it: no terminal
+// of its own whose hang-up at its end would take the programs it started with it.
+std::unique_ptr<e2e::Program> STARTON(DownloadHome& h, e2e::LineKind kind)
 {
-    DownloadHome h({"DATA.BIN"});
-    auto p = h.Start("", 10);
-    StartDownload(*p, "Z");
-    // The sender's first frame: the transfer has begun. The caller hangs up.
-    ASSERT_TRUE(p->WaitCallerBytes(std::string("**\x18" "B00", 6)));
-    p->DropLine();
-    ASSERT_TRUE(p->WaitExit());
-    EXPECT_EQ(p->ExitCode(), 0);
+    e2e::Options o;
+    o.Path = e2e::Bin("tarn2dor");
+    o.Args = {h.Cfg};
+    o.Line = kind;
+    o.Console = e2e::ConsoleKind::None;
+    o.EndHelpers = false;   // what the door leaves running is the tests' to see
+    return std::make_unique<e2e::Program>(h.Home, o);
+}
+
+// The processes of session sid that are alive (zombies are not): the door the harness
+// started leads its own session, and whatever it started stays in it.
+std::vector<pid_t> LIVEINSESSION(pid_t sid)
+{
+    std::vector<pid_t> out;
+    for (const auto& d : fs::directory_iterator("/proc")) {
+        const std::string name = d.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream f(d.path() / "stat");
+        std::string stat((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const size_t paren = stat.rfind(')');
+        if (paren == std::string::npos) continue;
+        std::istringstream rest(stat.substr(paren + 1));
+        char state = 0;
+        long ppid = 0, pgrp = 0, session = 0;
+        rest >> state >> ppid >> pgrp >> session;
+        if (session == sid && state != 'Z' && state != 'X') out.push_back(std::stoi(name));
+    }
+    return out;
+}
+
+// Waits (at most 5 s) until nothing of the door's session is alive, the door included (its
+// pid stays a zombie until the harness reaps it). What is still running then is named in the
+// failure and killed.
+::testing::AssertionResult NOTHINGLEFT(e2e::Program& p, std::chrono::milliseconds& took)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<pid_t> left;
+    for (;;) {
+        left = LIVEINSESSION(p.Pid());
+        took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+        if (left.empty()) return ::testing::AssertionSuccess();
+        if (took > std::chrono::seconds(5)) break;
+        p.Pump(10);
+    }
+    std::string what;
+    for (pid_t pid : left) {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/cmdline");
+        std::string cmd((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::replace(cmd.begin(), cmd.end(), '\0', ' ');
+        what += "\n  " + std::to_string(pid) + ": " + cmd;
+        if (pid != p.Pid()) ::kill(pid, SIGKILL);
+    }
+    return ::testing::AssertionFailure() << "still running 5 s later:" << what << "\n" << p.Log();
+}
+
+// The failed-download log holds one BAD line for the file, the download log nothing, and
+// nothing of the transfer is left: lock marker, flag, batch file, the copy.
+void CUTRECORDED(const DownloadHome& h, const std::string& name)
+{
     auto bad = LINES(h.Home.ReadFile("DOOR/BAD.LOG").value_or(""));
     ASSERT_EQ(bad.size(), 1u);
-    EXPECT_TRUE(std::regex_match(
-        bad[0], std::regex(R"(JOHN SMITH \d\d:\d\d:\d\d \d\d-\d\d-\d{4} D:\\UTIL\\DATA\.BIN Z BAD)")))
-        << bad[0];
+    const std::string want = "JOHN SMITH \\d\\d:\\d\\d:\\d\\d \\d\\d-\\d\\d-\\d{4} D:\\\\UTIL\\\\" +
+                             std::regex_replace(name, std::regex("\\."), "\\.") + " Z BAD";
+    EXPECT_TRUE(std::regex_match(bad[0], std::regex(want))) << bad[0];
     EXPECT_FALSE(h.Home.Exists("DOOR/DL.LOG"));
-    EXPECT_FALSE(h.Home.Exists("DOOR/W.NOW"));
-    EXPECT_FALSE(h.Home.Exists("DOOR/1OK.FLA"));
-    EXPECT_FALSE(h.Home.Exists("DOOR/1DN.BAT"));
-    EXPECT_FALSE(h.Home.Exists("TEMP/1/DATA.BIN"));
+    for (const std::string& f : std::vector<std::string>{"DOOR/W.NOW", "DOOR/1OK.FLA", "DOOR/1DN.BAT", "TEMP/1/" + name})
+        EXPECT_FALSE(h.Home.Exists(f)) << f;
+}
+
+TEST(DownloadHangUp, MidTransferLeavesNoLockAndABadLine)
+{
+    // The caller hangs up once the first megabyte of a large file came. On a pty the sender
+    // gets an error for every write into the dead line and would go on through the whole
+    // file (160 MiB: seconds on any machine), where a socket's or a pipe's sender is stopped
+    // by the broken pipe: the door must see the hang-up at once on every line, end the
+    // sender and log the cut file.
+    struct Line {
+        e2e::LineKind Kind;
+        const char* Name;
+        int MiB;
+    };
+    for (const Line& line : {Line{e2e::LineKind::Pty, "pty", 160}, Line{e2e::LineKind::Socket, "socket", 8},
+                             Line{e2e::LineKind::Pipes, "pipes", 8}}) {
+        SCOPED_TRACE(line.Name);
+        DownloadHome h({"BIG.BIN"});
+        // A caller whose allowance and time take the file.
+        h.Drop.Set(e2e::ds::SecurityLevel, "30000").Set(e2e::ds::ConnectBaud, "115200");
+        h.Drop.Set(e2e::ds::SecondsLeft, "36000").Set(e2e::ds::MinutesLeft, "600");
+        h.WriteDrop();
+        {
+            std::ofstream f(h.Home.Host("UTIL", 'D') + "/BIG.BIN", std::ios::binary);
+            const std::string block = PAYLOAD(1 << 20, 99);
+            for (int i = 0; i < line.MiB; ++i) f << block;
+        }
+        auto p = STARTON(h, line.Kind);
+        StartDownload(*p, "Z");
+        const std::string rzdir = h.Home.Root() + "/rz";
+        fs::create_directories(rzdir);
+        const e2e::RzCut hangUp{size_t(1) << 20, [&] { p->DropLine(); }};
+        const e2e::RzResult rz = e2e::ReceiveWithRz(*p, rzdir, {}, std::chrono::milliseconds(60000),
+                                                    std::chrono::milliseconds(1000), {}, hangUp);
+        ASSERT_GE(rz.BytesIn, size_t(1) << 20) << rz.Log;
+        std::chrono::milliseconds took{};
+        EXPECT_TRUE(NOTHINGLEFT(*p, took));
+        EXPECT_LT(took, std::chrono::seconds(1));
+        ASSERT_TRUE(p->WaitExit());
+        EXPECT_EQ(p->ExitCode(), 0);
+        CUTRECORDED(h, "BIG.BIN");
+    }
 }
 
 TEST(DownloadKilled, ANodeKilledMidTransferLeavesNothingForItsNextSession)
 {
-    // The whole node (the door, dsz and the sender) is killed at moments of the transfer; the
-    // next session on the node starts clean and the shared files hold whole lines only.
+    // The door alone is killed (SIGKILL) at moments of the transfer: the command interpreter,
+    // dsz and the sender end with it, the next session on the node starts clean and the
+    // shared files hold whole lines only.
     std::srand(4242);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         DownloadHome h({"DATA.BIN", "FILES.ZIP"});
-        auto p = h.Start();
+        auto p = STARTON(h, e2e::LineKind::Pty);
         StartDownload(*p, "Z");
-        ASSERT_TRUE(p->WaitCallerBytes(std::string("**\x18" "B00", 6)));
-        p->Pump(std::rand() % 300);
-        ::kill(-p->Pid(), SIGKILL);
+        const std::string rzdir = h.Home.Root() + "/rz";
+        fs::create_directories(rzdir);
+        const e2e::RzCut kill{1 + static_cast<size_t>(std::rand() % 30000), [&] { ::kill(p->Pid(), SIGKILL); }};
+        e2e::ReceiveWithRz(*p, rzdir, {}, std::chrono::milliseconds(60000), std::chrono::milliseconds(1000), {},
+                           kill);
+        std::chrono::milliseconds took{};
+        EXPECT_TRUE(NOTHINGLEFT(*p, took));
         ASSERT_TRUE(p->WaitExit());
         auto next = h.Start();
         ASSERT_TRUE(next->WaitCaller("OPENING SCREEN"));
@@ -335,6 +435,26 @@ TEST(DownloadKilled, ANodeKilledMidTransferLeavesNothingForItsNextSession)
         next->CallerType("Q\r");
         ASSERT_TRUE(next->WaitExit());
     }
+}
+
+TEST(DownloadKilled, ASigtermMidTransferEndsTheDoorAsAHangUp)
+{
+    // SIGTERM of the door alone while a file goes out: the transfer ends with it, the cut
+    // file is logged as failed, its working files go, and the door ends with exit code 0.
+    DownloadHome h({"DATA.BIN", "FILES.ZIP"});
+    auto p = STARTON(h, e2e::LineKind::Pty);
+    StartDownload(*p, "Z");
+    const std::string rzdir = h.Home.Root() + "/rz";
+    fs::create_directories(rzdir);
+    const e2e::RzCut term{10000, [&] { ::kill(p->Pid(), SIGTERM); }};
+    e2e::ReceiveWithRz(*p, rzdir, {}, std::chrono::milliseconds(60000), std::chrono::milliseconds(1000), {}, term);
+    std::chrono::milliseconds took{};
+    EXPECT_TRUE(NOTHINGLEFT(*p, took));
+    ASSERT_TRUE(p->WaitExit());
+    EXPECT_EQ(p->ExitCode(), 0);
+    CUTRECORDED(h, "DATA.BIN");
+    EXPECT_FALSE(h.Home.Exists("TEMP/1/FILES.ZIP"));
+    EXPECT_NE(p->Log().find("SIGTERM"), std::string::npos) << p->Log();
 }
 
 TEST(DownloadHangUp, AHugeTagListIsNotReadOnForACallerWhoIsGone)

@@ -251,10 +251,14 @@ struct Options {
     std::string StdinFile;                  // host file as standard input (else /dev/null;
                                             // not with LineKind::Pipes)
     bool ConsoleAltScreen = false;          // the console terminal has an alternate screen
+    bool EndHelpers = true;                 // when the program ends, what it left running
+                                            // in its process group is ended (false: a test
+                                            // looks at what a program leaves behind)
 };
 
 // A started program. The destructor ends it (and its process group) if it still runs; when
-// the program ends, helpers it left running in its process group are ended with it.
+// the program ends, helpers it left running in its process group are ended with it (unless
+// Options.EndHelpers is false).
 class Program {
 public:
     Program(BbsHome& home, Options opts);
@@ -380,8 +384,15 @@ struct RzMute {
     size_t AfterBytesIn = SIZE_MAX;
     bool AfterFile = false;
 };
+// A transfer cut in its middle: once AfterBytesIn bytes came from the line, Do runs (the
+// caller hangs up, the program is killed), rz is ended and the receive is over.
+struct RzCut {
+    size_t AfterBytesIn = SIZE_MAX;
+    std::function<void()> Do;
+};
 RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::string> args = {},
-                       Ms timeout = Ms(60000), Ms quiet = Ms(1000), RzMute mute = {});
+                       Ms timeout = Ms(60000), Ms quiet = Ms(1000), RzMute mute = {},
+                       const RzCut& cut = {});
 // The door's download of the tag list by ZMODEM from its main menu: D, the download screen,
 // Z, and rz receiving into dir (made when missing). No download screen: ExitCode -1 and Log
 // says so.

@@ -263,7 +263,7 @@ void Program::Reap(bool block) {
     if (waitid(P_PID, static_cast<id_t>(pid_), &si, WEXITED | WNOWAIT | (block ? 0 : WNOHANG)) != 0 ||
         si.si_pid != pid_)
         return;
-    kill(-pid_, SIGKILL);
+    if (opts_.EndHelpers) kill(-pid_, SIGKILL);
     int st = 0;
     if (waitpid(pid_, &st, 0) != pid_) return;
     if (WIFEXITED(st)) exitCode_ = WEXITSTATUS(st);

@@ -85,7 +85,7 @@ bool FILEHOLDS(const std::string& path, std::string_view text) {
 }  // namespace
 
 RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::string> args,
-                       Ms timeout, Ms quiet, RzMute mute) {
+                       Ms timeout, Ms quiet, RzMute mute, const RzCut& cutAt) {
     using Clock = std::chrono::steady_clock;
     RzResult res;
     static int counter = 0;
@@ -112,9 +112,18 @@ RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::stri
     auto last = Clock::now();
     auto end = Clock::now() + timeout;
 
+    bool cutDone = false;       // the transfer was cut: nothing more is rz's
     if (!zmodem) pid = StartRz(dir, args, logPath, rzIn, rzOut);
     p.DivertLine([&](std::string_view bytes) {
+        if (cutDone) return;
         res.BytesIn += bytes.size();
+        if (cutAt.Do && res.BytesIn >= cutAt.AfterBytesIn) {
+            // Cut at once, inside the read: a fast sender fills the relay faster than rz
+            // takes it, and the cut must land in the middle of the transfer.
+            cutDone = true;
+            cutAt.Do();
+            return;
+        }
         last = Clock::now();
         for (char c : bytes) {
             if (pid < 0 && zmodem && !rzGone) {
@@ -205,6 +214,17 @@ RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::stri
             }
         }
         if (Clock::now() >= end) {
+            if (pid >= 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+            }
+            status = -1;
+            break;
+        }
+        if (cutDone) {
+            // The transfer was cut in its middle (a hang-up, a kill): the receive is over.
+            p.DivertLine(nullptr);
+            pending.clear();   // the transfer's bytes: never the caller's screen
             if (pid >= 0) {
                 kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);
