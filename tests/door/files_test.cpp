@@ -1,6 +1,7 @@
 // The door's file services and users.dat on a real drive tree: copies of every size that
 // matters, the copy onto itself, the free-space refusal, the day record's file round and the
 // node lock's marker.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <csignal>
@@ -514,29 +515,39 @@ TEST_F(DoorFiles, NodeLockMarker)
 
 TEST_F(DoorFiles, NodeLockDiesWithItsHolderNotWithItsChildren)
 {
-    // A holder starts a long-running child, then dies holding the lock. The child must not
-    // keep the lock alive: the next node takes it and removes the dead holder's w.now.
+    // A holder starts a long-running child and is killed (SIGKILL: no exit hook runs) while it
+    // holds the lock. The child must not keep the lock alive: the next node takes it at once
+    // and removes the dead holder's w.now.
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     pid_t holder = ::fork();
     if (holder == 0) {
+        ::close(fds[0]);
         NODEWAIT();
         NODELOCK();
+        int started[2];   // EOF once the child runs sleep (its copy closes on exec)
+        if (::pipe2(started, O_CLOEXEC) != 0) std::_Exit(2);
         pid_t kid = ::fork();
         if (kid == 0) {
             ::execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
             std::_Exit(127);
         }
+        ::close(started[1]);
+        char c;
+        while (::read(started[0], &c, 1) > 0) {}
         if (::write(fds[1], &kid, sizeof kid) != sizeof kid) std::_Exit(2);
-        std::_Exit(0);
+        for (;;) ::pause();   // holds the lock until it is killed
     }
     ::close(fds[1]);
     pid_t kid = -1;
     ASSERT_EQ(::read(fds[0], &kid, sizeof kid), static_cast<ssize_t>(sizeof kid));
     ::close(fds[0]);
+    ::kill(holder, SIGKILL);
     int st = 0;
     ::waitpid(holder, &st, 0);
+    ASSERT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL);
     ASSERT_TRUE(fs::exists(C + "/DOOR/w.now"));
+    ASSERT_EQ(::kill(kid, 0), 0);   // the child still runs
     pid_t next = ::fork();
     if (next == 0) {
         ::alarm(20);   // a lock kept by the child would make this wait for ever
@@ -548,6 +559,7 @@ TEST_F(DoorFiles, NodeLockDiesWithItsHolderNotWithItsChildren)
     EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
     EXPECT_EQ(e2e::SLURP(C + "/DOOR/w.now"), "Wait\r\n");
     ::kill(kid, SIGKILL);
+    ::waitpid(kid, &st, 0);
 }
 
 }  // namespace
