@@ -33,6 +33,9 @@ void IGNOREBREAK();
 // TERMINATED: true from the moment it came.
 void WATCHTERMINATE();
 bool TERMINATED();
+// True once, at the first look after the request to end came: the wait that looks returns
+// at once, so the program sees it (later waits sleep as usual).
+bool TERMINATENEWS();
 // True when standard error may take a line of text: it is neither the caller's line nor the
 // terminal the console is drawn on.
 bool STDERRFREE();

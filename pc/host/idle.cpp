@@ -5,10 +5,13 @@
 
 #include "pc/host/console.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <time.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <poll.h>
 #include <vector>
 
 namespace host {
@@ -80,7 +83,18 @@ void IDLE(int max_ms, unsigned wake) {
         shorten(ws.MaxMs);
         if (con >= 0) shorten(CONSOLEKEYWAIT());
 
-        int n = poll(fds.data(), fds.size(), timeout);
+        // The request to end must not come between the look and the sleep: it is blocked
+        // for the look and let in only inside the sleep (ppoll), which it then ends.
+        sigset_t term, before;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        sigprocmask(SIG_BLOCK, &term, &before);
+        int n = 0;
+        if (!TERMINATENEWS()) {
+            timespec ts{timeout / 1000, (timeout % 1000) * 1000000L};
+            n = ppoll(fds.data(), fds.size(), timeout < 0 ? nullptr : &ts, &before);
+        }
+        sigprocmask(SIG_SETMASK, &before, nullptr);
         if (n <= 0) {
             // The time-out, or a signal: the program looks at what it means.
             if (con >= 0 && CONSOLEKEYWAIT() >= 0) keys = true;  // an unfinished key is due

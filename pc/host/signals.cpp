@@ -48,6 +48,14 @@ void WATCHTERMINATE()
 
 bool TERMINATED() { return EndAsked != 0; }
 
+bool TERMINATENEWS()
+{
+    static bool seen = false;
+    if (EndAsked == 0 || seen) return false;
+    seen = true;
+    return true;
+}
+
 void IGNOREBREAK()
 {
     CATCH(SIGINT, NOTHING);
