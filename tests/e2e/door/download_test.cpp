@@ -457,6 +457,25 @@ TEST(DownloadKilled, ASigtermMidTransferEndsTheDoorAsAHangUp)
     EXPECT_NE(p->Log().find("SIGTERM"), std::string::npos) << p->Log();
 }
 
+TEST(DownloadKilled, ASigtermAtAPromptEndsTheSessionForRemoteAndLocalCallers)
+{
+    for (const bool remote : {true, false}) {
+        SCOPED_TRACE(remote ? "remote" : "local");
+        doortest::DoorHome h(remote);
+        auto p = h.Start();
+        ASSERT_TRUE(doortest::WAITVIEW(*p, remote, "OPENING SCREEN"));
+        ::kill(p->Pid(), SIGTERM);
+        ASSERT_TRUE(p->WaitExit());
+        EXPECT_EQ(p->ExitCode(), 0);
+        EXPECT_NE(p->Log().find("Told to end (SIGTERM)"), std::string::npos) << p->Log();
+        // The node is free for the next caller.
+        auto next = h.Start();
+        ASSERT_TRUE(doortest::WAITVIEW(*next, remote, "OPENING SCREEN"));
+        doortest::TYPE(*next, remote, "Q\r");
+        ASSERT_TRUE(next->WaitExit());
+    }
+}
+
 TEST(DownloadHangUp, AHugeTagListIsNotReadOnForACallerWhoIsGone)
 {
     // A tag list of 1,500,000 entries (about 60 MB) whose files are all offline: measuring
