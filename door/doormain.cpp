@@ -47,6 +47,8 @@ void STARTUP()
 
     READDOORCONFIG(SessionConfig.DoorConfigPath);
     DoorConfig.TempDirSpec = NODEDIRFOR(DoorConfig.TempDirSpec, Session.NodeNumber);
+    // Nothing of the node is touched before it is this program's.
+    NODECLAIM();
 
     Session.KDailyLimit = DAILYLIMIT(Session.SecurityLevel, DoorConfig.KPerSevenLevels);
 

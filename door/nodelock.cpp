@@ -82,6 +82,19 @@ void NODEFREE()
     NodeLock.Release();
 }
 
+std::string NODEINUSEFILE() { return NODEFILE("inuse.lck"); }
+
+void NODECLAIM()
+{
+    const std::string lock = HOMEPATH(NODEINUSEFILE());
+    if (dos::HOLDLOCK(lock)) return;
+    const std::string node = NODEDIGITS(Session.NodeNumber);
+    dos::TRACE("Node " + node + " is in use (" + lock + " is held by another door program): " +
+               "this start was refused.");
+    PRINTLINE("Node " + node + " is in use by another caller.", 0, 1);
+    RETURNTOBBS();
+}
+
 void LOCKEDCOPY(std::string_view source, std::string_view destination, bool workCopy)
 {
     if (workCopy) NOTEWORKCOPY(destination);

@@ -49,5 +49,15 @@ void LOCKEDCOPY(std::string_view source, std::string_view destination, bool work
 // True while this process holds the node lock.
 bool NODEHELD();
 
+// The node in use: every door program holds {n}inuse.lck in the home directory (an OS lock,
+// never deleted; the door configuration must be read) from its start-up, before it touches
+// any file of the node, to its end, and hands it on across its chains. A start on a node
+// that another door program serves is refused here: a line on standard error, a short
+// message to its caller, back to the BBS, nothing of the node touched. A holder that dies
+// drops the lock with its process.
+void NODECLAIM();
+// The lock file's name in the home directory for a node.
+std::string NODEINUSEFILE();
+
 // For tests: replaces the free-space query behind FREEBYTE (nullptr restores it).
 void SETFREESPACEPROBE(int64_t (*probe)(char letter));

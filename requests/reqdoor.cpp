@@ -95,6 +95,7 @@ void REQUESTDOOR()
     try {
         READDOORCONFIG(SessionConfig.DoorConfigPath);
         DoorConfig.TempDirSpec = NODEDIRFOR(DoorConfig.TempDirSpec, Session.NodeNumber);
+        NODECLAIM();
         RESUMEVISIT();
         // A request configuration without a holding directory serves nobody either.
         const std::optional<std::string> cfg = READREQUESTCONFIG();

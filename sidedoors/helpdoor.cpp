@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "door/config.h"
+#include "door/services.h"
 #include "door/screens.h"
 #include "pc/dos/dos.h"
 #include "session/keys.h"
@@ -51,6 +52,7 @@ void TOPICS()
 void HELP()
 {
     READDOORCONFIG(SessionConfig.DoorConfigPath);
+    NODECLAIM();
     RESUMEVISIT();
     CLEARSCREEN();
     SENDSCREEN("helpscr");

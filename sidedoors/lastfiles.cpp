@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "door/config.h"
+#include "door/services.h"
 #include "door/doorutil.h"
 #include "pc/dos/dos.h"
 #include "session/keys.h"
@@ -77,6 +78,7 @@ void HEADER()
 void LIST()
 {
     READDOORCONFIG(SessionConfig.DoorConfigPath);
+    NODECLAIM();
     RESUMEVISIT();
     const std::string& log = DoorConfig.DownloadLogPath;
     if (log.empty()) LISTFAIL();

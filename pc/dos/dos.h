@@ -191,6 +191,16 @@ private:
     int fd_ = -1;
 };
 
+// A lock held for the whole run of this program and of the programs it chains to (the node
+// a door program serves): an exclusive flock on the lock file (created when missing, never
+// deleted), released by the process's end however it ends. Its descriptor is close-on-exec,
+// so no child holds it, but CHAIN hands it on: PC_HELD_LOCK=<descriptor> names it to the
+// next program, whose HOLDLOCK of the same file takes it over. A descriptor named there by
+// whoever started the program (an entry script that took the lock on a descriptor of its
+// own) is taken over the same way when it is open on that very file. False when another
+// process holds the lock. Throws DosFault when the lock file cannot be opened.
+bool HOLDLOCK(std::string_view dospath);
+
 // Makes from replace to in one step (to need not be missing). Throws DosFault on failure.
 void REPLACEFILE(std::string_view from, std::string_view to);
 // Locks open file number n as a whole for this holder alone (the file itself, nothing beside

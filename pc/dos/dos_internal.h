@@ -37,6 +37,7 @@ State& S();                            // initialised from the environment on fi
 void INITPATHS();                      // (re)reads mounts and current directories
 void SYNCENV();                        // PC_CURDRIVE, PC_CWD_<L> and the host cwd follow the state
 void INITCLOCK();
+int HELDLOCKFD();                      // the descriptor of HOLDLOCK's lock, -1 none
 
 // ASCII case folding, as DOS folds names.
 std::string UPPER(std::string_view s);

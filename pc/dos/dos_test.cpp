@@ -1,6 +1,7 @@
 // Tests of the DOS layer over a small drive tree built fresh for every test.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -1038,6 +1039,51 @@ TEST_F(DosTest, ChainKeepsDrivesDirectoriesAndTheLine) {
     fs::remove(out);
     EXPECT_EQ(run("missing"), 0);
     EXPECT_EQ(READ(out), "tail=MISSING|drive=C|C=BBS|D=|cwd=" + C + "/bbs|inh=0|file=0|chain=0|err=2\n");
+}
+
+TEST_F(DosTest, HeldLockIsTakenOverOnlyFromADescriptorOnTheLockFileItself) {
+    // Each case in a process of its own (the held lock is the process's).
+    auto inChild = [](auto body) {
+        pid_t pid = ::fork();
+        if (pid == 0) std::_Exit(body() ? 0 : 1);
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+    };
+    const std::string lockHost = C + "/bbs/1inuse.lck";
+    auto holder = [&](const std::string& host) {
+        const int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        return fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? fd : -1;
+    };
+    // Free: taken, and nobody else gets it meanwhile; named for the next program.
+    EXPECT_TRUE(inChild([&] {
+        if (!dos::HOLDLOCK("C:\\BBS\\1inuse.lck")) return false;
+        const char* v = std::getenv("PC_HELD_LOCK");
+        const int other = ::open(lockHost.c_str(), O_RDWR | O_CLOEXEC);
+        return v && ::flock(other, LOCK_EX | LOCK_NB) != 0 && (::fcntl(std::atoi(v), F_GETFD) & FD_CLOEXEC);
+    }));
+    // Taken on a descriptor of the lock file by whoever started the program: taken over.
+    EXPECT_TRUE(inChild([&] {
+        const int fd = holder(lockHost);
+        ::setenv("PC_HELD_LOCK", std::to_string(fd).c_str(), 1);
+        return fd > 2 && dos::HOLDLOCK("C:\\BBS\\1inuse.lck");
+    }));
+    // Held by another process: refused, whatever the environment names (a descriptor of
+    // another locked file, or of the lock file that does not hold it).
+    const int held = holder(lockHost);
+    ASSERT_GT(held, 2);
+    EXPECT_TRUE(inChild([&] {
+        const int other = holder(C + "/bbs/2inuse.lck");
+        ::setenv("PC_HELD_LOCK", std::to_string(other).c_str(), 1);
+        return !dos::HOLDLOCK("C:\\BBS\\1inuse.lck");
+    }));
+    EXPECT_TRUE(inChild([&] {
+        const int mine = ::open(lockHost.c_str(), O_RDWR | O_CLOEXEC);
+        ::setenv("PC_HELD_LOCK", std::to_string(mine).c_str(), 1);
+        return !dos::HOLDLOCK("C:\\BBS\\1inuse.lck");
+    }));
+    ::close(held);
+    ::unsetenv("PC_HELD_LOCK");
 }
 
 }  // namespace

@@ -186,10 +186,17 @@ bool CHAIN(std::string_view program, std::string_view tail) {
     argv.push_back(name.data());
     if (!t.empty()) argv.push_back(t.data());
     argv.push_back(nullptr);
+    // The program's held lock goes on to the next one (PC_HELD_LOCK names it).
+    const int held = HELDLOCKFD();
+    if (held >= 0) {
+        ::setenv("PC_HELD_LOCK", std::to_string(held).c_str(), 1);
+        ::fcntl(held, F_SETFD, 0);
+    }
     host::CONSOLEHANDOFF();
     ::execv(path->c_str(), argv.data());
     const int err = errno;
     host::CONSOLEHANDBACK();
+    if (held >= 0) ::fcntl(held, F_SETFD, FD_CLOEXEC);
     SETERROR(ERRNOCODE(err), DEVICE(st.Current));
     return false;
 }

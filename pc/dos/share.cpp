@@ -1,10 +1,13 @@
 // Locks, one-step replacement and whole-line appends for the files that nodes share.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_internal.h"
@@ -46,6 +49,51 @@ int OPENLOCKFILE(std::string_view dospath)
 }
 
 }  // namespace
+
+namespace {
+
+int HeldFd = -1;   // HOLDLOCK's lock
+
+bool LOCKNOW(int fd)
+{
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+}  // namespace
+
+int detail::HELDLOCKFD() { return HeldFd; }
+
+bool HOLDLOCK(std::string_view dospath)
+{
+    if (HeldFd >= 0) return true;
+    const std::string host = HOSTOF(dospath);
+    // Handed over by the program this one replaced, or by an entry script: the same open
+    // file already holds the lock (taking it again on it changes nothing), or nobody does.
+    if (const char* v = std::getenv("PC_HELD_LOCK")) {
+        char* end = nullptr;
+        const long fd = std::strtol(v, &end, 10);
+        struct stat mine {}, file {};
+        if (end != v && *end == '\0' && fd > 2 && fd < 65536 && ::fstat(static_cast<int>(fd), &mine) == 0 &&
+            ::stat(host.c_str(), &file) == 0 && mine.st_dev == file.st_dev && mine.st_ino == file.st_ino) {
+            const int held = static_cast<int>(fd);
+            if (!LOCKNOW(held)) return false;
+            ::fcntl(held, F_SETFD, FD_CLOEXEC);
+            HeldFd = held;
+            return true;
+        }
+    }
+    const int fd = OPENLOCKFILE(dospath);
+    if (!LOCKNOW(fd)) {
+        ::close(fd);
+        return false;
+    }
+    HeldFd = fd;
+    ::setenv("PC_HELD_LOCK", std::to_string(fd).c_str(), 1);
+    return true;
+}
 
 SharedLock::~SharedLock() { Release(); }
 

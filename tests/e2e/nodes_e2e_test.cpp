@@ -10,8 +10,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -167,12 +170,103 @@ TEST_F(TwoNodes, BothReachTheMenuAndDownloadThroughTheirOwnNodeFiles)
     EXPECT_EQ(home.ReadFile("DOOR/ERROR.LOG"), std::nullopt);
 }
 
+// Every file of node 1's caller, by its name in capitals: its node directory and its files
+// in the home directory, with their contents.
+std::map<std::string, std::string> NODEFILES(e2e::BbsHome& home)
+{
+    std::map<std::string, std::string> files;
+    auto up = [](std::string s) {
+        for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return s;
+    };
+    for (const auto& e : fs::recursive_directory_iterator(home.Host("TEMP/1")))
+        if (e.is_regular_file()) files["TEMP/1/" + up(e.path().filename().string())] = e2e::SLURP(e.path().string());
+    for (const auto& e : fs::directory_iterator(home.Host("DOOR"))) {
+        const std::string name = up(e.path().filename().string());
+        if (e.is_regular_file() && (name[0] == '1' || name == "USERS.DAT" || name == "W.NOW"))
+            files["DOOR/" + name] = e2e::SLURP(e.path().string());
+    }
+    return files;
+}
+
+TEST_F(TwoNodes, ASecondStartOfANodeInUseIsRefusedAndTouchesNothingOfIt)
+{
+    // Node 1's caller has a listing open: the node CD file, the copies note and the listing
+    // copy are there.
+    auto first = Start(nodes[0]);
+    ASSERT_TRUE(first->WaitCaller("Type Q and Enter to return to the BBS"));
+    first->CallerType("x\r");
+    ASSERT_TRUE(first->WaitCaller("Tarn Sample BBS"));
+    first->CallerType("A\r");
+    ASSERT_TRUE(first->WaitCaller("Which CD"));
+    first->CallerType("1\r");
+    ASSERT_TRUE(first->WaitCaller("Choice:"));
+    first->CallerType("C\r");
+    ASSERT_TRUE(first->WaitCaller("Games and puzzles"));
+    first->CallerType("1\r");
+    ASSERT_TRUE(first->WaitCaller("End of List"));
+    const auto before = NODEFILES(home);
+    ASSERT_TRUE(before.count("TEMP/1/DIRX.LST") && before.count("DOOR/1CDTEMP.LST") &&
+                before.count("DOOR/1COPIES.LST"));
+
+    // A second start of node 1, another caller on another line: refused, with a word to its
+    // caller and a line on standard error, back to the BBS.
+    Node again = nodes[0];
+    again.Line = e2e::LineKind::Pty;
+    auto second = Start(again);
+    ASSERT_TRUE(second->WaitCaller("Node 1 is in use by another caller."));
+    ASSERT_TRUE(second->WaitCaller("Returning to Tarn Sample BBS."));
+    ASSERT_TRUE(second->WaitExit());
+    EXPECT_EQ(second->ExitCode(), 0);
+    EXPECT_NE(second->Log().find("tarn2dor: Node 1 is in use"), std::string::npos) << second->Log();
+    EXPECT_EQ(NODEFILES(home), before);
+    EXPECT_FALSE(home.Exists("DOOR/ERROR.LOG"));
+
+    // The first caller goes on as before.
+    first->CallerType("Q\r");
+    ASSERT_TRUE(first->WaitCaller("Choice:"));
+
+    // Its door killed, the node is free again at once.
+    ::kill(first->Pid(), SIGKILL);
+    ASSERT_TRUE(first->WaitExit());
+    auto third = Start(again);
+    ASSERT_TRUE(third->WaitCaller("Type Q and Enter to return to the BBS"));
+    third->CallerType("Q\r");
+    ASSERT_TRUE(third->WaitExit());
+    EXPECT_EQ(third->ExitCode(), 0);
+}
+
+TEST_F(TwoNodes, ANodeStaysInUseWhileItsCallerIsInASideDoor)
+{
+    // Node 1's caller in the help door (the door chained to it): node 1 is still in use.
+    auto first = Start(nodes[0]);
+    ASSERT_TRUE(first->WaitCaller("Type Q and Enter to return to the BBS"));
+    first->CallerType("x\r");
+    ASSERT_TRUE(first->WaitCaller("Tarn Sample BBS"));
+    first->CallerType("H\r");
+    ASSERT_TRUE(first->WaitCaller("DOOR HELP"));
+    Node again = nodes[0];
+    again.Line = e2e::LineKind::Pty;
+    auto second = Start(again);
+    ASSERT_TRUE(second->WaitCaller("Node 1 is in use by another caller."));
+    ASSERT_TRUE(second->WaitExit());
+    // Back in the door, and out: the node is free.
+    first->CallerType("Q\r");
+    ASSERT_TRUE(first->WaitCaller("Type Q and Enter to return to the BBS"));
+    first->CallerType("Q\r");
+    ASSERT_TRUE(first->WaitExit());
+    auto third = Start(again);
+    ASSERT_TRUE(third->WaitCaller("Type Q and Enter to return to the BBS"));
+    third->CallerType("Q\r");
+    ASSERT_TRUE(third->WaitExit());
+}
+
 TEST_F(TwoNodes, TheGuidesDoorEntryScriptRunsANode)
 {
     const std::string log = home.Root() + "/log";
     const std::string script = e2e::GUIDESCRIPT(
         e2e::SourcePath("docs/SYSOP.md"),
-        {{"/opt/tarn2dor/bin", fs::path(e2e::Bin("tarn2dor")).parent_path().string()},
+        {{"$(dirname \"$(readlink -f \"$0\")\")", fs::path(e2e::Bin("tarn2dor")).parent_path().string()},
          {"/srv/bbs", home.DriveDir('C')},
          {"/var/log/tarn2dor", log},
          {"/media/cd1", home.DriveDir('E')},

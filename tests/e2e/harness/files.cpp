@@ -44,13 +44,26 @@ std::vector<std::string> CRLFLINES(const std::string& text)
 }
 
 std::string GUIDESCRIPT(const std::string& guidePath,
-                        const std::vector<std::pair<std::string, std::string>>& paths)
+                        const std::vector<std::pair<std::string, std::string>>& paths,
+                        std::string_view name)
 {
     const std::string guide = SLURP(guidePath);
-    const size_t from = guide.find("```bash\n");
-    const size_t to = from == std::string::npos ? from : guide.find("```\n", from + 8);
-    if (to == std::string::npos) return "";
-    std::string script = guide.substr(from + 8, to - from - 8);
+    std::string script;
+    for (size_t from = guide.find("```bash\n"); from != std::string::npos;
+         from = guide.find("```bash\n", from + 8)) {
+        const size_t to = guide.find("```\n", from + 8);
+        if (to == std::string::npos) break;
+        const std::string block = guide.substr(from + 8, to - from - 8);
+        const size_t second = block.find('\n') + 1;
+        const std::string head = "# " + std::string(name);
+        if (second == 0 || block.compare(second, head.size(), head) != 0) continue;
+        const char after = second + head.size() < block.size() ? block[second + head.size()] : '\n';
+        if (after == ' ' || after == ':') {
+            script = block;
+            break;
+        }
+    }
+    if (script.empty()) return "";
     for (const auto& [example, real] : paths) {
         for (size_t at = script.find(example); at != std::string::npos;
              at = script.find(example, at + real.size()))

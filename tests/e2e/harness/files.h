@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -15,10 +16,12 @@ void SPIT(const std::string& hostPath, const std::string& text);
 // A file's text split at its CR LF line ends; a last line without one is marked "<no CR LF>".
 std::vector<std::string> CRLFLINES(const std::string& text);
 
-// The door entry script of the sysop's guide at guidePath (its bash block), with each example
-// path replaced by the real one; "" when the guide has no such block.
+// A door entry script of the sysop's guide at guidePath (the bash block whose second line
+// begins "# " + name, followed by a blank or ":"), with each example text replaced by the
+// real one; "" when the guide has no such block.
 std::string GUIDESCRIPT(const std::string& guidePath,
-                        const std::vector<std::pair<std::string, std::string>>& paths);
+                        const std::vector<std::pair<std::string, std::string>>& paths,
+                        std::string_view name = "door-node");
 
 // A fresh temporary root (canonical path) for an in-process test, holding c/DOOR (the door's
 // home) and c/TEMP/1 (node 1's directory); prefix names it in /tmp.
