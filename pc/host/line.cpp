@@ -8,6 +8,7 @@
 // and receives.
 #include "pc/host/line.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -367,7 +368,52 @@ void FLUSHHOOK()
     LinePollWanted = true;
 }
 
-bool VALIDFD(int fd) { return fd >= 0 && fcntl(fd, F_GETFD) >= 0; }
+// The descriptors the program was handed, as they were when it started: a line may be on
+// one of these only, and only while it is still the same file, so that no descriptor the
+// program opened itself (a file on a number that was free at the start) becomes the line.
+struct HandedFd {
+    int Fd;
+    dev_t Dev;
+    ino_t Ino;
+    mode_t Mode;
+    bool Tty;
+};
+std::vector<HandedFd>& HANDED()
+{
+    static std::vector<HandedFd> h;
+    return h;
+}
+
+// Notes fd as handed (as it is now), replacing an older note of the number.
+void NOTEHANDED(int fd)
+{
+    std::vector<HandedFd>& h = HANDED();
+    std::erase_if(h, [fd](const HandedFd& x) { return x.Fd == fd; });
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0)
+        h.push_back({fd, st.st_dev, st.st_ino, st.st_mode, isatty(fd) == 1});
+}
+
+// Taken before main, before the program opens any file.
+[[gnu::constructor(101)]] void NOTEATSTART() { NOTEHANDEDFDS(); }
+
+// Why descriptor fd cannot be a line ("" when it can).
+std::string NOTALINE(int fd)
+{
+    const std::string name = "descriptor " + std::to_string(fd);
+    const HandedFd* h = nullptr;
+    for (const HandedFd& x : HANDED())
+        if (x.Fd == fd) h = &x;
+    if (!h) return name + " was not open when the program started";
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_dev != h->Dev || st.st_ino != h->Ino)
+        return name + " is no longer the one the program was given";
+    if (S_ISSOCK(h->Mode) || S_ISFIFO(h->Mode) || h->Tty) return "";
+    const char* what = S_ISREG(h->Mode)   ? "a file"
+                       : S_ISDIR(h->Mode) ? "a directory"
+                                          : "a device that is not a terminal";
+    return name + " is " + what + ", not a line (a terminal, a socket or a pipe)";
+}
 
 bool PARSEINT(std::string_view s, int& out)
 {
@@ -433,15 +479,15 @@ std::unique_ptr<Line> OPENLINE(std::string_view name, std::string_view spec, std
     int inR = -1, inW = -1;
     LineSpec inherited;
     if (forVar && fdVar && owner == forVar &&
-        PARSELINESPEC(std::string("fd:") + fdVar, inherited) && VALIDFD(inherited.ReadFd) &&
-        VALIDFD(inherited.WriteFd)) {
+        PARSELINESPEC(std::string("fd:") + fdVar, inherited) &&
+        NOTALINE(inherited.ReadFd).empty() && NOTALINE(inherited.WriteFd).empty()) {
         inR = inherited.ReadFd;
         inW = inherited.WriteFd;
         ownInherit = true;
     } else if (ls.IsFd) {
-        if (!VALIDFD(ls.ReadFd) || !VALIDFD(ls.WriteFd))
-            return fail("descriptor " + std::to_string(VALIDFD(ls.ReadFd) ? ls.WriteFd : ls.ReadFd) +
-                        " is not open");
+        std::string why = NOTALINE(ls.ReadFd);
+        if (why.empty()) why = NOTALINE(ls.WriteFd);
+        if (!why.empty()) return fail(why);
         bool same = ls.ReadFd == ls.WriteFd;
         inR = MOVEUP(ls.ReadFd);
         inW = same ? inR : MOVEUP(ls.WriteFd);
@@ -480,10 +526,30 @@ std::unique_ptr<Line> OPENLINE(std::string_view name, std::string_view spec, std
     }
     INHERIT(inR);
     if (inW != inR) INHERIT(inW);
+    // The descriptors children and a later open take the line from are the line's own now.
+    NOTEHANDED(inR);
+    NOTEHANDED(inW);
     std::string fds = std::to_string(inR) + "," + std::to_string(inW);
     setenv("PC_LINE_FD", fds.c_str(), 1);
     setenv("PC_LINE_FOR", owner.c_str(), 1);
     return std::make_unique<FdLine>(r, w, inR, inW, ownInherit);
+}
+
+void NOTEHANDEDFDS()
+{
+    HANDED().clear();
+    if (DIR* d = opendir("/proc/self/fd")) {
+        const int own = dirfd(d);
+        while (dirent* e = readdir(d)) {
+            char* end = nullptr;
+            const long fd = std::strtol(e->d_name, &end, 10);
+            if (end != e->d_name && *end == 0 && fd != own && fd <= INT32_MAX)
+                NOTEHANDED(int(fd));
+        }
+        closedir(d);
+    } else {
+        for (int fd = 0; fd < 256; fd++) NOTEHANDED(fd);
+    }
 }
 
 void LINEFLUSH()

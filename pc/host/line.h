@@ -58,6 +58,12 @@ public:
 // where it is. Returns nullptr with a reason in error when it cannot be opened.
 std::unique_ptr<Line> OPENLINE(std::string_view name, std::string_view spec, std::string* error);
 
+// A line on descriptors (fd:N, fd:R,W, PC_LINE_FD) is only ever one the program was handed:
+// open when it started and still the same file, and a terminal, a socket or a pipe. Which
+// descriptors those are is noted before main; a test that makes descriptors of its own for
+// a line notes them with this.
+void NOTEHANDEDFDS();
+
 // Parses "fd:N", "fd:R,W" (descriptors) or a path. False for a malformed fd: form.
 struct LineSpec {
     bool IsFd = false;

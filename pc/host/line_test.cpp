@@ -5,11 +5,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "pc/host/line.h"
@@ -94,6 +96,7 @@ TEST_F(LineTest, SocketCarriesBothWaysAndLosesCarrierWhenThePeerCloses)
 {
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    host::NOTEHANDEDFDS();
     std::string why;
     auto line = host::OPENLINE("COM1", "fd:" + std::to_string(sv[0]), &why);
     ASSERT_TRUE(line) << why;
@@ -120,6 +123,7 @@ TEST_F(LineTest, PipePairLosesCarrierEitherWay)
         int in[2], out[2];
         ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
         ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        host::NOTEHANDEDFDS();
         std::string spec = "fd:" + std::to_string(in[0]) + "," + std::to_string(out[1]);
         std::string why;
         auto line = host::OPENLINE("COM1", spec, &why);
@@ -171,6 +175,7 @@ TEST_F(LineTest, ClearToSendDropsWhileThePeerDoesNotRead)
 {
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    host::NOTEHANDEDFDS();
     auto line = host::OPENLINE("COM1", "fd:" + std::to_string(sv[0]), nullptr);
     ASSERT_TRUE(line);
     size_t sent = 0;
@@ -200,6 +205,7 @@ TEST_F(LineTest, StandardDescriptorsAreMovedAway)
         dup2(out[1], 1);
         close(in[0]);
         close(out[1]);
+        host::NOTEHANDEDFDS();
         auto line = host::OPENLINE("COM1", "fd:0,1", nullptr);
         if (!line) std::exit(11);
         std::string fds = getenv("PC_LINE_FD");
@@ -238,6 +244,7 @@ TEST_F(LineTest, ChainedProgramTakesOverTheInheritedEndpoint)
     // Another port's endpoint is not taken for it.
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    host::NOTEHANDEDFDS();
     auto other = host::OPENLINE("COM2", "fd:" + std::to_string(sv[0]), nullptr);
     ASSERT_TRUE(other);
     EXPECT_EQ(std::string(getenv("PC_LINE_FD")), std::to_string(sv[0]) + "," + std::to_string(sv[0]));
@@ -252,6 +259,7 @@ TEST_F(LineTest, ChildOwnsTheLineWhileItRuns)
 {
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    host::NOTEHANDEDFDS();
     auto line = host::OPENLINE("COM1", "fd:" + std::to_string(sv[0]), nullptr);
     ASSERT_TRUE(line);
     int go[2];
@@ -279,6 +287,57 @@ TEST_F(LineTest, ChildOwnsTheLineWhileItRuns)
     EXPECT_EQ(RECEIVE(*line, 13), "for the child");
     line.reset();
     for (int fd : {sv[0], sv[1], go[0], go[1]}) close(fd);
+}
+
+// Only a descriptor the program was handed (open at its start, still the same file) and of
+// a line's kind can be the line: never one the program opened itself on a number that was
+// free, nor a file. Nothing is written to a refused one.
+TEST_F(LineTest, OnlyAHandedTerminalSocketOrPipeCanBeTheLine)
+{
+    const std::string file = ::testing::TempDir() + "line_test_file.txt";
+    auto plainFile = [&] {
+        return open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    };
+    struct Row {
+        const char* name;
+        std::function<int()> make;   // the descriptor named, set up as the row says
+        const char* says;
+    } rows[] = {
+        {"OpenedAfterTheStart",
+         [&] { host::NOTEHANDEDFDS(); return plainFile(); },
+         "was not open when the program started"},
+        {"ReopenedOnAHandedNumber",
+         [&] {
+             int sv[2];
+             if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return -1;
+             host::NOTEHANDEDFDS();
+             close(sv[1]);
+             const int f = plainFile();
+             dup2(f, sv[0]);
+             close(f);
+             return sv[0];
+         },
+         "is no longer the one the program was given"},
+        {"AHandedFile",
+         [&] { const int f = plainFile(); host::NOTEHANDEDFDS(); return f; },
+         "is a file, not a line"},
+    };
+    for (const Row& r : rows) {
+        const int fd = r.make();
+        ASSERT_GE(fd, 0) << r.name;
+        const std::string n = std::to_string(fd);
+        for (const std::string& spec : {"fd:" + n, "fd:" + n + ",2"}) {
+            std::string why;
+            EXPECT_FALSE(host::OPENLINE("COM1", spec, &why)) << r.name << " " << spec;
+            EXPECT_EQ(why.rfind("descriptor " + std::to_string(fd) + " " + r.says, 0), 0u)
+                << r.name << " " << spec << ": " << why;
+        }
+        struct stat st;
+        EXPECT_EQ(fstat(fd, &st), 0);
+        EXPECT_EQ(st.st_size, 0) << r.name;   // nothing written
+        close(fd);
+    }
+    unlink(file.c_str());
 }
 
 TEST_F(LineTest, MissingEndpointsAreRefusedWithAReason)

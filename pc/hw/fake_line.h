@@ -85,10 +85,12 @@ inline std::shared_ptr<FakeState> ADDFAKEINT14(int n)
 }
 
 // A real host endpoint on descriptors r and w (fd:R,W), for tests that need the host's own
-// queue and drain; nullptr (with the reason in why) when it cannot be opened. Leaves no
-// PC_LINE_FD behind for later tests.
+// queue and drain; nullptr (with the reason in why) when it cannot be opened. The test's
+// descriptors stand for ones the program was handed. Leaves no PC_LINE_FD behind for later
+// tests.
 inline std::unique_ptr<host::Line> FDLINE(int r, int w, std::string* why)
 {
+    host::NOTEHANDEDFDS();
     auto l = host::OPENLINE("TEST", "fd:" + std::to_string(r) + "," + std::to_string(w), why);
     unsetenv("PC_LINE_FD");
     unsetenv("PC_LINE_FOR");

@@ -320,6 +320,7 @@ TEST(DigiEnvironment, CardWhereTheVariablesSay)
 {
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    host::NOTEHANDEDFDS();   // as if the program had been handed them
     const std::string spec = "fd:" + std::to_string(sv[0]);
     struct Row {
         const char* board;
