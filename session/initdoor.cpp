@@ -277,11 +277,13 @@ void OPENDOOR()
     }
 
     if (s.LocalMode == 0) {
-        if (s.PortRate < 2) {
+        int32_t rate = s.PortRate;
+        if (rate < 2) {
             // No usable speed (DOOR.SYS line 2 of 0 or not a number, with line 5 N, or line 5
             // itself): the port is opened at 2400, as a connect rate of 0 counts elsewhere.
+            // The record keeps what DOOR.SYS said.
             dos::TRACE("DOOR.SYS gives no port rate (lines 2 and 5); the port is opened at 2400");
-            s.PortRate = 2400;
+            rate = 2400;
         }
         if (s.ComPort < 3) {
             UartIrq = 0;
@@ -289,11 +291,11 @@ void OPENDOOR()
         }
         int rc = 1;
         if (s.ComInterface == 2) {
-            rc = INT14OPEN(s.DigiChannel, s.PortRate, 0, 8, 1);
+            rc = INT14OPEN(s.DigiChannel, rate, 0, 8, 1);
         } else if (s.ComInterface == 1) {
-            rc = DIGIOPEN(s.DigiMemSeg, s.DigiIoPort, s.DigiChannel, s.PortRate, 0, 8, 1);
+            rc = DIGIOPEN(s.DigiMemSeg, s.DigiIoPort, s.DigiChannel, rate, 0, 8, 1);
         } else if (s.ComInterface == 0) {
-            rc = UARTOPEN(s.ComPort - 1, s.PortRate, UartIrq, UartBase);
+            rc = UARTOPEN(s.ComPort - 1, rate, UartIrq, UartBase);
             if (rc == 0) {
                 rc = UARTLINE(0, 8);
                 if (rc != 0) COMCLOSE();

@@ -94,6 +94,25 @@ TEST(UserStat, ValuesAtTheirPlacesCutToTheirFields)
     ASSERT_TRUE(p->WaitCallerBytes("MAIN MENU ANSI", from));
 }
 
+// DOOR.SYS without a usable port rate: the port opens at 2400, and the screen still shows
+// the rates as DOOR.SYS gave them.
+TEST(UserStat, RatesAsDoorSysGaveThemWhenThePortFallsBack)
+{
+    struct Row {
+        const char *connect, *port, *connectShown, *portShown;
+    } rows[] = {{"0", "N", " 0    ", " 0    "}, {"2400", "0", " 2400 ", " 0    "}};
+    for (const Row& r : rows) {
+        DoorHome h(true);
+        h.Drop.Set(e2e::ds::ConnectBaud, r.connect).Set(e2e::ds::PortRate, r.port);
+        h.WriteDrop();
+        auto p = START(h);
+        ASSERT_TRUE(SHOWSTATS(*p, true)) << r.port << p->Log();
+        EXPECT_EQ(p->Caller().Text(11, 50, 6), r.connectShown) << p->Caller().Dump();
+        EXPECT_EQ(p->Caller().Text(11, 20, 6), r.portShown) << p->Caller().Dump();
+        EXPECT_NE(p->Log().find("the port is opened at 2400"), std::string::npos) << p->Log();
+    }
+}
+
 TEST(UserStat, LocalCallerSeesPortZero)
 {
     DoorHome h(false);
