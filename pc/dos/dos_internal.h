@@ -96,7 +96,8 @@ std::optional<Resolved> RESOLVE(std::string_view dospath, bool existing);
 std::string DEVICE(int drive);         // "C:"
 int ERRNOCODE(int err);                // host errno to a DOS error code
 bool HOSTREADONLY(const std::string& host);
-// The same for a host file already stat'ed (a read-only mount is asked once per device).
+// The same for a host file already stat'ed (read-only as its own mode or the mount it is on
+// says).
 bool HOSTREADONLY(const std::string& host, const struct stat& st);
 
 }  // namespace dos::detail

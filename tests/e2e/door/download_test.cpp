@@ -288,6 +288,31 @@ INSTANTIATE_TEST_SUITE_P(
         return (k == "1" ? std::string("K1") : k) + (i.param.Mend ? "Mend" : "");
     });
 
+// The CD drive a directory bind-mounted read-only on the home's own file system: the copy
+// into the node directory on C: is made (that mount does not make C: read-only) and sent.
+TEST(DownloadFromReadOnlyBind, CopiesToTheNodeDirectoryAndSends)
+{
+    DownloadHome h({"DATA.BIN"});
+    e2e::ReadOnlyBind cd(h.Home.DriveDir('D'), h.Home.Root() + "/cd");
+    if (!cd.Made()) GTEST_SKIP() << cd.Why;
+    h.Home.MountDrive('D', h.Home.Root() + "/cd");
+    auto p = h.Start("", 10);
+    StartDownload(*p, "Z");
+    const std::string rzdir = h.Home.Root() + "/rz";
+    fs::create_directories(rzdir);
+    e2e::RzResult rz = e2e::ReceiveWithRz(*p, rzdir);
+    EXPECT_EQ(rz.ExitCode, 0) << rz.Log << p->Log();
+    EXPECT_TRUE(e2e::SLURP(rzdir + "/DATA.BIN") == h.Data) << p->Log();
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
+    auto log = LINES(h.Home.ReadFile("DOOR/DL.LOG").value_or(""));
+    ASSERT_EQ(log.size(), 1u) << h.Home.ReadFile("DOOR/ERR.LOG").value_or("");
+    EXPECT_NE(log[0].find("D:\\UTIL\\DATA.BIN Z OK"), std::string::npos) << log[0];
+    EXPECT_FALSE(h.Home.Exists("DOOR/BAD.LOG"));
+    EXPECT_FALSE(h.Home.Exists("TEMP/1/DATA.BIN"));
+    p->CallerType("Q\r");
+    ASSERT_TRUE(p->WaitExit());
+}
+
 // The door on a caller's line of the given kind, headless, as a BBS runs it: no terminal
 // of its own whose hang-up at its end would take the programs it started with it.
 std::unique_ptr<e2e::Program> STARTON(DownloadHome& h, e2e::LineKind kind)

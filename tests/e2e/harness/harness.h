@@ -149,6 +149,26 @@ private:
     std::map<char, std::string> drives_;
 };
 
+// ---- a read-only bind mount ------------------------------------------------------------------
+// hostDir mounted read-only at mountPoint (made when missing) by a bind mount, as a sysop
+// without the disc makes a directory the CD drive: on the same file system as the home. The
+// mount lives in a mount namespace of the test process's own (the programs it starts
+// inherit it, nothing else sees it) and is taken away at destruction: declare it after the
+// home. It needs root; when it cannot be made, Why says what failed (the test skips, saying
+// so).
+class ReadOnlyBind {
+public:
+    ReadOnlyBind(const std::string& hostDir, const std::string& mountPoint);
+    ~ReadOnlyBind();
+    ReadOnlyBind(const ReadOnlyBind&) = delete;
+    ReadOnlyBind& operator=(const ReadOnlyBind&) = delete;
+    bool Made() const { return Why.empty(); }
+    std::string Why;
+
+private:
+    std::string point_;
+};
+
 // ---- sysop keys ----------------------------------------------------------------------------
 enum class Key {
     F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, CtrlF10,

@@ -120,6 +120,28 @@ TEST(ShipDesk, SourceThatIsTheDestinationStaysUnchanged)
               (std::vector<std::string>{"JF1.ICO", "JF2.ICO", "OTHER.ICO"}));
 }
 
+// A CD drive that is a directory bind-mounted read-only on the home's own file system: its
+// files copy to C:, which that mount does not make read-only (nor the CD writable).
+TEST(ShipDesk, CopiesFromAReadOnlyBindMountOnTheHomesFileSystem)
+{
+    ShipHome h;
+    const std::string disc = h.Home.Root() + "/disc";
+    e2e::SPIT(disc + "/ICONS/JF1.ICO", h.Jf1);
+    e2e::SPIT(disc + "/ICONS/JF2.ICO", h.Jf2);
+    h.Home.MakeDir("COPIES");
+    e2e::ReadOnlyBind cd(disc, h.Home.Root() + "/e");
+    if (!cd.Made()) GTEST_SKIP() << cd.Why;
+    h.Home.MountDrive('E', h.Home.Root() + "/e");
+    ToolOutput out = h.Run("/E:\\ICONS\\JF*.* /C:\\COPIES\\");
+    EXPECT_EQ(out.Log.find("Copying Error!"), std::string::npos) << out.Log;
+    EXPECT_TRUE(h.Home.ReadFile("COPIES/JF1.ICO") == h.Jf1) << out.Log;
+    EXPECT_TRUE(h.Home.ReadFile("COPIES/JF2.ICO") == h.Jf2) << out.Log;
+    // The other way the CD stays read-only.
+    out = h.Run("/C:\\COPIES\\JF1.ICO /E:\\");
+    EXPECT_NE(out.Log.find("Copying Error!"), std::string::npos) << out.Log;
+    EXPECT_FALSE(h.Home.Exists("JF1.ICO", 'E'));
+}
+
 TEST(ShipDesk, CopyThatFailsHalfWayLeavesNoPartialFile)
 {
     // The tool may write files of at most 6000 bytes: JF3.ICO (10000) fails in its second
