@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -340,16 +341,26 @@ INSTANTIATE_TEST_SUITE_P(Protocols, RzRelay,
 
 namespace {
 
+// The sender is killed once a quarter of the file reached the receiver, however fast the
+// line is.
 TEST(RzRelayFailure, ASenderThatDiesEndsTheReceiver) {
     e2e::BbsHome home;
-    std::string data(4 << 20, 'x');   // long enough to be cut off
+    std::string data(4 << 20, 'x');
     home.WriteFile("DOOR/SEND.TXT", data);
     Program p = StartProbe(home, LineKind::Pty, e2e::ConsoleKind::Pty);
     ASSERT_TRUE(p.WaitCaller("PROBE READY"));
     std::string dir = home.Root() + "/rx";
     std::filesystem::create_directories(dir);
-    p.CallerType("k");
-    e2e::RzResult r = e2e::ReceiveWithRz(p, dir, {}, e2e::Ms(30000));
+    p.CallerType("s");
+    pid_t sz = -1;
+    const e2e::RzCut killSz{data.size() / 4, [&] {
+                                sz = std::stoi(home.ReadFile("DOOR/SZ.PID").value_or("-1"));
+                                if (sz > 0) kill(sz, SIGKILL);   // there before sz sends
+                            },
+                            false};
+    e2e::RzResult r = e2e::ReceiveWithRz(p, dir, {}, e2e::Ms(30000), e2e::Ms(1000), {}, killSz);
+    ASSERT_GT(sz, 0) << r.Log;
+    EXPECT_LT(r.BytesIn, data.size()) << r.Log;
     EXPECT_GT(r.ExitCode, 0) << r.Log;   // ended by the relay, not by the timeout (-1)
     p.CallerType("q");
     ASSERT_TRUE(p.WaitCaller("BYE"));

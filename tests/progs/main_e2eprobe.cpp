@@ -4,8 +4,8 @@
 //
 // Caller keys: q quits (exit 7), c clears with ESC[2J, f clears with a form feed, p writes at a
 // position in colour, h sends the CP437 bytes 128-255, e reports the environment it was given,
-// s sends SEND.TXT with lrzsz's sz on the line (options from PROBE_SZ) and reports "SENT n",
-// k does the same but kills sz after 0.3 s,
+// s sends SEND.TXT with lrzsz's sz on the line (options from PROBE_SZ) and reports "SENT n"
+// (sz's process id is in SZ.PID before it sends anything, for a test that kills it),
 // anything else is echoed as "KEY x hh".
 // Sysop keys are shown on the console and reported on the line as "SYSOP kkkk"; Esc quits
 // (exit 5). A dropped line writes DROPPED.TXT in the working directory and exits 3.
@@ -120,8 +120,7 @@ void CallerKey(unsigned char c) {
         Say(s);
         break;
     }
-    case 's':
-    case 'k': {
+    case 's': {
         // As the transfer program does: the sender's standard input and output are the line.
         fcntl(LineIn, F_SETFL, fcntl(LineIn, F_GETFL) & ~O_NONBLOCK);
         if (LineOut != LineIn) fcntl(LineOut, F_SETFL, fcntl(LineOut, F_GETFL) & ~O_NONBLOCK);
@@ -134,15 +133,17 @@ void CallerKey(unsigned char c) {
             const char* log = std::getenv("PROBE_SZLOG");   // sz's messages, when debugging
             int err = open(log ? log : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(err, 2);
+            char self[32];
+            int n = std::snprintf(self, sizeof self, "%d\n", static_cast<int>(getpid()));
+            int pf = open("SZ.TMP", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (pf < 0 || write(pf, self, size_t(n)) != n || close(pf) != 0 ||
+                rename("SZ.TMP", "SZ.PID") != 0)
+                _exit(126);
             if (opt && *opt) execlp("sz", "sz", opt, "SEND.TXT", static_cast<char*>(nullptr));
             else execlp("sz", "sz", "SEND.TXT", static_cast<char*>(nullptr));
             _exit(127);
         }
         int st = 0;
-        if (c == 'k') {   // a sender that dies mid-transfer
-            usleep(300000);
-            kill(pid, SIGKILL);
-        }
         waitpid(pid, &st, 0);
         fcntl(LineIn, F_SETFL, fcntl(LineIn, F_GETFL) | O_NONBLOCK);
         std::snprintf(buf, sizeof buf, "\r\nSENT %d\r\n",

@@ -405,10 +405,12 @@ struct RzMute {
     bool AfterFile = false;
 };
 // A transfer cut in its middle: once AfterBytesIn bytes came from the line, Do runs (the
-// caller hangs up, the program is killed), rz is ended and the receive is over.
+// caller hangs up, the program is killed), rz is ended and the receive is over; with
+// EndsReceive false the receive goes on as rz meets it (the sender killed, say).
 struct RzCut {
     size_t AfterBytesIn = SIZE_MAX;
     std::function<void()> Do;
+    bool EndsReceive = true;
 };
 RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::string> args = {},
                        Ms timeout = Ms(60000), Ms quiet = Ms(1000), RzMute mute = {},

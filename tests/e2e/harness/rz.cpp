@@ -113,16 +113,20 @@ RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::stri
     auto end = Clock::now() + timeout;
 
     bool cutDone = false;       // the transfer was cut: nothing more is rz's
+    bool cutMade = false;       // the cut's action ran
     if (!zmodem) pid = StartRz(dir, args, logPath, rzIn, rzOut);
     p.DivertLine([&](std::string_view bytes) {
         if (cutDone) return;
         res.BytesIn += bytes.size();
-        if (cutAt.Do && res.BytesIn >= cutAt.AfterBytesIn) {
+        if (cutAt.Do && !cutMade && res.BytesIn >= cutAt.AfterBytesIn) {
             // Cut at once, inside the read: a fast sender fills the relay faster than rz
             // takes it, and the cut must land in the middle of the transfer.
-            cutDone = true;
+            cutMade = true;
             cutAt.Do();
-            return;
+            if (cutAt.EndsReceive) {
+                cutDone = true;
+                return;
+            }
         }
         last = Clock::now();
         for (char c : bytes) {
