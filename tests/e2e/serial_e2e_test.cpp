@@ -88,7 +88,8 @@ TEST_P(CallerLine, ChainKeepsTheLineOpen)
 {
     BbsHome home;
     Program p(home, PROBE(home, "CHAIN", GetParam(), e2e::ConsoleKind::None));
-    ASSERT_TRUE(p.WaitCaller("First run"));
+    // In the bytes: the next program's opening clears the screen, maybe before a look at it.
+    ASSERT_TRUE(p.WaitCallerBytes("First run"));
     ASSERT_TRUE(p.WaitCaller("Second run"));
     p.CallerType("x");
     ASSERT_TRUE(p.WaitCaller("Key 88"));

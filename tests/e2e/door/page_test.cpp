@@ -52,11 +52,16 @@ TEST_P(PageRunsOut, ThirtyTurnsThenNotIn)
     h.WriteDrop();
     constexpr int scale = 20;
     auto p = h.Start("", scale);
-    STARTPAGE(*p);
+    // Counted from before P: the page's first tones may come before its text is seen.
+    ASSERT_TRUE(p->WaitCaller("OPENING SCREEN ANSI"));
+    p->CallerType("\r");
+    ASSERT_TRUE(p->WaitCaller("MAIN MENU ANSI"));
     auto start = Clock::now();
     const size_t consoleFrom = p->Console().Raw().size();
+    p->CallerType("P\r");
+    ASSERT_TRUE(p->WaitCaller(Paging));
     EXPECT_TRUE(p->WaitConsole("Sam Sysop, Press [Ctrl F10] To Answer Page"));
-    EXPECT_TRUE(p->Caller().Contains("Page Ends In 30 Seconds.  [CTRL K] To Abort"));
+    EXPECT_TRUE(p->WaitCaller("Page Ends In 30 Seconds.  [CTRL K] To Abort"));
     EXPECT_EQ(p->CallerBytes().find("To Answer Page"), std::string::npos)
         << "the sysop's line is for the console alone";
 
@@ -74,6 +79,11 @@ TEST_P(PageRunsOut, ThirtyTurnsThenNotIn)
     EXPECT_EQ(COUNT(got, ".\x07"), 30u);
     // The two-tone call of the 15 even turns: 30 tones of a timer tick each, a bell each on
     // the sysop's terminal; with the other turns' pauses the page lasts more than 25 seconds.
+    // (The sysop's terminal is drawn when the program next waits: its last bells may come
+    // after the caller's text.)
+    EXPECT_TRUE(p->WaitUntil(
+        [&] { return COUNT(p->Console().Raw(), "\x07", consoleFrom) >= 15u * 30u; },
+        "the tones' bells"));
     EXPECT_EQ(COUNT(p->Console().Raw(), "\x07", consoleFrom), 15u * 30u);
     EXPECT_GE(programSecs, 25.0);
 
