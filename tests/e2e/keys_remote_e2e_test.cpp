@@ -58,10 +58,10 @@ TEST(KeysRemoteE2E, CallerKeyCodes)
 TEST(KeysRemoteE2E, CallerByteBeforeLocalKey)
 {
     e2e::BbsHome home;
-    auto p = START(home, "keys", e2e::DoorSys(), 0, {{"KEYPROBE_PAUSE", "1500"}});
+    // The probe takes nothing until both wait: the sysop's key comes first.
+    auto p = START(home, "keys", e2e::DoorSys(), 0, {{"KEYPROBE_BOTH", "1"}});
     ASSERT_TRUE(p->WaitCaller("PAUSING"));
     p->SysopType("b");
-    p->Pump(100);
     p->CallerType("a");
     ASSERT_TRUE(p->WaitCaller("KEY 66 ")) << p->Caller().Dump();
     auto a = p->Caller().Find("KEY 65 ");

@@ -1,7 +1,8 @@
 // Test program: opens a door session and exercises the key and prompt routines, reporting
 // what they gave on both screens. KEYPROBE selects what it does:
 //   keys    every non-zero GETKEY code as "KEY <code> LEFT <minutes> ADJ <adjust>"; with
-//           KEYPROBE_PAUSE (ms) it first pauses that long without polling
+//           KEYPROBE_BOTH=1 it first waits, taking nothing, until a caller byte and a local
+//           key both wait
 //   field   input fields of KEYPROBE_WIDTH (8) as "GOT [<text>] LEFT <minutes>"; QUIT ends
 //   anykey  any-key prompts, each followed by "ANY DONE"
 //   more    KEYPROBE_LINES (200) lines with MORE prompts (MoreStyle KEYPROBE_STYLE), the
@@ -12,8 +13,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
 #include "session/keys.h"
+#include "session/serial/serial.h"
 #include "session/session.h"
 
 namespace {
@@ -89,9 +92,9 @@ int main(int argc, char** argv)
         WAITSECS(ENVNUM("KEYPROBE_SECS", 10));
         PRINTLINE("PAUSED " + std::to_string(std::lround(dos::MONOSECONDS() - before)), 0, 1);
     }
-    if (int pause = ENVNUM("KEYPROBE_PAUSE", 0); pause > 0) {
+    if (ENVNUM("KEYPROBE_BOTH", 0) == 1) {
         PRINTLINE("PAUSING", 0, 1);
-        dos::SLEEPMS(pause);
+        while (bios::KEYPEEK() == 0 || COMINEMPTY() == 1) dos::RELEASESLICE(20);
     }
     for (;;) {
         int k = GETKEY();
