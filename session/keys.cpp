@@ -28,6 +28,15 @@ uint64_t SleepsAtLastPoll = 0;
 // Empty polls closer together than this (real seconds) are a polling loop, unless the
 // program paused in between (a loop with timing of its own, such as the page's turns).
 constexpr double PollingGap = 0.05;
+// The limits clock when the first check since the last empty poll looked (the prompt's idle
+// check, GETKEY's clock and time checks), -1 when none did yet. A moment that was still to
+// come then has not been handled, even if it passed before the poll plans its sleep.
+int64_t CheckedAt = -1;
+
+void NOTECHECK(int64_t reading)
+{
+    if (CheckedAt < 0) CheckedAt = reading;
+}
 
 bool POLLINGLOOP()
 {
@@ -72,9 +81,13 @@ int64_t FIRSTWITHLEFT(double k)
 int64_t NEXTDUE()
 {
     const int64_t now = LIMITSECONDS();
+    const int64_t since = CheckedAt >= 0 ? std::min(CheckedAt, now) : now;
     int64_t due = -1;
+    // A moment the checks have not seen yet; one that has come meanwhile is due now.
     auto consider = [&](int64_t t) {
-        if (t > now && (due < 0 || t < due)) due = t;
+        if (t <= since) return;
+        t = std::max(t, now);
+        if (due < 0 || t < due) due = t;
     };
     if (ClockTicked && ClockShown != 0) consider(static_cast<int64_t>(LastClockRefresh) + 60);
     if (Leaving) return due;
@@ -149,6 +162,7 @@ void EMPTYPOLL()
         ms = due < 0 ? -1 : MSUNTIL(due);
     }
     dos::RELEASESLICE(ms);
+    CheckedAt = -1;
     LastEmptyPoll = dos::MONOSECONDS();
     SleepsAtLastPoll = dos::SLEEPS();
 }
@@ -168,6 +182,7 @@ int READKEY()
 
 int GETKEY()
 {
+    NOTECHECK(LIMITSECONDS());
     CLOCKTICK();
     TIMECHECK();
 
@@ -407,6 +422,7 @@ void IDLECHECK()
 {
     if (Leaving) return;
     Session.NowTime = LIMITSECONDS();
+    NOTECHECK(Session.NowTime);
     if (static_cast<int64_t>(Session.NowTime) - LastKeyTime > IdleLimitSecs)
         LIMITEND("No Response In 4 Minutes!");
     TIMECHECK();
@@ -485,4 +501,5 @@ void KEYSRESET()
     ClockRead = false;
     JumpOffset = 0;
     LastEmptyPoll = -1;
+    CheckedAt = -1;
 }

@@ -530,6 +530,22 @@ TEST_F(KeysFastClock, IdleLimitEndsAFieldThatWaits)
         ::testing::ExitedWithCode(0), "No Response In 4 Minutes!");
 }
 
+// A prompt's loop checks the idle limit, then polls for a key. When the idle moment comes
+// between the check and the poll's plan of its sleep (a busy machine, or the wake aimed at
+// that moment a little early), the poll must not sleep past it to the next deadline (the
+// time limit an hour away): it returns at once, for the next check to end the session.
+TEST_F(KeysFastClock, AnIdleMomentBetweenTheCheckAndThePollIsNotSlept)
+{
+    LastKeyTime = LIMITSECONDS() - 239;   // idle at LastKeyTime + 241, two seconds away
+    GETKEY();                             // the loop polls: the next poll is a loop's
+    IDLECHECK();
+    while (LIMITSECONDS() <= LastKeyTime + 241) {
+    }
+    const double before = dos::MONOSECONDS();
+    EXPECT_EQ(GETKEY(), 0);
+    EXPECT_LT(dos::MONOSECONDS() - before, 600.0) << "program seconds the poll slept";
+}
+
 TEST_F(KeysFastClock, PromptTextsWhileTheyWait)
 {
     struct { const char* what; int16_t style; const char* shown; } cases[] = {
