@@ -33,6 +33,78 @@ bool READABLE(const std::string& dir) {
     return dos::FINDFIRST(dir + "\\*.*", dos::AttrDirectory, rec) == 0;
 }
 
+// The start drive, directory and path: on the screen and the report's first three lines.
+std::string startReport(char startDrive) {
+    const std::string startDir = dosdir::GETDIR();
+    const std::string startPath = dosdir::STARTPATH(startDrive, startDir);
+    const std::string letter(1, startDrive);
+    dos::TOOLPRINT(letter);
+    dos::TOOLPRINT(startDir);
+    dos::TOOLPRINT(startPath);
+    Report = {letter, startDir, startPath};
+    return startPath;
+}
+
+// The drive's directories, one a line, as the tree lister writes them to what.txt beside
+// the start directory (an old what.txt is deleted first).
+std::vector<std::string> listTree(const std::string& drive, const std::string& startPath) {
+    if (dosdir::FILEEXISTS("what.txt")) {
+        dos::TOOLBEEP();
+        if (!dos::KILL("what.txt")) FAIL("cannot delete what.txt");
+    }
+    WhatTxt = JOINPATH(startPath, "what.txt");
+    const int level = dos::SHELL("Dirlimb " + drive + " > " + startPath + "\\what.txt");
+    if (level != 0) FAIL("the tree lister failed (error level " + std::to_string(level) + ")");
+    std::vector<std::string> tree = catalog::READLINES(WhatTxt);
+    if (tree.empty() || tree[0].empty()) FAIL("the tree lister listed no directory");
+    return tree;
+}
+
+// One directory's block: the files each pattern finds in it. False when the directory
+// cannot be read (its block is then empty).
+bool probeDir(const std::string& dir) {
+    dos::TOOLPRINT("");
+    dos::TOOLPRINT(dir);
+    Report.insert(Report.end(), {"", dir});
+    const bool root = dir.size() <= 3;
+    for (const char* pattern : Patterns) {
+        const std::string spec = root ? dir + pattern : dir + "\\" + pattern;
+        SAY("Testing for " + spec);
+        bool first = true;
+        for (std::string n = dosdir::FINDFIRST(spec); !n.empty(); n = dosdir::FINDNEXT()) {
+            const std::string file = dir + "\\" + n;
+            Report.push_back("First possible file is: " + file);
+            dos::TOOLPRINT((first ? "First possible file is: " : "Next possible file is: ") + file);
+            first = false;
+        }
+        if (first) SAY("No other " + std::string(pattern) + " detected.");
+    }
+    if (READABLE(dir)) return true;
+    dos::TOOLPRINT(dir + " cannot be read: reported as empty, without its subdirectories.");
+    return false;
+}
+
+// The whole report under a temporary name, then in place of the old one in one step.
+void writeReport(const std::string& startPath) {
+    ReportTemp = JOINPATH(startPath, "report.tmp");
+    const int f = dos::FREEFILE();
+    dos::OPEN(f, ReportTemp, dos::OpenMode::Output);
+    for (const std::string& l : Report) dos::PRINTTO(f, l);
+    dos::CLOSE(f);
+    dos::REPLACEFILE(ReportTemp, JOINPATH(startPath, "report.dia"));
+    ReportTemp.clear();
+}
+
+// The unreadable directories again at the end: the blocks have scrolled them away.
+void showUnreadable(const std::vector<std::string>& unreadable) {
+    if (unreadable.empty()) return;
+    dos::TOOLPRINT("");
+    dos::TOOLPRINT(std::to_string(unreadable.size()) + (unreadable.size() == 1 ? " directory" : " directories") +
+                   " could not be read (reported as empty, without subdirectories):");
+    for (const std::string& d : unreadable) dos::TOOLPRINT("  " + d);
+    dos::TOOLPRINT("");
+}
+
 void RUN() {
     const std::string& arg = dos::COMMANDTAIL();
     if (arg.empty()) {
@@ -47,79 +119,21 @@ void RUN() {
     // An old report is replaced once the new one is whole; a failed run leaves it as it was.
     if (dosdir::FILEEXISTS("report.dia")) dos::TOOLBEEP();
     const char startDrive = dosdir::GETDRIVE();
-    const std::string startDir = dosdir::GETDIR();
-    const std::string startPath = dosdir::STARTPATH(startDrive, startDir);
-    const std::string letter(1, startDrive);
-    dos::TOOLPRINT(letter);
-    dos::TOOLPRINT(startDir);
-    dos::TOOLPRINT(startPath);
-    Report = {letter, startDir, startPath};
-
-    if (dosdir::FILEEXISTS("what.txt")) {
-        dos::TOOLBEEP();
-        if (!dos::KILL("what.txt")) FAIL("cannot delete what.txt");
-    }
-    WhatTxt = JOINPATH(startPath, "what.txt");
-    const int level = dos::SHELL("Dirlimb " + drive + " > " + startPath + "\\what.txt");
-    if (level != 0) FAIL("the tree lister failed (error level " + std::to_string(level) + ")");
-    std::vector<std::string> tree;
-    {
-        const int f = dos::FREEFILE();
-        dos::OPEN(f, WhatTxt, dos::OpenMode::Input);
-        std::string line;
-        while (dos::LINEINPUT(f, line)) tree.push_back(line);
-        dos::CLOSE(f);
-    }
-    if (tree.empty() || tree[0].empty()) FAIL("the tree lister listed no directory");
+    const std::string startPath = startReport(startDrive);
+    const std::vector<std::string> tree = listTree(drive, startPath);
 
     dosdir::SETDRIVE(tree[0]);
     std::vector<std::string> unreadable;
-    for (const std::string& dir : tree) {
-        dos::TOOLPRINT("");
-        dos::TOOLPRINT(dir);
-        Report.insert(Report.end(), {"", dir});
-        const bool root = dir.size() <= 3;
-        for (const char* pattern : Patterns) {
-            const std::string spec = root ? dir + pattern : dir + "\\" + pattern;
-            SAY("Testing for " + spec);
-            bool first = true;
-            for (std::string n = dosdir::FINDFIRST(spec); !n.empty(); n = dosdir::FINDNEXT()) {
-                const std::string file = dir + "\\" + n;
-                Report.push_back("First possible file is: " + file);
-                dos::TOOLPRINT((first ? "First possible file is: " : "Next possible file is: ") + file);
-                first = false;
-            }
-            if (first) SAY("No other " + std::string(pattern) + " detected.");
-        }
-        if (!READABLE(dir)) {
-            dos::TOOLPRINT(dir + " cannot be read: reported as empty, without its subdirectories.");
-            unreadable.push_back(dir);
-        }
-    }
+    for (const std::string& dir : tree)
+        if (!probeDir(dir)) unreadable.push_back(dir);
 
     dosdir::SETDRIVE(std::string(1, startDrive));
     if (!dos::CHDIR(startPath)) FAIL("cannot change to " + startPath);
     dos::KILL(WhatTxt);
     WhatTxt.clear();
     Report.push_back("All Done!");
-
-    // The whole report under a temporary name, then in place of the old one in one step.
-    ReportTemp = JOINPATH(startPath, "report.tmp");
-    const int f = dos::FREEFILE();
-    dos::OPEN(f, ReportTemp, dos::OpenMode::Output);
-    for (const std::string& l : Report) dos::PRINTTO(f, l);
-    dos::CLOSE(f);
-    dos::REPLACEFILE(ReportTemp, JOINPATH(startPath, "report.dia"));
-    ReportTemp.clear();
-
-    if (!unreadable.empty()) {
-        dos::TOOLPRINT("");
-        dos::TOOLPRINT(std::to_string(unreadable.size()) +
-                       (unreadable.size() == 1 ? " directory" : " directories") +
-                       " could not be read (reported as empty, without subdirectories):");
-        for (const std::string& d : unreadable) dos::TOOLPRINT("  " + d);
-        dos::TOOLPRINT("");
-    }
+    writeReport(startPath);
+    showUnreadable(unreadable);
     dos::TOOLPRINT("All Done!");
 }
 

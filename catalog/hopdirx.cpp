@@ -13,6 +13,7 @@
 
 using catalog::FAIL;
 using catalog::JOINPATH;
+using catalog::READLINES;
 using catalog::TRIM;
 using catalog::UPCASE;
 
@@ -66,16 +67,6 @@ std::string ZONES(const std::vector<std::string>& texts) {
     return line;
 }
 
-std::vector<std::string> READLINES(std::string_view path) {
-    std::vector<std::string> lines;
-    int f = dos::FREEFILE();
-    dos::OPEN(f, path, dos::OpenMode::Input);
-    std::string line;
-    while (dos::LINEINPUT(f, line)) lines.push_back(line);
-    dos::CLOSE(f);
-    return lines;
-}
-
 void APPENDLINES(std::string_view path, const std::vector<std::string>& lines) {
     int f = dos::FREEFILE();
     dos::OPEN(f, path, dos::OpenMode::Append);
@@ -87,17 +78,16 @@ void CHANGEDIR(std::string_view path) {
     if (!dos::CHDIR(path)) FAIL("cannot change to " + std::string(path));
 }
 
-void RUN() {
-    // 1-2: start drive and directory; the banner.
-    const char startDrive = dosdir::GETDRIVE();
-    const std::string startPath = dosdir::STARTPATH(startDrive, dosdir::GETDIR());
+void showBanner() {
     dos::TOOLCLS();
     dos::TOOLPRINT("Fast DIRX.LST Maker for use with TARN2DOR.");
     dos::TOOLPRINT("");
     dos::TOOLPRINT("Make DIRX.LST files in a flash.");
     dos::TOOLPRINT("");
+}
 
-    // 3: the arguments, from the command line or asked for.
+// The arguments from the command tail; without one, the usage text and three questions.
+ListerArgs readArgs() {
     ListerArgs args;
     const std::string& tail = dos::COMMANDTAIL();
     if (!tail.empty()) {
@@ -112,102 +102,147 @@ void RUN() {
         std::string dlc = TRIM(dos::TOOLASK("What number of spaces to adjust? "));
         args = LISTERARGS(path, layout, dlc);
     }
-
     if (args.Dlc < 0) FAIL("the download counter width is negative: " + std::to_string(args.Dlc));
+    return args;
+}
 
-    // 4: what is listed and where the listing goes.
+// What one run lists and where its listing goes.
+struct ListingPlan {
+    std::string Drive;         // the listed directory's drive letter, upper case
+    std::string ListedDir;     // \GAMES\ARCADE
+    std::string Name;          // Arcade
+    std::string ListingName;   // dirx.lst, or Arcade.lst for an outtie
+    std::string Listing;       // the listing's path: an outtie's beside the start directory
+    std::string Title;         // the title line, centred in 80 columns
+};
+
+ListingPlan planListing(const ListerArgs& args, const std::string& startPath) {
     const std::string& path = args.Path;
     if (path.size() < 4 || path[1] != ':' || path[2] != '\\' || UPCASE(path.substr(0, 1))[0] < 'A' ||
         UPCASE(path.substr(0, 1))[0] > 'Z')
         FAIL("not a full path of a directory below a root: " + path);
-    const std::string drive = UPCASE(path.substr(0, 1));
-    const std::string listedDir = path.substr(2, path.size() - 3);            // \GAMES\ARCADE
-    const std::string name = DIRECTORYNAME(path);
-    const std::string listingName = args.Outtie ? name + ".lst" : "dirx.lst";
-    const std::string listing = args.Outtie ? JOINPATH(startPath, listingName) : listingName;
-    const std::string titleText = "Files listing for Subdirectory " + name;
+    ListingPlan plan;
+    plan.Drive = UPCASE(path.substr(0, 1));
+    plan.ListedDir = path.substr(2, path.size() - 3);
+    plan.Name = DIRECTORYNAME(path);
+    plan.ListingName = args.Outtie ? plan.Name + ".lst" : "dirx.lst";
+    plan.Listing = args.Outtie ? JOINPATH(startPath, plan.ListingName) : plan.ListingName;
+    const std::string titleText = "Files listing for Subdirectory " + plan.Name;
     const int lead = 40 - static_cast<int>(titleText.size() / 2);
-    const std::string title = std::string(lead > 0 ? lead : 0, ' ') + titleText;
+    plan.Title = std::string(lead > 0 ? lead : 0, ' ') + titleText;
+    return plan;
+}
 
-    // 5: the title block.
-    auto listedCurrent = [&] {
-        dosdir::SETDRIVE(drive);
-        CHANGEDIR(listedDir);
-    };
-    if (args.Outtie) {
-        dosdir::SETDRIVE(std::string(1, startDrive));
-        CHANGEDIR(startPath);
-    } else {
-        listedCurrent();
-    }
-    APPENDLINES(listing, {"", title, ""});
+void goTo(const std::string& drive, const std::string& dir) {
+    dosdir::SETDRIVE(drive);
+    CHANGEDIR(dir);
+}
 
-    // 6: the names of the listed directory.
-    listedCurrent();
-    // The walk goes to its end: the names past the first 319 are counted, not listed.
-    std::vector<std::string> names;
-    size_t leftOut = 0;
+// The title block, written with the listing's own directory current: the start directory
+// for an outtie, the listed one for an innie.
+void writeTitle(const ListerArgs& args, const ListingPlan& plan, char startDrive,
+                const std::string& startPath) {
+    if (args.Outtie)
+        goTo(std::string(1, startDrive), startPath);
+    else
+        goTo(plan.Drive, plan.ListedDir);
+    APPENDLINES(plan.Listing, {"", plan.Title, ""});
+}
+
+struct DirNames {
+    std::vector<std::string> Listed;   // the first MaxNames
+    size_t LeftOut = 0;                // the names past them, counted
+};
+
+// The names of the listed directory. The walk goes to its end so that the names past the
+// first 319 are counted.
+DirNames listedNames(const std::string& path) {
+    DirNames names;
     for (std::string n = dosdir::FINDFIRST(path + "*.*"); !n.empty(); n = dosdir::FINDNEXT()) {
-        if (names.size() < MaxNames)
-            names.push_back(n);
+        if (names.Listed.size() < MaxNames)
+            names.Listed.push_back(n);
         else
-            ++leftOut;
+            ++names.LeftOut;
     }
-    if (names.empty()) dos::TOOLPRINT("No Matches");
+    if (names.Listed.empty()) dos::TOOLPRINT("No Matches");
+    return names;
+}
 
-    // 7: one entry per name.
-    // FILES.BBS: looked for at the first entry and read then; the same for every name.
+// The entry's line start for a name of the walk, "" (with the reason on the screen) for a
+// file that is gone by now or too big for the listing's size column: the run goes on.
+std::string foundPrefix(const std::string& path, const std::string& n) {
+    if (!dosdir::FILEEXISTS(path + n)) {
+        dos::TOOLPRINT(n + " not found");
+        return "";
+    }
+    const uint32_t size = dosdir::FOUNDSIZE();
+    const std::string prefix = ENTRYPREFIX(n, size, dosdir::FOUNDDATE());
+    if (prefix.empty())
+        dos::TOOLPRINT(n + " is too big for the listing (" + std::to_string(size) + " bytes); left out");
+    return prefix;
+}
+
+// One entry's lines: the prefix with the first piece of its description, the further
+// pieces below it from column 32. Without FILES.BBS (bbs null), the prefix alone.
+std::vector<std::string> entryLines(const std::string& prefix, const std::string& n,
+                                    const std::vector<std::string>* bbs, int dlc) {
+    if (bbs == nullptr) return {prefix};
+    std::vector<std::string> pieces = WRAPDESC(BBSDESCRIPTION(*bbs, n, DESCCOLUMN(dlc)));
+    std::vector<std::string> lines{prefix + " " + pieces[0]};
+    for (size_t i = 1; i < pieces.size(); ++i) lines.push_back(std::string(31, ' ') + pieces[i]);
+    return lines;
+}
+
+// One entry per name, the listed directory current. FILES.BBS is looked for at the first
+// entry and read then, the same text for every name. The listing stays open from one entry
+// to the next, opened at the first; every line is one write.
+void writeEntries(const ListerArgs& args, const ListingPlan& plan, const std::vector<std::string>& names) {
     std::optional<bool> hasBbs;
     std::vector<std::string> bbs;
-    int out = 0;                                   // the listing, open for the entries
+    int out = 0;
     for (const std::string& n : names) {
-        if (!dosdir::FILEEXISTS(path + n)) {
-            dos::TOOLPRINT(n + " not found");
-            continue;
-        }
-        const uint32_t size = dosdir::FOUNDSIZE();
-        const std::string prefix = ENTRYPREFIX(n, size, dosdir::FOUNDDATE());
-        if (prefix.empty()) {
-            // Too big for the listing's size column: left out, the run goes on.
-            dos::TOOLPRINT(n + " is too big for the listing (" + std::to_string(size) +
-                           " bytes); left out");
-            continue;
-        }
-        if (!args.Outtie) dos::TOOLPRINT(ZONES({drive, listedDir, listingName}));
-        std::vector<std::string> lines;
+        const std::string prefix = foundPrefix(args.Path, n);
+        if (prefix.empty()) continue;
+        if (!args.Outtie) dos::TOOLPRINT(ZONES({plan.Drive, plan.ListedDir, plan.ListingName}));
         if (!hasBbs) {
-            hasBbs = dosdir::FILEEXISTS(path + "files.bbs");
-            if (*hasBbs) bbs = READLINES(path + "files.bbs");
+            hasBbs = dosdir::FILEEXISTS(args.Path + "files.bbs");
+            if (*hasBbs) bbs = READLINES(args.Path + "files.bbs");
         }
-        if (*hasBbs) {
-            std::string desc = BBSDESCRIPTION(bbs, n, DESCCOLUMN(args.Dlc));
-            std::vector<std::string> pieces = WRAPDESC(desc);
-            lines.push_back(prefix + " " + pieces[0]);
-            for (size_t i = 1; i < pieces.size(); ++i) lines.push_back(std::string(31, ' ') + pieces[i]);
-        } else {
-            lines.push_back(prefix);
-        }
-        // The listing stays open from one entry to the next; every line is one write.
+        const std::vector<std::string> lines = entryLines(prefix, n, *hasBbs ? &bbs : nullptr, args.Dlc);
         if (out == 0) {
             out = dos::FREEFILE();
-            dos::OPEN(out, listing, dos::OpenMode::Append);
+            dos::OPEN(out, plan.Listing, dos::OpenMode::Append);
         }
         for (const std::string& l : lines) dos::PRINTTO(out, l);
     }
     if (out != 0) dos::CLOSE(out);
+}
 
-    // 8: the closing message; back to where it started.
+void showClosing(const ListerArgs& args, const ListingPlan& plan, size_t leftOut) {
     if (leftOut > 0)
         dos::TOOLPRINT(std::to_string(leftOut) + (leftOut == 1 ? " file" : " files") +
                        " of this directory left out: a listing holds the first " +
                        std::to_string(MaxNames) + " of " + std::to_string(MaxNames + leftOut) + ".");
     dos::TOOLPRINT("");
     if (args.Outtie)
-        dos::TOOLPRINT("All done!  Thanks.  Look for " + name + ".lst in this subdirectory.");
+        dos::TOOLPRINT("All done!  Thanks.  Look for " + plan.Name + ".lst in this subdirectory.");
     else
-        dos::TOOLPRINT("All done!  Thanks.  Look for dirx.lst in subdirectory " + drive + ":" + listedDir);
-    dosdir::SETDRIVE(std::string(1, startDrive));
-    CHANGEDIR(startPath);
+        dos::TOOLPRINT("All done!  Thanks.  Look for dirx.lst in subdirectory " + plan.Drive + ":" +
+                       plan.ListedDir);
+}
+
+void RUN() {
+    const char startDrive = dosdir::GETDRIVE();
+    const std::string startPath = dosdir::STARTPATH(startDrive, dosdir::GETDIR());
+    showBanner();
+    const ListerArgs args = readArgs();
+    const ListingPlan plan = planListing(args, startPath);
+    writeTitle(args, plan, startDrive, startPath);
+    goTo(plan.Drive, plan.ListedDir);
+    const DirNames names = listedNames(args.Path);
+    writeEntries(args, plan, names.Listed);
+    showClosing(args, plan, names.LeftOut);
+    goTo(std::string(1, startDrive), startPath);   // back where it started
 }
 
 }  // namespace

@@ -16,19 +16,30 @@ namespace {
 
 constexpr size_t MaxValues = 200;
 
-void RUN() {
+// The values of HopDirx.cfg: the base, the layout, the counter width, whether old innie
+// listings are deleted first, and the directories below the base.
+struct EngineJob {
+    std::string Layout;
+    std::string Dlc;
+    bool Remove = false;
+    std::vector<std::string> Dirs;   // base + "\" + each directory
+};
+
+EngineJob readJob() {
     const std::vector<std::string> values = HOPDIRXCONFIG();
     auto value = [&](size_t i) { return i < values.size() ? values[i] : std::string(); };
+    EngineJob job;
     const std::string base = value(0);
-    const std::string layout = UPCASE(value(1));
-    const std::string dlc = value(2);
-    const bool remove = !value(3).empty() && UPCASE(value(3).substr(0, 1)) == "Y";
-    std::vector<std::string> dirs;
-    for (size_t i = 4; i < values.size(); ++i) dirs.push_back(base + "\\" + values[i]);
+    job.Layout = UPCASE(value(1));
+    job.Dlc = value(2);
+    job.Remove = !value(3).empty() && UPCASE(value(3).substr(0, 1)) == "Y";
+    for (size_t i = 4; i < values.size(); ++i) job.Dirs.push_back(base + "\\" + values[i]);
+    return job;
+}
 
-    // Outtie listings are named after the last directory of each path: directories that
-    // would append to one listing are named now, and only the first of them is listed.
-    const std::vector<size_t> sharer = SHAREDLISTINGS(dirs, layout == "OUT");
+// Outtie listings are named after the last directory of each path: the directories that
+// would append to one listing are named before the run, with the one that is listed.
+void showSharedListings(const std::vector<std::string>& dirs, const std::vector<size_t>& sharer) {
     bool shown = false;
     for (size_t i = 0; i < dirs.size(); ++i) {
         std::vector<size_t> others;
@@ -43,42 +54,52 @@ void RUN() {
         dos::TOOLPRINT(DIRECTORYNAME(dirs[i]) + ".lst: " + dirs[i]);
         for (size_t j : others) dos::TOOLPRINT("    not listed: " + dirs[j]);
     }
+}
+
+// HOPDIRX run on one directory; "" when it made the listing, else why not (for the end).
+std::string listDir(const EngineJob& job, const std::string& dir) {
+    dos::TOOLPRINT("Working on: " + dir + " as an " + job.Layout + " with dlc=" + job.Dlc);
+    // HOPDIRX's command tail as it arrives (the interpreter trims it); DOS would cut a
+    // longer one, and a cut tail lists the wrong way or the wrong directory.
+    const std::string tail = catalog::TRIM(dir + " " + job.Layout + " " + job.Dlc);
+    if (!dos::TAILFITS(tail)) {
+        dos::TOOLPRINT("Its command line is " + std::to_string(tail.size()) +
+                       " characters long, more than DOS takes (" + std::to_string(dos::MaxTail) +
+                       "): not run.");
+        dos::TOOLPRINT("HOPDIRX could not make the listing of " + dir + ".");
+        return dir + " (command line too long)";
+    }
+    if (job.Remove) {
+        // The old innie listing goes first; one that is not there needs no deleting.
+        const std::string old = dir + "\\dirx.lst";
+        if (dos::EXISTS(old) && !dos::KILL(old)) FAIL("cannot delete " + old);
+    }
+    const int level = dos::SHELL("hopdirx " + tail);
+    if (level < 0) FAIL("the command interpreter cannot be started");
+    if (level == 0) return "";
+    dos::TOOLPRINT("HOPDIRX could not make the listing of " + dir + ".");
+    return dir + " (HOPDIRX failed)";
+}
+
+void RUN() {
+    const EngineJob job = readJob();
+    const std::vector<std::string>& dirs = job.Dirs;
+    const std::vector<size_t> sharer = SHAREDLISTINGS(dirs, job.Layout == "OUT");
+    showSharedListings(dirs, sharer);
 
     // HOPDIRX's screens scroll them away: what was not listed is named again at the end.
     std::vector<std::string> notListed;
     for (size_t i = 0; i < dirs.size(); ++i) {
         const std::string& dir = dirs[i];
         dos::TOOLPRINT("");
+        std::string why;
         if (sharer[i] != i) {
-            const std::string why = dir + " (its listing " + DIRECTORYNAME(dir) + ".lst is " +
-                                    dirs[sharer[i]] + "'s)";
+            why = dir + " (its listing " + DIRECTORYNAME(dir) + ".lst is " + dirs[sharer[i]] + "'s)";
             dos::TOOLPRINT("Not listed: " + why);
-            notListed.push_back(why);
-            continue;
+        } else {
+            why = listDir(job, dir);
         }
-        dos::TOOLPRINT("Working on: " + dir + " as an " + layout + " with dlc=" + dlc);
-        // HOPDIRX's command tail as it arrives (the interpreter trims it); DOS would cut a
-        // longer one, and a cut tail lists the wrong way or the wrong directory.
-        const std::string tail = catalog::TRIM(dir + " " + layout + " " + dlc);
-        if (!dos::TAILFITS(tail)) {
-            dos::TOOLPRINT("Its command line is " + std::to_string(tail.size()) +
-                           " characters long, more than DOS takes (" + std::to_string(dos::MaxTail) +
-                           "): not run.");
-            dos::TOOLPRINT("HOPDIRX could not make the listing of " + dir + ".");
-            notListed.push_back(dir + " (command line too long)");
-            continue;
-        }
-        if (remove) {
-            // The old innie listing goes first; one that is not there needs no deleting.
-            const std::string old = dir + "\\dirx.lst";
-            if (dos::EXISTS(old) && !dos::KILL(old)) FAIL("cannot delete " + old);
-        }
-        const int level = dos::SHELL("hopdirx " + tail);
-        if (level < 0) FAIL("the command interpreter cannot be started");
-        if (level != 0) {
-            dos::TOOLPRINT("HOPDIRX could not make the listing of " + dir + ".");
-            notListed.push_back(dir + " (HOPDIRX failed)");
-        }
+        if (!why.empty()) notListed.push_back(why);
     }
     dos::TOOLPRINT("");
     if (!notListed.empty()) {

@@ -135,6 +135,43 @@ void RED(const char* const* lines, size_t n) {
     for (size_t i = 0; i < n; ++i) dos::TOOLPRINT(lines[i]);
 }
 
+void showBanner(const std::string& startPath) {
+    dos::TOOLCLS();
+    dos::TOOLCOLOR(White);
+    dos::TOOLPRINT("Shelfgen   A utility to assist in rapid creation of CD.LST files for");
+    dos::TOOLPRINT("           TARN2DOR.");
+    dos::TOOLPAUSE(2);
+    dos::TOOLPRINT("");
+    dos::TOOLCOLOR(Yellow);
+    dos::TOOLPRINT("Starting operations on " + startPath);
+    dos::TOOLPRINT("Please stand by...");
+    dos::TOOLPRINT("");
+}
+
+// What the draft of `written` lines holds and what the sysop does with it next; a warning
+// first when it names more directories than the door's menu offers.
+void showOutcome(const Run& run, size_t written) {
+    if (written > MenuDirs + 1) {
+        dos::TOOLCOLOR(Red);
+        dos::TOOLPRINT("temp.lst names " + std::to_string(written - 1) +
+                       " directories; the door offers the first " + std::to_string(MenuDirs) +
+                       " of a list file.");
+        dos::TOOLPRINT("");
+    }
+    dos::TOOLCOLOR(Green);
+    if (written == 0) {
+        dos::TOOLPRINT("No block of report.dia names " + run.Display + " for this layout: no temp.lst");
+        dos::TOOLPRINT("was written.  Check the display file name and the in or out value.");
+    } else if (!run.InOut.empty() && run.InOut[0] == 'I') {
+        for (const char* l : DoneText) dos::TOOLPRINT(l);
+    } else {
+        for (const char* l : NearlyDoneText) dos::TOOLPRINT(l);
+    }
+    dos::TOOLPRINT("");
+    dos::TOOLPRINT("Thanks!");
+    dos::TOOLCOLOR(Grey);
+}
+
 void RUN() {
     const auto values = SHELFARGS(dos::COMMANDTAIL());
     const Run run{values[0], values[1], values[2], values[3], values[4], {}, false, {}, 0};
@@ -147,16 +184,7 @@ void RUN() {
     const char drive = dosdir::GETDRIVE();
     const std::string startPath = dosdir::STARTPATH(drive, dosdir::GETDIR());
 
-    dos::TOOLCLS();
-    dos::TOOLCOLOR(White);
-    dos::TOOLPRINT("Shelfgen   A utility to assist in rapid creation of CD.LST files for");
-    dos::TOOLPRINT("           TARN2DOR.");
-    dos::TOOLPAUSE(2);
-    dos::TOOLPRINT("");
-    dos::TOOLCOLOR(Yellow);
-    dos::TOOLPRINT("Starting operations on " + startPath);
-    dos::TOOLPRINT("Please stand by...");
-    dos::TOOLPRINT("");
+    showBanner(startPath);
 
     REMOVETEMP();
     if (!dosdir::FILEEXISTS("report.dia")) {
@@ -170,37 +198,9 @@ void RUN() {
         return;
     }
 
-    std::vector<std::string> report;
-    {
-        const int f = dos::FREEFILE();
-        dos::OPEN(f, "report.dia", dos::OpenMode::Input);
-        std::string line;
-        while (dos::LINEINPUT(f, line)) report.push_back(line);
-        dos::CLOSE(f);
-    }
-    const std::vector<std::string> lines = CDLISTDRAFT(report, values);
+    const std::vector<std::string> lines = CDLISTDRAFT(catalog::READLINES("report.dia"), values);
     if (!lines.empty()) APPEND(lines);
-    const size_t written = lines.size();
-    if (written > MenuDirs + 1) {
-        dos::TOOLCOLOR(Red);
-        dos::TOOLPRINT("temp.lst names " + std::to_string(written - 1) +
-                       " directories; the door offers the first " + std::to_string(MenuDirs) +
-                       " of a list file.");
-        dos::TOOLPRINT("");
-    }
-
-    dos::TOOLCOLOR(Green);
-    if (written == 0) {
-        dos::TOOLPRINT("No block of report.dia names " + run.Display + " for this layout: no temp.lst");
-        dos::TOOLPRINT("was written.  Check the display file name and the in or out value.");
-    } else if (!run.InOut.empty() && run.InOut[0] == 'I') {
-        for (const char* l : DoneText) dos::TOOLPRINT(l);
-    } else {
-        for (const char* l : NearlyDoneText) dos::TOOLPRINT(l);
-    }
-    dos::TOOLPRINT("");
-    dos::TOOLPRINT("Thanks!");
-    dos::TOOLCOLOR(Grey);
+    showOutcome(run, lines.size());
 }
 
 }  // namespace

@@ -53,6 +53,16 @@ std::string JOINPATH(std::string_view dir, std::string_view name) {
     return p;
 }
 
+std::vector<std::string> READLINES(std::string_view path) {
+    std::vector<std::string> lines;
+    const int f = dos::FREEFILE();
+    dos::OPEN(f, path, dos::OpenMode::Input);
+    std::string line;
+    while (dos::LINEINPUT(f, line)) lines.push_back(line);
+    dos::CLOSE(f);
+    return lines;
+}
+
 void FAIL(const std::string& why) { throw dos::DosFault(0, "", why); }
 
 }  // namespace catalog

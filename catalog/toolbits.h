@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace catalog {
 
@@ -14,6 +15,8 @@ std::string UPCASE(std::string_view s);     // a-z upper-cased
 double VAL(std::string_view s);
 // A directory path joined with a name: one backslash between them, none doubled.
 std::string JOINPATH(std::string_view dir, std::string_view name);
+// Every line of a text file (opening a missing one is a fault).
+std::vector<std::string> READLINES(std::string_view path);
 // One fault of a tool, for its one error handler.
 [[noreturn]] void FAIL(const std::string& why);
 
