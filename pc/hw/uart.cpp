@@ -51,6 +51,7 @@ private:
     bool Present();
     void Receive();
     uint8_t Modem();
+    uint8_t SampleModem();
     uint8_t Ident();
     void Update();
 
@@ -118,18 +119,26 @@ void Uart::Poll(bool host)
     if (!Opened || !LinePtr) return;
     if (host) {
         LinePtr->Poll();
-        uint8_t now = Modem();
-        uint8_t changed = now ^ MsrLast;
-        if (changed & MsrCts) MsrDelta |= 0x01;
-        if (changed & MsrDsr) MsrDelta |= 0x02;
-        if ((changed & MsrRi) && !(now & MsrRi)) MsrDelta |= 0x04;
-        if (changed & MsrDcd) MsrDelta |= 0x08;
-        MsrLast = now;
+        SampleModem();
     } else if (!MoreHost) {
         return;
     }
     Receive();
     Update();
+}
+
+// The modem lines now, with their changes since the last sample added to the delta bits
+// (a ring counts when it ends, the trailing edge).
+uint8_t Uart::SampleModem()
+{
+    uint8_t now = Modem();
+    uint8_t changed = now ^ MsrLast;
+    if (changed & MsrCts) MsrDelta |= 0x01;
+    if (changed & MsrDsr) MsrDelta |= 0x02;
+    if ((changed & MsrRi) && !(now & MsrRi)) MsrDelta |= 0x04;
+    if (changed & MsrDcd) MsrDelta |= 0x08;
+    MsrLast = now;
+    return now;
 }
 
 // Interrupt identification: the highest-priority condition that is enabled.
@@ -188,18 +197,11 @@ uint8_t Uart::Read(uint16_t offset)
         if (Overrun) v |= LsrOe;
         Overrun = false;
         break;
-    case 6: {
-        uint8_t now = Modem();
-        uint8_t changed = now ^ MsrLast;
-        if (changed & MsrCts) MsrDelta |= 0x01;
-        if (changed & MsrDsr) MsrDelta |= 0x02;
-        if ((changed & MsrRi) && !(now & MsrRi)) MsrDelta |= 0x04;
-        if (changed & MsrDcd) MsrDelta |= 0x08;
-        MsrLast = now;
-        v = now | MsrDelta;
+    case 6:
+        v = SampleModem();   // before the delta bits: the sample adds to them
+        v |= MsrDelta;
         MsrDelta = 0;
         break;
-    }
     case 7: v = Scr; break;
     }
     Update();
