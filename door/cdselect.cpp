@@ -36,7 +36,18 @@ bool entryUsable(const CdCatalogEntry& e) {
            ((drive[0] >= 'A' && drive[0] <= 'Z') || (drive[0] >= 'a' && drive[0] <= 'z'));
 }
 
-// Draws the selection screen; returns how many CDs were shown.
+// One CD's row in the two columns of the selection screen: CDs 1-17 on the left, the
+// rest on the right, rows 4 to 20.
+void showEntry(int n, const CdCatalogEntry& e) {
+    const int row = 4 + (n - 1) % 17;
+    const int base = n <= 17 ? 10 : 47;
+    LOCATEPRINT(row, base - 5, ANSICOLOUR("[0;1;37m") + ENTRYLABEL(n));
+    LOCATEPRINT(row, base, titleColour(e.State) + e.Title);
+    LOCATEPRINT(row, base + 27, ANSICOLOUR("[0;1;33m") + e.State);
+}
+
+// Draws the selection screen; returns how many CDs were shown. A CD whose user list does
+// not name the caller is shown with the state "-".
 int drawSelection() {
     CLEARSCREEN();
     for (auto& e : CdTable) e = CdCatalogEntry{};
@@ -44,26 +55,12 @@ int drawSelection() {
     STATUSBAR(2);
 
     int shown = 0;
-    int row = 3;
     bool overflow = false;
-    const int f = dos::FREEFILE();
-    dos::OPEN(f, "cdsonlin.lst", dos::OpenMode::Input);
-    std::string line;
-    int lineNo = 0;
-    while (dos::LINEINPUT(f, line)) {
-        ++lineNo;
-        const std::vector<std::string> fields = CATALOGFIELDS(line);
-        if (fields.size() == 1 && TRIMBLANKS(fields[0]).empty()) continue;  // a blank line
-        if (fields.size() != 6) {
-            LOCALNOTE("cdsonlin.lst line " + std::to_string(lineNo) +
-                      " is not six fields; skipped.");
-            continue;
-        }
-        CdCatalogEntry e{fields[0], fields[1], fields[2], UPPERCASE(fields[3]), fields[4],
-                         fields[5]};
+    for (CatalogueLine& cd : READCATALOGUE(true)) {
+        CdCatalogEntry& e = cd.Entry;
         if (Session.SecurityLevel < LEADVALUE(e.MinLevel)) continue;
         if (!entryUsable(e)) {
-            LOCALNOTE("cdsonlin.lst line " + std::to_string(lineNo) +
+            LOCALNOTE("cdsonlin.lst line " + std::to_string(cd.LineNo) +
                       " names a file or drive that is not a plain DOS name; skipped.");
             continue;
         }
@@ -72,18 +69,12 @@ int drawSelection() {
             continue;
         }
         ++shown;
-        ++row;
-        if (row == 21) row = 4;
         if ((e.State == "OK" || e.State == "RO") && e.UserListFile != "*" &&
             !USERLISTED(TRIMBLANKS(e.UserListFile), Session.UserName))
             e.State = "-";
         CdTable[shown] = e;
-        const int base = shown <= 17 ? 10 : 47;
-        LOCATEPRINT(row, base - 5, ANSICOLOUR("[0;1;37m") + ENTRYLABEL(shown));
-        LOCATEPRINT(row, base, titleColour(e.State) + e.Title);
-        LOCATEPRINT(row, base + 27, ANSICOLOUR("[0;1;33m") + e.State);
+        showEntry(shown, e);
     }
-    dos::CLOSE(f);
     if (overflow)
         LOCALNOTE("cdsonlin.lst shows more than 34 CDs to this caller; only 34 are offered.");
     return shown;
@@ -119,6 +110,26 @@ std::vector<std::string> CATALOGFIELDS(std::string_view line) {
         if (i > line.size()) break;
     }
     return fields;
+}
+
+std::vector<CatalogueLine> READCATALOGUE(bool noteBroken) {
+    std::vector<CatalogueLine> cds;
+    const int f = dos::FREEFILE();
+    dos::OPEN(f, "cdsonlin.lst", dos::OpenMode::Input);
+    std::string line;
+    int lineNo = 0;
+    while (dos::LINEINPUT(f, line)) {
+        ++lineNo;
+        const std::vector<std::string> fields = CATALOGFIELDS(line);
+        if (fields.size() == 6) {
+            cds.push_back({lineNo, line,
+                           {fields[0], fields[1], fields[2], UPPERCASE(fields[3]), fields[4], fields[5]}});
+        } else if (noteBroken && !(fields.size() == 1 && TRIMBLANKS(fields[0]).empty())) {
+            LOCALNOTE("cdsonlin.lst line " + std::to_string(lineNo) + " is not six fields; skipped.");
+        }
+    }
+    dos::CLOSE(f);
+    return cds;
 }
 
 int ANSWERNUMBER(std::string_view answer, double* value) {

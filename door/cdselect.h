@@ -25,6 +25,17 @@ extern int ChosenCd;
 // Splits one catalogue line into its fields: commas separate, a field in double quotes may
 // hold commas (the quotes go), leading blanks of a field are dropped.
 std::vector<std::string> CATALOGFIELDS(std::string_view line);
+// One CD line of cdsonlin.lst: its number in the file, its text as written, and its entry
+// (the state upper-cased).
+struct CatalogueLine {
+    int LineNo = 0;
+    std::string Text;
+    CdCatalogEntry Entry;
+};
+// The CD lines of the catalogue, in file order: the lines of six fields. Blank lines are
+// passed over; with noteBroken every other line that is not six fields gets a note to the
+// sysop. A catalogue that cannot be opened is an error.
+std::vector<CatalogueLine> READCATALOGUE(bool noteBroken);
 // The number an answer begins with, rounded to the nearest whole number (a half to the
 // even neighbour); 0 when it begins with none.
 int ANSWERNUMBER(std::string_view answer, double* value = nullptr);

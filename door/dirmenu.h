@@ -37,14 +37,14 @@ bool INNIELAYOUT(std::string_view layout);
 // Directory line rules for the layout; false when the line lacks its separators.
 bool PARSELISTLINE(std::string_view line, bool innie, CdListLine& entry);
 
-// The six strings handed to the listing pages for one directory.
+// The six strings handed to the listing pages for one directory, in the order they go.
 struct OpenDirArgs {
-    std::string ListingName;   // 1: the header's listing name
-    std::string Second;        // 2: innie: the directory as written; outtie: the outtie dir
-    std::string Dir;           // 3: the directory as written (innie) or the line's directory
-    std::string OuttieDir;     // 4: the outtie directory (empty for innie)
-    std::string LineListing;   // 5: outtie: the line's listing name; innie: empty
-    std::string Description;   // 6
+    std::string ListingName;   // the header's listing name
+    std::string Second;        // innie: the directory as written; outtie: the outtie dir
+    std::string Dir;           // the directory as written (innie) or the line's directory
+    std::string OuttieDir;     // the outtie directory (empty for innie)
+    std::string LineListing;   // outtie: the line's listing name; innie: empty
+    std::string Description;   // the line's description
 };
 OpenDirArgs OPENDIRARGS(const CdListHeader& header, const CdListLine& entry, bool innie);
 // True when the names of a directory's listing are plain DOS names that may become paths
