@@ -3,13 +3,15 @@
 // text file and a ZIP, the sysop's file locks and a directory whose listing is missing.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "tests/e2e/door/doorhome.h"
+#include "tests/e2e/harness/files.h"
 
 namespace fs = std::filesystem;
 
@@ -36,25 +38,61 @@ struct CdHome : DoorHome {
     }
 };
 
+// From the opening screen through the selection (seen when `selection` shows) and CD cd to
+// its directory menu (seen when `menu` shows).
+::testing::AssertionResult toDirectories(e2e::Program& p, const std::string& cd,
+                                         std::string_view selection = "Sample Shareware CD",
+                                         std::string_view menu = "Directory menu") {
+    const std::pair<std::string, std::string_view> road[] = {
+        {"", "OPENING SCREEN"}, {"\r", "MAIN MENU"}, {"A\r", selection},
+        {cd + "\r", "MAIN MENU"}, {"C\r", menu}};
+    for (const auto& [keys, seen] : road) {
+        if (!keys.empty()) p.CallerType(keys);
+        if (auto r = p.WaitCaller(seen); !r) return r;
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // From the opening screen to the first page of directory dir of CD cd.
-void OpenDirectory(e2e::Program& p, const std::string& cd, const std::string& dir) {
-    ASSERT_TRUE(p.WaitCaller("OPENING SCREEN"));
-    p.CallerType("\r");
-    ASSERT_TRUE(p.WaitCaller("MAIN MENU"));
-    p.CallerType("A\r");
-    ASSERT_TRUE(p.WaitCaller("Sample Shareware CD"));
-    p.CallerType(cd + "\r");
-    ASSERT_TRUE(p.WaitCaller("MAIN MENU"));
-    p.CallerType("C\r");
-    ASSERT_TRUE(p.WaitCaller("Directory menu"));
+::testing::AssertionResult openDirectory(e2e::Program& p, const std::string& cd, const std::string& dir) {
+    if (auto r = toDirectories(p, cd); !r) return r;
     p.CallerType(dir + "\r");
-    ASSERT_TRUE(p.WaitCaller("F I L E   L I S T I N G"));
+    return p.WaitCaller("F I L E   L I S T I N G");
+}
+
+// Answers the page prompt with key (T, V or D in either case) and the question it asks with
+// letter; then, unless answer is empty, waits for the door's answer among the caller's bytes
+// (it may be drawn over at once).
+::testing::AssertionResult pick(e2e::Program& p, char key, std::string_view letter,
+                                std::string_view answer = {}) {
+    const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
+    const char* question = up == 'T' ? "Tag which file?" : up == 'V' ? "View which file?" : "Send which file now?";
+    p.CallerType(std::string(1, key) + "\r");
+    if (auto r = p.WaitCaller(question); !r) return r;
+    p.CallerType(std::string(letter) + "\r");
+    return answer.empty() ? ::testing::AssertionSuccess() : p.WaitCallerBytes(answer);
+}
+
+// Download-now of the file at letter by ZMODEM, received by rz: what arrived as name, once
+// the listing page is drawn again.
+::testing::AssertionResult sendNow(CdHome& h, e2e::Program& p, std::string_view letter,
+                                   const std::string& name, std::string& sent) {
+    if (auto r = pick(p, 'D', letter, name + " prepared for download."); !r) return r;
+    if (auto r = p.WaitCaller("Q Quit :"); !r) return r;
+    p.CallerType("Z\r");
+    const std::string rzdir = h.Home.Root() + "/rz";
+    fs::create_directories(rzdir);
+    const e2e::RzResult rz = e2e::ReceiveWithRz(p, rzdir);
+    if (rz.BytesIn == 0) return ::testing::AssertionFailure() << "rz received nothing: " << rz.Log;
+    if (auto r = p.WaitCaller("F I L E   L I S T I N G"); !r) return r;
+    sent = e2e::SLURP(rzdir + "/" + name);
+    return ::testing::AssertionSuccess();
 }
 
 TEST(ListingRoad, PageShowsLettersTagsAndLeaves) {
     CdHome h;
     auto p = h.Start();
-    OpenDirectory(*p, "1", "1");  // GAMES
+    ASSERT_TRUE(openDirectory(*p, "1", "1"));  // GAMES
     // The title line in cyan one column right, then the files with their letters.
     ASSERT_TRUE(p->WaitCaller("End of List"));
     ASSERT_TRUE(p->WaitCaller("Files listing for Subdirectory Games"));
@@ -68,19 +106,11 @@ TEST(ListingRoad, PageShowsLettersTagsAndLeaves) {
     EXPECT_TRUE(p->Caller().At(2, 49, "Games and puzzles"));
 
     // T and a lower-case letter tag the file; the message counts the visit's picks.
-    p->CallerType("t\r");
-    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
-    p->CallerType("b\r");
-    ASSERT_TRUE(p->WaitCallerBytes("MAZE.ZIP is now tagged. (1)"));
+    ASSERT_TRUE(pick(*p, 't', "b", "MAZE.ZIP is now tagged. (1)"));
     ASSERT_TRUE(p->WaitCaller("[Y]es"));
-    p->CallerType("T\r");
-    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
-    p->CallerType("A\r");
-    ASSERT_TRUE(p->WaitCallerBytes("CHESS.TXT is now tagged. (2)"));
+    ASSERT_TRUE(pick(*p, 'T', "A", "CHESS.TXT is now tagged. (2)"));
     // A letter past the last file tags nothing.
-    p->CallerType("T\r");
-    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
-    p->CallerType("D\r");
+    ASSERT_TRUE(pick(*p, 'T', "D"));
     p->Settle();
 
     const auto tags = h.Home.ReadFile("DOOR/1TAGLIST.DAT");
@@ -103,13 +133,10 @@ TEST(ListingRoad, PageShowsLettersTagsAndLeaves) {
 TEST(ListingRoad, ViewsATextFileAndAZipMember) {
     CdHome h;
     auto p = h.Start();
-    OpenDirectory(*p, "1", "1");
+    ASSERT_TRUE(openDirectory(*p, "1", "1"));
     ASSERT_TRUE(p->WaitCaller("End of List"));
 
-    p->CallerType("V\r");
-    ASSERT_TRUE(p->WaitCaller("View which file?"));
-    p->CallerType("A\r");
-    ASSERT_TRUE(p->WaitCallerBytes("Preparing CHESS.TXT for viewing.  Hold on!"));
+    ASSERT_TRUE(pick(*p, 'V', "A", "Preparing CHESS.TXT for viewing.  Hold on!"));
     ASSERT_TRUE(p->WaitCaller("Chess openings"));
     // Page length 23: the MORE prompt comes; C runs on to the end.
     ASSERT_TRUE(p->WaitCaller("MORE"));
@@ -120,9 +147,7 @@ TEST(ListingRoad, ViewsATextFileAndAZipMember) {
     EXPECT_FALSE(h.Home.Exists("TEMP/1/CHESS.TXT"));          // the viewing copy is gone
     EXPECT_FALSE(h.Home.Exists("DOOR/W.NOW"));
 
-    p->CallerType("V\r");
-    ASSERT_TRUE(p->WaitCaller("View which file?"));
-    p->CallerType("B\r");
+    ASSERT_TRUE(pick(*p, 'V', "B"));
     ASSERT_TRUE(p->WaitCaller("Extract textfile?"));
     EXPECT_TRUE(p->Caller().Contains("README.TXT"));
     EXPECT_TRUE(p->Caller().Contains("MAZE.TXT"));
@@ -139,9 +164,7 @@ TEST(ListingRoad, ViewsATextFileAndAZipMember) {
     EXPECT_FALSE(h.Home.Exists("TEMP/1/TMP.TXT"));
 
     // A .DOC file is a text type too.
-    p->CallerType("V\r");
-    ASSERT_TRUE(p->WaitCaller("View which file?"));
-    p->CallerType("C\r");
+    ASSERT_TRUE(pick(*p, 'V', "C"));
     ASSERT_TRUE(p->WaitCaller("Falling blocks manual"));
     ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
     p->CallerType(" ");
@@ -157,12 +180,10 @@ TEST(ListingRoad, AViewedFileNamedLikeTheZipCommentFileLeavesTheNodesCopy) {
     h.Home.WriteFile("DOOR/tarn2dor.cfg", cfg);
     h.Home.WriteFile("DOOR/CHESS.TXT", "The sysop's comment\r\n");
     auto p = h.Start();
-    OpenDirectory(*p, "1", "1");
+    ASSERT_TRUE(openDirectory(*p, "1", "1"));
     ASSERT_TRUE(p->WaitCaller("End of List"));
     EXPECT_EQ(h.Home.ReadFile("TEMP/1/CHESS.TXT"), "The sysop's comment\r\n");
-    p->CallerType("V\r");
-    ASSERT_TRUE(p->WaitCaller("View which file?"));
-    p->CallerType("A\r");
+    ASSERT_TRUE(pick(*p, 'V', "A"));
     ASSERT_TRUE(p->WaitCaller("Chess openings"));
     ASSERT_TRUE(p->WaitCaller("MORE"));
     p->CallerType("C");
@@ -185,15 +206,7 @@ TEST(ListingRoad, ACallerWhoHangsUpWhileAnotherNodeCopiesIsGoneWithinASecond) {
     ASSERT_TRUE(other.WaitConsole("lockprobe LOCKED"));
 
     auto p = h.Start();
-    ASSERT_TRUE(p->WaitCaller("OPENING SCREEN"));
-    p->CallerType("\r");
-    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
-    p->CallerType("A\r");
-    ASSERT_TRUE(p->WaitCaller("Sample Shareware CD"));
-    p->CallerType("1\r");
-    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
-    p->CallerType("C\r");
-    ASSERT_TRUE(p->WaitCaller("Directory menu"));
+    ASSERT_TRUE(toDirectories(*p, "1"));
     p->CallerType("1\r");   // the listing copy waits for the lock
     ASSERT_TRUE(p->WaitCaller("Please wait while other node is done."));
     const auto dropped = std::chrono::steady_clock::now();
@@ -213,34 +226,24 @@ TEST(ListingRoad, LockedOfflineAndMissing) {
     h.Home.Remove("GAMES/CHESS.TXT", 'E');
     h.Home.Remove("TEXTS/DIRX.LST", 'E');  // directory 4 has no listing
     auto p = h.Start();
-    OpenDirectory(*p, "1", "1");
+    ASSERT_TRUE(openDirectory(*p, "1", "1"));
     ASSERT_TRUE(p->WaitCaller("End of List"));
 
-    p->CallerType("T\r");
-    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
-    p->CallerType("C\r");
-    ASSERT_TRUE(p->WaitCallerBytes("may not be taken here"));
+    ASSERT_TRUE(pick(*p, 'T', "C", "may not be taken here"));
     ASSERT_TRUE(p->WaitCaller("[Y]es"));
 
-    p->CallerType("T\r");
-    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
-    p->CallerType("B\r");
+    ASSERT_TRUE(pick(*p, 'T', "B"));
     ASSERT_TRUE(p->WaitCaller("Enter its key"));
     p->CallerType("wrong\r");
     ASSERT_TRUE(p->WaitCallerBytes("may not be taken here"));
     EXPECT_FALSE(p->CallerBytes().find("wrong") != std::string::npos);  // the key is masked
 
-    p->CallerType("T\r");
-    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
-    p->CallerType("B\r");
+    ASSERT_TRUE(pick(*p, 'T', "B"));
     ASSERT_TRUE(p->WaitCaller("Enter its key"));
     p->CallerType("Open\r");  // the key in another case
     ASSERT_TRUE(p->WaitCaller("[Y]es"));
 
-    p->CallerType("T\r");
-    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
-    p->CallerType("A\r");
-    ASSERT_TRUE(p->WaitCallerBytes("CHESS.TXT is offline :-(."));
+    ASSERT_TRUE(pick(*p, 'T', "A", "CHESS.TXT is offline :-(."));
     p->Settle();
     const auto tags = h.Home.ReadFile("DOOR/1TAGLIST.DAT");
     ASSERT_TRUE(tags.has_value());
@@ -268,7 +271,7 @@ TEST(ListingRoad, ACdDriveWithoutItsDirectoryTellsTheSysop) {
     const std::string cd = h.Home.DriveDir('E');
     fs::remove_all(cd);
     auto p = h.Start();
-    OpenDirectory(*p, "1", "1");  // GAMES
+    ASSERT_TRUE(openDirectory(*p, "1", "1"));  // GAMES
     ASSERT_TRUE(p->WaitCaller("The listing of this directory is not available."));
     ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
     EXPECT_NE(p->Log().find("tarn2dor: E:\\GAMES\\dirx.lst cannot be read: Invalid drive; "
@@ -296,7 +299,7 @@ TEST(ListingRoad, SixteenLinesFillAPageAndTheNextPageIsTheEnd) {
     }
     h.Home.WriteFile("TEXTS/DIRX.LST", listing, 'E');
     auto p = h.Start();
-    OpenDirectory(*p, "1", "4");
+    ASSERT_TRUE(openDirectory(*p, "1", "4"));
     ASSERT_TRUE(p->WaitCaller("[Y]es"));
     EXPECT_TRUE(p->Caller().Find("FILE16.TXT   P").has_value());
     EXPECT_FALSE(p->Caller().Contains("End of List"));
@@ -304,9 +307,7 @@ TEST(ListingRoad, SixteenLinesFillAPageAndTheNextPageIsTheEnd) {
     p->CallerType("\r");
     ASSERT_TRUE(p->WaitCaller("End of List"));
     // The empty last page: no letter is valid.
-    p->CallerType("T\r");
-    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
-    p->CallerType("A\r");
+    ASSERT_TRUE(pick(*p, 'T', "A"));
     p->Settle();
     EXPECT_FALSE(h.Home.Exists("DOOR/1TAGLIST.DAT"));
     p->CallerType("Y\r");
@@ -316,21 +317,10 @@ TEST(ListingRoad, SixteenLinesFillAPageAndTheNextPageIsTheEnd) {
 TEST(ListingRoad, OuttieCdFindsItsListingsInTheListsDirectory) {
     CdHome h;
     auto p = h.Start();
-    ASSERT_TRUE(p->WaitCaller("OPENING SCREEN"));
-    p->CallerType("\r");
-    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
-    p->CallerType("A\r");
-    ASSERT_TRUE(p->WaitCaller("Sample Text Library"));
-    p->CallerType("2\r");
-    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
-    p->CallerType("C\r");
-    ASSERT_TRUE(p->WaitCaller("Popular science"));
+    ASSERT_TRUE(toDirectories(*p, "2", "Sample Text Library", "Popular science"));
     p->CallerType("2\r");
     ASSERT_TRUE(p->WaitCaller("STARS.TXT    B"));
-    p->CallerType("T\r");
-    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
-    p->CallerType("B\r");
-    ASSERT_TRUE(p->WaitCallerBytes("STARS.TXT is now tagged. (1)"));
+    ASSERT_TRUE(pick(*p, 'T', "B", "STARS.TXT is now tagged. (1)"));
     p->Settle();
     const auto tags = h.Home.ReadFile("DOOR/1TAGLIST.DAT");
     ASSERT_TRUE(tags.has_value());
@@ -341,26 +331,11 @@ TEST(ListingRoad, OuttieCdFindsItsListingsInTheListsDirectory) {
 TEST(ListingRoad, DownloadNowSendsThePickedFileByZmodem) {
     CdHome h;
     auto p = h.Start("", 10);
-    OpenDirectory(*p, "1", "1");
+    ASSERT_TRUE(openDirectory(*p, "1", "1"));
     ASSERT_TRUE(p->WaitCaller("End of List"));
-    p->CallerType("D\r");
-    ASSERT_TRUE(p->WaitCaller("Send which file now?"));
-    p->CallerType("C\r");
-    ASSERT_TRUE(p->WaitCallerBytes("TETRIS.DOC prepared for download."));
-    ASSERT_TRUE(p->WaitCaller("Q Quit :"));
-    p->CallerType("Z\r");
-    const std::string rzdir = h.Home.Root() + "/rz";
-    fs::create_directories(rzdir);
-    const e2e::RzResult rz = e2e::ReceiveWithRz(*p, rzdir);
-    ASSERT_GT(rz.BytesIn, 0u) << rz.Log;
-    // Back on the listing page, drawn again.
-    ASSERT_TRUE(p->WaitCaller("F I L E   L I S T I N G"));
-    auto slurp = [](const std::string& path) {
-        std::ifstream f(path, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    };
-    EXPECT_EQ(slurp(rzdir + "/TETRIS.DOC"), slurp(h.Home.Host("GAMES/TETRIS.DOC", 'E')))
-        << rz.Log;
+    std::string sent;
+    ASSERT_TRUE(sendNow(h, *p, "C", "TETRIS.DOC", sent));   // back on the page, drawn again
+    EXPECT_EQ(sent, e2e::SLURP(h.Home.Host("GAMES/TETRIS.DOC", 'E')));
     const auto log = h.Home.ReadFile("DOOR/DL.LOG");
     ASSERT_TRUE(log.has_value());
     EXPECT_NE(log->find("E:\\GAMES\\TETRIS.DOC Z OK"), std::string::npos) << *log;
@@ -381,7 +356,7 @@ TEST(ListingRoad, FilesWithoutAnExtensionAreEntries) {
                                "AUTHORS          1200 12-31-99\r\n",
                      'E');
     auto p = h.Start("", 10);
-    OpenDirectory(*p, "1", "1");
+    ASSERT_TRUE(openDirectory(*p, "1", "1"));
     ASSERT_TRUE(p->WaitCaller("End of List"));
     ASSERT_TRUE(p->WaitCaller("AUTHORS      E"));
     const auto readme = p->Caller().Find("README       D");
@@ -392,32 +367,15 @@ TEST(ListingRoad, FilesWithoutAnExtensionAreEntries) {
     EXPECT_FALSE(p->Caller().Contains("NOTES")) << p->Caller().Dump();
 
     // A view picks it; its type (the last three characters) is not one the door shows.
-    p->CallerType("V\r");
-    ASSERT_TRUE(p->WaitCaller("View which file?"));
-    p->CallerType("D\r");
-    ASSERT_TRUE(p->WaitCallerBytes("Preparing README for viewing.  Hold on!"));
+    ASSERT_TRUE(pick(*p, 'V', "D", "Preparing README for viewing.  Hold on!"));
     ASSERT_TRUE(p->WaitCallerBytes("Viewing this filetype is not supported."));
     ASSERT_TRUE(p->WaitCaller("[Y]es"));
     // Sent at once.
-    p->CallerType("D\r");
-    ASSERT_TRUE(p->WaitCaller("Send which file now?"));
-    p->CallerType("E\r");
-    ASSERT_TRUE(p->WaitCallerBytes("AUTHORS prepared for download."));
-    ASSERT_TRUE(p->WaitCaller("Q Quit :"));
-    p->CallerType("Z\r");
-    const std::string rzdir = h.Home.Root() + "/rz";
-    fs::create_directories(rzdir);
-    const e2e::RzResult rz = e2e::ReceiveWithRz(*p, rzdir);
-    ASSERT_GT(rz.BytesIn, 0u) << rz.Log;
-    ASSERT_TRUE(p->WaitCaller("F I L E   L I S T I N G"));
-    std::ifstream sent(rzdir + "/AUTHORS", std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(sent)), std::istreambuf_iterator<char>()),
-              std::string(1200, 'a')) << rz.Log;
+    std::string sent;
+    ASSERT_TRUE(sendNow(h, *p, "E", "AUTHORS", sent));
+    EXPECT_EQ(sent, std::string(1200, 'a'));
     ASSERT_TRUE(p->WaitCaller("[Y]es"));
-    p->CallerType("T\r");
-    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
-    p->CallerType("D\r");
-    ASSERT_TRUE(p->WaitCallerBytes("README is now tagged."));
+    ASSERT_TRUE(pick(*p, 'T', "D", "README is now tagged."));
     ASSERT_TRUE(p->WaitCaller("[Y]es"));
     p->CallerType("Y\r");
     ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
@@ -428,10 +386,7 @@ TEST(ListingRoad, FilesWithoutAnExtensionAreEntries) {
     p->CallerType("authors\r");
     ASSERT_TRUE(p->WaitCaller("More? [Y/n/(t)ag/(q)uit]:"));
     EXPECT_TRUE(p->Caller().At(4, 1, "AUTHORS      A   1200 12-31-99")) << p->Caller().Dump();
-    p->CallerType("T\r");
-    ASSERT_TRUE(p->WaitCaller("Tag which file?"));
-    p->CallerType("A\r");
-    ASSERT_TRUE(p->WaitCallerBytes("AUTHORS is now tagged."));
+    ASSERT_TRUE(pick(*p, 'T', "A", "AUTHORS is now tagged."));
     ASSERT_TRUE(p->WaitCaller("More? [Y/n/(t)ag/(q)uit]:"));
     p->CallerType("Q\r");
     ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
@@ -445,7 +400,7 @@ TEST(ListingRoad, EmptyLinesInTheListFileNameNoDirectory) {
     const std::string list = *h.Home.ReadFile("DOOR/SHARE.LST");
     h.Home.WriteFile("DOOR/SHARE.LST", list + "\r\n   \r\n");
     auto p = h.Start();
-    OpenDirectory(*p, "1", "4");
+    ASSERT_TRUE(openDirectory(*p, "1", "4"));
     ASSERT_TRUE(p->WaitCaller("STORY.TXT"));
     EXPECT_TRUE(p->Caller().At(2, 49, "Texts, poems and stories"));
 }
@@ -461,7 +416,7 @@ TEST(ListingRoad, AContinuationLineIsShownWhole) {
                          std::string(31, ' ') + piece + "\r\n",
                      'E');
     auto p = h.Start();
-    OpenDirectory(*p, "1", "4");
+    ASSERT_TRUE(openDirectory(*p, "1", "4"));
     ASSERT_TRUE(p->WaitCaller("End of List"));
     // One blank, then the whole line: the piece runs from column 33 to column 79.
     EXPECT_TRUE(p->Caller().At(5, 33, piece)) << p->Caller().Dump();
@@ -474,15 +429,7 @@ TEST(ListingRoad, ALayoutThatIsNotInIsOuttieForTheMenuAndTheListing) {
     h.Home.WriteFile("DOOR/TEXTLIB.LST", "Sample Text Library:dirx.lst:INX:LISTS\r\n"
                                          "CLASSIC.LST:CLASSICS:Classic literature\r\n");
     auto p = h.Start();
-    ASSERT_TRUE(p->WaitCaller("OPENING SCREEN"));
-    p->CallerType("\r");
-    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
-    p->CallerType("A\r");
-    ASSERT_TRUE(p->WaitCaller("Sample Text Library"));
-    p->CallerType("2\r");
-    ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
-    p->CallerType("C\r");
-    ASSERT_TRUE(p->WaitCaller("Classic literature"));
+    ASSERT_TRUE(toDirectories(*p, "2", "Sample Text Library", "Classic literature"));
     p->CallerType("1\r");
     ASSERT_TRUE(p->WaitCaller("ODYSSEY.TXT  A"));
     EXPECT_FALSE(p->Caller().Contains("not available"));
