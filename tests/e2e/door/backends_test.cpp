@@ -6,32 +6,20 @@
 // (CR NUL) that the text viewer sees.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "tests/e2e/door/doorhome.h"
+#include "tests/e2e/harness/backends.h"
 #include "tests/e2e/harness/files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Backend {
-    const char* Name;
-    const char* Interface;   // session configuration line 5
-    const char* Channel;     // line 8
-    const char* LineVar;
-};
-void PrintTo(const Backend& b, std::ostream* os) { *os << b.Name; }
-
-const Backend Backends[] = {
-    {"Uart", "STANDARD", "0", "PC_COM1"},
-    {"DigiBoard", "DIGIBOARD", "3", "PC_DIGI3"},
-    {"Int14", "INT14/EBIOS", "2", "PC_INT14_2"},
-};
+using e2e::Backend;
 
 // A binary file with every byte value and the ones a transfer must carry through.
 std::string PAYLOAD(size_t n)
@@ -108,14 +96,7 @@ TEST_P(BackendRoad, MenuListingDownloadAndHangUp)
     EXPECT_NE(h.Home.ReadFile("DOOR/DL.LOG").value_or("").find("DATA.BIN Z OK"), std::string::npos);
 
     // The caller hangs up at the menu: the session ends within a second.
-    p->Settle(e2e::Ms(200));
-    auto dropped = std::chrono::steady_clock::now();
-    p->DropLine();
-    ASSERT_TRUE(p->WaitExit());
-    auto took = std::chrono::steady_clock::now() - dropped;
-    EXPECT_EQ(p->ExitCode(), 0) << p->Log();
-    EXPECT_LT(took, std::chrono::milliseconds(1000) * (e2e::DefaultTimeout().count() / 15000.0));
-    EXPECT_TRUE(p->Console().Contains("Lost Carrier!")) << p->Console().Dump();
+    EXPECT_TRUE(e2e::HANGUPENDS(*p));
 }
 
 // Enter from a telnet client is CR NUL: the Ctrl-X typed behind it stops the text viewer
@@ -145,9 +126,6 @@ TEST_P(BackendRoad, StopKeyBehindATelnetEnter)
     EXPECT_EQ(p.ExitCode(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, BackendRoad, ::testing::ValuesIn(Backends),
-                         [](const ::testing::TestParamInfo<Backend>& i) {
-                             return std::string(i.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Each, BackendRoad, ::testing::ValuesIn(e2e::Backends), e2e::BACKENDNAME);
 
 }  // namespace

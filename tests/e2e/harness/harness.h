@@ -420,4 +420,9 @@ RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::stri
 // says so.
 RzResult ZmodemFromMenu(Program& p, const std::string& dir);
 
+// The caller hangs up once the program's output has settled: the program ends within a
+// second (scaled with the default timeout) with exit code 0 and "Lost Carrier!" on the
+// local screen.
+::testing::AssertionResult HANGUPENDS(Program& p);
+
 }  // namespace e2e

@@ -502,4 +502,22 @@ Ran RUNHEADLESS(BbsHome& home, const std::string& prog, std::vector<std::string>
     return r;
 }
 
+::testing::AssertionResult HANGUPENDS(Program& p)
+{
+    p.Settle(Ms(200));
+    const auto dropped = std::chrono::steady_clock::now();
+    p.DropLine();
+    if (auto r = p.WaitExit(); !r) return r;
+    const auto took = std::chrono::steady_clock::now() - dropped;
+    const auto limit = std::chrono::milliseconds(1000) * (DefaultTimeout().count() / 15000.0);
+    if (p.ExitCode() != 0) return ::testing::AssertionFailure() << "exit code " << p.ExitCode() << "\n" << p.Log();
+    if (took >= limit)
+        return ::testing::AssertionFailure()
+               << "ended " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+               << " ms after the hang-up";
+    if (!p.Console().Contains("Lost Carrier!"))
+        return ::testing::AssertionFailure() << "no Lost Carrier! on the local screen\n" << p.Console().Dump();
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace e2e
