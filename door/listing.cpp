@@ -120,13 +120,8 @@ ShownLine SHOWNLINE(std::string_view line, char letter, bool ansi, size_t lastCo
 
 void PAGEHEADERFIELDS() {
     const std::string desc = Visit.Description.substr(0, 29);
-    if (Session.AnsiOn == 1) {
-        LOCATEPRINT(2, 49, "\x1b[0;1;47m" + desc);
-        LOCATEPRINT(4, 1, "\x1b[0;1;31m");
-    } else {
-        LOCATEPRINT(2, 49, desc);
-        LOCATEXY(4, 1);
-    }
+    LOCATEPRINT(2, 49, ANSICOLOUR("[0;1;47m") + desc);
+    LOCATEPRINT(4, 1, ANSICOLOUR("[0;1;31m"));
 }
 
 void REDRAWPAGE() {
@@ -188,9 +183,8 @@ void LISTDIR(std::string_view listingName, std::string_view second, std::string_
             LOCALNOTE(source + " cannot be read: " + ACCESSNOTE(source));
             ERRORLOG(dos::ErrInvalidDrive, dos::DEVICEOF(source));
         }
-        LOCATEPRINT(20, 1, (Session.AnsiOn == 1 ? "\x1b[0;1;31m" : "") +
-                               std::string("  The listing of this directory is not available.") +
-                               (Session.AnsiOn == 1 ? "\x1b[0;1;33m" : ""));
+        LOCATEPRINT(20, 1, ANSICOLOUR("[0;1;31m") + "  The listing of this directory is not available." +
+                               ANSICOLOUR("[0;1;33m"));
         DOORPAUSE(2);
         ENTERHOME();
         Visit.Copy.clear();

@@ -250,13 +250,8 @@ int endPromptOnce() {
         SENDSCREEN("more");
         Visit.MoreShown = 1;
     }
-    if (Session.AnsiOn == 1) {
-        LOCATEPRINT(21, 65, "\x1b[0;1;47mEnd of List");
-        LOCATEPRINT(21, 49, "\x1b[0;37m ");
-    } else {
-        LOCATEPRINT(21, 65, "End of List");
-        LOCATEPRINT(21, 49, " ");
-    }
+    LOCATEPRINT(21, 65, ANSICOLOUR("[0;1;47m") + "End of List");
+    LOCATEPRINT(21, 49, ANSICOLOUR("[0;37m") + " ");
     LOCATEXY(21, 49);
     std::string answer(1, ' ');
     INPUTLINE(answer);

@@ -62,10 +62,6 @@ std::string blanks(int n) { return n > 0 ? std::string(static_cast<size_t>(n), '
 
 std::string rep(int n, char c) { return std::string(static_cast<size_t>(n), c); }
 
-std::string ansi(std::string_view seq) {
-    return Session.AnsiOn == 1 ? "\x1b" + std::string(seq) : std::string();
-}
-
 std::string padName(std::string_view name) {
     return blanks(12 - static_cast<int>(name.size())) + std::string(name);
 }
@@ -153,13 +149,13 @@ void titleRow(const std::string& title) {
 }
 
 void dirCount() {
-    LOCATEPRINT(2, 26, ansi("[0;1;47m") + blanks(8));
-    LOCATEPRINT(2, 26, ansi("[0;1;47m") + "DIR: " + std::to_string(V.DirCount));
+    LOCATEPRINT(2, 26, ANSICOLOUR("[0;1;47m") + blanks(8));
+    LOCATEPRINT(2, 26, ANSICOLOUR("[0;1;47m") + "DIR: " + std::to_string(V.DirCount));
 }
 
 void spinner() {
     static const char marks[4] = {'\\', '-', '/', '|'};
-    LOCATEPRINT(2, 75, ansi("[0;1;33m") + std::string(1, marks[V.Spin]));
+    LOCATEPRINT(2, 75, ANSICOLOUR("[0;1;33m") + std::string(1, marks[V.Spin]));
     V.Spin = (V.Spin + 1) % 4;
 }
 
@@ -200,7 +196,7 @@ void moreBox() {
 // A 1-character field at (row, col), painted first (plainToo: also in the plain form).
 std::string keyField(int row, int col, bool plainToo) {
     if (Session.AnsiOn == 1 || plainToo) {
-        LOCATEPRINT(row, col, ansi("[0;1;40m") + " ");
+        LOCATEPRINT(row, col, ANSICOLOUR("[0;1;40m") + " ");
         LOCATEXY(row, col);
     } else {
         LOCATEXY(row, col);
@@ -211,7 +207,7 @@ std::string keyField(int row, int col, bool plainToo) {
 }
 
 void message21(std::string_view text) {
-    LOCATEPRINT(21, 21, ansi("[0;1;47m") + std::string(text));
+    LOCATEPRINT(21, 21, ANSICOLOUR("[0;1;47m") + std::string(text));
     DOORPAUSE(1);
 }
 
@@ -235,7 +231,7 @@ void tagHit() {
     } else {
         if (Session.AnsiOn == 1)
             LOCATEPRINT(n + 3, 14, "\x1b[0;1;35m" + std::string(1, static_cast<char>(64 + n)));
-        LOCATEPRINT(21, 21, ansi("[0;1;47m") + SEARCHTAGGED(hit.Name));
+        LOCATEPRINT(21, 21, ANSICOLOUR("[0;1;47m") + SEARCHTAGGED(hit.Name));
         ++V.Tags;
         const std::string send = SENDPATHOF(hit.Name);
         const std::string source = SOURCEPATHOF(CHOSENDRIVE(), hit.Dir, hit.Name);
@@ -246,8 +242,8 @@ void tagHit() {
         } else if (NOACCESS(source) == 0) {
             APPENDTAG({hit.Name, send, source});
         } else {
-            LOCATEPRINT(21, 21, ansi("[0;1;47m") + blanks(57));
-            LOCATEPRINT(21, 21, ansi("[0;1;47m") + blanks(27) + padName(hit.Name) +
+            LOCATEPRINT(21, 21, ANSICOLOUR("[0;1;47m") + blanks(57));
+            LOCATEPRINT(21, 21, ANSICOLOUR("[0;1;47m") + blanks(27) + padName(hit.Name) +
                                     " is offline :-(.");
             DOORPAUSE(1);
         }
@@ -269,7 +265,7 @@ bool HITPROMPT() {
             }
             if (answer.empty() || answer == "Y") {
                 if (V.AtEnd) {
-                    LOCATEPRINT(21, 47, ansi("[0;1;47m") + MATCHLISTEND(V.Text));
+                    LOCATEPRINT(21, 47, ANSICOLOUR("[0;1;47m") + MATCHLISTEND(V.Text));
                     DOORPAUSE(2);
                     V.AtEnd = false;
                     return false;

@@ -15,12 +15,10 @@
 
 namespace {
 
-constexpr const char* White = "\x1b[0;1;37m";
-constexpr const char* Red = "\x1b[0;1;31m";
-constexpr const char* Green = "\x1b[0;1;32m";
-constexpr const char* Bar = "\x1b[0;1;47m";
-
-std::string colour(const char* seq) { return Session.AnsiOn == 1 ? std::string(seq) : ""; }
+constexpr const char* White = "[0;1;37m";
+constexpr const char* Red = "[0;1;31m";
+constexpr const char* Green = "[0;1;32m";
+constexpr const char* Bar = "[0;1;47m";
 
 // What one display found.
 struct Shown {
@@ -35,7 +33,7 @@ int64_t kilobytesLeft() {
 void limitMessage(const char* col, std::string_view text) {
     LOCATEXY(23, 1);
     CLEAREOL();
-    LOCATEPRINT(23, 3, colour(col) + std::string(text));
+    LOCATEPRINT(23, 3, ANSICOLOUR(col) + std::string(text));
 }
 
 void clearRows() {
@@ -53,9 +51,9 @@ Shown display() {
     LOCATEXY(1, 1);
     SENDSCREEN("tagedit");
     STATUSBAR(2);
-    LOCATEPRINT(22, 2, colour(Green) + SIGNEDNUM(kilobytesLeft() * 1024) +
+    LOCATEPRINT(22, 2, ANSICOLOUR(Green) + SIGNEDNUM(kilobytesLeft() * 1024) +
                            " bytes remain available to you today.  Adjust as necessary.");
-    LOCATEPRINT(2, 24, colour(Bar) + "Time left:" + SIGNEDNUM(Session.MinutesLeft) + " min.");
+    LOCATEPRINT(2, 24, ANSICOLOUR(Bar) + "Time left:" + SIGNEDNUM(Session.MinutesLeft) + " min.");
 
     Shown s;
     int row = TagEditFirstRow - 1;
@@ -69,7 +67,7 @@ Shown display() {
                 row = TagEditFirstRow;
             }
             ++s.Entries;
-            if (Session.AnsiOn == 1) LOCATEPRINT(1, 1, White);
+            if (Session.AnsiOn == 1) LOCATEPRINT(1, 1, ANSICOLOUR(White));
             LOCATEPRINT(row, 5, TAGENTRYLABEL(s.Entries));
             LOCATEPRINT(row, 10, e.Name);
             // An entry whose name or paths DOS cannot use is never sent (the download skips
@@ -101,7 +99,7 @@ Shown display() {
         }
     }
     if (s.Entries == 0) {
-        LOCATEPRINT(6, 10, colour(Red) + "None Tagged");
+        LOCATEPRINT(6, 10, ANSICOLOUR(Red) + "None Tagged");
         TaglistEmpty = 1;
     }
     return s;

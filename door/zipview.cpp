@@ -69,12 +69,10 @@ void settle(int page) {
 
 After memberPrompt(std::string_view copy, const std::string members[], int count) {
     NEWLINES(1);
-    if (Session.AnsiOn == 1)
-        PRINTLINE("\x1b[0;1;32mExtract textfile? \x1b[0;1;37m[\x1b[0;1;31m#\x1b[0;37m/"
-                  "\x1b[0;1;31mN\x1b[0;1;37m]: ",
-                  1, 0);
-    else
-        PRINTLINE("Extract textfile? [#/N]: ", 1, 0);
+    PRINTLINE(ANSICOLOUR("[0;1;32m") + "Extract textfile? " + ANSICOLOUR("[0;1;37m") + "[" +
+                  ANSICOLOUR("[0;1;31m") + "#" + ANSICOLOUR("[0;37m") + "/" + ANSICOLOUR("[0;1;31m") +
+                  "N" + ANSICOLOUR("[0;1;37m") + "]: ",
+              1, 0);
     std::string answer(3, ' ');
     INPUTLINE(answer);
     const double v = LEADVALUE(answer);
@@ -118,12 +116,10 @@ After memberPrompt(std::string_view copy, const std::string members[], int count
     killIfThere(temp);
 
     LOCATEXY(23, 1);
-    if (Session.AnsiOn == 1)
-        PRINTLINE("\x1b[0;1;32mView another textfile? \x1b[0;1;37m[\x1b[0;1;31my\x1b[0;37m/"
-                  "\x1b[0;1;31mN\x1b[0;1;37m]: ",
-                  1, 0);
-    else
-        PRINTLINE("View another textfile? [y/N]: ", 1, 0);
+    PRINTLINE(ANSICOLOUR("[0;1;32m") + "View another textfile? " + ANSICOLOUR("[0;1;37m") + "[" +
+                  ANSICOLOUR("[0;1;31m") + "y" + ANSICOLOUR("[0;37m") + "/" + ANSICOLOUR("[0;1;31m") +
+                  "N" + ANSICOLOUR("[0;1;37m") + "]: ",
+              1, 0);
     std::string again(1, ' ');
     INPUTLINE(again);
     settle(2);
@@ -165,12 +161,9 @@ After viewOnce(std::string_view source, std::string_view copy) {
             if (marker > 0) {
                 ++count;
                 const std::string digits = (count < 10 ? "0" : "") + std::to_string(count);
-                if (Session.AnsiOn == 1)
-                    PRINTLINE("\x1b[0;1;37m[\x1b[0;1;31m" + digits + "\x1b[0;1;37m]\x1b[0;1;35m" +
-                                  line,
-                              0, 1);
-                else
-                    PRINTLINE("[" + digits + "]" + line, 0, 1);
+                PRINTLINE(ANSICOLOUR("[0;1;37m") + "[" + ANSICOLOUR("[0;1;31m") + digits +
+                              ANSICOLOUR("[0;1;37m") + "]" + ANSICOLOUR("[0;1;35m") + line,
+                          0, 1);
                 members[count] = ZIPMEMBERNAME(line);
             } else if (!hasSlash) {
                 PRINTLINE(std::string(static_cast<size_t>(indent), ' ') + ANSICOLOUR("[0;1;35m") + line,
