@@ -226,7 +226,7 @@ TEST(NewCd, TheGuidesInnieRoadOnACopyBeingMastered)
     const std::vector<std::string> innie = GUIDEBLOCKS("### The innie road");
     ASSERT_EQ(outtie.size(), 3u);
     ASSERT_EQ(innie.size(), 1u);   // the second report and shelfgen
-    // Steps 1-3 are the outtie road's, with IN for OUT.
+    // The report, the draft and the listings are made as on the outtie road, with IN for OUT.
     RUNBLOCK(home, outtie[0]);
     std::string cfg = outtie[1];
     const size_t layout = cfg.find("LAYOUT=OUT");

@@ -404,7 +404,8 @@ TEST_P(ZipWalk, ListsNumbersViewsAndRefuses)
     ASSERT_TRUE(length.has_value());
     EXPECT_EQ(length->Col, 6) << s.Dump();
 
-    // 1: a deflated member, shown whole; then Y lists the archive again.
+    // Members 1 to 3 (deflated, stored, read-me), each shown whole; then Y (either case)
+    // lists the archive again.
     size_t n = 1;
     struct View {
         const char* answer;
