@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-// The command line: three values, each introduced by "-", not trimmed.
+// The command line: three values in this order, each introduced by "-", not trimmed.
 struct ConverterArgs {
-    std::string DorinfoFile;   // 1: the DORINFOx.DEF file to read
-    std::string PortRate;      // 2: the port rate for door.sys line 5, unchanged
-    std::string LineCount;     // 3: how many lines of the DORINFOx.DEF file to read
+    std::string DorinfoFile;   // the DORINFOx.DEF file to read
+    std::string PortRate;      // the port rate for door.sys line 5, unchanged
+    std::string LineCount;     // how many lines of the DORINFOx.DEF file to read
 };
 ConverterArgs CONVERTERARGS(std::string_view tail);
 

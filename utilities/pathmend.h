@@ -8,13 +8,13 @@
 #include <string>
 #include <string_view>
 
-// The command line: five values, each introduced by "-", trimmed of blanks.
+// The command line: five values in this order, each introduced by "-", trimmed of blanks.
 struct MendArgs {
-    std::string UserFile;   // 1: file name of the BBS user file
-    std::string Drive;      // 2: its drive (C:)
-    std::string Dir;        // 3: its directory, no trailing "\"
-    std::string UserName;   // 4: the caller's name
-    std::string Bytes;      // 5: the size in bytes of the file sent
+    std::string UserFile;   // file name of the BBS user file
+    std::string Drive;      // its drive (C:)
+    std::string Dir;        // its directory, no trailing "\"
+    std::string UserName;   // the caller's name
+    std::string Bytes;      // the size in bytes of the file sent
     int32_t KBytes = 0;     // INT(bytes / 1024), held within 32 bits
 };
 MendArgs PARSEMENDARGS(std::string_view tail);
