@@ -139,84 +139,111 @@ void REDRAWPAGE() {
     STATUSBAR(2);
 }
 
+namespace {
+
+// Where one directory's listing lies and what it is called.
+struct ListingPlace {
+    std::string CdDir;     // the directory on the CD, without an innie line's "@listing"
+    std::string Listing;   // the listing's file name
+    std::string Drive;     // the drive it lies on
+    std::string Where;     // its directory there, from the root
+    std::string Source;    // its whole path
+};
+
+// Innie: in the directory itself, under the header's listing name or the one the line names
+// after "@"; outtie: the line's listing, in the outtie directory (on its own drive when the
+// header names one).
+ListingPlace listingPlace(std::string_view listingName, std::string_view dir, std::string_view outtieDir,
+                          std::string_view lineListing) {
+    const bool innie = INNIELAYOUT(CdLayout);
+    ListingPlace place;
+    std::string listing(innie ? listingName : lineListing);
+    place.CdDir = std::string(dir);
+    if (innie) {
+        const size_t at = place.CdDir.find('@');
+        if (at != std::string::npos) {
+            listing = place.CdDir.substr(at + 1);
+            place.CdDir = place.CdDir.substr(0, at);
+        }
+    }
+    place.Listing = TRIMBLANKS(listing);
+    place.Where = innie ? TRIMBLANKS(place.CdDir) : TRIMBLANKS(outtieDir);
+    if (place.Where.empty() || place.Where[0] != '\\') place.Where = "\\" + place.Where;
+    place.Drive = (!innie && !CdOuttieDrive.empty()) ? CdOuttieDrive : CHOSENDRIVE();
+    place.Source = place.Drive + place.Where + (place.Where.back() == '\\' ? "" : "\\") + place.Listing;
+    return place;
+}
+
+// A missing listing ends only this visit, before any node waits on the lock. A CD drive that
+// is not there at all (its host directory missing) is the sysop's to mend: a note (and
+// standard error) and a line in the error log say so.
+void listingMissing(const ListingPlace& place) {
+    const std::string& source = place.Source;
+    if (dos::PLAINNAME(place.Listing) && source.size() > 1 && source[1] == ':' && !dos::DRIVEVALID(source[0])) {
+        LOCALNOTE(source + " cannot be read: " + ACCESSNOTE(source));
+        ERRORLOG(dos::ErrInvalidDrive, dos::DEVICEOF(source));
+    }
+    LOCATEPRINT(20, 1, ANSICOLOUR("[0;1;31m") + "  The listing of this directory is not available." +
+                           ANSICOLOUR("[0;1;33m"));
+    DOORPAUSE(2);
+    ENTERHOME();
+    Visit.Copy.clear();
+}
+
+// The node's copy, page by page: the prompt after every 16 taken lines, the end prompt
+// after the last unless the caller left before.
+void showPages() {
+    std::string line;
+    bool leave = false;
+    while (!leave && dos::LINEINPUT(Visit.CopyFile, line)) {
+        if (LISTINGKIND(line) != ListingLine::Skipped) {
+            ++Visit.PageLineCount;
+            Visit.PageLines[Visit.PageLineCount] = line;
+            showTaken(line);
+        }
+        if (Visit.PageLineCount == PageSize) {
+            Visit.PageLineCount = 0;
+            leave = !PAGEPROMPT();
+            if (!leave) Visit.PageFiles = 0;
+        }
+    }
+    if (leave) return;
+    closeCopy();
+    ENTERHOME();
+    for (int i = Visit.PageLineCount + 1; i <= PageSize; ++i) Visit.PageLines[i].clear();
+    LISTENDPROMPT();
+}
+
+}  // namespace
+
 void LISTDIR(std::string_view listingName, std::string_view second, std::string_view dir,
              std::string_view outtieDir, std::string_view lineListing,
              std::string_view description) {
     (void)second;
     Visit = ListingVisit{};
-    const bool innie = INNIELAYOUT(CdLayout);
-    std::string listing(innie ? listingName : lineListing);
-    std::string cdDir(dir);
-    if (innie) {
-        const size_t at = cdDir.find('@');
-        if (at != std::string::npos) {
-            listing = cdDir.substr(at + 1);
-            cdDir = cdDir.substr(0, at);
-        }
-    }
-    listing = TRIMBLANKS(listing);
-    Visit.Dir = cdDir;
+    const ListingPlace place = listingPlace(listingName, dir, outtieDir, lineListing);
+    Visit.Dir = place.CdDir;
     Visit.Description = std::string(description);
 
     sendHeader();
-
-    // Where the listing lies: innie in the directory itself, outtie in the outtie directory
-    // (on its own drive when the header names one).
-    std::string where = innie ? TRIMBLANKS(cdDir) : TRIMBLANKS(outtieDir);
-    if (where.empty() || where[0] != '\\') where = "\\" + where;
-    const std::string drive = (!innie && !CdOuttieDrive.empty()) ? CdOuttieDrive : CHOSENDRIVE();
-    const std::string source = drive + where + (where.back() == '\\' ? "" : "\\") + listing;
-
     LOCATEXY(4, 1);
     STATUSBAR(2);
 
     std::string copy = NODEDIR();
     if (copy.empty() || copy.back() != '\\') copy += '\\';
-    Visit.Copy = copy + listing;
-
-    // A missing listing ends only this visit, before any node waits on the lock.
-    if (!dos::PLAINNAME(listing) || NOACCESS(source) == 1) {
-        // A CD drive that is not there at all (its host directory missing) is the sysop's to
-        // mend: a note (and standard error) and a line in the error log say so.
-        if (dos::PLAINNAME(listing) && source.size() > 1 && source[1] == ':' &&
-            !dos::DRIVEVALID(source[0])) {
-            LOCALNOTE(source + " cannot be read: " + ACCESSNOTE(source));
-            ERRORLOG(dos::ErrInvalidDrive, dos::DEVICEOF(source));
-        }
-        LOCATEPRINT(20, 1, ANSICOLOUR("[0;1;31m") + "  The listing of this directory is not available." +
-                               ANSICOLOUR("[0;1;33m"));
-        DOORPAUSE(2);
-        ENTERHOME();
-        Visit.Copy.clear();
+    Visit.Copy = copy + place.Listing;
+    if (!dos::PLAINNAME(place.Listing) || NOACCESS(place.Source) == 1) {
+        listingMissing(place);
         return;
     }
-    SETDRIVE(drive);
-    dos::CHDIR(drive + where);
-    LOCKEDCOPY(listing, Visit.Copy);
+    SETDRIVE(place.Drive);
+    dos::CHDIR(place.Drive + place.Where);
+    LOCKEDCOPY(place.Listing, Visit.Copy);
 
     Visit.CopyFile = dos::FREEFILE();
     dos::OPEN(Visit.CopyFile, Visit.Copy, dos::OpenMode::Input);
     try {
-        std::string line;
-        bool leave = false;
-        while (!leave && dos::LINEINPUT(Visit.CopyFile, line)) {
-            if (LISTINGKIND(line) != ListingLine::Skipped) {
-                ++Visit.PageLineCount;
-                Visit.PageLines[Visit.PageLineCount] = line;
-                showTaken(line);
-            }
-            if (Visit.PageLineCount == PageSize) {
-                Visit.PageLineCount = 0;
-                leave = !PAGEPROMPT();
-                if (!leave) Visit.PageFiles = 0;
-            }
-        }
-        if (!leave) {
-            closeCopy();
-            ENTERHOME();
-            for (int i = Visit.PageLineCount + 1; i <= PageSize; ++i) Visit.PageLines[i].clear();
-            LISTENDPROMPT();
-        }
+        showPages();
     } catch (...) {
         deleteCopy();
         throw;
