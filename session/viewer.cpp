@@ -41,6 +41,69 @@ bool stopKeyTaken() {
     return last == 11 || last == 24;
 }
 
+// The file's first piece sets the view's form: "{" first switches MORE prompts off, "@"
+// makes them the no-stop style, anything else the normal one; the marker itself goes out
+// as a NUL. Returns where the piece clears the screen (npos: it does not).
+size_t firstPieceForm(std::string& piece) {
+    const size_t clearAt = piece.find(ClearSeq);
+    if (!piece.empty() && piece[0] == '{') {
+        Session.MoreEnabled = 0;
+        piece[0] = '\0';
+    } else if (!piece.empty() && piece[0] == '@') {
+        MoreStyle = 2;
+        piece[0] = '\0';
+    } else {
+        MoreStyle = 1;
+    }
+    return clearAt;
+}
+
+// One piece to the caller as it stands, then to the local screen alone; a clear-screen
+// sequence of the first piece clears only the window there, not the status bar.
+void sendPiece(std::string& piece, size_t clearAt, int16_t localMode) {
+    if (Session.LocalMode == 0) COMPUTSTR(piece);
+    if (clearAt != std::string::npos) {
+        piece.replace(clearAt, ClearSeq.size(), std::string(ClearSeq.size(), '\0'));
+        CLEARWINDOW();
+    }
+    Session.LocalMode = 1;
+    CONPRINT(piece);
+    Session.LocalMode = localMode;
+}
+
+enum class AfterBlock { Next, Restart };
+
+// One block, piece by piece: a MORE prompt after every line end; the sysop's redisplay
+// starts the file again; a stop key ends the view (StopReq).
+AfterBlock showBlock(const std::string& block, bool& firstPiece, int16_t localMode) {
+    size_t pos = 0;
+    while (pos < block.size() && StopReq == 0) {
+        const size_t lf = block.find('\n', pos);
+        const size_t end = lf == std::string::npos ? block.size() : lf + 1;
+        std::string piece = block.substr(pos, end - pos);
+        pos = end;
+
+        size_t clearAt = std::string::npos;
+        if (firstPiece) {
+            firstPiece = false;
+            clearAt = firstPieceForm(piece);
+        }
+        sendPiece(piece, clearAt, localMode);
+
+        if (!piece.empty() && piece.back() == '\n') MOREPROMPT();
+        if (RedisplayReq == 1) {
+            RedisplayReq = 0;
+            return AfterBlock::Restart;
+        }
+        if (MoreStyle != 2 && stopKeyTaken()) {
+            Session.LineCount = 0;
+            NEWLINES(1);
+            StopReq = 1;
+        }
+    }
+    return AfterBlock::Next;
+}
+
 }  // namespace
 
 void SHOWTEXTFILE(std::string_view name) {
@@ -72,51 +135,8 @@ void SHOWTEXTFILE(std::string_view name) {
         if (StopReq == 1) break;
         const int len = (b == blocks && length % BlockSize != 0) ? lastLen : BlockSize;
         readBlock(f, b, len, block);
-        size_t pos = 0;
-        bool restart = false;
-        while (pos < block.size() && StopReq == 0) {
-            const size_t lf = block.find('\n', pos);
-            const size_t end = lf == std::string::npos ? block.size() : lf + 1;
-            std::string piece = block.substr(pos, end - pos);
-            pos = end;
-
-            size_t clearAt = std::string::npos;
-            if (firstPiece) {
-                firstPiece = false;
-                clearAt = piece.find(ClearSeq);
-                if (!piece.empty() && piece[0] == '{') {
-                    Session.MoreEnabled = 0;
-                    piece[0] = '\0';
-                } else if (!piece.empty() && piece[0] == '@') {
-                    MoreStyle = 2;
-                    piece[0] = '\0';
-                } else {
-                    MoreStyle = 1;
-                }
-            }
-            if (Session.LocalMode == 0) COMPUTSTR(piece);
-            if (clearAt != std::string::npos) {
-                piece.replace(clearAt, ClearSeq.size(), std::string(ClearSeq.size(), '\0'));
-                CLEARWINDOW();
-            }
-            Session.LocalMode = 1;
-            CONPRINT(piece);
-            Session.LocalMode = remembered;
-
-            if (!piece.empty() && piece.back() == '\n') MOREPROMPT();
-            if (RedisplayReq == 1) {
-                RedisplayReq = 0;
-                restart = true;
-                break;
-            }
-            if (MoreStyle != 2 && stopKeyTaken()) {
-                Session.LineCount = 0;
-                NEWLINES(1);
-                StopReq = 1;
-                break;
-            }
-        }
-        if (restart) b = 0;  // the loop's ++b starts again at block 1
+        if (showBlock(block, firstPiece, remembered) == AfterBlock::Restart)
+            b = 0;  // the loop's ++b starts again at block 1
     }
 
     dos::CLOSE(f);
