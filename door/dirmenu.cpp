@@ -169,36 +169,22 @@ void OPENDIR(int n) {
     LISTDIR(a.ListingName, a.Second, a.Dir, a.OuttieDir, a.LineListing, a.Description);
 }
 
-void DIRMENU() {
-    DirTable.clear();
-    CLEARSCREEN();
-    if (NOACCESS(NODECDFILE()) == 1) {
-        CLEARSCREEN();
-        LOCATEPRINT(12, 5, ANSICOLOUR("[0;1;31m") +
-                               "You must select a CD to work with prior to accessing "
-                               "subdirectories.");
-        LOCATEXY(14, 27);
-        ANYKEY();
-        PICKCD();
-        return;
-    }
-    SENDSCREEN("directs");
-    STATUSBAR(2);
+namespace {
 
+// The node CD file into Header, the layout values and DirTable. False, with the file
+// closed, when its header is missing or broken.
+bool readListFile() {
     const int f = dos::FREEFILE();
     dos::OPEN(f, NODECDFILE(), dos::OpenMode::Input);
     std::string line;
     const bool haveHeader = dos::LINEINPUT(f, line);
     if (!haveHeader || !PARSELISTHEADER(line, Header)) {
-        // A list file the sysop has to mend: the caller is told and goes back to the menu.
         dos::CLOSE(f);
-        LISTFILEUNREADABLE();
-        return;
+        return false;
     }
     CdLayout = Header.Layout;
     CdOuttieDir = Header.OuttieDir;
     CdOuttieDrive = Header.OuttieDrive;
-    LOCATEPRINT(2, 26, ANSICOLOUR("[0;1;47m") + Header.Title);
 
     const bool innie = INNIELAYOUT(CdLayout);
     bool overflow = false;
@@ -219,7 +205,12 @@ void DIRMENU() {
     dos::CLOSE(f);
     if (overflow)
         LOCALNOTE("The CD list file has more than 230 directories; only 230 are offered.");
+    return true;
+}
 
+// The menu's pages of 34 until the caller opens a directory or answers Q; any other answer
+// shows the next page (after the last, the first).
+void chooseDirectory() {
     const int count = static_cast<int>(DirTable.size());
     int first = 1;
     while (true) {
@@ -238,4 +229,30 @@ void DIRMENU() {
         CLRMENU();
         first = (first + 34 <= count) ? first + 34 : 1;
     }
+}
+
+}  // namespace
+
+void DIRMENU() {
+    DirTable.clear();
+    CLEARSCREEN();
+    if (NOACCESS(NODECDFILE()) == 1) {
+        CLEARSCREEN();
+        LOCATEPRINT(12, 5, ANSICOLOUR("[0;1;31m") +
+                               "You must select a CD to work with prior to accessing "
+                               "subdirectories.");
+        LOCATEXY(14, 27);
+        ANYKEY();
+        PICKCD();
+        return;
+    }
+    SENDSCREEN("directs");
+    STATUSBAR(2);
+    if (!readListFile()) {
+        // A list file the sysop has to mend: the caller is told and goes back to the menu.
+        LISTFILEUNREADABLE();
+        return;
+    }
+    LOCATEPRINT(2, 26, ANSICOLOUR("[0;1;47m") + Header.Title);
+    chooseDirectory();
 }
