@@ -6,26 +6,27 @@
 #include <string_view>
 #include <vector>
 
-// The door configuration file. Every value is trimmed and upper-cased.
+// The door configuration file, slot n being its n-th line that is not a comment. Every value
+// is trimmed and upper-cased.
 struct DoorConfiguration {
-    std::string HomeDrive;          // 1: drive of the home directory
-    std::string HomeDir;            // 2: home directory, no trailing "\"
-    std::string Unused3;            // 3: read, used by nothing
-    std::string TempDrive;          // 4: drive of the node directories (free-space checks)
-    std::string TempDirSpec;        // 5: node directory pattern; after start-up the
-                                    //    node directory itself
-    std::string ZipCommentFile;     // 6: zip comment file in the home directory
-    double KPerSevenLevels = 0;     // 7: kilobytes a day per 7 security levels
-    std::string MendAfterDownload;  // 8: "YES": credit sent files through PATHMEND
-    std::string UserFileDrive;      // 9
-    std::string UserFileDir;        // 10
-    std::string UserFileName;       // 11
-    std::string Unused12;           // 12
-    std::string Unused13;           // 13
-    std::string DownloadLogPath;    // 14: empty: no download log
-    std::string FailedLogPath;      // 15: empty: no failed-download log
-    std::string ErrorLogPath;       // 16: empty: no error log
-    std::string NodeLockMode;       // 17: "NONE": no node lock
+    std::string HomeDrive;          // slot 1: drive of the home directory
+    std::string HomeDir;            // slot 2: home directory, no trailing "\"
+    std::string Unused3;            // slot 3: read, used by nothing
+    std::string TempDrive;          // slot 4: drive of the node directories (free-space checks)
+    std::string TempDirSpec;        // slot 5: node directory pattern; after start-up the
+                                    //         node directory itself
+    std::string ZipCommentFile;     // slot 6: zip comment file in the home directory
+    double KPerSevenLevels = 0;     // slot 7: kilobytes a day per 7 security levels
+    std::string MendAfterDownload;  // slot 8: "YES": credit sent files through PATHMEND
+    std::string UserFileDrive;      // slot 9: drive of the BBS user file
+    std::string UserFileDir;        // slot 10: its directory
+    std::string UserFileName;       // slot 11: its file name
+    std::string Unused12;           // slot 12
+    std::string Unused13;           // slot 13
+    std::string DownloadLogPath;    // slot 14: empty: no download log
+    std::string FailedLogPath;      // slot 15: empty: no failed-download log
+    std::string ErrorLogPath;       // slot 16: empty: no error log
+    std::string NodeLockMode;       // slot 17: "NONE": no node lock
 };
 
 constexpr int DoorConfigSlots = 17;

@@ -161,7 +161,7 @@ TEST(Pkzip, StampRefusesWhatIsNoArchive) {
 struct ExtractCase {
     const char* Name;
     const char* Member;   // as given on the command line
-    int Code;             // 0: extracted
+    int Code;             // the exit code, 0 when extracted
     const char* File;     // the file then in C:\NODE1 (DOS name)
     std::string Data;
 };
