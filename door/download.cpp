@@ -133,7 +133,8 @@ void OFFLINE(const TaglistEntry& e)
     CLEAREOL();
 }
 
-// Step 9 for one entry.
+// One entry: copied under the node lock, stamped, sent and recorded, with its progress marks
+// beside its name, size and time on the download screen.
 void SENDONE(const DownloadItem& item, const std::string& sizeText, const std::string& timeText)
 {
     const TaglistEntry& e = item.Entry;
@@ -173,6 +174,71 @@ void SENDONE(const DownloadItem& item, const std::string& sizeText, const std::s
     }
 }
 
+struct Totals {
+    int64_t Count = 0, Bytes = 0;
+    double Secs = 0;
+    int Refusal = 0;   // DOWNLOADLIMIT's answer at the first file over a limit, else 0
+};
+
+// The sendable files that are there, counted against the caller's limits.
+Totals countTotals()
+{
+    Totals t;
+    for (const TaglistEntry& e : SENDABLE(false)) {
+        READINGCHECK();
+        const int64_t size = TAGSIZE(e);
+        if (size < 0) continue;  // offline: counts nothing
+        ++t.Count;
+        t.Bytes += size;
+        t.Secs += TRANSFERSECS(size);
+        t.Refusal = DOWNLOADLIMIT(t.Bytes, t.Secs);
+        if (t.Refusal != 0) break;
+    }
+    return t;
+}
+
+// Over the kilobytes (1) or the time (2): the caller is told and sent to the tag list editor.
+void refuse(int refusal)
+{
+    if (refusal == 1)
+        TWOLINES(12, 7, "You are attempting to download more kilobytes than authorized for",
+                 "today.  Please delete some of your files in your taglist.  Thanks.");
+    else
+        TWOLINES(12, 7, "Your download will take more time than you have available for today.",
+                 "Please delete some of your files in your taglist.  Thanks.");
+    LOCATEXY(15, 29);
+    ANYKEY();
+    PendingAction = PendingTagEditor;
+}
+
+void showTotals(char key, const Totals& t)
+{
+    COLORAT(2, 29, Bar, std::string(1, key) + std::string(11, ' '));
+    if (Session.AnsiOn == 1) {
+        LOCATEXY(4, 15);
+        ANSIPRINT(White);
+    }
+    LOCATEPRINT(4, 14, std::to_string(t.Count));
+    LOCATEPRINT(6, 14, std::to_string(t.Bytes));
+    LOCATEPRINT(8, 14, MMSS(t.Secs));
+}
+
+void sendEach(char key)
+{
+    ENTERHOME();
+    for (const TaglistEntry& e : SENDABLE(true)) {
+        DownloadItem item;
+        item.Entry = e;
+        item.ProtocolKey = key;
+        item.Size = TAGSIZE(e);
+        if (item.Size < 0)
+            OFFLINE(e);
+        else
+            SENDONE(item, std::to_string(item.Size), MMSS(TRANSFERSECS(item.Size)));
+        ENTERHOME();
+    }
+}
+
 // The procedure; false after a limit refusal (the list and the flag stay as they are).
 bool RUN()
 {
@@ -194,59 +260,15 @@ bool RUN()
     PRINTLINE(" ", 1, 0);
     COLORAT(2, 29, Bar, std::string(1, key) + "   Hang on!");
 
-    // Totals.
     ENTERHOME();
     CHARSPERSEC();
-    int64_t count = 0, totalBytes = 0;
-    double totalSecs = 0;
-    int refusal = 0;
-    for (const TaglistEntry& e : SENDABLE(false)) {
-        READINGCHECK();
-        const int64_t size = TAGSIZE(e);
-        if (size < 0) continue;  // offline: counts nothing
-        ++count;
-        totalBytes += size;
-        totalSecs += TRANSFERSECS(size);
-        refusal = DOWNLOADLIMIT(totalBytes, totalSecs);
-        if (refusal != 0) break;
-    }
-    if (refusal != 0) {
-        if (refusal == 1)
-            TWOLINES(12, 7, "You are attempting to download more kilobytes than authorized for",
-                     "today.  Please delete some of your files in your taglist.  Thanks.");
-        else
-            TWOLINES(12, 7, "Your download will take more time than you have available for today.",
-                     "Please delete some of your files in your taglist.  Thanks.");
-        LOCATEXY(15, 29);
-        ANYKEY();
-        PendingAction = PendingTagEditor;
+    const Totals totals = countTotals();
+    if (totals.Refusal != 0) {
+        refuse(totals.Refusal);
         return false;
     }
-
-    COLORAT(2, 29, Bar, std::string(1, key) + std::string(11, ' '));
-    if (Session.AnsiOn == 1) {
-        LOCATEXY(4, 15);
-        ANSIPRINT(White);
-    }
-    LOCATEPRINT(4, 14, std::to_string(count));
-    LOCATEPRINT(6, 14, std::to_string(totalBytes));
-    LOCATEPRINT(8, 14, MMSS(totalSecs));
-
-    // Each entry.
-    ENTERHOME();
-    for (const TaglistEntry& e : SENDABLE(true)) {
-        DownloadItem item;
-        item.Entry = e;
-        item.ProtocolKey = key;
-        item.Size = TAGSIZE(e);
-        if (item.Size < 0) {
-            OFFLINE(e);
-            ENTERHOME();
-            continue;
-        }
-        SENDONE(item, std::to_string(item.Size), MMSS(TRANSFERSECS(item.Size)));
-        ENTERHOME();
-    }
+    showTotals(key, totals);
+    sendEach(key);
     return true;
 }
 
