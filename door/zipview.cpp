@@ -67,12 +67,40 @@ void settle(int page) {
     STATUSBAR(page);
 }
 
+// A question with its answers in brackets, first one of them and then N: "Extract
+// textfile? [#/N]: ".
+void askAnswers(std::string_view question, std::string_view first) {
+    PRINTLINE(ANSICOLOUR("[0;1;32m") + std::string(question) + " " + ANSICOLOUR("[0;1;37m") + "[" +
+                  ANSICOLOUR("[0;1;31m") + std::string(first) + ANSICOLOUR("[0;37m") + "/" +
+                  ANSICOLOUR("[0;1;31m") + "N" + ANSICOLOUR("[0;1;37m") + "]: ",
+              1, 0);
+}
+
+// A member that is not shown: the reason, a key, and the archive's listing again.
+After sorry(std::string_view why) {
+    PRINTLINE(ANSICOLOUR("[0;1;31m") + std::string(why), 0, 1);
+    ANYKEY();
+    settle(2);
+    return After::StartOver;
+}
+
+// The member out of the node's copy of the archive, as temp. It is extracted into the
+// node's own working directory, so that a member named like one of the node's files (the
+// zip comment copy, the archive copy) replaces none.
+bool extractMember(std::string_view copy, const std::string& member, const std::string& temp) {
+    killIfThere(temp);  // a leftover of an earlier view
+    const std::string unzip = nodePath(UnzipDirName);
+    if (!dos::ISDIR(unzip)) dos::MKDIR(unzip);
+    dos::SHELL("pkunzip " + std::string(copy) + " -e " + member + " " + unzip);
+    const std::string extracted = unzip + "\\" + member;
+    const bool ok = NOACCESS(extracted) == 0 && dos::RENAME(extracted, temp);
+    REMOVEWORKDIR(unzip);
+    return ok;
+}
+
 After memberPrompt(std::string_view copy, const std::string members[], int count) {
     NEWLINES(1);
-    PRINTLINE(ANSICOLOUR("[0;1;32m") + "Extract textfile? " + ANSICOLOUR("[0;1;37m") + "[" +
-                  ANSICOLOUR("[0;1;31m") + "#" + ANSICOLOUR("[0;37m") + "/" + ANSICOLOUR("[0;1;31m") +
-                  "N" + ANSICOLOUR("[0;1;37m") + "]: ",
-              1, 0);
+    askAnswers("Extract textfile?", "#");
     std::string answer(3, ' ');
     INPUTLINE(answer);
     const double v = LEADVALUE(answer);
@@ -85,29 +113,9 @@ After memberPrompt(std::string_view copy, const std::string members[], int count
     const std::string member = (n == v && n <= count) ? members[n] : std::string();
     PRINTLINE(member, 0, 1);
 
-    if (!ZIPVIEWABLE(member)) {
-        PRINTLINE(ANSICOLOUR("[0;1;31m") + "Sorry, viewing filetype not supported.", 0, 1);
-        ANYKEY();
-        settle(2);
-        return After::StartOver;
-    }
-
+    if (!ZIPVIEWABLE(member)) return sorry("Sorry, viewing filetype not supported.");
     const std::string temp = nodePath("temp.txt");
-    killIfThere(temp);  // a leftover of an earlier view
-    // The member is extracted into the node's own working directory, so that a member named
-    // like one of the node's files (the zip comment copy, the archive copy) replaces none.
-    const std::string unzip = nodePath(UnzipDirName);
-    if (!dos::ISDIR(unzip)) dos::MKDIR(unzip);
-    dos::SHELL("pkunzip " + std::string(copy) + " -e " + member + " " + unzip);
-    const std::string extracted = unzip + "\\" + member;
-    const bool ok = NOACCESS(extracted) == 0 && dos::RENAME(extracted, temp);
-    REMOVEWORKDIR(unzip);
-    if (!ok) {
-        PRINTLINE(ANSICOLOUR("[0;1;31m") + "Sorry, that file could not be extracted.", 0, 1);
-        ANYKEY();
-        settle(2);
-        return After::StartOver;
-    }
+    if (!extractMember(copy, member, temp)) return sorry("Sorry, that file could not be extracted.");
     settle(1);
     SHOWTEXTFILE(temp);
     ANYKEY();
@@ -116,10 +124,7 @@ After memberPrompt(std::string_view copy, const std::string members[], int count
     killIfThere(temp);
 
     LOCATEXY(23, 1);
-    PRINTLINE(ANSICOLOUR("[0;1;32m") + "View another textfile? " + ANSICOLOUR("[0;1;37m") + "[" +
-                  ANSICOLOUR("[0;1;31m") + "y" + ANSICOLOUR("[0;37m") + "/" + ANSICOLOUR("[0;1;31m") +
-                  "N" + ANSICOLOUR("[0;1;37m") + "]: ",
-              1, 0);
+    askAnswers("View another textfile?", "y");
     std::string again(1, ' ');
     INPUTLINE(again);
     settle(2);
