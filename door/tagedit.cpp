@@ -44,6 +44,45 @@ void clearRows() {
         for (const auto& c : cols) LOCATEPRINT(row, c.Col, std::string(c.Width, ' '));
 }
 
+// The running totals of one display.
+struct Running {
+    int64_t Bytes = 0;
+    double Secs = 0;
+    int64_t Overs = 0;   // limit breaks so far
+};
+
+// One entry's row, with the limits message for the totals up to it. An entry whose name
+// or paths DOS cannot use is never sent (the download skips it), so it counts nothing; it
+// is shown so that it can be removed. An entry whose file is not there is shown as offline
+// and counts nothing.
+void showEntry(int row, const TaglistEntry& e, Shown& s, Running& r) {
+    if (Session.AnsiOn == 1) LOCATEPRINT(1, 1, ANSICOLOUR(White));
+    LOCATEPRINT(row, 5, TAGENTRYLABEL(s.Entries));
+    LOCATEPRINT(row, 10, e.Name);
+    int64_t size = TAGSENDABLE(e) ? TAGSIZE(e) : 0;
+    const bool offline = size < 0;
+    if (offline) size = 0;
+    const double secs = TRANSFERSECS(size);
+    r.Bytes += size;
+    r.Secs += secs;
+    const int breaks = TAGEDITBREAKS(r.Bytes, r.Secs);
+    if ((breaks & 1) == 0) limitMessage(White, "Taglist meets time and kilobyte requirements.");
+    if (breaks & 1) {
+        limitMessage(Red, "Taglist exceeds kilobyte allotment.  Adjust taglist.");
+        if (++r.Overs == 1) s.FirstOver = s.Entries;
+    }
+    if (breaks & 2) {
+        limitMessage(Red, "Taglist exceeds time allotment.  Adjust taglist.");
+        if (++r.Overs == 1) s.FirstOver = s.Entries;
+    }
+    LOCATEPRINT(row, 24, offline ? std::string(" Offline") : SIGNEDNUM(size));
+    LOCATEPRINT(row, 36, MMSS(secs));
+    LOCATEPRINT(row, 44, SIGNEDNUM(Session.ConnectBaud));
+    LOCATEPRINT(row, 59, "*");
+    LOCATEPRINT(19, 24, SIGNEDNUM(r.Bytes));
+    LOCATEPRINT(19, 36, MMSS(r.Secs));
+}
+
 Shown display() {
     ENTERHOME();
     CLEARSCREEN();
@@ -56,46 +95,17 @@ Shown display() {
     LOCATEPRINT(2, 24, ANSICOLOUR(Bar) + "Time left:" + SIGNEDNUM(Session.MinutesLeft) + " min.");
 
     Shown s;
+    Running r;
     int row = TagEditFirstRow - 1;
-    int64_t totalBytes = 0;
-    double totalSecs = 0;
-    int64_t overs = 0;
     if (TAGSEXIST()) {
         for (const TaglistEntry& e : READTAGS()) {
+            // The rows fill from the first again once they are full.
             if (++row == TagEditFirstRow + TagEditRows) {
                 clearRows();
                 row = TagEditFirstRow;
             }
             ++s.Entries;
-            if (Session.AnsiOn == 1) LOCATEPRINT(1, 1, ANSICOLOUR(White));
-            LOCATEPRINT(row, 5, TAGENTRYLABEL(s.Entries));
-            LOCATEPRINT(row, 10, e.Name);
-            // An entry whose name or paths DOS cannot use is never sent (the download skips
-            // it), so it counts nothing; it is shown so that it can be removed.
-            // An entry whose file is not there is shown as offline and counts nothing.
-            int64_t size = TAGSENDABLE(e) ? TAGSIZE(e) : 0;
-            const bool offline = size < 0;
-            if (offline) size = 0;
-            const double secs = TRANSFERSECS(size);
-            totalBytes += size;
-            totalSecs += secs;
-            const int breaks = TAGEDITBREAKS(totalBytes, totalSecs);
-            if ((breaks & 1) == 0)
-                limitMessage(White, "Taglist meets time and kilobyte requirements.");
-            if (breaks & 1) {
-                limitMessage(Red, "Taglist exceeds kilobyte allotment.  Adjust taglist.");
-                if (++overs == 1) s.FirstOver = s.Entries;
-            }
-            if (breaks & 2) {
-                limitMessage(Red, "Taglist exceeds time allotment.  Adjust taglist.");
-                if (++overs == 1) s.FirstOver = s.Entries;
-            }
-            LOCATEPRINT(row, 24, offline ? std::string(" Offline") : SIGNEDNUM(size));
-            LOCATEPRINT(row, 36, MMSS(secs));
-            LOCATEPRINT(row, 44, SIGNEDNUM(Session.ConnectBaud));
-            LOCATEPRINT(row, 59, "*");
-            LOCATEPRINT(19, 24, SIGNEDNUM(totalBytes));
-            LOCATEPRINT(19, 36, MMSS(totalSecs));
+            showEntry(row, e, s, r);
         }
     }
     if (s.Entries == 0) {
