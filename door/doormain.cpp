@@ -40,25 +40,21 @@ std::string ONEKEY(int row, int col)
     return answer;
 }
 
-// Start-up steps 5 to 16, under the error exit.
-void STARTUP()
+// The door configuration, the node directory it names, the node claimed for this program
+// and the caller's daily kilobytes. Nothing of the node is touched before it is this
+// program's.
+void readConfiguration()
 {
-    BREAKOFF();
-
     READDOORCONFIG(SessionConfig.DoorConfigPath);
     DoorConfig.TempDirSpec = NODEDIRFOR(DoorConfig.TempDirSpec, Session.NodeNumber);
-    // Nothing of the node is touched before it is this program's.
     NODECLAIM();
-
     Session.KDailyLimit = DAILYLIMIT(Session.SecurityLevel, DoorConfig.KPerSevenLevels);
+}
 
-    // What this node left when it was killed (the archive viewer's copy among it).
-    SETDRIVE(DoorConfig.TempDrive);
-    NODECLEANUP();
-
-    ENTERHOME();
-    RESUMEVISIT();
-
+// The zip comment file, copied into the node directory for the stamps of the sends. Without
+// it the sysop is told and the caller goes back to the BBS.
+void copyZipComment()
+{
     const std::string& note = DoorConfig.ZipCommentFile;
     if (note.empty() || NOACCESS(note) == 1) {
         bios::CONOUT("\x07");
@@ -70,16 +66,14 @@ void STARTUP()
         RETURNTOBBS();
     }
     COPYFILE(JOINDIR(DoorConfig.HomeDir, note), JOINDIR(NODEDIR(), note));
+}
 
-    CLEARSCREEN();
-
-    DAYRECORDSTART();
-
-    ENTERHOME();
-
-    // Tags survive a start only when the request door flagged them, never when the requests
-    // it collected are another visit's (left by one that ended without its end steps). What
-    // it collected goes back to the request queue with a list that is not kept.
+// The node files a start begins without: no CD chosen, and no tags unless the request door
+// flagged them. Tags are not kept either when the requests it collected are another visit's
+// (left by one that ended without its end steps). What it collected goes back to the request
+// queue with a list that is not kept.
+void clearLastVisit()
+{
     const std::string tags = NODETAGLIST();
     const std::string extreq = NODEEXTREQ();
     if (NOACCESS(extreq) == 1 || (!VISITCONTINUED() && COLLECTEDLEFT())) {
@@ -89,11 +83,34 @@ void STARTUP()
     const std::string cdfile = NODECDFILE();
     if (NOACCESS(cdfile) == 0) dos::KILL(cdfile);
     if (NOACCESS(extreq) == 0) dos::KILL(extreq);
+}
 
+// The opening screen and its one key: Q goes back to the BBS, any other opens the menu.
+void openingScreen()
+{
     CLEARSCREEN();
     SENDFILE(HOMEPATH(Session.AnsiOn == 1 ? "opscg" : "opsc"));
     if (ONEKEY(16, 70) == "Q") RETURNTOBBS();
+}
 
+// The door's start once the session is open, under the error exit, and then the menu.
+void STARTUP()
+{
+    BREAKOFF();
+    readConfiguration();
+
+    // What this node left when it was killed (the archive viewer's copy among it).
+    SETDRIVE(DoorConfig.TempDrive);
+    NODECLEANUP();
+
+    ENTERHOME();
+    RESUMEVISIT();
+    copyZipComment();
+    CLEARSCREEN();
+    DAYRECORDSTART();
+    ENTERHOME();
+    clearLastVisit();
+    openingScreen();
     MAINMENU();
 }
 
@@ -170,7 +187,7 @@ void HANDOFF(std::string_view program)
 
 void DOORMAIN()
 {
-    // Steps 1 to 3: the session layer's start, then lines 9-11 of the session configuration.
+    // The session layer's start, then lines 9-11 of the session configuration.
     DoorCommandLine = OPENDOORPROGRAM();
     // From here every error goes to the error exit.
     GUARDED(STARTUP);
