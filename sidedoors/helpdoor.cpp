@@ -48,7 +48,7 @@ void TOPICS()
     }
 }
 
-// Start-up step 3 to Q; every error ends it.
+// The help door once the session is open, until Q; every error ends it.
 void HELP()
 {
     READDOORCONFIG(SessionConfig.DoorConfigPath);

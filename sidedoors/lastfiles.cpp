@@ -8,6 +8,7 @@
 #include "door/config.h"
 #include "door/services.h"
 #include "door/doorutil.h"
+#include "door/screens.h"
 #include "pc/dos/dos.h"
 #include "session/keys.h"
 #include "session/session.h"
@@ -18,16 +19,14 @@ namespace {
 constexpr size_t MaxLogLine = 4096;
 constexpr size_t BackPiece = 8192;
 
-const char* const Yellow = "\x1b[0;1;33m";
-const char* const Blue = "\x1b[0;1;34m";
-const char* const Green = "\x1b[0;1;32m";
-const char* const White = "\x1b[0;1;37m";
-const char* const Magenta = "\x1b[0;1;35m";
-const char* const Cyan = "\x1b[0;1;36m";
-const char* const NormalWhite = "\x1b[0;37m";
-
-bool ANSI() { return Session.AnsiOn == 1; }
-std::string COLOUR(const char* seq) { return ANSI() ? seq : ""; }
+// Colour sequences, without their ESC.
+const char* const Yellow = "[0;1;33m";
+const char* const Blue = "[0;1;34m";
+const char* const Green = "[0;1;32m";
+const char* const White = "[0;1;37m";
+const char* const Magenta = "[0;1;35m";
+const char* const Cyan = "[0;1;36m";
+const char* const NormalWhite = "[0;37m";
 
 // True when text has the shape of pattern, where '9' stands for a digit.
 bool SHAPED(std::string_view text, std::string_view pattern)
@@ -63,18 +62,19 @@ void HEADER()
 {
     const std::string rule(76, '\xCD');
     CLEARSCREEN();
-    PRINT(COLOUR(Yellow) + std::string(33, ' ') + "LAST 16 FILES");
-    PRINT(COLOUR(Blue) + " \xC9" + rule + "\xBB");
-    PRINT(COLOUR(Blue) + " \xBA " + COLOUR(Green) + "FILENAME" + std::string(20, ' ') +
+    PRINT(ANSICOLOUR(Yellow) + std::string(33, ' ') + "LAST 16 FILES");
+    PRINT(ANSICOLOUR(Blue) + " \xC9" + rule + "\xBB");
+    PRINT(ANSICOLOUR(Blue) + " \xBA " + ANSICOLOUR(Green) + "FILENAME" + std::string(20, ' ') +
           "LAST DOWNLOADER" + std::string(9, ' ') + "LAST TIME" + std::string(3, ' ') +
-          "LAST DATE" + std::string(2, ' ') + COLOUR(Blue) + "\xBA");
-    PRINT(COLOUR(Blue) + " \xC8" + rule + "\xBC");
-    PRINT(COLOUR(White) + "   Please wait while I get your list...");
+          "LAST DATE" + std::string(2, ' ') + ANSICOLOUR(Blue) + "\xBA");
+    PRINT(ANSICOLOUR(Blue) + " \xC8" + rule + "\xBC");
+    PRINT(ANSICOLOUR(White) + "   Please wait while I get your list...");
 }
 
 [[noreturn]] void BACKTODOOR() { HANDOVER("tarn2dor"); }
 
-// Start-up step 3 to the end of the table; every error goes to LISTFAIL.
+// The recent-downloads door once the session is open, to the end of its table; every error
+// goes to LISTFAIL.
 void LIST()
 {
     READDOORCONFIG(SessionConfig.DoorConfigPath);
@@ -125,7 +125,7 @@ bool LOGFIELDS(std::string_view line, DownloadLogFields& fields)
 
 std::string TABLEROW(const DownloadLogFields& fields, bool ansi)
 {
-    auto colour = [ansi](const char* seq) { return ansi ? std::string(seq) : std::string(); };
+    auto colour = [ansi](const char* seq) { return ansi ? "\x1b" + std::string(seq) : std::string(); };
     return "   " + colour(Magenta) + COLUMN(fields.File, 28) + colour(Yellow) +
            COLUMN(fields.Downloader, 24) + colour(Green) + COLUMN(fields.Time, 12) +
            colour(Cyan) + fields.Date;
@@ -173,7 +173,7 @@ std::vector<std::string> LASTLINES(int n, size_t want)
 void SHOWLINE(std::string_view line)
 {
     DownloadLogFields fields;
-    if (LOGFIELDS(line, fields)) PRINT(TABLEROW(fields, ANSI()));
+    if (LOGFIELDS(line, fields)) PRINT(TABLEROW(fields, Session.AnsiOn == 1));
 }
 
 void LISTDONE()
@@ -185,7 +185,7 @@ void LISTDONE()
 
 void LISTFAIL()
 {
-    PRINT(COLOUR(NormalWhite) +
+    PRINT(ANSICOLOUR(NormalWhite) +
           "  Ooops....  either an error or less than 16 files dl'ed so far!  Bye!");
     DOORPAUSE(1);
     BACKTODOOR();
