@@ -65,25 +65,16 @@ void DRAWSCREEN(const char* screen)
 std::vector<std::string> CATALOGUETITLES()
 {
     std::vector<std::string> titles;
-    int f = FREECHAN();
-    dos::OPEN(f, "cdsonlin.lst", dos::OpenMode::Input);
-    std::string line;
-    int lineNo = 0;
-    while (dos::LINEINPUT(f, line)) {
-        ++lineNo;
-        const std::vector<std::string> fields = CATALOGFIELDS(line);
-        if (fields.size() != 6) continue;  // no CD (an empty line, or a broken one)
-        const std::string title = line.substr(0, line.find(','));
-        CdCatalogEntry e{title, fields[1], fields[2], fields[3], fields[4], fields[5]};
-        if (!CDOPENTOCALLER(e)) continue;
+    for (const CatalogueLine& cd : READCATALOGUE(false)) {
+        const std::string title = cd.Text.substr(0, cd.Text.find(','));
+        if (!CDOPENTOCALLER(cd.Entry)) continue;
         if (!REQUESTFIELDOK(title)) {
-            LOCALNOTE("cdsonlin.lst line " + std::to_string(lineNo) +
+            LOCALNOTE("cdsonlin.lst line " + std::to_string(cd.LineNo) +
                       ": a title holding \"|\" cannot be requested; skipped.");
             continue;
         }
         titles.push_back(title);
     }
-    dos::CLOSE(f);
     return titles;
 }
 
@@ -163,11 +154,8 @@ void NEWREQ()
     std::string chosen;
     for (const std::string& title : CATALOGUETITLES()) {
         LOCATEPRINT(7, 27, std::string(45, ' '));
-        if (Session.AnsiOn == 1)
-            LOCATEPRINT(7, 27, C(White) + "Is it " + C(Green) + title + C(White) + "? [" + C(Red) +
-                                   "y/N" + C(White) + "]: ");
-        else
-            LOCATEPRINT(7, 27, "Is it " + title + "? [y/N]: ");
+        LOCATEPRINT(7, 27, C(White) + "Is it " + C(Green) + title + C(White) + "? [" + C(Red) + "y/N" +
+                               C(White) + "]: ");
         std::string a(1, ' ');
         INPUTLINE(a);
         if (a == "Y") {
@@ -177,17 +165,9 @@ void NEWREQ()
     }
     if (chosen.empty()) return;
 
-    if (Session.AnsiOn == 1)
-        LOCATEPRINT(12, 2, C(Green) + "You have selected " + C(White) + "[" + C(Red) + file +
-                               C(White) + "]" + C(Green) + " on CDRom: " + C(White) + "[" +
-                               C(Red) + chosen + C(White) + "].");
-    else
-        LOCATEPRINT(12, 2, "You have selected [" + file + "] on CDRom: [" + chosen + "].");
-    if (Session.AnsiOn == 1)
-        LOCATEPRINT(14, 2, C(Green) + "Is this correct? " + C(White) + "[" + C(Red) + "Y/n" +
-                               C(White) + "]: ");
-    else
-        LOCATEPRINT(14, 2, "Is this correct? [Y/n]: ");
+    LOCATEPRINT(12, 2, C(Green) + "You have selected " + C(White) + "[" + C(Red) + file + C(White) + "]" +
+                           C(Green) + " on CDRom: " + C(White) + "[" + C(Red) + chosen + C(White) + "].");
+    LOCATEPRINT(14, 2, C(Green) + "Is this correct? " + C(White) + "[" + C(Red) + "Y/n" + C(White) + "]: ");
     std::string a(1, ' ');
     INPUTLINE(a);
     if (a == "Y" || a.empty()) ADDREQUEST(Session.UserName, chosen, file);
