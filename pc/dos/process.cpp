@@ -247,6 +247,122 @@ pid_t SPAWNCHILD(const char* path, char* const argv[], char* const envp[], int o
     return pid;
 }
 
+// The environment of a command line's programs: ours, but without a console of their own
+// (their output comes through the relay into our screen, never onto the terminal itself),
+// and with PC_LOG naming the descriptor that carries their records to where ours go (so
+// that a node's log holds them and the screen does not), or saying there is none.
+std::vector<std::string> childEnvironment(int handed) {
+    const std::string logVar = std::string(LogVar) + "=";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view v(*e);
+        if (v.substr(0, 11) != "PC_CONSOLE=" && v.substr(0, logVar.size()) != logVar) env.emplace_back(*e);
+    }
+    env.emplace_back("PC_CONSOLE=none");
+    env.emplace_back(logVar + (handed >= 0 ? "fd:" + std::to_string(handed) : "none"));
+    return env;
+}
+
+// A piece of the child's output onto the screen. The child's lines end in a bare LF as
+// Linux text does (a headless tool of ours among them); on the DOS screen a line starts at
+// its first column again. lastByte carries the last byte from one piece to the next.
+void showChildOutput(const char* data, size_t n, char& lastByte) {
+    static std::string text;
+    text.clear();
+    for (size_t i = 0; i < n; ++i) {
+        if (data[i] == '\n' && lastByte != '\r') text += '\r';
+        text += data[i];
+        lastByte = data[i];
+    }
+    bios::CONOUT(text);
+    bios::REFRESH();
+}
+
+using Clock = std::chrono::steady_clock;
+constexpr auto ReadEvery = std::chrono::milliseconds(50);
+
+// The pace's pause before the next read, `wait` long. It ends early when the child ends
+// (its pidfd becomes readable): true then.
+bool pacePause(int pidfd, Clock::duration wait) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait);
+    if (pidfd >= 0) {
+        pollfd child{pidfd, POLLIN, 0};
+        const int ms = static_cast<int>(ns.count() / 1000000) + 1;
+        return ::poll(&child, 1, ms) > 0;
+    }
+    timespec ts{0, static_cast<long>(ns.count())};
+    ::nanosleep(&ts, nullptr);
+    return false;
+}
+
+// How the relay of a child's output ended.
+struct RelayEnd {
+    int Status = 0;       // waitpid's status, when Ended
+    bool Ended = false;   // the child was reaped
+    bool Cut = false;     // the caller went (or the program was told to end): the child killed
+};
+
+// Copies the child's output from out to the screen until it ends; a grandchild left holding
+// the pipe does not keep the parent waiting once the child itself has ended. A transfer
+// program's progress text comes in many small writes: the pipe is made large and read at
+// most every 50 ms, in pieces as large as it holds, so the relay never holds the child up
+// and costs the parent a few wakes a second; the sysop still sees the text. Once the child
+// has ended, or every writer has closed the pipe, what is left is read at once: a short
+// command's end never waits out the pace.
+RelayEnd relayOutput(pid_t pid, int out, bool endWithCaller) {
+    (void)::fcntl(out, F_SETPIPE_SZ, 1 << 20);
+    static char buf[1 << 16];
+    RelayEnd end;
+    auto lastRead = Clock::now() - ReadEvery;
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    bool childGone = false;
+    char lastByte = 0;
+    for (;;) {
+        SAFE();
+        if (endWithCaller && !end.Ended && (host::TERMINATED() || host::LINEGONE())) {
+            // The child goes now, and what it started goes with it (each is killed when its
+            // parent dies).
+            ::kill(pid, SIGKILL);
+            end.Cut = true;
+            break;
+        }
+        pollfd pfd{out, POLLIN, 0};
+        int r = ::poll(&pfd, 1, end.Ended ? 0 : 100);
+        if (r < 0 && errno == EINTR) continue;
+        if (r > 0) {
+            const auto since = Clock::now() - lastRead;
+            if (!end.Ended && !childGone && since < ReadEvery && !(pfd.revents & POLLHUP))
+                childGone = pacePause(pidfd, ReadEvery - since);
+            ssize_t n = ::read(out, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            lastRead = Clock::now();
+            showChildOutput(buf, static_cast<size_t>(n), lastByte);
+            continue;
+        }
+        if (end.Ended) break;
+        pid_t w = ::waitpid(pid, &end.Status, WNOHANG);
+        if (w == pid) end.Ended = true;
+        else if (w < 0 && errno != EINTR) break;
+    }
+    if (pidfd >= 0) ::close(pidfd);
+    return end;
+}
+
+// The child reaped, if the relay has not, and what SHELL answers for it: its exit code, 128
+// + the signal that ended it, ShellCut when it was cut off, -1 when it cannot be known.
+int reapChild(pid_t pid, RelayEnd end) {
+    if (!end.Ended) {
+        while (::waitpid(pid, &end.Status, 0) < 0) {
+            if (errno != EINTR) return end.Cut ? ShellCut : -1;
+        }
+    }
+    if (end.Cut) return ShellCut;
+    if (WIFEXITED(end.Status)) return WEXITSTATUS(end.Status);
+    if (WIFSIGNALED(end.Status)) return 128 + WTERMSIG(end.Status);
+    return -1;
+}
+
 }  // namespace
 
 int SHELL(std::string_view line, ShellEnd end) {
@@ -267,19 +383,9 @@ int SHELL(std::string_view line, ShellEnd end) {
     }
     std::string cs = comspec, flag = "/C", cmd(line);
     char* argv[] = {cs.data(), flag.data(), cmd.data(), nullptr};
-    // The child's output comes through the pipe into our screen: it never takes the
-    // terminal itself. Its records (TRACE) go where ours go, on a descriptor it inherits, so
-    // that a node's log holds them and the screen does not.
     const int records = RECORDFD();
     const int handed = records >= 0 ? ::fcntl(records, F_DUPFD, 10) : -1;
-    const std::string logVar = std::string(LogVar) + "=";
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        const std::string_view v(*e);
-        if (v.substr(0, 11) != "PC_CONSOLE=" && v.substr(0, logVar.size()) != logVar) env.emplace_back(*e);
-    }
-    env.emplace_back("PC_CONSOLE=none");
-    env.emplace_back(logVar + (handed >= 0 ? "fd:" + std::to_string(handed) : "none"));
+    std::vector<std::string> env = childEnvironment(handed);
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -292,82 +398,9 @@ int SHELL(std::string_view line, ShellEnd end) {
         SETERROR(ERRNOCODE(spawnErr), "");
         return -1;
     }
-    // Copy the child's output until it ends; a grandchild left holding the pipe does not
-    // keep the parent waiting once the child itself has ended. A transfer program's progress
-    // text comes in many small writes: the pipe is made large and read at most every 50 ms,
-    // in pieces as large as it holds, so the relay never holds the child up and costs the
-    // parent a few wakes a second; the sysop still sees the text.
-    (void)::fcntl(p[0], F_SETPIPE_SZ, 1 << 20);
-    static char buf[1 << 16];
-    int status = 0;
-    bool ended = false, cut = false;
-    using Clock = std::chrono::steady_clock;
-    constexpr auto ReadEvery = std::chrono::milliseconds(50);
-    auto lastRead = Clock::now() - ReadEvery;
-    // The pace's pause also ends when the child does (its pidfd becomes readable), and once
-    // the child has ended, or every writer has closed the pipe, what is left is read at once:
-    // a short command's end never waits out the pace.
-    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
-    bool childGone = false;
-    std::string text;
-    char lastByte = 0;
-    for (;;) {
-        SAFE();
-        if (endWithCaller && !ended && (host::TERMINATED() || host::LINEGONE())) {
-            // The caller is gone, or the program is told to end: the child goes now, and
-            // what it started goes with it (each is killed when its parent dies).
-            ::kill(pid, SIGKILL);
-            cut = true;
-            break;
-        }
-        pollfd pfd{p[0], POLLIN, 0};
-        int r = ::poll(&pfd, 1, ended ? 0 : 100);
-        if (r < 0 && errno == EINTR) continue;
-        if (r > 0) {
-            auto since = Clock::now() - lastRead;
-            if (!ended && !childGone && since < ReadEvery && !(pfd.revents & POLLHUP)) {
-                auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(ReadEvery - since);
-                if (pidfd >= 0) {
-                    pollfd child{pidfd, POLLIN, 0};
-                    const int ms = static_cast<int>(wait.count() / 1000000) + 1;
-                    if (::poll(&child, 1, ms) > 0) childGone = true;
-                } else {
-                    timespec ts{0, static_cast<long>(wait.count())};
-                    ::nanosleep(&ts, nullptr);
-                }
-            }
-            ssize_t n = ::read(p[0], buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            lastRead = Clock::now();
-            // The child's lines end in a bare LF as Linux text does (a headless tool of ours
-            // among them); on the DOS screen a line starts at its first column again.
-            text.clear();
-            for (ssize_t i = 0; i < n; ++i) {
-                if (buf[i] == '\n' && lastByte != '\r') text += '\r';
-                text += buf[i];
-                lastByte = buf[i];
-            }
-            bios::CONOUT(text);
-            bios::REFRESH();
-            continue;
-        }
-        if (ended) break;
-        pid_t w = ::waitpid(pid, &status, WNOHANG);
-        if (w == pid) ended = true;
-        else if (w < 0 && errno != EINTR) break;
-    }
+    const RelayEnd relayed = relayOutput(pid, p[0], endWithCaller);
     ::close(p[0]);
-    if (pidfd >= 0) ::close(pidfd);
-    if (!ended) {
-        while (::waitpid(pid, &status, 0) < 0) {
-            if (errno != EINTR) return cut ? ShellCut : -1;
-        }
-    }
-    if (cut) return ShellCut;
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    return reapChild(pid, relayed);
 }
 
 // The sysop's shell on the console's terminal, run as DOS runs an interactive command
