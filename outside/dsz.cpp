@@ -163,6 +163,90 @@ struct SenderWatch {
 // blocks' lines.
 constexpr const char* ProgressPiece = "-e512";
 
+// In the forked child: the line as standard input and output, the progress pipe (when
+// watched) as standard error, and the sender run in its place.
+[[noreturn]] void execSender(std::vector<char*>& argv, const LineFds& fds, int progress, pid_t parent) {
+    DIEWITHPARENT(parent);
+    int r = ::fcntl(fds.Read, F_DUPFD, 10), w = ::fcntl(fds.Write, F_DUPFD, 10);
+    if (r < 0 || w < 0) ::_exit(127);
+    ::dup2(r, 0);
+    ::dup2(w, 1);
+    ::close(r);
+    ::close(w);
+    if (progress >= 0) ::dup2(progress, 2);
+    // The sender waits for its bytes: a line handed over non-blocking is made blocking.
+    for (int fd : {0, 1}) {
+        int fl = ::fcntl(fd, F_GETFL);
+        if (fl >= 0 && (fl & O_NONBLOCK)) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    }
+    ::signal(SIGPIPE, SIG_DFL);
+    if (std::string_view(argv[0]) == "sz") {
+        // sz writes its progress line for every block, unbuffered: two writes a kilobyte,
+        // which on the door's output pipe cost the sender a tenth of its time. Through
+        // stdbuf its standard error is buffered in ProgressPiece bytes: the same text in
+        // a few hundred writes a 16 MB send, still showing progress every few kilobytes.
+        std::vector<char*> buffered{const_cast<char*>("stdbuf"), const_cast<char*>(ProgressPiece)};
+        buffered.insert(buffered.end(), argv.begin(), argv.end());
+        ::execvp(buffered[0], buffered.data());
+    }
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+}
+
+// The sender's exit code as dsz reports it: its own, or 128 + the signal that ended it.
+int senderCode(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// An X/YMODEM sender watched through its progress text (passed on to dsz's standard error)
+// until it ends: DoneGrace after its last file was acknowledged it is ended with success;
+// StallSeconds without progress it is told to give up (then killed) and the send fails. -1
+// when it cannot be waited for.
+int watchSender(pid_t pid, int progress, const std::vector<std::string>& args) {
+    SenderWatch watch;
+    watch.Files = args.size() - 1;
+    for (const std::string& a : args)
+        if (!a.empty() && a[0] == '-') --watch.Files;
+    std::optional<std::chrono::steady_clock::time_point> doneAt;
+    bool stalled = false, ended = false;
+    int status = 0;
+    for (;;) {
+        pid_t got = ::waitpid(pid, &status, WNOHANG);
+        if (got == pid) break;
+        if (got < 0 && errno != EINTR) return -1;
+        pollfd pfd{progress, POLLIN, 0};
+        if (!ended && ::poll(&pfd, 1, 100) > 0) {
+            char buf[4096];
+            ssize_t n = ::read(progress, buf, sizeof buf);
+            if (n > 0) {
+                if (::write(2, buf, static_cast<size_t>(n)) < 0) {}
+                watch.Feed(std::string_view(buf, static_cast<size_t>(n)), dos::MONOSECONDS());
+            } else if (n == 0) {
+                ended = true;
+            }
+        } else if (ended) {
+            dos::SLEEPMS(50);
+        }
+        const double now = dos::MONOSECONDS();
+        const auto real = std::chrono::steady_clock::now();
+        if (watch.Done >= watch.Files && watch.Files > 0 && !doneAt) doneAt = real;
+        if (doneAt && real - *doneAt >= DoneGrace) {
+            // Every file was acknowledged: only the batch's closing exchange is left.
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return 0;
+        }
+        if (!doneAt && watch.Started && now - watch.LastProgress >= StallSeconds) {
+            // The receiver stopped answering: the sender gives up (and says so on the line).
+            ::kill(pid, stalled ? SIGKILL : SIGTERM);
+            watch.LastProgress = now - StallSeconds + 1;
+            stalled = true;
+        }
+    }
+    return stalled ? 1 : senderCode(status);
+}
+
 int RUNSENDER(const std::vector<std::string>& args, const LineFds& fds) {
     std::vector<char*> argv;
     std::vector<std::string> copy = args;
@@ -175,88 +259,18 @@ int RUNSENDER(const std::vector<std::string>& args, const LineFds& fds) {
     const pid_t parent = ::getpid();
     pid_t pid = ::fork();
     if (pid < 0) return -1;
-    if (pid == 0) {
-        DIEWITHPARENT(parent);
-        int r = ::fcntl(fds.Read, F_DUPFD, 10), w = ::fcntl(fds.Write, F_DUPFD, 10);
-        if (r < 0 || w < 0) ::_exit(127);
-        ::dup2(r, 0);
-        ::dup2(w, 1);
-        ::close(r);
-        ::close(w);
-        if (watched) ::dup2(err[1], 2);
-        // The sender waits for its bytes: a line handed over non-blocking is made blocking.
-        for (int fd : {0, 1}) {
-            int fl = ::fcntl(fd, F_GETFL);
-            if (fl >= 0 && (fl & O_NONBLOCK)) ::fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
-        }
-        ::signal(SIGPIPE, SIG_DFL);
-        if (args[0] == "sz") {
-            // sz writes its progress line for every block, unbuffered: two writes a kilobyte,
-            // which on the door's output pipe cost the sender a tenth of its time. Through
-            // stdbuf its standard error is buffered in ProgressPiece bytes: the same text in
-            // a few hundred writes a 16 MB send, still showing progress every few kilobytes.
-            std::vector<char*> buffered{const_cast<char*>("stdbuf"), const_cast<char*>(ProgressPiece)};
-            buffered.insert(buffered.end(), argv.begin(), argv.end());
-            ::execvp(buffered[0], buffered.data());
-        }
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
+    if (pid == 0) execSender(argv, fds, err[1], parent);
+    if (watched) {
+        ::close(err[1]);
+        const int code = watchSender(pid, err[0], args);
+        ::close(err[0]);
+        return code;
     }
     int status = 0;
-    if (!watched) {
-        while (::waitpid(pid, &status, 0) < 0) {
-            if (errno != EINTR) return -1;
-        }
-    } else {
-        ::close(err[1]);
-        SenderWatch watch;
-        watch.Files = args.size() - 1;
-        for (const std::string& a : args)
-            if (!a.empty() && a[0] == '-') --watch.Files;
-        std::optional<std::chrono::steady_clock::time_point> doneAt;
-        bool stalled = false, ended = false;
-        for (;;) {
-            pid_t got = ::waitpid(pid, &status, WNOHANG);
-            if (got == pid) break;
-            if (got < 0 && errno != EINTR) {
-                ::close(err[0]);
-                return -1;
-            }
-            pollfd pfd{err[0], POLLIN, 0};
-            if (!ended && ::poll(&pfd, 1, 100) > 0) {
-                char buf[4096];
-                ssize_t n = ::read(err[0], buf, sizeof buf);
-                if (n > 0) {
-                    if (::write(2, buf, static_cast<size_t>(n)) < 0) {}
-                    watch.Feed(std::string_view(buf, static_cast<size_t>(n)), dos::MONOSECONDS());
-                } else if (n == 0) {
-                    ended = true;
-                }
-            } else if (ended) {
-                dos::SLEEPMS(50);
-            }
-            const double now = dos::MONOSECONDS();
-            const auto real = std::chrono::steady_clock::now();
-            if (watch.Done >= watch.Files && watch.Files > 0 && !doneAt) doneAt = real;
-            if (doneAt && real - *doneAt >= DoneGrace) {
-                // Every file was acknowledged: only the batch's closing exchange is left.
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                ::close(err[0]);
-                return 0;
-            }
-            if (!doneAt && watch.Started && now - watch.LastProgress >= StallSeconds) {
-                // The receiver stopped answering: the sender gives up (and says so on the line).
-                ::kill(pid, stalled ? SIGKILL : SIGTERM);
-                watch.LastProgress = now - StallSeconds + 1;
-                stalled = true;
-            }
-        }
-        ::close(err[0]);
-        if (stalled) return 1;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    return senderCode(status);
 }
 
 }  // namespace
