@@ -28,6 +28,70 @@ std::vector<FlushHook> Hooks;
 std::vector<int> Hung;
 
 bool HUNG(int fd) { return std::find(Hung.begin(), Hung.end(), fd) != Hung.end(); }
+
+// The descriptors of one sleep, in three runs: the console (when keys wake the wait), the
+// line endpoints' input (when the line does; a hung one left out), and the output that
+// waits for room.
+struct PollSet {
+    std::vector<pollfd> Fds;
+    int Console = -1;
+    size_t FirstIn = 0, FirstOut = 0;
+};
+
+void fillPollSet(PollSet& ps, const WaitSet& ws, bool onKeys, bool onLine) {
+    ps.Fds.clear();
+    ps.Console = onKeys ? CONSOLEPOLLFD() : -1;
+    if (ps.Console >= 0) ps.Fds.push_back({ps.Console, POLLIN, 0});
+    ps.FirstIn = ps.Fds.size();
+    if (onLine)
+        for (int fd : ws.In)
+            if (!HUNG(fd)) ps.Fds.push_back({fd, POLLIN, 0});
+    ps.FirstOut = ps.Fds.size();
+    for (int fd : ws.Out) ps.Fds.push_back({fd, POLLOUT, 0});
+}
+
+// One sleep of at most timeout ms (-1: no end) in ppoll; its answer, 0 when an end was asked
+// already. The request to end must not come between the look and the sleep: it is blocked
+// for the look and let in only inside the sleep, which it then ends.
+int sleepInPoll(std::vector<pollfd>& fds, int timeout) {
+    sigset_t term, before;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_BLOCK, &term, &before);
+    int n = 0;
+    if (!TERMINATENEWS()) {
+        timespec ts{timeout / 1000, (timeout % 1000) * 1000000L};
+        n = ppoll(fds.data(), fds.size(), timeout < 0 ? nullptr : &ts, &before);
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return n;
+}
+
+// What one sleep's events say.
+struct Woken {
+    bool Keys = false;       // the console has a key, or its hang-up for the pump to notice
+    bool Done = false;       // the wait ends: the console or a line endpoint answered
+    bool Writable = false;   // queued output has room
+};
+
+// Reads the events of a sleep; a line endpoint that answered without input has hung up.
+Woken readEvents(const PollSet& ps) {
+    Woken w;
+    for (size_t i = 0; i < ps.Fds.size(); ++i) {
+        const pollfd& p = ps.Fds[i];
+        if (!p.revents) continue;
+        if (i < ps.FirstIn) {
+            w.Keys = true;
+            w.Done = true;
+        } else if (i < ps.FirstOut) {
+            if (!(p.revents & POLLIN)) Hung.push_back(p.fd);
+            w.Done = true;
+        } else {
+            w.Writable = true;
+        }
+    }
+    return w;
+}
 }  // namespace
 
 void ONWAIT(WaitHook fill, FlushHook write) {
@@ -53,7 +117,7 @@ void IDLE(int max_ms, unsigned wake) {
     const bool forever = max_ms < 0;
     const auto deadline = Clock::now() + std::chrono::milliseconds(forever ? 0 : max_ms);
     bool keys = false;
-    std::vector<pollfd> fds;
+    PollSet ps;
     for (;;) {
         WaitSet ws;
         for (const Waiter& w : Waiters)
@@ -62,15 +126,7 @@ void IDLE(int max_ms, unsigned wake) {
         Hung.erase(std::remove_if(Hung.begin(), Hung.end(), [&](int fd) {
                        return std::find(ws.In.begin(), ws.In.end(), fd) == ws.In.end();
                    }), Hung.end());
-        fds.clear();
-        const int con = onKeys ? CONSOLEPOLLFD() : -1;
-        if (con >= 0) fds.push_back({con, POLLIN, 0});
-        const size_t firstIn = fds.size();
-        if (onLine)
-            for (int fd : ws.In)
-                if (!HUNG(fd)) fds.push_back({fd, POLLIN, 0});
-        const size_t firstOut = fds.size();
-        for (int fd : ws.Out) fds.push_back({fd, POLLOUT, 0});
+        fillPollSet(ps, ws, onKeys, onLine);
 
         int timeout = -1;
         if (!forever) {
@@ -81,43 +137,19 @@ void IDLE(int max_ms, unsigned wake) {
             if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
         };
         shorten(ws.MaxMs);
-        if (con >= 0) shorten(CONSOLEKEYWAIT());
+        if (ps.Console >= 0) shorten(CONSOLEKEYWAIT());
 
-        // The request to end must not come between the look and the sleep: it is blocked
-        // for the look and let in only inside the sleep (ppoll), which it then ends.
-        sigset_t term, before;
-        sigemptyset(&term);
-        sigaddset(&term, SIGTERM);
-        sigprocmask(SIG_BLOCK, &term, &before);
-        int n = 0;
-        if (!TERMINATENEWS()) {
-            timespec ts{timeout / 1000, (timeout % 1000) * 1000000L};
-            n = ppoll(fds.data(), fds.size(), timeout < 0 ? nullptr : &ts, &before);
-        }
-        sigprocmask(SIG_SETMASK, &before, nullptr);
-        if (n <= 0) {
+        if (sleepInPoll(ps.Fds, timeout) <= 0) {
             // The time-out, or a signal: the program looks at what it means.
-            if (con >= 0 && CONSOLEKEYWAIT() >= 0) keys = true;  // an unfinished key is due
+            if (ps.Console >= 0 && CONSOLEKEYWAIT() >= 0) keys = true;  // an unfinished key is due
             break;
         }
-        bool done = false, writable = false;
-        for (size_t i = 0; i < fds.size(); ++i) {
-            const pollfd& p = fds[i];
-            if (!p.revents) continue;
-            if (i < firstIn) {  // the console: a key, or its hang-up for the pump to notice
-                keys = true;
-                done = true;
-            } else if (i < firstOut) {
-                if (!(p.revents & POLLIN)) Hung.push_back(p.fd);
-                done = true;
-            } else {
-                writable = true;
-            }
-        }
-        if (writable)
-            for (const Waiter& w : Waiters)
-                if (w.Write) w.Write();
-        if (done) break;
+        const Woken w = readEvents(ps);
+        keys = keys || w.Keys;
+        if (w.Writable)
+            for (const Waiter& waiter : Waiters)
+                if (waiter.Write) waiter.Write();
+        if (w.Done) break;
         if (!forever && Clock::now() >= deadline) break;
     }
     if (keys) CONSOLEPUMP();
