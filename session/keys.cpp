@@ -322,43 +322,34 @@ int KEYWAIT()
         if (int k = GETKEY(); k != 0) return k;
 }
 
-void MOREPROMPT()
-{
-    Session.LineCount = static_cast<int16_t>(std::min(Session.LineCount + 1, 32767));
-    // The prompt's own line end after N, or output while the session ends: count only. So
-    // are a chat's line ends: what either side types next belongs to the chat.
-    if (InMoreLineEnd || Leaving || ChatActive == 1) return;
+namespace {
 
-    // Sysop keys while output runs.
+// The sysop's keys while output runs (Home, End, PgDn, PgUp and F1-F10): served at once.
+void serveSysopKeys()
+{
     int waiting = KEYPRESSED();
     if (waiting != 0) {
         int scan = waiting >> 8;
         if (scan == 71 || scan == 79 || scan == 81 || scan == 73 || (scan >= 59 && scan <= 68))
             (void)GETKEY();
     }
+}
 
-    if (Session.PageLength > Session.LineCount) return;
-    Session.LineCount = 0;
-    if (Session.PageLength == 0) NonStop = 1;
+// In non-stop output, Ctrl-K or Ctrl-X from either end makes the next page ask again.
+void stopKeysEndNonStop()
+{
+    if (NonStop != 1 || INPUTPENDING() == 0) return;
+    int last = -1;
+    if (KEYPRESSED() != 0) last = READKEY();
+    if (REMOTE() && COMINEMPTY() == 0) last = COMGETCHAR();
+    if (last == 11 || last == 24) NonStop = 0;
+}
 
-    if (NonStop == 1 && INPUTPENDING() != 0) {
-        int last = -1;
-        if (KEYPRESSED() != 0) last = READKEY();
-        if (REMOTE() && COMINEMPTY() == 0) last = COMGETCHAR();
-        if (last == 11 || last == 24) NonStop = 0;
-    }
-    if (NonStop == 1) return;
-
-    LastKeyTime = LIMITSECONDS();
-    if (Session.MoreEnabled == 0) return;
-    CURSORSHAPE(1);
-    if (MoreStyle != 0 && MoreStyle != 1) {
-        ANYKEY();
-        CURSORSHAPE(0);
-        return;
-    }
-
-    bool ansi = Session.AnsiOn == 1;
+// The MORE prompt of MoreStyle 0 or 1 (1 adds Redisplay) and its answer; the prompt is
+// taken off the line again.
+int askMore()
+{
+    const bool ansi = Session.AnsiOn == 1;
     if (MoreStyle == 0) {
         PRINTLINE(ansi ? "\x1b[1;31;40mMORE - \x1b[33m[\x1b[31mY\x1b[33m]es, [\x1b[31mN\x1b[33m]o, "
                          "[\x1b[31mC\x1b[33m]ontinous\x1b[0m "
@@ -381,7 +372,13 @@ void MOREPROMPT()
     if (ansi) ANSIPRINT("\x1b[" + std::to_string(len) + "D\x1b[K");
     else BACKSPACES(len);
     ANSIPRINT("\x1b[0;1;33m");
+    return k;
+}
 
+// N stops the output (after the prompt's own line end), C runs on without prompts, R asks
+// for the text again; any other answer shows the next page.
+void applyMoreAnswer(int k)
+{
     if (k == 'N') {
         InMoreLineEnd = true;
         NEWLINES(1);
@@ -392,6 +389,32 @@ void MOREPROMPT()
         NonStop = 1;
     } else if (k == 'R') {
         RedisplayReq = 1;
+    }
+}
+
+}  // namespace
+
+void MOREPROMPT()
+{
+    Session.LineCount = static_cast<int16_t>(std::min(Session.LineCount + 1, 32767));
+    // The prompt's own line end after N, or output while the session ends: count only. So
+    // are a chat's line ends: what either side types next belongs to the chat.
+    if (InMoreLineEnd || Leaving || ChatActive == 1) return;
+    serveSysopKeys();
+
+    if (Session.PageLength > Session.LineCount) return;
+    Session.LineCount = 0;
+    if (Session.PageLength == 0) NonStop = 1;
+    stopKeysEndNonStop();
+    if (NonStop == 1) return;
+
+    LastKeyTime = LIMITSECONDS();
+    if (Session.MoreEnabled == 0) return;
+    CURSORSHAPE(1);
+    if (MoreStyle != 0 && MoreStyle != 1) {
+        ANYKEY();
+    } else {
+        applyMoreAnswer(askMore());
     }
     CURSORSHAPE(0);
 }
