@@ -175,6 +175,32 @@ int STAMP(std::string_view archive) {
     return 0;
 }
 
+// The open member's bytes into fd; false with why when the member is damaged or the
+// file cannot take them.
+bool copyMember(zip_file_t* zf, int fd, std::string& why) {
+    char buf[65536];
+    for (;;) {
+        zip_int64_t n = zip_fread(zf, buf, sizeof buf);
+        if (n < 0) {
+            why = "is damaged";
+            return false;
+        }
+        if (n == 0) return true;
+        const char* p = buf;
+        size_t left = static_cast<size_t>(n);
+        while (left > 0) {
+            ssize_t w = ::write(fd, p, left);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                why = "cannot be written (disk full?)";
+                return false;
+            }
+            p += w;
+            left -= static_cast<size_t>(w);
+        }
+    }
+}
+
 // Copies member index of za into a new file beside target, then puts it in target's place.
 bool EXTRACT(zip_t* za, zip_uint64_t index, const std::string& target, std::string& why) {
     zip_stat_t st;
@@ -204,31 +230,7 @@ bool EXTRACT(zip_t* za, zip_uint64_t index, const std::string& target, std::stri
         why = "cannot be written";
         return false;
     }
-    bool ok = true;
-    char buf[65536];
-    for (;;) {
-        zip_int64_t n = zip_fread(zf, buf, sizeof buf);
-        if (n < 0) {
-            ok = false;
-            why = "is damaged";
-            break;
-        }
-        if (n == 0) break;
-        const char* p = buf;
-        size_t left = static_cast<size_t>(n);
-        while (left > 0) {
-            ssize_t w = ::write(fd, p, left);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                ok = false;
-                why = "cannot be written (disk full?)";
-                break;
-            }
-            p += w;
-            left -= static_cast<size_t>(w);
-        }
-        if (!ok) break;
-    }
+    bool ok = copyMember(zf, fd, why);
     if (zip_fclose(zf) != 0 && ok) {
         ok = false;
         why = "is damaged";
@@ -250,6 +252,23 @@ bool EXTRACT(zip_t* za, zip_uint64_t index, const std::string& target, std::stri
     }
     if (!ok) ::unlink(tmp.c_str());
     return ok;
+}
+
+// The index of the member stored under exactly that name, or without regard to case when
+// none is (stored: its name in the archive's spelling); -1 when there is none.
+zip_int64_t findMember(zip_t* za, const std::string& member, std::string& stored) {
+    const zip_int64_t n = zip_get_num_entries(za, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (zip_int64_t i = 0; i < n; ++i) {
+            const char* nm = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+            if (!nm) continue;
+            if (pass == 0 ? member == nm : SAMETEXT(member, nm)) {
+                stored = nm;
+                return i;
+            }
+        }
+    }
+    return -1;
 }
 
 }  // namespace
@@ -314,20 +333,8 @@ int PKUNZIPMAIN(int argc, char** argv) {
         OUTLINE("pkunzip: " + archive + " " + why + ".");
         return 2;
     }
-    // The member stored under exactly that name; without regard to case when none is.
-    zip_int64_t n = zip_get_num_entries(za, 0), found = -1;
     std::string stored;
-    for (int pass = 0; pass < 2 && found < 0; ++pass) {
-        for (zip_int64_t i = 0; i < n; ++i) {
-            const char* nm = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-            if (!nm) continue;
-            if (pass == 0 ? member == nm : SAMETEXT(member, nm)) {
-                found = i;
-                stored = nm;   // the same plain name, in the archive's spelling
-                break;
-            }
-        }
-    }
+    const zip_int64_t found = findMember(za, member, stored);
     if (found < 0) {
         zip_discard(za);
         OUTLINE("pkunzip: " + member + " is not in " + archive + ".");
