@@ -158,6 +158,7 @@ TEST_P(OnEachBackend, CarrierTestsOnlyWhereItSendsOrTakes)
     EXPECT_EQ(COMINEMPTY(), 0);
 }
 
+// Every way the carrier test ends the session: the program ends with exit code 0.
 TEST_P(OnEachBackend, LostCarrierEndsTheProgram)
 {
     struct Row {
@@ -173,7 +174,8 @@ TEST_P(OnEachBackend, LostCarrierEndsTheProgram)
         auto run = [&] {
             auto line = Open();
             line->Carrier = false;
-            hw::test::SETTLE();
+            // No poll of the models between the drop and the test: the back end reads the
+            // carrier as it stands when it tests it.
             r.act();
             std::exit(3);  // not reached: the session ends first
         };

@@ -348,29 +348,6 @@ TEST_F(Serial, ReceivedNulTakenAsByteZero)
     EXPECT_EQ(COMGETCHAR(), 255);
 }
 
-// Every way the carrier test ends the session: the program ends with exit code 0.
-TEST_F(Serial, LostCarrierEndsTheProgram)
-{
-    struct Row {
-        const char* what;
-        void (*act)();
-    } rows[] = {
-        {"take from an empty ring", [] { COMGETCHAR(); }},
-        {"send an empty string", [] { COMPUTSTR(""); }},
-        {"send a string", [] { COMPUTSTR("abc"); }},
-        {"send a byte", [] { COMPUTCHAR('a'); }},
-    };
-    for (const Row& r : rows) {
-        auto run = [&] {
-            auto line = OpenCom1();
-            line->Carrier = false;
-            r.act();
-            std::exit(3);  // not reached: the session ends first
-        };
-        EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "") << r.what;
-    }
-}
-
 TEST_F(Serial, CarrierTestsOnlyWhereTheySendOrTake)
 {
     auto line = OpenCom1();
