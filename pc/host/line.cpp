@@ -445,6 +445,113 @@ bool PARSELINESPEC(std::string_view spec, LineSpec& out)
     return true;
 }
 
+namespace {
+
+// Once a program: a vanished peer is a lost carrier, seen as EPIPE (a handler rather than
+// SIG_IGN, so that children start with the default; one the program set already stays);
+// the layer's flush, wait and exit hooks.
+void installLineHooks()
+{
+    static bool once = false;
+    if (once) return;
+    once = true;
+    struct sigaction old;
+    if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
+        struct sigaction sa = {};
+        sa.sa_handler = NOSIGNAL;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGPIPE, &sa, nullptr);
+    }
+    ONFLUSH(FLUSHHOOK);
+    ONWAIT(WAITFILL, LINEFLUSH);
+    std::atexit(EXITDRAIN);
+}
+
+// The descriptors the line is handed on: children and a later open take it from them.
+struct HandedLine {
+    int R = -1, W = -1;
+    bool Own = false;   // the line's own copies, to be closed with it
+};
+
+// The endpoint a chained program's predecessor left open for this name (owner), when it is
+// still a line the program was handed.
+bool fromPredecessor(const std::string& owner, HandedLine& h)
+{
+    const char* forVar = std::getenv("PC_LINE_FOR");
+    const char* fdVar = std::getenv("PC_LINE_FD");
+    LineSpec inherited;
+    if (!forVar || !fdVar || owner != forVar || !PARSELINESPEC(std::string("fd:") + fdVar, inherited) ||
+        !NOTALINE(inherited.ReadFd).empty() || !NOTALINE(inherited.WriteFd).empty())
+        return false;
+    h = {inherited.ReadFd, inherited.WriteFd, true};
+    return true;
+}
+
+// The descriptors an fd: spec names, moved above the standard ones; "" or why not.
+std::string fromDescriptors(const LineSpec& ls, HandedLine& h)
+{
+    std::string why = NOTALINE(ls.ReadFd);
+    if (why.empty()) why = NOTALINE(ls.WriteFd);
+    if (!why.empty()) return why;
+    const bool same = ls.ReadFd == ls.WriteFd;
+    h.R = MOVEUP(ls.ReadFd);
+    h.W = same ? h.R : MOVEUP(ls.WriteFd);
+    h.Own = h.R != ls.ReadFd || h.W != ls.WriteFd;
+    return "";
+}
+
+// The tty, pty or other file a path names, made raw when it is a terminal; the handed
+// descriptor is a blocking one of its own. "" or why not.
+std::string fromPath(const LineSpec& ls, HandedLine& h)
+{
+    int fd = open(ls.Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return ls.Path + ": " + std::strerror(errno);
+    if (isatty(fd)) MAKERAW(fd);
+    int blocking = open(ls.Path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    close(fd);
+    if (blocking < 0) return ls.Path + ": " + std::strerror(errno);
+    h.R = h.W = MOVEUP(blocking);
+    h.Own = true;
+    return "";
+}
+
+// The program's own descriptors on the handed ones: a socket is duplicated (its sends and
+// receives are non-blocking per call), anything else opened again with flags of its own.
+// "" or why not.
+std::string ownDescriptors(const HandedLine& h, int& r, int& w)
+{
+    auto own = [](int fd, int accmode) {
+        return ISSOCKET(fd) ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : REOPEN(fd, accmode);
+    };
+    if (h.R == h.W) {
+        r = w = own(h.R, O_RDWR);
+    } else {
+        r = own(h.R, O_RDONLY);
+        w = own(h.W, O_WRONLY);
+    }
+    if (r >= 0 && w >= 0) return "";
+    // A pipe whose reader is gone cannot be opened for writing: the peer left already.
+    std::string why = std::string("cannot open the line: ") + std::strerror(errno);
+    if (r >= 0) close(r);
+    if (w >= 0 && w != r) close(w);
+    return why;
+}
+
+// The handed descriptors go on to children and to a later open under this name: they stay
+// open across exec, count as handed, and the environment names them.
+void handOn(const HandedLine& h, const std::string& owner)
+{
+    INHERIT(h.R);
+    if (h.W != h.R) INHERIT(h.W);
+    NOTEHANDED(h.R);
+    NOTEHANDED(h.W);
+    std::string fds = std::to_string(h.R) + "," + std::to_string(h.W);
+    setenv("PC_LINE_FD", fds.c_str(), 1);
+    setenv("PC_LINE_FOR", owner.c_str(), 1);
+}
+
+}  // namespace
+
 std::unique_ptr<Line> OPENLINE(std::string_view name, std::string_view spec, std::string* error)
 {
     auto fail = [&](std::string why) -> std::unique_ptr<Line> {
@@ -453,86 +560,19 @@ std::unique_ptr<Line> OPENLINE(std::string_view name, std::string_view spec, std
     };
     LineSpec ls;
     if (!PARSELINESPEC(spec, ls)) return fail("endpoint wants fd:N, fd:R,W or a path");
+    installLineHooks();
 
-    static bool once = false;
-    if (!once) {
-        once = true;
-        // A vanished peer is a lost carrier, seen as EPIPE. A handler rather than SIG_IGN, so
-        // that children start with the default; one the program set already stays.
-        struct sigaction old;
-        if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
-            struct sigaction sa = {};
-            sa.sa_handler = NOSIGNAL;
-            sigemptyset(&sa.sa_mask);
-            sigaction(SIGPIPE, &sa, nullptr);
-        }
-        ONFLUSH(FLUSHHOOK);
-        ONWAIT(WAITFILL, LINEFLUSH);
-        std::atexit(EXITDRAIN);
-    }
-
-    // A chained program takes over the endpoint its predecessor left open for this name.
-    std::string owner = std::string(name) + "=" + std::string(spec);
-    const char* forVar = std::getenv("PC_LINE_FOR");
-    const char* fdVar = std::getenv("PC_LINE_FD");
-    bool ownInherit = false;
-    int inR = -1, inW = -1;
-    LineSpec inherited;
-    if (forVar && fdVar && owner == forVar &&
-        PARSELINESPEC(std::string("fd:") + fdVar, inherited) &&
-        NOTALINE(inherited.ReadFd).empty() && NOTALINE(inherited.WriteFd).empty()) {
-        inR = inherited.ReadFd;
-        inW = inherited.WriteFd;
-        ownInherit = true;
-    } else if (ls.IsFd) {
-        std::string why = NOTALINE(ls.ReadFd);
-        if (why.empty()) why = NOTALINE(ls.WriteFd);
+    const std::string owner = std::string(name) + "=" + std::string(spec);
+    HandedLine h;
+    if (!fromPredecessor(owner, h)) {
+        const std::string why = ls.IsFd ? fromDescriptors(ls, h) : fromPath(ls, h);
         if (!why.empty()) return fail(why);
-        bool same = ls.ReadFd == ls.WriteFd;
-        inR = MOVEUP(ls.ReadFd);
-        inW = same ? inR : MOVEUP(ls.WriteFd);
-        ownInherit = inR != ls.ReadFd || inW != ls.WriteFd;
-    } else {
-        int fd = open(ls.Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) return fail(ls.Path + ": " + std::strerror(errno));
-        if (isatty(fd)) MAKERAW(fd);
-        // The inherited descriptor is a blocking one of its own.
-        int blocking = open(ls.Path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        close(fd);
-        if (blocking < 0) return fail(ls.Path + ": " + std::strerror(errno));
-        inR = inW = MOVEUP(blocking);
-        ownInherit = true;
     }
-
-    if (isatty(inR)) MAKERAW(inR);
-    // Our own descriptors: a socket is duplicated (its sends and receives are non-blocking
-    // per call), anything else opened again with flags of its own.
-    auto own = [](int fd, int accmode) {
-        return ISSOCKET(fd) ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : REOPEN(fd, accmode);
-    };
-    int r, w;
-    if (inR == inW) {
-        r = w = own(inR, O_RDWR);
-    } else {
-        r = own(inR, O_RDONLY);
-        w = own(inW, O_WRONLY);
-    }
-    if (r < 0 || w < 0) {
-        // A pipe whose reader is gone cannot be opened for writing: the peer left already.
-        std::string why = std::string("cannot open the line: ") + std::strerror(errno);
-        if (r >= 0) close(r);
-        if (w >= 0 && w != r) close(w);
-        return fail(why);
-    }
-    INHERIT(inR);
-    if (inW != inR) INHERIT(inW);
-    // The descriptors children and a later open take the line from are the line's own now.
-    NOTEHANDED(inR);
-    NOTEHANDED(inW);
-    std::string fds = std::to_string(inR) + "," + std::to_string(inW);
-    setenv("PC_LINE_FD", fds.c_str(), 1);
-    setenv("PC_LINE_FOR", owner.c_str(), 1);
-    return std::make_unique<FdLine>(r, w, inR, inW, ownInherit);
+    if (isatty(h.R)) MAKERAW(h.R);
+    int r = -1, w = -1;
+    if (std::string why = ownDescriptors(h, r, w); !why.empty()) return fail(why);
+    handOn(h, owner);
+    return std::make_unique<FdLine>(r, w, h.R, h.W, h.Own);
 }
 
 void NOTEHANDEDFDS()
