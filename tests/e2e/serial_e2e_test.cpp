@@ -2,10 +2,10 @@
 // with the caller on a pty, a socket or a pipe pair.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
+#include "tests/e2e/harness/backends.h"
 #include "tests/e2e/harness/harness.h"
 
 namespace {
@@ -52,14 +52,7 @@ TEST_P(CallerLine, TextKeysAndHangUp)
     ASSERT_TRUE(p.WaitCaller("Key 27"));
     EXPECT_TRUE(p.Caller().Contains("Key 65"));  // letters come upper-cased
     EXPECT_TRUE(p.Caller().Contains("Key 55"));
-    p.Settle(e2e::Ms(200));
-    auto dropped = std::chrono::steady_clock::now();
-    p.DropLine();
-    ASSERT_TRUE(p.WaitExit());
-    auto took = std::chrono::steady_clock::now() - dropped;
-    EXPECT_EQ(p.ExitCode(), 0) << p.Log();
-    EXPECT_LT(took, std::chrono::milliseconds(1000) * (e2e::DefaultTimeout().count() / 15000.0));
-    EXPECT_TRUE(p.Console().Contains("Lost Carrier!")) << p.Console().Dump();
+    EXPECT_TRUE(e2e::HANGUPENDS(p));
 }
 
 // 3000 bytes sent while the program takes none: the ring keeps the first 2399 in order,
@@ -147,19 +140,11 @@ TEST(CallerLineE2E, NoUartAtTheBase)
 // are full the program's send waits, and after 60 seconds of session time the session ends
 // as a lost carrier with a line on standard error, on the DigiBoard and INT 14h as on the
 // UART. The clock runs 60 times faster: the minute is a second.
-struct Backend {
-    const char* Name;
-    const char* Interface;  // session configuration line 5
-    const char* Channel;    // line 8
-    const char* LineVar;
-};
-void PrintTo(const Backend& b, std::ostream* os) { *os << b.Name; }
-
-class StalledCaller : public ::testing::TestWithParam<Backend> {};
+class StalledCaller : public ::testing::TestWithParam<e2e::Backend> {};
 
 TEST_P(StalledCaller, EndsAsALostCarrierAfterAMinute)
 {
-    const Backend& b = GetParam();
+    const e2e::Backend& b = GetParam();
     BbsHome home;
     home.WriteDoorSys(DoorSys());
     Options o;
@@ -188,10 +173,6 @@ TEST_P(StalledCaller, EndsAsALostCarrierAfterAMinute)
         << p.Log();
 }
 
-INSTANTIATE_TEST_SUITE_P(All, StalledCaller,
-                         ::testing::Values(Backend{"Uart", "STANDARD", "0", "PC_COM1"},
-                                           Backend{"DigiBoard", "DIGIBOARD", "3", "PC_DIGI3"},
-                                           Backend{"Int14", "INT14/EBIOS", "2", "PC_INT14_2"}),
-                         [](const ::testing::TestParamInfo<Backend>& i) { return i.param.Name; });
+INSTANTIATE_TEST_SUITE_P(All, StalledCaller, ::testing::ValuesIn(e2e::Backends), e2e::BACKENDNAME);
 
 }  // namespace
