@@ -492,19 +492,16 @@ std::string REALPATH(const char* p) {
     std::free(r);
     return s;
 }
-}  // namespace
-
-void INITPATHS() {
-    State& st = S();
-    st.Drives = {};
+// The drives PC_DRIVE_A to PC_DRIVE_Z mount. A mount given counts even when its directory
+// is missing: that drive is then not there, and C: never stands in for it at the program's
+// own directory. With no mounts given, drive C is the host directory the program was
+// started in (cwd).
+void mountDrives(State& st, const std::string& cwd) {
     bool any = false;
-    std::string cwd = REALPATH(".");
     for (int d = 0; d < 26; ++d) {
         std::string var = std::string("PC_DRIVE_") + static_cast<char>('A' + d);
         const char* v = std::getenv(var.c_str());
         if (!v || !*v) continue;
-        // A mount given counts even when its directory is missing: that drive is then not
-        // there, and C: never stands in for it at the program's own directory.
         any = true;
         std::string root = REALPATH(v);
         if (root.empty() || !ISDIRPATH(root)) continue;
@@ -512,10 +509,64 @@ void INITPATHS() {
         st.Drives[d].Root = root;
     }
     if (!any && !cwd.empty()) {
-        // No mounts given: drive C is the host directory the program was started in.
         st.Drives[2].Mounted = true;
         st.Drives[2].Root = cwd;
     }
+}
+
+// A drive's current directory as a parent left it in PC_CWD_<letter> ("D:\GAMES\ARCADE",
+// either slash, "." and ".." followed), when every part is a DOS name and the directory is
+// there; nullopt otherwise.
+std::optional<std::vector<std::string>> inheritedCwd(State& st, int d, std::string_view t) {
+    if (t.size() >= 2 && t[1] == ':') t.remove_prefix(2);
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= t.size()) {
+        size_t j = t.find_first_of("\\/", i);
+        if (j == std::string_view::npos) j = t.size();
+        std::string_view c = RTRIM(t.substr(i, j - i));
+        i = j + 1;
+        if (c.empty() || c == ".") continue;
+        if (c == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        auto cut = CUT83(c);
+        if (!cut) return std::nullopt;
+        parts.push_back(UPPER(*cut));
+    }
+    const int saved = st.Current;
+    st.Current = d;
+    const bool there = WALKDIRS(d, parts, parts.size()).has_value();
+    st.Current = saved;
+    if (!there) return std::nullopt;
+    return parts;
+}
+
+// The drive the program starts on: the one PC_CURDRIVE names, else the deepest mount that
+// holds the host directory it was started in (cwdDrive), else C:, else the first mounted.
+int startDrive(const State& st, int cwdDrive) {
+    if (const char* v = std::getenv("PC_CURDRIVE"); v && *v) {
+        char l = v[0];
+        if (l >= 'a' && l <= 'z') l = static_cast<char>(l - 'a' + 'A');
+        if (l >= 'A' && l <= 'Z' && st.Drives[l - 'A'].Mounted) return l - 'A';
+    }
+    if (cwdDrive >= 0) return cwdDrive;
+    if (st.Drives[2].Mounted) return 2;
+    for (int d = 0; d < 26; ++d)
+        if (st.Drives[d].Mounted) return d;
+    return 2;
+}
+
+}  // namespace
+
+void INITPATHS() {
+    State& st = S();
+    st.Drives = {};
+    const std::string cwd = REALPATH(".");
+    mountDrives(st, cwd);
+    // Each drive's current directory: the one a parent left, else where the host directory
+    // the program was started in lies on it.
     int cwdDrive = -1;
     size_t cwdDepth = 0;
     for (int d = 0; d < 26; ++d) {
@@ -525,58 +576,21 @@ void INITPATHS() {
         const char* v = std::getenv(var.c_str());
         bool set = false;
         if (v && *v) {
-            std::string_view t = v;
-            if (t.size() >= 2 && t[1] == ':') t.remove_prefix(2);
-            std::vector<std::string> parts;
-            bool ok = true;
-            size_t i = 0;
-            while (i <= t.size()) {
-                size_t j = t.find_first_of("\\/", i);
-                if (j == std::string_view::npos) j = t.size();
-                std::string_view c = RTRIM(t.substr(i, j - i));
-                i = j + 1;
-                if (c.empty() || c == ".") continue;
-                if (c == "..") {
-                    if (!parts.empty()) parts.pop_back();
-                    continue;
-                }
-                auto cut = CUT83(c);
-                if (!cut) {
-                    ok = false;
-                    break;
-                }
-                parts.push_back(UPPER(*cut));
-            }
-            int saved = st.Current;
-            st.Current = d;
-            if (ok && WALKDIRS(d, parts, parts.size())) {
-                dr.Cwd = parts;
+            if (auto parts = inheritedCwd(st, d, v)) {
+                dr.Cwd = *parts;
                 set = true;
             }
-            st.Current = saved;
         }
-        if (!cwd.empty()) {
-            auto rel = RELPARTS(dr.Root, cwd);
-            if (rel) {
-                if (!set) dr.Cwd = *rel;
-                if (cwdDrive < 0 || dr.Root.size() > cwdDepth) {
-                    cwdDrive = d;
-                    cwdDepth = dr.Root.size();
-                }
+        if (cwd.empty()) continue;
+        if (auto rel = RELPARTS(dr.Root, cwd)) {
+            if (!set) dr.Cwd = *rel;
+            if (cwdDrive < 0 || dr.Root.size() > cwdDepth) {
+                cwdDrive = d;
+                cwdDepth = dr.Root.size();
             }
         }
     }
-    st.Current = -1;
-    if (const char* v = std::getenv("PC_CURDRIVE"); v && *v) {
-        char l = v[0];
-        if (l >= 'a' && l <= 'z') l = static_cast<char>(l - 'a' + 'A');
-        if (l >= 'A' && l <= 'Z' && st.Drives[l - 'A'].Mounted) st.Current = l - 'A';
-    }
-    if (st.Current < 0 && cwdDrive >= 0) st.Current = cwdDrive;
-    if (st.Current < 0 && st.Drives[2].Mounted) st.Current = 2;
-    for (int d = 0; d < 26 && st.Current < 0; ++d)
-        if (st.Drives[d].Mounted) st.Current = d;
-    if (st.Current < 0) st.Current = 2;
+    st.Current = startDrive(st, cwdDrive);
     SYNCENV();
 }
 
