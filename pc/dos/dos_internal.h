@@ -39,8 +39,9 @@ void SYNCENV();                        // PC_CURDRIVE, PC_CWD_<L> and the host c
 void INITCLOCK();
 int HELDLOCKFD();                      // the descriptor of HOLDLOCK's lock, -1 none
 
-// ASCII case folding, as DOS folds names.
+// ASCII case folding, as DOS folds names, and its reverse.
 std::string UPPER(std::string_view s);
+std::string LOWER(std::string_view s);
 // A host name DOS can show: valid 8.3 in any case.
 bool VISIBLE(std::string_view name);
 // One component of a name DOS would accept (trailing blanks of base and extension already

@@ -148,6 +148,60 @@ bool WILDMATCH(std::string_view pattern, std::string_view name) {
     return FCBMATCH(PATTERNFCB(pattern), NAMEFCB(name));
 }
 
+namespace {
+
+// A plain name without wildcards: the entry the whole listing would keep for it is the
+// upper-case spelling, else the lower-case one, when either is there. False when neither
+// is (only a name in mixed case needs the whole directory).
+bool plainEntry(const std::string& dir, const std::string& name) {
+    struct stat st;
+    for (const std::string& spelling : {UPPER(name), LOWER(name)}) {
+        const std::string host = dir == "/" ? "/" + spelling : dir + "/" + spelling;
+        if (::lstat(host.c_str(), &st) != 0) continue;
+        Walk.Entries.emplace_back(UPPER(name), spelling);
+        return true;
+    }
+    return false;
+}
+
+// One entry per DOS name of the directory, in DOS name order: the exact upper-case spelling
+// first, then the lower, then the first other spelling in byte order (as lookups choose).
+// With dots, "." and ".." come first.
+std::vector<std::pair<std::string, std::string>> dosEntries(const std::string& dir, bool dots) {
+    std::vector<std::pair<std::string, std::string>> all;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            std::string_view n = e->d_name;
+            if (n == "." || n == "..") continue;
+            if (!VISIBLE(n)) continue;
+            all.emplace_back(UPPER(n), std::string(n));
+        }
+        ::closedir(d);
+    }
+    auto rank = [](const std::pair<std::string, std::string>& e) {
+        if (e.second == e.first) return 0;
+        return e.second == LOWER(e.first) ? 1 : 2;
+    };
+    std::sort(all.begin(), all.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        int ra = rank(a), rb = rank(b);
+        if (ra != rb) return ra < rb;
+        return a.second < b.second;
+    });
+    std::vector<std::pair<std::string, std::string>> entries;
+    if (dots) {
+        entries.emplace_back(".", ".");
+        entries.emplace_back("..", "..");
+    }
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i > 0 && all[i].first == all[i - 1].first) continue;
+        entries.push_back(all[i]);
+    }
+    return entries;
+}
+
+}  // namespace
+
 int FINDFIRST(std::string_view spec, int attr, FindRecord& rec) {
     SAFE();
     Walk = Search{};
@@ -163,59 +217,13 @@ int FINDFIRST(std::string_view spec, int attr, FindRecord& rec) {
     Walk.HostDir = *dir;
     Walk.Attr = attr;
     Walk.Pattern = PATTERNFCB(sp->Last);
-    // A plain name without wildcards: the entry the listing below would keep for it is the
-    // upper-case spelling, else the lower-case one, when either is there; only a name in
-    // mixed case needs the whole directory.
-    if (sp->Last.find_first_of("*?") == std::string::npos && PLAINNAME(sp->Last)) {
-        struct stat st;
-        std::string low = UPPER(sp->Last);
-        for (char& c : low)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        for (const std::string& spelling : {UPPER(sp->Last), low}) {
-            const std::string host = *dir == "/" ? "/" + spelling : *dir + "/" + spelling;
-            if (::lstat(host.c_str(), &st) != 0) continue;
-            Walk.Entries.emplace_back(UPPER(sp->Last), spelling);
-            Walk.Active = true;
-            return NEXTMATCH(rec);
-        }
+    if (sp->Last.find_first_of("*?") == std::string::npos && PLAINNAME(sp->Last) &&
+        plainEntry(*dir, sp->Last)) {
+        Walk.Active = true;
+        return NEXTMATCH(rec);
     }
-    // One entry per DOS name: exact upper-case spelling first, then lower, then the
-    // first other spelling in byte order (as lookups choose).
-    std::vector<std::pair<std::string, std::string>> all;
-    if (DIR* d = ::opendir(dir->c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            std::string_view n = e->d_name;
-            if (n == "." || n == "..") continue;
-            if (!VISIBLE(n)) continue;
-            all.emplace_back(UPPER(n), std::string(n));
-        }
-        ::closedir(d);
-    }
-    auto rank = [](const std::pair<std::string, std::string>& e) {
-        if (e.second == e.first) return 0;
-        std::string low = e.first;
-        for (char& c : low)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return e.second == low ? 1 : 2;
-    };
-    std::sort(all.begin(), all.end(), [&](const auto& a, const auto& b) {
-        if (a.first != b.first) return a.first < b.first;
-        int ra = rank(a), rb = rank(b);
-        if (ra != rb) return ra < rb;
-        return a.second < b.second;
-    });
-    if ((attr & AttrDirectory) && !sp->Parts.empty()) {
-        Walk.Entries.emplace_back(".", ".");
-        Walk.Entries.emplace_back("..", "..");
-    }
-    for (size_t i = 0; i < all.size(); ++i) {
-        if (i > 0 && all[i].first == all[i - 1].first) continue;
-        Walk.Entries.push_back(all[i]);
-    }
-    std::vector<std::pair<std::string, std::string>> matched;
-    for (auto& e : Walk.Entries)
-        if (FCBMATCH(Walk.Pattern, NAMEFCB(e.first))) matched.push_back(std::move(e));
-    Walk.Entries = std::move(matched);
+    for (auto& e : dosEntries(*dir, (attr & AttrDirectory) && !sp->Parts.empty()))
+        if (FCBMATCH(Walk.Pattern, NAMEFCB(e.first))) Walk.Entries.push_back(std::move(e));
     Walk.Active = true;
     return NEXTMATCH(rec);
 }
