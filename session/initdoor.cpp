@@ -171,6 +171,80 @@ void READDOORCFG(std::string_view path)
     Session.DigiChannel = NUMBER16(line);
 }
 
+namespace {
+
+// DOOR.SYS lines 36-52, those the file holds (count lines; l[1] is line 1).
+void readOptionalLines(const std::array<std::string, 53>& l, int count)
+{
+    DoorSession& s = Session;
+    if (count >= 36) s.AliasName = l[36];
+    if (count >= 37) s.EventTime = l[37];
+    if (count >= 40 && !l[40].empty() && l[40][0] == 'N') s.NodeNumber = 0;
+    if (count >= 42) s.TimeCredits = NUMBER16(l[42]);
+    if (count >= 43) s.LastScanDate = l[43];
+    if (count >= 46) s.MaxDailyFiles = NUMBER16(l[46]);
+    if (count >= 47) s.FilesToday = NUMBER16(l[47]);
+    if (count >= 48) s.KUploaded = NUMBER32(l[48]);
+    if (count >= 49) s.KDownloaded = NUMBER32(l[49]);
+    if (count >= 51) s.DoorsOpened = NUMBER32(l[51]);
+    if (count >= 52) s.MessagesLeft = NUMBER32(l[52]);
+}
+
+// The caller's first and last name from the user name (split at its first blank), each
+// capitalised; a caller named SYSOP gets the sysop's name as first name.
+void splitUserName()
+{
+    DoorSession& s = Session;
+    size_t blank = s.UserName.find(' ');
+    if (blank != std::string::npos) {
+        s.FirstName = s.UserName.substr(0, blank);
+        s.LastName = CAPITALISE(s.UserName.substr(blank + 1));
+    } else {
+        s.FirstName = s.UserName;
+    }
+    if (s.FirstName == "SYSOP") s.FirstName = TRIMRIGHT(s.SysopName);
+    s.FirstName = CAPITALISE(s.FirstName);
+}
+
+// The port of a remote caller, opened through the back end of session configuration line 5
+// at DOOR.SYS's port rate. One that cannot be opened says why and ends the program.
+void openCallersPort()
+{
+    DoorSession& s = Session;
+    int32_t rate = s.PortRate;
+    if (rate < 2) {
+        // No usable speed (DOOR.SYS line 2 of 0 or not a number, with line 5 N, or line 5
+        // itself): the port is opened at 2400, as a connect rate of 0 counts elsewhere.
+        // The record keeps what DOOR.SYS said.
+        dos::TRACE("DOOR.SYS gives no port rate (lines 2 and 5); the port is opened at 2400");
+        rate = 2400;
+    }
+    if (s.ComPort < 3) {
+        UartIrq = 0;
+        UartBase = 0;
+    }
+    int rc = 1;
+    if (s.ComInterface == 2) {
+        rc = INT14OPEN(s.DigiChannel, rate, 0, 8, 1);
+    } else if (s.ComInterface == 1) {
+        rc = DIGIOPEN(s.DigiMemSeg, s.DigiIoPort, s.DigiChannel, rate, 0, 8, 1);
+    } else if (s.ComInterface == 0) {
+        rc = UARTOPEN(s.ComPort - 1, rate, UartIrq, UartBase);
+        if (rc == 0) {
+            rc = UARTLINE(0, 8);
+            if (rc != 0) COMCLOSE();
+        }
+    }
+    if (rc == 0) return;
+    s.LocalMode = 1;
+    CONPRINT(s.CrLf + s.CrLf + "Could Not Initialize Communications Port" + s.CrLf);
+    dos::TRACE("Could Not Initialize Communications Port (COM" + std::to_string(s.ComPort) + ", interface " +
+               std::to_string(s.ComInterface) + ", error " + std::to_string(rc) + "): " + PORTNOTE(rc));
+    ENDPROGRAM();
+}
+
+}  // namespace
+
 int16_t READDOORSYS()
 {
     std::string path = Session.DoorSysDir + "\\DOOR.SYS";
@@ -199,13 +273,6 @@ int16_t READDOORSYS()
     s.PageBell = yflag(l[8]);
     s.CallerAlarm = yflag(l[9]);
     s.UserName = l[10];
-    size_t blank = s.UserName.find(' ');
-    if (blank != std::string::npos) {
-        s.FirstName = s.UserName.substr(0, blank);
-        s.LastName = CAPITALISE(s.UserName.substr(blank + 1));
-    } else {
-        s.FirstName = s.UserName;
-    }
     s.City = l[11];
     s.HomePhone = l[12];
     s.DataPhone = l[13];
@@ -226,20 +293,8 @@ int16_t READDOORSYS()
     s.MainPath = l[33];
     s.GenPath = l[34];
     s.SysopName = l[35];
-    if (count >= 36) s.AliasName = l[36];
-    if (count >= 37) s.EventTime = l[37];
-    if (count >= 40 && !l[40].empty() && l[40][0] == 'N') s.NodeNumber = 0;
-    if (count >= 42) s.TimeCredits = NUMBER16(l[42]);
-    if (count >= 43) s.LastScanDate = l[43];
-    if (count >= 46) s.MaxDailyFiles = NUMBER16(l[46]);
-    if (count >= 47) s.FilesToday = NUMBER16(l[47]);
-    if (count >= 48) s.KUploaded = NUMBER32(l[48]);
-    if (count >= 49) s.KDownloaded = NUMBER32(l[49]);
-    if (count >= 51) s.DoorsOpened = NUMBER32(l[51]);
-    if (count >= 52) s.MessagesLeft = NUMBER32(l[52]);
-
-    if (s.FirstName == "SYSOP") s.FirstName = TRIMRIGHT(s.SysopName);
-    s.FirstName = CAPITALISE(s.FirstName);
+    readOptionalLines(l, count);
+    splitUserName();
     s.LocalMode = s.ComPort == 0 ? 1 : 0;
     return 0;
 }
@@ -276,41 +331,7 @@ void OPENDOOR()
         ENDPROGRAM();
     }
 
-    if (s.LocalMode == 0) {
-        int32_t rate = s.PortRate;
-        if (rate < 2) {
-            // No usable speed (DOOR.SYS line 2 of 0 or not a number, with line 5 N, or line 5
-            // itself): the port is opened at 2400, as a connect rate of 0 counts elsewhere.
-            // The record keeps what DOOR.SYS said.
-            dos::TRACE("DOOR.SYS gives no port rate (lines 2 and 5); the port is opened at 2400");
-            rate = 2400;
-        }
-        if (s.ComPort < 3) {
-            UartIrq = 0;
-            UartBase = 0;
-        }
-        int rc = 1;
-        if (s.ComInterface == 2) {
-            rc = INT14OPEN(s.DigiChannel, rate, 0, 8, 1);
-        } else if (s.ComInterface == 1) {
-            rc = DIGIOPEN(s.DigiMemSeg, s.DigiIoPort, s.DigiChannel, rate, 0, 8, 1);
-        } else if (s.ComInterface == 0) {
-            rc = UARTOPEN(s.ComPort - 1, rate, UartIrq, UartBase);
-            if (rc == 0) {
-                rc = UARTLINE(0, 8);
-                if (rc != 0) COMCLOSE();
-            }
-        }
-        if (rc != 0) {
-            s.LocalMode = 1;
-            CONPRINT(s.CrLf + s.CrLf + "Could Not Initialize Communications Port" + s.CrLf);
-            dos::TRACE("Could Not Initialize Communications Port (COM" +
-                       std::to_string(s.ComPort) + ", interface " +
-                       std::to_string(s.ComInterface) + ", error " + std::to_string(rc) +
-                       "): " + PORTNOTE(rc));
-            ENDPROGRAM();
-        }
-    }
+    if (s.LocalMode == 0) openCallersPort();
 
     STATUSBAR(0);
     BREAKOFF();
