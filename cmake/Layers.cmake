@@ -1,8 +1,9 @@
-# check_layers(LIBS libs... PROGRAMS libs...): the build fails when one of the static
-# libraries LIBS (the PC's layers and the programs' libraries, bottom first) calls a library
-# of the set that it does not link, directly or through others: a layer above it, or one
-# beside it. Each of the programs' libraries (PROGRAMS) is also held to calling neither the
-# host (pc_host; they reach it only through pc/dos, pc/bios and pc/hw) nor Linux itself.
+# check_layers(LIBS libs... NOLINUX libs... PROGRAMS libs...): the build fails when one of
+# the static libraries LIBS (the PC's layers, bottom first) or PROGRAMS (the programs'
+# libraries) calls a library of the set that it does not link, directly or through others:
+# a layer above it, or one beside it. The layers named in NOLINUX (those above the host) are
+# also held to never calling Linux themselves, and each of the programs' libraries to calling
+# neither the host (pc_host; they reach it only through pc/dos, pc/bios and pc/hw) nor Linux.
 # cmake/checklayers does each check with nm; the test Layers.LibrariesCallOnlyDown runs
 # them again.
 
@@ -29,7 +30,7 @@ function(_layers_linked target set out)
 endfunction()
 
 function(check_layers)
-  cmake_parse_arguments(PARSE_ARGV 0 L "" "" "LIBS;PROGRAMS")
+  cmake_parse_arguments(PARSE_ARGV 0 L "" "" "LIBS;NOLINUX;PROGRAMS")
   set(all ${L_LIBS} ${L_PROGRAMS})
   find_program(LAYERS_NM NAMES ${CMAKE_NM} nm REQUIRED)
   set(script "set -e\n")
@@ -46,6 +47,8 @@ function(check_layers)
     endif()
     if(lib IN_LIST L_PROGRAMS)
       list(APPEND args past: $<TARGET_FILE:pc_host> nolinux)
+    elseif(lib IN_LIST L_NOLINUX)
+      list(APPEND args nolinux)
     endif()
     list(JOIN args " " args)
     string(APPEND script "sh ${CMAKE_SOURCE_DIR}/cmake/checklayers ${LAYERS_NM} "

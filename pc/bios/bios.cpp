@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <array>
-#include <chrono>
 #include <deque>
 #include <string>
 #include <vector>
@@ -38,7 +37,7 @@ Driver Drv;
 std::deque<uint16_t> Keys;
 constexpr size_t MaxKeys = 256;
 
-std::chrono::steady_clock::time_point LastDraw;
+int64_t LastDrawUs = 0;   // real time (host::MONOUS) of the last draw
 
 // A console tool running headless: the characters console output shows also go to standard
 // output as plain text, a line for every line end and for every jump of the cursor.
@@ -460,9 +459,9 @@ uint16_t KEYPEEK() {
     host::CONSOLEPUMP();
     if (Keys.empty() && (host::STDINENDED() || toolInputGone())) return EndOfInputKey;
     // The screen is drawn lazily: before waits, and now and then while a program polls.
-    auto now = std::chrono::steady_clock::now();
-    if (now - LastDraw > std::chrono::milliseconds(30)) {
-        LastDraw = now;
+    const int64_t now = host::MONOUS();
+    if (now - LastDrawUs > 30000) {
+        LastDrawUs = now;
         REFRESH();
     }
     return Keys.empty() ? 0 : Keys.front();
@@ -501,7 +500,7 @@ void TONE(int hertz, int milliseconds) {
 }
 
 void REFRESH() {
-    LastDraw = std::chrono::steady_clock::now();
+    LastDrawUs = host::MONOUS();
     static_assert(sizeof(Cell) == 2 && offsetof(Cell, Ch) == 0 && offsetof(Cell, Attr) == 1,
                   "the host reads the cells as the PC's video memory: character, attribute");
     host::ScreenView view;

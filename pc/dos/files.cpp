@@ -1,8 +1,4 @@
 // Files by number: input, output, append and binary access on host descriptors.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +6,7 @@
 
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_internal.h"
+#include "pc/host/files.h"
 
 namespace dos {
 
@@ -83,7 +80,7 @@ OpenFile& GET(int n) {
 // Moves the host position back to the logical one and drops the read-ahead.
 void DROPBUFFER(OpenFile& f) {
     size_t unread = f.Buf.size() - f.Pos;
-    if (unread) ::lseek(f.Fd, -static_cast<off_t>(unread), SEEK_CUR);
+    if (unread) host::FDSEEK(f.Fd, -static_cast<int64_t>(unread), host::SeekFrom::Here);
     f.Buf.clear();
     f.Pos = 0;
 }
@@ -106,35 +103,30 @@ bool FILL(OpenFile& f) {
         b.Cap = cap;
     }
     char* chunk = b.Mem.get() + b.Len;
-    for (;;) {
-        ssize_t got = ::read(f.Fd, chunk, ReadPiece);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) FAULT(ErrReadFault, f.Device);
-        if (got == 0) {
-            f.Eof = true;
-            return false;
-        }
-        size_t len = static_cast<size_t>(got);
-        if (f.Mode == OpenMode::Input) {
-            // A ^Z ends a DOS text file.
-            if (const void* z = std::memchr(chunk, CtrlZ, len)) {
-                len = static_cast<size_t>(static_cast<const char*>(z) - chunk);
-                f.Eof = true;
-            }
-        }
-        b.Len += len;
-        return len > 0;
+    const int64_t got = host::FDREAD(f.Fd, chunk, ReadPiece);
+    if (got < 0) FAULT(ErrReadFault, f.Device);
+    if (got == 0) {
+        f.Eof = true;
+        return false;
     }
+    size_t len = static_cast<size_t>(got);
+    if (f.Mode == OpenMode::Input) {
+        // A ^Z ends a DOS text file.
+        if (const void* z = std::memchr(chunk, CtrlZ, len)) {
+            len = static_cast<size_t>(static_cast<const char*>(z) - chunk);
+            f.Eof = true;
+        }
+    }
+    b.Len += len;
+    return len > 0;
 }
 
 void WRITEALL(OpenFile& f, const char* p, size_t len) {
     if (f.Mode == OpenMode::Input || f.Mode == OpenMode::BinaryRead) FAULT(ErrAccessDenied, f.Device);
     if (f.Mode == OpenMode::Binary || f.Mode == OpenMode::Update) DROPBUFFER(f);
     while (len > 0) {
-        ssize_t put = ::write(f.Fd, p, len);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) FAULT(put < 0 && (errno == ENOSPC || errno == EDQUOT) ? ErrDiskFull : ErrWriteFault,
-                            f.Device);
+        const int64_t put = host::FDWRITE(f.Fd, p, len);
+        if (put <= 0) FAULT(put == -ENOSPC || put == -EDQUOT ? ErrDiskFull : ErrWriteFault, f.Device);
         p += put;
         len -= static_cast<size_t>(put);
     }
@@ -165,9 +157,9 @@ bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise, int unlessS
     std::string dev = DEVICE(r->Drive);
     if (r->IsDir) return fail(ErrAccessDenied, dev);
     if (r->Exists && unlessSame > 0 && ISOPEN(unlessSame)) {
-        struct stat other;
-        if (::fstat(Files[unlessSame].Fd, &other) == 0 && other.st_dev == r->St.st_dev &&
-            other.st_ino == r->St.st_ino) {
+        host::FileInfo other;
+        if (host::FDINFO(Files[unlessSame].Fd, other) == 0 && other.Device == r->St.st_dev &&
+            other.Inode == r->St.st_ino) {
             if (sameFile) *sameFile = true;
             return false;
         }
@@ -175,15 +167,16 @@ bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise, int unlessS
     if (r->Exists && mode == OpenMode::CreateNew) return fail(ErrFileExists, dev);
     const bool reads = mode == OpenMode::Input || mode == OpenMode::BinaryRead;
     bool ro = r->Exists && !reads && HOSTREADONLY(r->Host, r->St);
-    int flags = O_CLOEXEC;
+    using namespace host;
+    unsigned how = 0;
     switch (mode) {
-    case OpenMode::Input: flags |= O_RDONLY; break;
-    case OpenMode::Output: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
-    case OpenMode::Append: flags |= O_WRONLY | O_CREAT | O_APPEND; break;
-    case OpenMode::Binary: flags |= ro ? O_RDONLY : (O_RDWR | O_CREAT); break;
-    case OpenMode::BinaryRead: flags |= O_RDONLY; break;
-    case OpenMode::Update: flags |= O_RDWR; break;
-    case OpenMode::CreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
+    case OpenMode::Input: how = OpenRead; break;
+    case OpenMode::Output: how = OpenWrite | OpenCreate | OpenTruncate; break;
+    case OpenMode::Append: how = OpenWrite | OpenCreate | OpenAppend; break;
+    case OpenMode::Binary: how = ro ? OpenRead : (OpenRead | OpenWrite | OpenCreate); break;
+    case OpenMode::BinaryRead: how = OpenRead; break;
+    case OpenMode::Update: how = OpenRead | OpenWrite; break;
+    case OpenMode::CreateNew: how = OpenWrite | OpenCreate | OpenNew; break;
     }
     if (ro && (WRITEONLY(mode) || mode == OpenMode::Update)) return fail(ErrAccessDenied, dev);
     // A directory without a host write bit takes no new file, as a read-only disc would
@@ -196,15 +189,12 @@ bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise, int unlessS
     }
     // A name that is not there for DOS may still be a host link leading out of the mount:
     // a file is created only where no link stands.
-    if (!r->Exists) flags |= O_NOFOLLOW;
-    int fd = ::open(r->Host.c_str(), flags, 0666);
-    if (fd < 0 && mode == OpenMode::Binary && r->Exists && (errno == EACCES || errno == EROFS))
-        fd = ::open(r->Host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        int e = errno;
-        return fail(e == ENOENT ? ErrPathNotFound : ERRNOCODE(e), dev);
-    }
-    if (!r->Exists && (flags & O_CREAT)) NOTECREATED(r->Host);
+    if (!r->Exists) how |= OpenNoFollow;
+    int fd = FDOPEN(r->Host, how);
+    if (fd < 0 && mode == OpenMode::Binary && r->Exists && (fd == -EACCES || fd == -EROFS))
+        fd = FDOPEN(r->Host, OpenRead);
+    if (fd < 0) return fail(fd == -ENOENT ? ErrPathNotFound : ERRNOCODE(-fd), dev);
+    if (!r->Exists && (how & OpenCreate)) NOTECREATED(r->Host);
     OpenFile& f = Files[n];
     f = OpenFile{};
     f.Fd = fd;
@@ -236,7 +226,7 @@ bool ISOPEN(int n) { return n >= 1 && n <= MaxFiles && Files[n].Fd >= 0; }
 
 void CLOSE(int n) {
     if (!ISOPEN(n)) return;
-    ::close(Files[n].Fd);
+    host::FDCLOSE(Files[n].Fd);
     Files[n] = OpenFile{};
 }
 
@@ -302,8 +292,7 @@ size_t GETBYTES(int n, void* buf, size_t len) {
             if (f.Eof) break;
             if (len - done >= ReadPiece && f.Mode != OpenMode::Input) {
                 // Large reads go straight to the caller.
-                ssize_t got = ::read(f.Fd, out + done, len - done);
-                if (got < 0 && errno == EINTR) continue;
+                const int64_t got = host::FDREAD(f.Fd, out + done, len - done);
                 if (got < 0) FAULT(ErrReadFault, f.Device);
                 if (got == 0) {
                     f.Eof = true;
@@ -332,21 +321,21 @@ void SEEK(int n, int64_t pos) {
     f.Buf.clear();
     f.Pos = 0;
     f.Eof = false;
-    if (pos < 0 || ::lseek(f.Fd, static_cast<off_t>(pos), SEEK_SET) < 0) FAULT(ErrAccessDenied, f.Device);
+    if (pos < 0 || host::FDSEEK(f.Fd, pos, host::SeekFrom::Start) < 0) FAULT(ErrAccessDenied, f.Device);
 }
 
 int64_t LOC(int n) {
     OpenFile& f = GET(n);
-    off_t at = ::lseek(f.Fd, 0, SEEK_CUR);
+    const int64_t at = host::FDSEEK(f.Fd, 0, host::SeekFrom::Here);
     if (at < 0) return 0;
-    return static_cast<int64_t>(at) - static_cast<int64_t>(f.Buf.size() - f.Pos);
+    return at - static_cast<int64_t>(f.Buf.size() - f.Pos);
 }
 
 int64_t LOF(int n) {
     OpenFile& f = GET(n);
-    struct stat st;
-    if (::fstat(f.Fd, &st) != 0) return 0;
-    return st.st_size;
+    host::FileInfo info;
+    if (host::FDINFO(f.Fd, info) != 0) return 0;
+    return info.Size;
 }
 
 int HOSTFD(int n) { return GET(n).Fd; }

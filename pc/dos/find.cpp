@@ -1,13 +1,11 @@
 // Find first / find next over a host directory, as DOS shows it.
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
-#include <ctime>
 
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_internal.h"
+#include "pc/host/files.h"
+#include "pc/host/host.h"
 
 namespace dos {
 
@@ -74,16 +72,15 @@ struct Search {
 Search Walk;
 
 
-uint16_t DOSDATE(const std::tm& t) {
-    int y = t.tm_year + 1900;
-    if (y < 1980) return (0 << 9) | (1 << 5) | 1;
-    if (y > 2107) return static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
-    return static_cast<uint16_t>(((y - 1980) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+uint16_t DOSDATE(const host::ClockTime& t) {
+    if (t.Year < 1980) return (0 << 9) | (1 << 5) | 1;
+    if (t.Year > 2107) return static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+    return static_cast<uint16_t>(((t.Year - 1980) << 9) | (t.Month << 5) | t.Day);
 }
 
-uint16_t DOSTIME(const std::tm& t) {
-    if (t.tm_year + 1900 < 1980) return 0;
-    return static_cast<uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (std::min(t.tm_sec, 59) / 2));
+uint16_t DOSTIME(const host::ClockTime& t) {
+    if (t.Year < 1980) return 0;
+    return static_cast<uint16_t>((t.Hour << 11) | (t.Minute << 5) | (std::min(t.Second, 59) / 2));
 }
 
 // Fills rec with the next entry of the walk that passes the attribute mask.
@@ -108,9 +105,7 @@ int NEXTMATCH(FindRecord& rec) {
         uint8_t attr = dir ? AttrDirectory : AttrArchive;
         if (!dir && HOSTREADONLY(host, st)) attr |= AttrReadOnly;
         rec.Attr = attr;
-        std::tm t{};
-        time_t mt = st.st_mtime;
-        ::localtime_r(&mt, &t);
+        const host::ClockTime t = host::LOCALTIMEOF(st.st_mtime);
         uint16_t tm = DOSTIME(t), dt = DOSDATE(t);
         uint32_t size = dir ? 0 : static_cast<uint32_t>(std::min<int64_t>(st.st_size, UINT32_MAX));
         // The record's words are little-endian, as DOS writes them.
@@ -154,10 +149,10 @@ namespace {
 // upper-case spelling, else the lower-case one, when either is there. False when neither
 // is (only a name in mixed case needs the whole directory).
 bool plainEntry(const std::string& dir, const std::string& name) {
-    struct stat st;
+    host::FileInfo info;
     for (const std::string& spelling : {UPPER(name), LOWER(name)}) {
-        const std::string host = dir == "/" ? "/" + spelling : dir + "/" + spelling;
-        if (::lstat(host.c_str(), &st) != 0) continue;
+        const std::string path = dir == "/" ? "/" + spelling : dir + "/" + spelling;
+        if (host::LINKINFO(path, info) != 0) continue;
         Walk.Entries.emplace_back(UPPER(name), spelling);
         return true;
     }
@@ -169,15 +164,9 @@ bool plainEntry(const std::string& dir, const std::string& name) {
 // With dots, "." and ".." come first.
 std::vector<std::pair<std::string, std::string>> dosEntries(const std::string& dir, bool dots) {
     std::vector<std::pair<std::string, std::string>> all;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            std::string_view n = e->d_name;
-            if (n == "." || n == "..") continue;
-            if (!VISIBLE(n)) continue;
-            all.emplace_back(UPPER(n), std::string(n));
-        }
-        ::closedir(d);
-    }
+    host::LISTDIR(dir, [&](std::string_view n) {
+        if (VISIBLE(n)) all.emplace_back(UPPER(n), std::string(n));
+    });
     auto rank = [](const std::pair<std::string, std::string>& e) {
         if (e.second == e.first) return 0;
         return e.second == LOWER(e.first) ? 1 : 2;

@@ -11,6 +11,7 @@
 
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_internal.h"
+#include "pc/host/files.h"
 
 namespace dos {
 
@@ -42,9 +43,9 @@ std::string HOSTOF(std::string_view dospath)
 
 int OPENLOCKFILE(std::string_view dospath)
 {
-    std::string host = HOSTOF(dospath);
-    int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) FAIL(detail::ERRNOCODE(errno), dospath, "Cannot open lock file");
+    const std::string path = HOSTOF(dospath);
+    const int fd = host::FDOPEN(path, host::OpenRead | host::OpenWrite | host::OpenCreate);
+    if (fd < 0) FAIL(detail::ERRNOCODE(-fd), dospath, "Cannot open lock file");
     return fd;
 }
 
@@ -100,12 +101,10 @@ SharedLock::~SharedLock() { Release(); }
 void SharedLock::Take(std::string_view dospath)
 {
     Release();
-    int fd = OPENLOCKFILE(dospath);
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            ::close(fd);
-            FAIL(ErrAccessDenied, dospath, "Cannot lock");
-        }
+    const int fd = OPENLOCKFILE(dospath);
+    if (host::FDLOCK(fd, host::LockHow::Wait) != 0) {
+        host::FDCLOSE(fd);
+        FAIL(ErrAccessDenied, dospath, "Cannot lock");
     }
     fd_ = fd;
 }
@@ -113,23 +112,20 @@ void SharedLock::Take(std::string_view dospath)
 bool SharedLock::TryTake(std::string_view dospath)
 {
     if (fd_ >= 0) return true;
-    int fd = OPENLOCKFILE(dospath);
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            fd_ = fd;
-            return true;
-        }
-        if (errno != EINTR) break;
+    const int fd = OPENLOCKFILE(dospath);
+    if (host::FDLOCK(fd, host::LockHow::Try) == 0) {
+        fd_ = fd;
+        return true;
     }
-    ::close(fd);
+    host::FDCLOSE(fd);
     return false;
 }
 
 void SharedLock::Release()
 {
     if (fd_ < 0) return;
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
+    host::FDLOCK(fd_, host::LockHow::Release);
+    host::FDCLOSE(fd_);
     fd_ = -1;
 }
 
@@ -138,7 +134,7 @@ void REPLACEFILE(std::string_view from, std::string_view to)
     auto src = HOSTPATH(from, true);
     if (!src) FAIL(ErrFileNotFound, from, "File not found:");
     std::string dst = HOSTOF(to);
-    if (::rename(src->c_str(), dst.c_str()) != 0) FAIL(detail::ERRNOCODE(errno), to, "Cannot rename to");
+    if (const int rc = host::RENAMEOVER(*src, dst); rc != 0) FAIL(detail::ERRNOCODE(-rc), to, "Cannot rename to");
 }
 
 void LOCKFILE(int n)
@@ -148,8 +144,7 @@ void LOCKFILE(int n)
         SETERROR(ErrBadHandle, "");
         throw DosFault(ErrBadHandle, "", "Bad file number " + std::to_string(n));
     }
-    while (::flock(fd, LOCK_EX) != 0) {
-        if (errno == EINTR) continue;
+    if (host::FDLOCK(fd, host::LockHow::Wait) != 0) {
         SETERROR(ErrAccessDenied, "");
         throw DosFault(ErrAccessDenied, "", "Cannot lock file number " + std::to_string(n));
     }
@@ -158,42 +153,41 @@ void LOCKFILE(int n)
 void UNLOCKFILE(int n)
 {
     const int fd = ISOPEN(n) ? HOSTFD(n) : -1;
-    if (fd >= 0) ::flock(fd, LOCK_UN);
+    if (fd >= 0) host::FDLOCK(fd, host::LockHow::Release);
 }
 
 void COMMIT(int n)
 {
     if (!ISOPEN(n)) return;
     int fd = HOSTFD(n);
-    if (fd >= 0) ::fsync(fd);
+    if (fd >= 0) host::FDSYNC(fd);
 }
 
 bool APPENDLINE(std::string_view dospath, std::string_view text)
 {
-    auto host = HOSTPATH(dospath, false);
-    if (!host) return false;
-    int fd = ::open(host->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const auto path = HOSTPATH(dospath, false);
+    if (!path) return false;
+    const int fd = host::FDOPEN(*path, host::OpenWrite | host::OpenAppend | host::OpenCreate);
     if (fd < 0) {
-        SETERROR(detail::ERRNOCODE(errno), DEVICEOF(dospath));
+        SETERROR(detail::ERRNOCODE(-fd), DEVICEOF(dospath));
         return false;
     }
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {}
+    host::FDLOCK(fd, host::LockHow::Wait);
     std::string line(text);
     line += "\r\n";
     size_t done = 0;
     bool ok = true;
     while (done < line.size()) {
-        ssize_t w = ::write(fd, line.data() + done, line.size() - done);
+        const int64_t w = host::FDWRITE(fd, line.data() + done, line.size() - done);
         if (w < 0) {
-            if (errno == EINTR) continue;
-            SETERROR(WRITECODE(errno), DEVICEOF(dospath));
+            SETERROR(WRITECODE(static_cast<int>(-w)), DEVICEOF(dospath));
             ok = false;
             break;
         }
         done += static_cast<size_t>(w);
     }
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
+    host::FDLOCK(fd, host::LockHow::Release);
+    host::FDCLOSE(fd);
     return ok;
 }
 

@@ -1,7 +1,6 @@
 // The sysop tools' console, on the BIOS screen and keyboard.
 #include "pc/dos/tool.h"
 
-#include <chrono>
 #include <cstdlib>
 
 #include "pc/bios/bios.h"
@@ -15,12 +14,12 @@ namespace {
 constexpr size_t MaxAnswer = 255;
 
 // Drawing on a terminal is lazy: at most every 30 ms while output flows, and at the end.
-std::chrono::steady_clock::time_point LastDraw;
+int64_t LastDrawUs = 0;   // real time (host::MONOUS) of the last draw
 
 void DRAWSOON() {
-    auto now = std::chrono::steady_clock::now();
-    if (now - LastDraw >= std::chrono::milliseconds(30)) {
-        LastDraw = now;
+    const int64_t now = host::MONOUS();
+    if (now - LastDrawUs >= 30000) {
+        LastDrawUs = now;
         bios::REFRESH();
     }
 }

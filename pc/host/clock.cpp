@@ -60,16 +60,27 @@ int CLOCKSCALE() { return CLK().Scale; }
 
 double CLOCKSECONDS() { return MONONOW() * CLK().Scale; }
 
+ClockTime LOCALTIMEOF(int64_t epochSeconds) {
+    const time_t secs = static_cast<time_t>(epochSeconds);
+    std::tm tm{};
+    ::localtime_r(&secs, &tm);
+    return ClockTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                     tm.tm_min,         tm.tm_sec,     tm.tm_wday, 0};
+}
+
 ClockTime CLOCKNOW() {
     const Clock& c = CLK();
     double t = c.StartWall + MONONOW() * c.Scale;
     double whole = std::floor(t);
-    time_t secs = static_cast<time_t>(whole);
-    std::tm tm{};
-    ::localtime_r(&secs, &tm);
-    int hundredth = std::clamp(static_cast<int>((t - whole) * 100), 0, 99);
-    return ClockTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                     tm.tm_min,         tm.tm_sec,     tm.tm_wday, hundredth};
+    ClockTime now = LOCALTIMEOF(static_cast<int64_t>(whole));
+    now.Hundredth = std::clamp(static_cast<int>((t - whole) * 100), 0, 99);
+    return now;
+}
+
+int64_t MONOUS() {
+    timespec ts;
+    ::clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
 int REALMS(int ms) {

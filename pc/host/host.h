@@ -113,6 +113,10 @@ void CLOCKSTART();
 int CLOCKSCALE();
 double CLOCKSECONDS();          // program seconds since the start
 ClockTime CLOCKNOW();           // the local date and time of the program's clock
+// The local date and time of a moment in epoch seconds (a file's time), Hundredth 0.
+ClockTime LOCALTIMEOF(int64_t epochSeconds);
+// Real microseconds of the monotonic clock (for paces and throttles, never program time).
+int64_t MONOUS();
 // Real milliseconds for ms of program time: at least 1 for any positive ms.
 int REALMS(int ms);
 // Sleeps ms of program time (nothing ends it early; queued line output still goes out).

@@ -33,13 +33,6 @@ namespace host {
 
 bool LinePollWanted = false;
 
-int64_t MONOUS()
-{
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-}
-
 namespace {
 
 constexpr size_t FlushAt = 16 * 1024;     // a write goes out once this much is queued

@@ -96,7 +96,4 @@ void LINEWAIT(int max_ms);
 // begin); the machine clears it.
 extern bool LinePollWanted;
 
-// Monotonic real time in microseconds.
-int64_t MONOUS();
-
 }  // namespace host

@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "pc/host/host.h"
 #include "pc/host/line.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/host/host.h"
 #include "pc/host/line.h"
 #include "pc/hw/devices.h"
 #include "pc/hw/hw.h"
@@ -62,14 +63,14 @@ constexpr int MaxRounds = 16;
 // An endpoint variable's value, checked; "" when unset or malformed (with a reason kept).
 std::string ENDPOINTVAR(const std::string& var)
 {
-    const char* v = std::getenv(var.c_str());
-    if (!v || !*v) return "";
+    const auto v = host::ENVVAR(var);
+    if (!v || v->empty()) return "";
     host::LineSpec ls;
-    if (!host::PARSELINESPEC(v, ls)) {
+    if (!host::PARSELINESPEC(*v, ls)) {
         SETLINEERROR(var + ": endpoint wants fd:N, fd:R,W or a path");
         return "";
     }
-    return v;
+    return *v;
 }
 
 bool PARSEHEX(std::string_view s, uint16_t& out)
@@ -120,8 +121,8 @@ void ADDDRIVER(std::unique_ptr<Int14Driver> driver)
     }
     if (card) {
         uint16_t seg = DigiDefaultSeg, port = DigiDefaultPort;
-        if (const char* v = std::getenv("PC_DIGIBOARD"); v && *v) {
-            std::string_view s(v);
+        if (const auto v = host::ENVVAR("PC_DIGIBOARD"); v && !v->empty()) {
+            std::string_view s(*v);
             size_t comma = s.find(',');
             uint16_t a = 0, b = 0;
             if (comma != std::string_view::npos && PARSEHEX(s.substr(0, comma), a) &&
@@ -650,11 +651,11 @@ std::vector<ComConfig> COMCONFIG()
     std::vector<ComConfig> all;
     for (int n = 1; n <= 4; n++) {
         std::string var = "PC_COM" + std::to_string(n);
-        const char* v = std::getenv(var.c_str());
-        if (!v || !*v) continue;
+        const auto v = host::ENVVAR(var);
+        if (!v || v->empty()) continue;
         ComConfig c;
         std::string why;
-        if (PARSECOM(n, v, c, &why))
+        if (PARSECOM(n, *v, c, &why))
             all.push_back(c);
         else
             SETLINEERROR(var + ": " + why);

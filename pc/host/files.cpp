@@ -1,0 +1,173 @@
+// The host's files, directories and names: descriptors, what a name is, renames and
+// removals, free space and directory listings.
+#include "pc/host/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace host {
+
+namespace {
+
+// -errno of a failed call.
+inline int FAILED() { return -errno; }
+
+void FILLINFO(const struct stat& st, FileInfo& info) {
+    info.IsDir = S_ISDIR(st.st_mode);
+    info.IsFile = S_ISREG(st.st_mode);
+    info.IsLink = S_ISLNK(st.st_mode);
+    info.Writable = (st.st_mode & 0222) != 0;
+    info.Size = st.st_size;
+    info.Modified = st.st_mtime;
+    info.Device = st.st_dev;
+    info.Inode = st.st_ino;
+}
+
+}  // namespace
+
+// ---- descriptors ----
+
+int FDOPEN(const std::string& path, unsigned how) {
+    int flags = O_CLOEXEC;
+    if ((how & OpenRead) && (how & OpenWrite))
+        flags |= O_RDWR;
+    else if (how & OpenWrite)
+        flags |= O_WRONLY;
+    else
+        flags |= O_RDONLY;
+    if (how & OpenCreate) flags |= O_CREAT;
+    if (how & OpenNew) flags |= O_EXCL;
+    if (how & OpenTruncate) flags |= O_TRUNC;
+    if (how & OpenAppend) flags |= O_APPEND;
+    if (how & OpenNoFollow) flags |= O_NOFOLLOW;
+    const int fd = ::open(path.c_str(), flags, 0666);
+    return fd >= 0 ? fd : FAILED();
+}
+
+int64_t FDREAD(int fd, void* buf, size_t len) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, len);
+        if (got >= 0) return got;
+        if (errno != EINTR) return FAILED();
+    }
+}
+
+int64_t FDWRITE(int fd, const void* buf, size_t len) {
+    for (;;) {
+        const ssize_t put = ::write(fd, buf, len);
+        if (put >= 0) return put;
+        if (errno != EINTR) return FAILED();
+    }
+}
+
+int64_t FDSEEK(int fd, int64_t offset, SeekFrom from) {
+    const off_t at = ::lseek(fd, static_cast<off_t>(offset), from == SeekFrom::Start ? SEEK_SET : SEEK_CUR);
+    return at < 0 ? FAILED() : static_cast<int64_t>(at);
+}
+
+int FDCLOSE(int fd) { return ::close(fd) == 0 ? 0 : FAILED(); }
+
+int FDSYNC(int fd) { return ::fsync(fd) == 0 ? 0 : FAILED(); }
+
+int FDLOCK(int fd, LockHow how) {
+    const int op = how == LockHow::Release ? LOCK_UN : how == LockHow::Try ? LOCK_EX | LOCK_NB : LOCK_EX;
+    for (;;) {
+        if (::flock(fd, op) == 0) return 0;
+        if (errno != EINTR) return FAILED();
+    }
+}
+
+// ---- what a name is ----
+
+int PATHINFO(const std::string& path, FileInfo& info) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return FAILED();
+    FILLINFO(st, info);
+    return 0;
+}
+
+int LINKINFO(const std::string& path, FileInfo& info) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return FAILED();
+    FILLINFO(st, info);
+    return 0;
+}
+
+int FDINFO(int fd, FileInfo& info) {
+    struct stat st;
+    if (::fstat(fd, &st) != 0) return FAILED();
+    FILLINFO(st, info);
+    return 0;
+}
+
+std::string REALPATH(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) return {};
+    std::string s = real;
+    std::free(real);
+    return s;
+}
+
+int ONREADONLYMOUNT(const std::string& path) {
+    struct statvfs vfs;
+    if (::statvfs(path.c_str(), &vfs) != 0) return FAILED();
+    return (vfs.f_flag & ST_RDONLY) != 0 ? 1 : 0;
+}
+
+int64_t FREEBYTES(const std::string& path) {
+    struct statvfs vfs;
+    if (::statvfs(path.c_str(), &vfs) != 0) return FAILED();
+    return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+}
+
+// ---- names ----
+
+int MAKEDIR(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : FAILED(); }
+
+int REMOVEDIR(const std::string& path) { return ::rmdir(path.c_str()) == 0 ? 0 : FAILED(); }
+
+int REMOVEFILE(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : FAILED(); }
+
+int CHANGEDIR(const std::string& path) { return ::chdir(path.c_str()) == 0 ? 0 : FAILED(); }
+
+int RENAMENEW(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return FAILED();
+    // A file system without the no-replace form: look, then rename.
+    if (::access(to.c_str(), F_OK) == 0) return -EEXIST;
+    return RENAMEOVER(from, to);
+}
+
+int RENAMEOVER(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : FAILED();
+}
+
+// ---- directories ----
+
+int LISTDIR(const std::string& dir, NameSink each, void* ctx) {
+    // One open, getdents until the end, one close: a large directory costs few calls.
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return FAILED();
+    alignas(struct dirent64) char buf[16384];
+    ssize_t got;
+    while ((got = ::getdents64(fd, buf, sizeof buf)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+            at += e->d_reclen;
+            const std::string_view n = e->d_name;
+            if (n != "." && n != "..") each(ctx, n);
+        }
+    }
+    const int rc = got < 0 ? FAILED() : 0;
+    ::close(fd);
+    return rc;
+}
+
+}  // namespace host
