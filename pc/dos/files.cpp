@@ -6,7 +6,7 @@
 
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_internal.h"
-#include "pc/host/files.h"
+#include "pc/host/fs.h"
 
 namespace dos {
 

@@ -4,7 +4,7 @@
 
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_internal.h"
-#include "pc/host/files.h"
+#include "pc/host/fs.h"
 #include "pc/host/host.h"
 
 namespace dos {

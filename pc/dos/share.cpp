@@ -1,9 +1,4 @@
 // Locks, one-step replacement and whole-line appends for the files that nodes share.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +6,8 @@
 
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_internal.h"
-#include "pc/host/files.h"
+#include "pc/host/fs.h"
+#include "pc/host/host.h"
 
 namespace dos {
 
@@ -55,13 +51,7 @@ namespace {
 
 int HeldFd = -1;   // HOLDLOCK's lock
 
-bool LOCKNOW(int fd)
-{
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno != EINTR) return false;
-    }
-}
+bool LOCKNOW(int fd) { return host::FDLOCK(fd, host::LockHow::Try) == 0; }
 
 }  // namespace
 
@@ -70,29 +60,30 @@ int detail::HELDLOCKFD() { return HeldFd; }
 bool HOLDLOCK(std::string_view dospath)
 {
     if (HeldFd >= 0) return true;
-    const std::string host = HOSTOF(dospath);
+    const std::string path = HOSTOF(dospath);
     // Handed over by the program this one replaced, or by an entry script: the same open
     // file already holds the lock (taking it again on it changes nothing), or nobody does.
-    if (const char* v = std::getenv("PC_HELD_LOCK")) {
+    if (const auto v = host::ENVVAR("PC_HELD_LOCK")) {
+        const char* text = v->c_str();
         char* end = nullptr;
-        const long fd = std::strtol(v, &end, 10);
-        struct stat mine {}, file {};
-        if (end != v && *end == '\0' && fd > 2 && fd < 65536 && ::fstat(static_cast<int>(fd), &mine) == 0 &&
-            ::stat(host.c_str(), &file) == 0 && mine.st_dev == file.st_dev && mine.st_ino == file.st_ino) {
+        const long fd = std::strtol(text, &end, 10);
+        host::FileInfo mine, file;
+        if (end != text && *end == '\0' && fd > 2 && fd < 65536 && host::FDINFO(static_cast<int>(fd), mine) == 0 &&
+            host::PATHINFO(path, file) == 0 && mine.Device == file.Device && mine.Inode == file.Inode) {
             const int held = static_cast<int>(fd);
             if (!LOCKNOW(held)) return false;
-            ::fcntl(held, F_SETFD, FD_CLOEXEC);
+            host::NOINHERITFD(held);
             HeldFd = held;
             return true;
         }
     }
     const int fd = OPENLOCKFILE(dospath);
     if (!LOCKNOW(fd)) {
-        ::close(fd);
+        host::FDCLOSE(fd);
         return false;
     }
     HeldFd = fd;
-    ::setenv("PC_HELD_LOCK", std::to_string(fd).c_str(), 1);
+    host::SETENVVAR("PC_HELD_LOCK", std::to_string(fd));
     return true;
 }
 

@@ -127,11 +127,15 @@ uint64_t CLOCKSLEEPS();
 // ---- the environment ----
 // The value of the environment variable name; nullopt when it is not set.
 std::optional<std::string> ENVVAR(std::string_view name);
+// Sets it (for this program and the programs it starts).
+void SETENVVAR(std::string_view name, std::string_view value);
 
 // ---- descriptors handed to children ----
 // Marks a descriptor to be inherited by chained programs and children (all others the
 // layer opens are close-on-exec).
 void INHERITFD(int fd);
+// Makes fd close-on-exec again: no program started from now on inherits it.
+void NOINHERITFD(int fd);
 // For a descriptor on 0-2: returns a close-on-exec duplicate numbered 3 or above and puts
 // the null device on fd; one above 2 is returned as it is; -1 on failure.
 int MOVEFROMSTDIO(int fd);

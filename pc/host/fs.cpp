@@ -1,6 +1,6 @@
-// The host's files, directories and names: descriptors, what a name is, renames and
+// The host's file system: descriptors, what a name is, renames and
 // removals, free space and directory listings.
-#include "pc/host/files.h"
+#include "pc/host/fs.h"
 
 #include <dirent.h>
 #include <fcntl.h>
