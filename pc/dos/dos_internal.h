@@ -1,13 +1,13 @@
 // Shared state and helpers of the DOS layer's own files (not for the programs).
 #pragma once
 
-#include <sys/stat.h>
-
 #include <array>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "pc/host/fs.h"
 
 // The device models deliver their interrupts at safe points: port I/O, BIOS, DOS and clock
 // calls. Weak, so that programs without the models link.
@@ -66,15 +66,15 @@ std::optional<Split> SPLITPATH(std::string_view dospath, bool pattern = false);
 // target's), so that callers need no second one.
 std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string& name,
                                   bool* isDir = nullptr, const std::string* root = nullptr,
-                                  struct stat* found = nullptr);
+                                  host::FileInfo* found = nullptr);
 // Stats host into st, following a symbolic link only when its target lies inside root (the
 // drive's mount, itself a real path). False when host is gone or is a link that leads out.
-bool STATINMOUNT(const std::string& root, const std::string& host, struct stat& st);
+bool STATINMOUNT(const std::string& root, const std::string& host, host::FileInfo& st);
 // Walks components from the drive's root, every one an existing directory. nullopt and
 // LASTERROR 3 when one is missing. last, when given, receives the stat of the directory
 // reached (untouched when count is 0: the root is not stat'ed).
 std::optional<std::string> WALKDIRS(int drive, const std::vector<std::string>& parts,
-                                    size_t count, struct stat* last = nullptr);
+                                    size_t count, host::FileInfo* last = nullptr);
 
 // The program created host (a file or directory): the lookups' listings follow (a guess of
 // what is missing, never trusted for a miss).
@@ -86,9 +86,9 @@ struct Resolved {
     bool Exists = false;
     bool IsDir = false;
     bool IsRoot = false;
-    struct stat St {};                 // the entry's stat (a link's target's) when it exists
+    host::FileInfo St;                 // the entry's stat (a link's target's) when it exists
                                        // and is not the root
-    struct stat DirSt {};              // the stat of the directory holding it, when HaveDirSt
+    host::FileInfo DirSt;              // the stat of the directory holding it, when HaveDirSt
     bool HaveDirSt = false;            // (not for names in the root)
 };
 // Full resolution. existing: the last component must exist (else LASTERROR 2).
@@ -99,6 +99,6 @@ int ERRNOCODE(int err);                // host errno to a DOS error code
 bool HOSTREADONLY(const std::string& host);
 // The same for a host file already stat'ed (read-only as its own mode or the mount it is on
 // says).
-bool HOSTREADONLY(const std::string& host, const struct stat& st);
+bool HOSTREADONLY(const std::string& host, const host::FileInfo& st);
 
 }  // namespace dos::detail

@@ -158,8 +158,8 @@ bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise, int unlessS
     if (r->IsDir) return fail(ErrAccessDenied, dev);
     if (r->Exists && unlessSame > 0 && ISOPEN(unlessSame)) {
         host::FileInfo other;
-        if (host::FDINFO(Files[unlessSame].Fd, other) == 0 && other.Device == r->St.st_dev &&
-            other.Inode == r->St.st_ino) {
+        if (host::FDINFO(Files[unlessSame].Fd, other) == 0 && other.Device == r->St.Device &&
+            other.Inode == r->St.Inode) {
             if (sameFile) *sameFile = true;
             return false;
         }

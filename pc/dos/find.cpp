@@ -89,12 +89,12 @@ int NEXTMATCH(FindRecord& rec) {
         size_t idx = Walk.Next++;
         const auto& [dosname, hostname] = Walk.Entries[idx];
         std::string host = Walk.HostDir == "/" ? "/" + hostname : Walk.HostDir + "/" + hostname;
-        struct stat st;
+        host::FileInfo st;
         // Gone since the walk began, or a link that leads out of the drive's mount.
         if (!STATINMOUNT(S().Drives[Walk.Drive].Root, host, st)) continue;
-        bool dir = S_ISDIR(st.st_mode);
+        bool dir = st.IsDir;
         if (dir && !(Walk.Attr & AttrDirectory)) continue;
-        if (!dir && !S_ISREG(st.st_mode)) continue;
+        if (!dir && !st.IsFile) continue;
         std::memset(&rec, 0, sizeof rec);
         rec.State[0] = static_cast<uint8_t>(Walk.Drive + 1);
         std::memcpy(rec.State + 1, Walk.Pattern.Name, 8);
@@ -105,9 +105,9 @@ int NEXTMATCH(FindRecord& rec) {
         uint8_t attr = dir ? AttrDirectory : AttrArchive;
         if (!dir && HOSTREADONLY(host, st)) attr |= AttrReadOnly;
         rec.Attr = attr;
-        const host::ClockTime t = host::LOCALTIMEOF(st.st_mtime);
+        const host::ClockTime t = host::LOCALTIMEOF(st.Modified);
         uint16_t tm = DOSTIME(t), dt = DOSDATE(t);
-        uint32_t size = dir ? 0 : static_cast<uint32_t>(std::min<int64_t>(st.st_size, UINT32_MAX));
+        uint32_t size = dir ? 0 : static_cast<uint32_t>(std::min<int64_t>(st.Size, UINT32_MAX));
         // The record's words are little-endian, as DOS writes them.
         uint8_t* p = reinterpret_cast<uint8_t*>(&rec);
         p[22] = tm & 0xFF;

@@ -1,23 +1,16 @@
 // Drives, DOS paths, names, directories and files by name.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 
 #include "pc/dos/dos.h"
 #include "pc/dos/dos_internal.h"
+#include "pc/host/fs.h"
+#include "pc/host/host.h"
 
 namespace dos {
 
@@ -56,9 +49,9 @@ bool EXACT83(std::string_view name) {
     return true;
 }
 
-bool ISDIRPATH(const std::string& host) {
-    struct stat st;
-    return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+bool ISDIRPATH(const std::string& path) {
+    host::FileInfo st;
+    return host::PATHINFO(path, st) == 0 && st.IsDir;
 }
 
 std::string JOIN(const std::string& dir, const std::string& name) {
@@ -149,78 +142,15 @@ int ERRNOCODE(int err) {
     }
 }
 
-bool HOSTREADONLY(const std::string& host) {
-    struct stat st;
-    if (::stat(host.c_str(), &st) != 0) return false;
-    return HOSTREADONLY(host, st);
+bool HOSTREADONLY(const std::string& path) {
+    host::FileInfo st;
+    if (host::PATHINFO(path, st) != 0) return false;
+    return HOSTREADONLY(path, st);
 }
 
-namespace {
-// Read-only is a property of the mount a path is on, not of its device: a directory
-// bind-mounted read-only shares its device with the writable mount it was taken from. The
-// program's mounts are read once (a remount during a run is not seen): a device whose mounts
-// all agree is answered from them; one with read-only and writable mounts, or one that is
-// not listed (file systems that number their files' devices apart), by asking for the path
-// itself.
-struct DeviceMounts {
-    dev_t Dev;
-    bool AnyReadOnly = false, AnyWritable = false;
-};
-
-// "ro" or "rw" leads a mount's options (and the file system's own).
-bool READONLYOPTIONS(std::string_view opts) {
-    return opts.substr(0, opts.find(',')) == "ro";
-}
-
-std::vector<DeviceMounts> READMOUNTS() {
-    std::vector<DeviceMounts> all;
-    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return all;
-    std::string text;
-    char buf[8192];
-    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
-    ::close(fd);
-    // id parent major:minor root mount-point mount-options [fields] - type source fs-options
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        std::string_view line(text.data() + at, end - at);
-        at = end + 1;
-        std::vector<std::string_view> f;
-        for (size_t i = 0; i < line.size();) {
-            size_t j = line.find(' ', i);
-            if (j == std::string_view::npos) j = line.size();
-            f.push_back(line.substr(i, j - i));
-            i = j + 1;
-        }
-        if (f.size() < 6) continue;
-        size_t dash = 6;
-        while (dash < f.size() && f[dash] != "-") ++dash;
-        unsigned major = 0, minor = 0;
-        if (std::sscanf(std::string(f[2]).c_str(), "%u:%u", &major, &minor) != 2) continue;
-        const dev_t dev = makedev(major, minor);
-        const bool ro =
-            READONLYOPTIONS(f[5]) || (dash + 3 < f.size() && READONLYOPTIONS(f[dash + 3]));
-        auto it = std::find_if(all.begin(), all.end(),
-                               [&](const DeviceMounts& m) { return m.Dev == dev; });
-        if (it == all.end()) it = all.insert(all.end(), DeviceMounts{dev});
-        (ro ? it->AnyReadOnly : it->AnyWritable) = true;
-    }
-    return all;
-}
-}  // namespace
-
-bool HOSTREADONLY(const std::string& host, const struct stat& st) {
-    if ((st.st_mode & 0222) == 0) return true;
-    // Never destroyed: exit handlers (a lock's clean-up) still delete files after static
-    // destructors ran.
-    static auto& mounts = *new std::vector<DeviceMounts>(READMOUNTS());
-    for (const DeviceMounts& m : mounts)
-        if (m.Dev == st.st_dev && m.AnyReadOnly != m.AnyWritable) return m.AnyReadOnly;
-    struct statvfs vfs;
-    if (::statvfs(host.c_str(), &vfs) != 0) return false;
-    return (vfs.f_flag & ST_RDONLY) != 0;
+bool HOSTREADONLY(const std::string& path, const host::FileInfo& st) {
+    if (!st.Writable) return true;
+    return host::ONREADONLYMOUNT(path, st.Device);
 }
 
 std::optional<Split> SPLITPATH(std::string_view dospath, bool pattern) {
@@ -321,20 +251,9 @@ DirCache* SCAN(const std::string& hostdir) {
         c->Used = ++CacheClock;
     }
     c->Best.clear();
-    const int fd = ::open(hostdir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ssize_t got = -1;
-    if (fd >= 0) {
-        alignas(struct dirent64) char buf[16384];
-        while ((got = ::getdents64(fd, buf, sizeof buf)) > 0) {
-            for (ssize_t at = 0; at < got;) {
-                const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
-                at += e->d_reclen;
-                std::string_view n = e->d_name;
-                if (VISIBLE(n)) KEEP(*c, n);
-            }
-        }
-        ::close(fd);
-    }
+    const int got = host::LISTDIR(hostdir, [c](std::string_view n) {
+        if (VISIBLE(n)) KEEP(*c, n);
+    });
     if (got < 0) {
         c->Dir.clear();
         c->Best.clear();
@@ -361,29 +280,27 @@ void NOTENAME(const std::string& host, bool present) {
 
 void NOTECREATED(const std::string& host) { NOTENAME(host, true); }
 
-bool STATINMOUNT(const std::string& root, const std::string& host, struct stat& st) {
-    if (::lstat(host.c_str(), &st) != 0) return false;
-    if (!S_ISLNK(st.st_mode)) return true;
+bool STATINMOUNT(const std::string& root, const std::string& path, host::FileInfo& st) {
+    if (host::LINKINFO(path, st) != 0) return false;
+    if (!st.IsLink) return true;
     // A link: only a target inside the mount is there (the one cost that links pay).
-    char* real = ::realpath(host.c_str(), nullptr);
-    if (!real) return false;
-    const std::string target = real;
-    std::free(real);
+    const std::string target = host::REALPATH(path);
+    if (target.empty()) return false;
     const bool inside = root == "/" || target == root ||
                         (target.size() > root.size() && target.compare(0, root.size(), root) == 0 &&
                          target[root.size()] == '/');
-    return inside && ::stat(target.c_str(), &st) == 0;
+    return inside && host::PATHINFO(target, st) == 0;
 }
 
 std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string& name, bool* isDir,
-                                  const std::string* root, struct stat* found) {
+                                  const std::string* root, host::FileInfo* found) {
     // The stat that finds the name also tells whether it is a directory, so callers need
     // no second one.
-    struct stat stbuf;
+    host::FileInfo stbuf;
     auto here = [&](const std::string& n) {
-        const std::string host = JOIN(hostdir, n);
-        if (root ? !STATINMOUNT(*root, host, stbuf) : ::stat(host.c_str(), &stbuf) != 0) return false;
-        if (isDir) *isDir = S_ISDIR(stbuf.st_mode);
+        const std::string path = JOIN(hostdir, n);
+        if (root ? !STATINMOUNT(*root, path, stbuf) : host::PATHINFO(path, stbuf) != 0) return false;
+        if (isDir) *isDir = stbuf.IsDir;
         if (found) *found = stbuf;
         return true;
     };
@@ -419,7 +336,7 @@ std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string&
 }
 
 std::optional<std::string> WALKDIRS(int drive, const std::vector<std::string>& parts, size_t count,
-                                    struct stat* last) {
+                                    host::FileInfo* last) {
     const std::string& root = S().Drives[drive].Root;
     std::string host = root;
     const size_t n = std::min(count, parts.size());
@@ -485,13 +402,6 @@ std::optional<std::vector<std::string>> RELPARTS(const std::string& root, const 
     return parts;
 }
 
-std::string REALPATH(const char* p) {
-    char* r = ::realpath(p, nullptr);
-    if (!r) return {};
-    std::string s = r;
-    std::free(r);
-    return s;
-}
 // The drives PC_DRIVE_A to PC_DRIVE_Z mount. A mount given counts even when its directory
 // is missing: that drive is then not there, and C: never stands in for it at the program's
 // own directory. With no mounts given, drive C is the host directory the program was
@@ -500,10 +410,10 @@ void mountDrives(State& st, const std::string& cwd) {
     bool any = false;
     for (int d = 0; d < 26; ++d) {
         std::string var = std::string("PC_DRIVE_") + static_cast<char>('A' + d);
-        const char* v = std::getenv(var.c_str());
-        if (!v || !*v) continue;
+        const auto v = host::ENVVAR(var);
+        if (!v || v->empty()) continue;
         any = true;
-        std::string root = REALPATH(v);
+        std::string root = host::REALPATH(*v);
         if (root.empty() || !ISDIRPATH(root)) continue;
         st.Drives[d].Mounted = true;
         st.Drives[d].Root = root;
@@ -546,8 +456,8 @@ std::optional<std::vector<std::string>> inheritedCwd(State& st, int d, std::stri
 // The drive the program starts on: the one PC_CURDRIVE names, else the deepest mount that
 // holds the host directory it was started in (cwdDrive), else C:, else the first mounted.
 int startDrive(const State& st, int cwdDrive) {
-    if (const char* v = std::getenv("PC_CURDRIVE"); v && *v) {
-        char l = v[0];
+    if (const auto v = host::ENVVAR("PC_CURDRIVE"); v && !v->empty()) {
+        char l = (*v)[0];
         if (l >= 'a' && l <= 'z') l = static_cast<char>(l - 'a' + 'A');
         if (l >= 'A' && l <= 'Z' && st.Drives[l - 'A'].Mounted) return l - 'A';
     }
@@ -563,7 +473,7 @@ int startDrive(const State& st, int cwdDrive) {
 void INITPATHS() {
     State& st = S();
     st.Drives = {};
-    const std::string cwd = REALPATH(".");
+    const std::string cwd = host::REALPATH(".");
     mountDrives(st, cwd);
     // Each drive's current directory: the one a parent left, else where the host directory
     // the program was started in lies on it.
@@ -573,10 +483,10 @@ void INITPATHS() {
         Drive& dr = st.Drives[d];
         if (!dr.Mounted) continue;
         std::string var = std::string("PC_CWD_") + static_cast<char>('A' + d);
-        const char* v = std::getenv(var.c_str());
+        const auto v = host::ENVVAR(var);
         bool set = false;
-        if (v && *v) {
-            if (auto parts = inheritedCwd(st, d, v)) {
+        if (v && !v->empty()) {
+            if (auto parts = inheritedCwd(st, d, *v)) {
                 dr.Cwd = *parts;
                 set = true;
             }
@@ -596,8 +506,7 @@ void INITPATHS() {
 
 void SYNCENV() {
     State& st = S();
-    char cur[2] = {static_cast<char>('A' + st.Current), 0};
-    ::setenv("PC_CURDRIVE", cur, 1);
+    host::SETENVVAR("PC_CURDRIVE", std::string(1, static_cast<char>('A' + st.Current)));
     for (int d = 0; d < 26; ++d) {
         const Drive& dr = st.Drives[d];
         if (!dr.Mounted) continue;
@@ -607,12 +516,12 @@ void SYNCENV() {
             if (k) val += '\\';
             val += dr.Cwd[k];
         }
-        ::setenv(var.c_str(), val.c_str(), 1);
+        host::SETENVVAR(var, val);
     }
     if (st.Drives[st.Current].Mounted) {
         const Drive& dr = st.Drives[st.Current];
         if (auto host = WALKDIRS(st.Current, dr.Cwd, dr.Cwd.size())) {
-            if (::chdir(host->c_str()) != 0) {
+            if (host::CHANGEDIR(*host) != 0) {
                 // The directory vanished under us; the host cwd stays where it was.
             }
         }
@@ -680,15 +589,15 @@ std::string DRIVEMAP(char letter) {
     if (letter < 'A' || letter > 'Z') return "no drive " + std::string(1, letter);
     const std::string var = std::string("PC_DRIVE_") + letter;
     const std::string name = std::string(1, letter) + ":";
-    const char* v = std::getenv(var.c_str());
+    const std::string v = host::ENVVAR(var).value_or("");
     const Drive& dr = S().Drives[letter - 'A'];
-    if (dr.Mounted && v && *v) return name + " is " + var + "=" + v;
+    if (dr.Mounted && !v.empty()) return name + " is " + var + "=" + v;
     if (dr.Mounted) return name + " is the directory the program started in, " + dr.Root +
                            " (no PC_DRIVE_<letter> is set)";
-    if (!v || !*v) return var + " is not set";
-    struct stat st;
-    if (::stat(v, &st) != 0)
-        return var + "=" + v + (errno == ENOENT ? " does not exist" : " cannot be reached");
+    if (v.empty()) return var + " is not set";
+    host::FileInfo st;
+    if (const int rc = host::PATHINFO(v, st); rc != 0)
+        return var + "=" + v + (rc == -ENOENT ? " does not exist" : " cannot be reached");
     return var + "=" + v + " is not a directory";
 }
 
@@ -742,8 +651,8 @@ bool MKDIR(std::string_view path) {
         SETERROR(ErrAccessDenied, DEVICE(r->Drive));
         return false;
     }
-    if (::mkdir(r->Host.c_str(), 0777) != 0) {
-        SETERROR(ERRNOCODE(errno), DEVICE(r->Drive));
+    if (const int rc = host::MAKEDIR(r->Host); rc != 0) {
+        SETERROR(ERRNOCODE(-rc), DEVICE(r->Drive));
         return false;
     }
     NOTENAME(r->Host, true);
@@ -772,8 +681,8 @@ bool RMDIR(std::string_view path) {
             return false;
         }
     }
-    if (::rmdir(r->Host.c_str()) != 0) {
-        SETERROR(errno == ENOENT ? ErrPathNotFound : ErrAccessDenied, DEVICE(r->Drive));
+    if (const int rc = host::REMOVEDIR(r->Host); rc != 0) {
+        SETERROR(rc == -ENOENT ? ErrPathNotFound : ErrAccessDenied, DEVICE(r->Drive));
         return false;
     }
     NOTENAME(r->Host, false);
@@ -781,9 +690,8 @@ bool RMDIR(std::string_view path) {
 }
 
 int64_t HOSTFREE(const std::string& hostdir) {
-    struct statvfs vfs;
-    if (::statvfs(hostdir.c_str(), &vfs) != 0) return -1;
-    return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+    const int64_t bytes = host::FREEBYTES(hostdir);
+    return bytes < 0 ? -1 : bytes;
 }
 
 int64_t FREECLAMP(int64_t bytes) {
@@ -831,8 +739,8 @@ bool KILL(std::string_view path) {
         SETERROR(r->IsDir ? ErrFileNotFound : ErrAccessDenied, DEVICE(r->Drive));
         return false;
     }
-    if (::unlink(r->Host.c_str()) != 0) {
-        SETERROR(ERRNOCODE(errno), DEVICE(r->Drive));
+    if (const int rc = host::REMOVEFILE(r->Host); rc != 0) {
+        SETERROR(ERRNOCODE(-rc), DEVICE(r->Drive));
         return false;
     }
     NOTENAME(r->Host, false);
@@ -856,25 +764,11 @@ bool RENAME(std::string_view from, std::string_view to) {
         SETERROR(ErrAccessDenied, DEVICE(b->Drive));
         return false;
     }
-    // Linux refuses to replace an existing target here, so a target created meanwhile
+    // The host refuses to replace an existing target here, so a target created meanwhile
     // by another node is never lost.
     if (b->Host == a->Host) return true;
-    if (::renameat2(AT_FDCWD, a->Host.c_str(), AT_FDCWD, b->Host.c_str(), RENAME_NOREPLACE) != 0) {
-        int e = errno;
-        if (e == EINVAL || e == ENOSYS) {
-            // File systems without the no-replace form: check and rename.
-            if (::access(b->Host.c_str(), F_OK) == 0) {
-                SETERROR(ErrAccessDenied, DEVICE(b->Drive));
-                return false;
-            }
-            if (::rename(a->Host.c_str(), b->Host.c_str()) == 0) {
-                NOTENAME(a->Host, false);
-                NOTENAME(b->Host, true);
-                return true;
-            }
-            e = errno;
-        }
-        SETERROR(e == EEXIST ? ErrAccessDenied : ERRNOCODE(e), DEVICE(b->Drive));
+    if (const int rc = host::RENAMENEW(a->Host, b->Host); rc != 0) {
+        SETERROR(rc == -EEXIST ? ErrAccessDenied : ERRNOCODE(-rc), DEVICE(b->Drive));
         return false;
     }
     NOTENAME(a->Host, false);
@@ -889,7 +783,7 @@ int64_t FILELEN(std::string_view path) {
         SETERROR(ErrFileNotFound, DEVICE(r->Drive));
         return -1;
     }
-    return r->St.st_size;
+    return r->St.Size;
 }
 
 bool READONLY(std::string_view path) {

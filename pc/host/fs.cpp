@@ -7,10 +7,14 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 namespace host {
 
@@ -115,10 +119,71 @@ std::string REALPATH(const std::string& path) {
     return s;
 }
 
-int ONREADONLYMOUNT(const std::string& path) {
+namespace {
+// Read-only is a property of the mount a path is on, not of its device: a directory
+// bind-mounted read-only shares its device with the writable mount it was taken from. The
+// program's mounts are read once (a remount during a run is not seen): a device whose mounts
+// all agree is answered from them; one with read-only and writable mounts, or one that is
+// not listed (file systems that number their files' devices apart), by asking for the path
+// itself.
+struct DeviceMounts {
+    dev_t Dev;
+    bool AnyReadOnly = false, AnyWritable = false;
+};
+
+// "ro" or "rw" leads a mount's options (and the file system's own).
+bool READONLYOPTIONS(std::string_view opts) {
+    return opts.substr(0, opts.find(',')) == "ro";
+}
+
+std::vector<DeviceMounts> READMOUNTS() {
+    std::vector<DeviceMounts> all;
+    const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return all;
+    std::string text;
+    char buf[8192];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+    ::close(fd);
+    // id parent major:minor root mount-point mount-options [fields] - type source fs-options
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        std::vector<std::string_view> f;
+        for (size_t i = 0; i < line.size();) {
+            size_t j = line.find(' ', i);
+            if (j == std::string_view::npos) j = line.size();
+            f.push_back(line.substr(i, j - i));
+            i = j + 1;
+        }
+        if (f.size() < 6) continue;
+        size_t dash = 6;
+        while (dash < f.size() && f[dash] != "-") ++dash;
+        unsigned major = 0, minor = 0;
+        if (std::sscanf(std::string(f[2]).c_str(), "%u:%u", &major, &minor) != 2) continue;
+        const dev_t dev = makedev(major, minor);
+        const bool ro =
+            READONLYOPTIONS(f[5]) || (dash + 3 < f.size() && READONLYOPTIONS(f[dash + 3]));
+        auto it = std::find_if(all.begin(), all.end(),
+                               [&](const DeviceMounts& m) { return m.Dev == dev; });
+        if (it == all.end()) it = all.insert(all.end(), DeviceMounts{dev});
+        (ro ? it->AnyReadOnly : it->AnyWritable) = true;
+    }
+    return all;
+}
+}  // namespace
+
+bool ONREADONLYMOUNT(const std::string& path, uint64_t device) {
+    // Never destroyed: exit handlers (a lock's clean-up) still delete files after static
+    // destructors ran.
+    static auto& mounts = *new std::vector<DeviceMounts>(READMOUNTS());
+    for (const DeviceMounts& m : mounts)
+        if (m.Dev == device && m.AnyReadOnly != m.AnyWritable) return m.AnyReadOnly;
     struct statvfs vfs;
-    if (::statvfs(path.c_str(), &vfs) != 0) return FAILED();
-    return (vfs.f_flag & ST_RDONLY) != 0 ? 1 : 0;
+    if (::statvfs(path.c_str(), &vfs) != 0) return false;
+    return (vfs.f_flag & ST_RDONLY) != 0;
 }
 
 int64_t FREEBYTES(const std::string& path) {

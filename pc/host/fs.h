@@ -54,8 +54,9 @@ int LINKINFO(const std::string& path, FileInfo& info);
 int FDINFO(int fd, FileInfo& info);
 // The path with every link and "." or ".." resolved; "" when it cannot be.
 std::string REALPATH(const std::string& path);
-// 1 when the file system path is on is mounted read-only, 0 when not, or -errno.
-int ONREADONLYMOUNT(const std::string& path);
+// Whether path, a name on device (its FileInfo's), is on a mount that is read-only (false
+// when that cannot be told).
+bool ONREADONLYMOUNT(const std::string& path, uint64_t device);
 // Bytes free for an unprivileged user on the file system of path, or -errno.
 int64_t FREEBYTES(const std::string& path);
 
