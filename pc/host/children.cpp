@@ -22,7 +22,7 @@ namespace host {
 
 namespace {
 
-int CODEOF(int status) {
+int exitCode(int status) {
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
@@ -125,7 +125,7 @@ int CHILDREAP(const Child& child, bool wait, int& code) {
     for (;;) {
         const pid_t w = ::waitpid(child.Pid, &status, wait ? 0 : WNOHANG);
         if (w == child.Pid) {
-            code = CODEOF(status);
+            code = exitCode(status);
             return 1;
         }
         if (w == 0) return 0;
@@ -177,7 +177,7 @@ int RUNONTERMINAL(const std::string& program, int fd) {
         int status = 0;
         pid_t w;
         while ((w = ::waitpid(pid, &status, 0)) < 0 && errno == EINTR) {}
-        if (w == pid) code = CODEOF(status);
+        if (w == pid) code = exitCode(status);
     }
     ::sigaction(SIGINT, &oldint, nullptr);
     ::sigaction(SIGQUIT, &oldquit, nullptr);

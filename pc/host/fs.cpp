@@ -21,9 +21,9 @@ namespace host {
 namespace {
 
 // -errno of a failed call.
-inline int FAILED() { return -errno; }
+inline int failed() { return -errno; }
 
-void FILLINFO(const struct stat& st, FileInfo& info) {
+void fillInfo(const struct stat& st, FileInfo& info) {
     info.IsDir = S_ISDIR(st.st_mode);
     info.IsFile = S_ISREG(st.st_mode);
     info.IsLink = S_ISLNK(st.st_mode);
@@ -52,14 +52,14 @@ int FDOPEN(const std::string& path, unsigned how) {
     if (how & OpenAppend) flags |= O_APPEND;
     if (how & OpenNoFollow) flags |= O_NOFOLLOW;
     const int fd = ::open(path.c_str(), flags, 0666);
-    return fd >= 0 ? fd : FAILED();
+    return fd >= 0 ? fd : failed();
 }
 
 int64_t FDREAD(int fd, void* buf, size_t len) {
     for (;;) {
         const ssize_t got = ::read(fd, buf, len);
         if (got >= 0) return got;
-        if (errno != EINTR) return FAILED();
+        if (errno != EINTR) return failed();
     }
 }
 
@@ -67,24 +67,24 @@ int64_t FDWRITE(int fd, const void* buf, size_t len) {
     for (;;) {
         const ssize_t put = ::write(fd, buf, len);
         if (put >= 0) return put;
-        if (errno != EINTR) return FAILED();
+        if (errno != EINTR) return failed();
     }
 }
 
 int64_t FDSEEK(int fd, int64_t offset, SeekFrom from) {
     const off_t at = ::lseek(fd, static_cast<off_t>(offset), from == SeekFrom::Start ? SEEK_SET : SEEK_CUR);
-    return at < 0 ? FAILED() : static_cast<int64_t>(at);
+    return at < 0 ? failed() : static_cast<int64_t>(at);
 }
 
-int FDCLOSE(int fd) { return ::close(fd) == 0 ? 0 : FAILED(); }
+int FDCLOSE(int fd) { return ::close(fd) == 0 ? 0 : failed(); }
 
-int FDSYNC(int fd) { return ::fsync(fd) == 0 ? 0 : FAILED(); }
+int FDSYNC(int fd) { return ::fsync(fd) == 0 ? 0 : failed(); }
 
 int FDLOCK(int fd, LockHow how) {
     const int op = how == LockHow::Release ? LOCK_UN : how == LockHow::Try ? LOCK_EX | LOCK_NB : LOCK_EX;
     for (;;) {
         if (::flock(fd, op) == 0) return 0;
-        if (errno != EINTR) return FAILED();
+        if (errno != EINTR) return failed();
     }
 }
 
@@ -92,22 +92,22 @@ int FDLOCK(int fd, LockHow how) {
 
 int PATHINFO(const std::string& path, FileInfo& info) {
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return FAILED();
-    FILLINFO(st, info);
+    if (::stat(path.c_str(), &st) != 0) return failed();
+    fillInfo(st, info);
     return 0;
 }
 
 int LINKINFO(const std::string& path, FileInfo& info) {
     struct stat st;
-    if (::lstat(path.c_str(), &st) != 0) return FAILED();
-    FILLINFO(st, info);
+    if (::lstat(path.c_str(), &st) != 0) return failed();
+    fillInfo(st, info);
     return 0;
 }
 
 int FDINFO(int fd, FileInfo& info) {
     struct stat st;
-    if (::fstat(fd, &st) != 0) return FAILED();
-    FILLINFO(st, info);
+    if (::fstat(fd, &st) != 0) return failed();
+    fillInfo(st, info);
     return 0;
 }
 
@@ -132,11 +132,11 @@ struct DeviceMounts {
 };
 
 // "ro" or "rw" leads a mount's options (and the file system's own).
-bool READONLYOPTIONS(std::string_view opts) {
+bool readOnlyOptions(std::string_view opts) {
     return opts.substr(0, opts.find(',')) == "ro";
 }
 
-std::vector<DeviceMounts> READMOUNTS() {
+std::vector<DeviceMounts> readMounts() {
     std::vector<DeviceMounts> all;
     const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return all;
@@ -165,7 +165,7 @@ std::vector<DeviceMounts> READMOUNTS() {
         if (std::sscanf(std::string(f[2]).c_str(), "%u:%u", &major, &minor) != 2) continue;
         const dev_t dev = makedev(major, minor);
         const bool ro =
-            READONLYOPTIONS(f[5]) || (dash + 3 < f.size() && READONLYOPTIONS(f[dash + 3]));
+            readOnlyOptions(f[5]) || (dash + 3 < f.size() && readOnlyOptions(f[dash + 3]));
         auto it = std::find_if(all.begin(), all.end(),
                                [&](const DeviceMounts& m) { return m.Dev == dev; });
         if (it == all.end()) it = all.insert(all.end(), DeviceMounts{dev});
@@ -178,7 +178,7 @@ std::vector<DeviceMounts> READMOUNTS() {
 bool ONREADONLYMOUNT(const std::string& path, uint64_t device) {
     // Never destroyed: exit handlers (a lock's clean-up) still delete files after static
     // destructors ran.
-    static auto& mounts = *new std::vector<DeviceMounts>(READMOUNTS());
+    static auto& mounts = *new std::vector<DeviceMounts>(readMounts());
     for (const DeviceMounts& m : mounts)
         if (m.Dev == device && m.AnyReadOnly != m.AnyWritable) return m.AnyReadOnly;
     struct statvfs vfs;
@@ -188,30 +188,30 @@ bool ONREADONLYMOUNT(const std::string& path, uint64_t device) {
 
 int64_t FREEBYTES(const std::string& path) {
     struct statvfs vfs;
-    if (::statvfs(path.c_str(), &vfs) != 0) return FAILED();
+    if (::statvfs(path.c_str(), &vfs) != 0) return failed();
     return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
 }
 
 // ---- names ----
 
-int MAKEDIR(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : FAILED(); }
+int MAKEDIR(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : failed(); }
 
-int REMOVEDIR(const std::string& path) { return ::rmdir(path.c_str()) == 0 ? 0 : FAILED(); }
+int REMOVEDIR(const std::string& path) { return ::rmdir(path.c_str()) == 0 ? 0 : failed(); }
 
-int REMOVEFILE(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : FAILED(); }
+int REMOVEFILE(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : failed(); }
 
-int CHANGEDIR(const std::string& path) { return ::chdir(path.c_str()) == 0 ? 0 : FAILED(); }
+int CHANGEDIR(const std::string& path) { return ::chdir(path.c_str()) == 0 ? 0 : failed(); }
 
 int RENAMENEW(const std::string& from, const std::string& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return FAILED();
+    if (errno != EINVAL && errno != ENOSYS) return failed();
     // A file system without the no-replace form: look, then rename.
     if (::access(to.c_str(), F_OK) == 0) return -EEXIST;
     return RENAMEOVER(from, to);
 }
 
 int RENAMEOVER(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : FAILED();
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : failed();
 }
 
 // ---- directories ----
@@ -219,7 +219,7 @@ int RENAMEOVER(const std::string& from, const std::string& to) {
 int LISTDIR(const std::string& dir, NameSink each, void* ctx) {
     // One open, getdents until the end, one close: a large directory costs few calls.
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return FAILED();
+    if (fd < 0) return failed();
     alignas(struct dirent64) char buf[16384];
     ssize_t got;
     while ((got = ::getdents64(fd, buf, sizeof buf)) > 0) {
@@ -230,7 +230,7 @@ int LISTDIR(const std::string& dir, NameSink each, void* ctx) {
             if (n != "." && n != "..") each(ctx, n);
         }
     }
-    const int rc = got < 0 ? FAILED() : 0;
+    const int rc = got < 0 ? failed() : 0;
     ::close(fd);
     return rc;
 }
