@@ -6,7 +6,7 @@
 #include "door/workfiles.h"
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
-#include "session/console/console.h"
+#include "session/console/console_driver.h"
 #include "session/serial/serial.h"
 #include "session/session.h"
 

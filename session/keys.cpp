@@ -10,7 +10,7 @@
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
 #include "session/chat.h"
-#include "session/console/console.h"
+#include "session/console/console_driver.h"
 #include "session/serial/serial.h"
 #include "session/session.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "session/console/console.h"
+#include "session/console/console_driver.h"
 
 // The session record. Integers are signed; a flag holds 0 or 1; texts start empty.
 struct DoorSession {

@@ -1,6 +1,6 @@
 // The hooks the BIOS installs: the way up from the host to the BIOS keyboard and screen.
-#include "pc/host/console.h"
 #include "pc/host/host.h"
+#include "pc/host/terminal.h"
 
 namespace host {
 

@@ -3,7 +3,7 @@
 // on), a signal or the time-out.
 #include "pc/host/host.h"
 
-#include "pc/host/console.h"
+#include "pc/host/terminal.h"
 
 #include <poll.h>
 #include <signal.h>

@@ -1,7 +1,7 @@
 // A console tool without a terminal: its keys come from standard input and the plain text of
 // its screen goes to standard output, so scripts and the BBS can run it.
-#include "pc/host/console.h"
 #include "pc/host/host.h"
+#include "pc/host/terminal.h"
 
 #include <cerrno>
 #include <poll.h>

@@ -70,7 +70,7 @@ struct Regs {
 };
 // The serial services (INT 14h): the resident driver when there is one, else the BIOS,
 // which leaves AX as it was for the functions it does not know. A safe point; the resident
-// driver's send call (AH 01h, one per byte of output) only every 64th time. Inline (int14.h).
+// driver's send call (AH 01h, one per byte of output) only every 64th time. Inline (int14_model.h).
 inline void INT14(Regs& r);
 // Replaces what answers INT 14h (tests); an empty function puts the machine's own back.
 void SETINT14(std::function<void(Regs&)> handler);
@@ -159,4 +159,4 @@ constexpr uint8_t PicMaskAtStart = 0xB8;
 
 }  // namespace hw
 
-#include "pc/hw/int14.h"  // INT14
+#include "pc/hw/int14_model.h"  // INT14

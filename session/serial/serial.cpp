@@ -1,7 +1,7 @@
 // The serial interface: module state and the operations that dispatch by ActiveBackend.
-// The standard UART back end lives in uart.cpp, the DigiBoard one in digi.cpp and the
-// INT 14h one in int14.cpp; the last two answer through COMTXBYTE, COMRXCOUNT, COMRXBYTE,
-// COMRXPEEK and COMSTATUS.
+// The standard UART back end lives in uart_driver.cpp, the DigiBoard one in digi_driver.cpp
+// and the INT 14h one in int14_driver.cpp; the last two answer through COMTXBYTE, COMRXCOUNT,
+// COMRXBYTE, COMRXPEEK and COMSTATUS.
 #include "session/serial/serial.h"
 
 #include <string>
@@ -9,9 +9,9 @@
 #include "pc/bios/bios.h"
 #include "pc/dos/dos.h"
 #include "pc/hw/hw.h"
-#include "session/serial/digi.h"
-#include "session/serial/int14.h"
-#include "session/serial/uart.h"
+#include "session/serial/digi_driver.h"
+#include "session/serial/int14_driver.h"
+#include "session/serial/uart_driver.h"
 #include "session/session.h"
 
 int16_t ActiveBackend = 0;

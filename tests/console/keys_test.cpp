@@ -1,5 +1,5 @@
 // The terminal's key sequences decoded into BIOS keys (scan code * 256 + character).
-#include "pc/host/console.h"
+#include "pc/host/terminal.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Local screen primitives on the BIOS video calls (display page 0).
-#include "session/console/console.h"
+#include "session/console/console_driver.h"
 
 #include <algorithm>
 

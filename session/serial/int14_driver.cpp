@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "pc/hw/hw.h"
-#include "session/serial/int14.h"
+#include "session/serial/int14_driver.h"
 #include "session/serial/serial.h"
 #include "session/session.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "pc/hw/hw.h"
-#include "session/serial/digi.h"
+#include "session/serial/digi_driver.h"
 #include "session/serial/serial.h"
 
 uint16_t DigiMemSeg = 0;

@@ -1,6 +1,6 @@
 // The sysop's console: PC_CONSOLE chooses the terminal (tty, a path, none); ncurses draws the
 // screen model on it and the terminal's bytes are decoded into BIOS keys.
-#include "pc/host/console.h"
+#include "pc/host/terminal.h"
 
 #include "pc/host/host.h"
 

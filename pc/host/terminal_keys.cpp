@@ -1,6 +1,6 @@
 // Terminal key sequences to BIOS keys: xterm, VT220, rxvt and the Linux console, plus
 // whatever the terminal's description names.
-#include "pc/host/console.h"
+#include "pc/host/terminal.h"
 
 #include "pc/host/host.h"
 

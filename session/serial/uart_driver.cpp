@@ -5,7 +5,7 @@
 
 #include "pc/hw/hw.h"
 #include "session/serial/serial.h"
-#include "session/serial/uart.h"
+#include "session/serial/uart_driver.h"
 #include "session/session.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "pc/host/line.h"
 #include "pc/hw/devices.h"
 #include "pc/hw/hw.h"
-#include "pc/hw/int14.h"
+#include "pc/hw/int14_model.h"
 
 namespace hw {
 namespace {

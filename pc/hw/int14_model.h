@@ -1,8 +1,8 @@
-// Inside the hardware layer: the resident INT 14h driver model (int14.cpp) and the machine's
-// INT 14h call (hw::INT14, declared in hw.h). The send call is the one call per byte of
+// Inside the hardware layer: the resident INT 14h driver model (int14_model.cpp) and the
+// machine's INT 14h call (hw::INT14, declared in hw.h). The send call is the one call per byte of
 // output, so the call and the driver's answer to a byte that its buffer takes are inline
 // here, compiled into the back end's send loop; every other call, and a send that finds the
-// buffer full or the carrier down, goes the long way (int14.cpp, machine.cpp).
+// buffer full or the carrier down, goes the long way (int14_model.cpp, machine.cpp).
 #pragma once
 
 #include <cstddef>
@@ -32,7 +32,7 @@ public:
     Int14Driver(const Int14Driver&) = delete;
     Int14Driver& operator=(const Int14Driver&) = delete;
 
-    // One INT 14h call (see int14.cpp for the functions and their answers).
+    // One INT 14h call (see int14_model.cpp for the functions and their answers).
     void Call(Regs& r) {
         if (r.AH() == 0x01 && r.DX < Ports) [[likely]] {
             Sender& s = S[r.DX];
