@@ -32,7 +32,7 @@ protected:
     std::string Root, E;
 };
 
-std::vector<std::string> WALK(std::string_view spec) {
+std::vector<std::string> walk(std::string_view spec) {
     std::vector<std::string> names;
     for (std::string n = dosdir::FINDFIRST(spec); !n.empty(); n = dosdir::FINDNEXT())
         names.push_back(n);
@@ -99,14 +99,14 @@ TEST_F(DosDir, FileExistsIsFalseForEveryFailure) {
 }
 
 TEST_F(DosDir, WalkGivesOrdinaryFilesInNameOrder) {
-    EXPECT_EQ(WALK("E:\\UTILS\\*.*"),
+    EXPECT_EQ(walk("E:\\UTILS\\*.*"),
               (std::vector<std::string>{"ALPHA.TXT", "BETA.DOC", "ZETA.TXT"}));
-    EXPECT_EQ(WALK("e:\\utils\\*.txt"), (std::vector<std::string>{"ALPHA.TXT", "ZETA.TXT"}));
-    EXPECT_EQ(WALK("E:\\*.*"), (std::vector<std::string>{"README"}));
+    EXPECT_EQ(walk("e:\\utils\\*.txt"), (std::vector<std::string>{"ALPHA.TXT", "ZETA.TXT"}));
+    EXPECT_EQ(walk("E:\\*.*"), (std::vector<std::string>{"README"}));
     // Only directories match: nothing; a refused pattern: nothing.
-    EXPECT_TRUE(WALK("E:\\ONLYDIRS\\*.*").empty());
-    EXPECT_TRUE(WALK("E:\\NOSUCH\\*.*").empty());
-    EXPECT_TRUE(WALK("Q:\\*.*").empty());
+    EXPECT_TRUE(walk("E:\\ONLYDIRS\\*.*").empty());
+    EXPECT_TRUE(walk("E:\\NOSUCH\\*.*").empty());
+    EXPECT_TRUE(walk("Q:\\*.*").empty());
 }
 
 TEST_F(DosDir, FindNextAfterTheLastNameStaysEmpty) {

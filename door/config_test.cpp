@@ -16,7 +16,7 @@
 
 namespace {
 
-std::vector<std::string> SEVENTEEN()
+std::vector<std::string> seventeen()
 {
     return {"c:",       "C:\\DOOR",  "unused",   "d:",        "d:\\temp\\", "note.txt",
             "500",      "yes",       "c:",       "\\BBS",     "users",      "x",
@@ -33,7 +33,7 @@ TEST(DoorConfig, SlotsByTheReadingRules)
         double k;
         std::string errlog, lock;
     };
-    std::vector<std::string> plain = SEVENTEEN();
+    std::vector<std::string> plain = seventeen();
 
     std::vector<std::string> comments = plain;
     comments.insert(comments.begin(), "; the door's configuration");
@@ -85,7 +85,7 @@ TEST(DoorConfig, SlotsByTheReadingRules)
 
 TEST(DoorConfig, EveryNamedSlot)
 {
-    DoorConfiguration d = PARSEDOORCONFIG(SEVENTEEN());
+    DoorConfiguration d = PARSEDOORCONFIG(seventeen());
     EXPECT_EQ(d.Unused3, "UNUSED");
     EXPECT_EQ(d.TempDrive, "D:");
     EXPECT_EQ(d.ZipCommentFile, "NOTE.TXT");

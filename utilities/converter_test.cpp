@@ -56,7 +56,7 @@ TEST(ConnectionParts, RateBeforeTheBlankDataBitsAfterTheThirdSeparator)
     EXPECT_EQ(CONNECTIONPARTS("").Rate, "");
 }
 
-DorinfoLines LINES(const char* graphics, const char* minutes)
+DorinfoLines lines(const char* graphics, const char* minutes)
 {
     DorinfoLines d;
     d[4] = "2400 BAUD,N,8,1";
@@ -70,8 +70,8 @@ TEST(DoorSysLines, GraphicsFlagAndMinutes)
     const ConverterArgs a = CONVERTERARGS("-DORINFO1.DEF -38400 -13");
     for (const auto& [mode, flag] : {std::pair{"0", "NG"}, {"1", "GR"}, {"3", "GR"}, {"4", "NG"},
                                      {"", "NG"}, {"3 ", "NG"}})
-        EXPECT_EQ(DOORSYSLINES(a, LINES(mode, "45"), 1, "PW", "21:51")[19], flag) << mode;
-    auto l = DOORSYSLINES(a, LINES("0", "45"), 7, "PW", "21:51");
+        EXPECT_EQ(DOORSYSLINES(a, lines(mode, "45"), 1, "PW", "21:51")[19], flag) << mode;
+    auto l = DOORSYSLINES(a, lines("0", "45"), 7, "PW", "21:51");
     ASSERT_EQ(l.size(), 52u);
     EXPECT_EQ(l[17], "2700");
     EXPECT_EQ(l[18], "45");
@@ -79,7 +79,7 @@ TEST(DoorSysLines, GraphicsFlagAndMinutes)
     EXPECT_EQ(l[4], "38400 ");
     EXPECT_EQ(l[13], "PW");
     EXPECT_EQ(l[0], ":");   // no port line read
-    EXPECT_EQ(DOORSYSLINES(a, LINES("0", ""), 1, "", "")[17], "0");
+    EXPECT_EQ(DOORSYSLINES(a, lines("0", ""), 1, "", "")[17], "0");
 }
 
 TEST(ConverterPassword, SettingOrTheDefault)

@@ -23,7 +23,7 @@ TEST(MendArgs, FiveTrimmedValuesAndWholeKilobytes)
         EXPECT_EQ(PARSEMENDARGS(std::string("-U -C: -\\ -N -") + bytes).KBytes, k) << bytes;
 }
 
-UserFileRecord RECORD(std::string_view name)
+UserFileRecord record(std::string_view name)
 {
     UserFileRecord r;
     std::memcpy(r.Bytes.data(), name.data(), std::min<size_t>(name.size(), 36));
@@ -48,12 +48,12 @@ TEST(UserFileRecord, WholeNameMatchesInAnyCase)
         {"JOHN", "", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(RECORDMATCHES(RECORD(c.Record), c.Name), c.Match) << c.Record << " / " << c.Name;
+        EXPECT_EQ(RECORDMATCHES(record(c.Record), c.Name), c.Match) << c.Record << " / " << c.Name;
 }
 
 TEST(UserFileRecord, CountersAreLittleEndianAndStopAtTheirLimits)
 {
-    UserFileRecord r = RECORD("X");
+    UserFileRecord r = record("X");
     r.SetKDownTotal(0x01020304);
     EXPECT_EQ(r.Bytes[206], 0x04);
     EXPECT_EQ(r.Bytes[209], 0x01);

@@ -25,7 +25,7 @@ using hw::test::FakeState;
 
 enum class Backend { Uart, Digi, Int14 };
 
-std::string NAME(const ::testing::TestParamInfo<Backend>& i)
+std::string name(const ::testing::TestParamInfo<Backend>& i)
 {
     switch (i.param) {
     case Backend::Uart: return "Uart";
@@ -34,7 +34,7 @@ std::string NAME(const ::testing::TestParamInfo<Backend>& i)
     }
 }
 
-void PrintTo(Backend b, std::ostream* os) { *os << NAME({b, 0}); }
+void PrintTo(Backend b, std::ostream* os) { *os << name({b, 0}); }
 
 class OnEachBackend : public ::testing::TestWithParam<Backend> {
 protected:
@@ -272,6 +272,6 @@ TEST_P(OnEachBackend, CloseWritesEverythingToASlowCaller)
 }
 
 INSTANTIATE_TEST_SUITE_P(All, OnEachBackend,
-                         ::testing::Values(Backend::Uart, Backend::Digi, Backend::Int14), NAME);
+                         ::testing::Values(Backend::Uart, Backend::Digi, Backend::Int14), name);
 
 }  // namespace

@@ -20,8 +20,8 @@ using hw::test::FakeState;
 
 constexpr uint16_t Seg = 0xD000, Port = 0x324;
 
-uint8_t B(uint16_t off) { return hw::PEEKB(Seg, off); }
-uint16_t W(uint16_t off) { return hw::PEEKW(Seg, off); }
+uint8_t cardByte(uint16_t off) { return hw::PEEKB(Seg, off); }
+uint16_t cardWord(uint16_t off) { return hw::PEEKW(Seg, off); }
 
 class Digi : public ::testing::Test {
 protected:
@@ -38,7 +38,7 @@ protected:
     }
     static std::vector<uint8_t> Bytes(uint16_t from, int n) {
         std::vector<uint8_t> v;
-        for (int i = 0; i < n; i++) v.push_back(B(uint16_t(from + i)));
+        for (int i = 0; i < n; i++) v.push_back(cardByte(uint16_t(from + i)));
         return v;
     }
 };
@@ -64,14 +64,14 @@ TEST_F(Digi, RateTable)
         auto line = hw::test::ADDFAKEDIGI(0);
         EXPECT_EQ(DIGIOPEN(int16_t(Seg), Port, 0, r.rate, 0, 8, 1), r.rc) << r.rate;
         if (r.rc != 0) {
-            EXPECT_EQ(W(0x5E0), 0x600) << "nothing queued at " << r.rate;
+            EXPECT_EQ(cardWord(0x5E0), 0x600) << "nothing queued at " << r.rate;
             EXPECT_EQ(ActiveBackend, 0);
             EXPECT_EQ(PortIsOpen, 0);
             continue;
         }
-        EXPECT_EQ(B(0x600), 0x17);
-        EXPECT_EQ(B(0x602), r.index) << r.rate;
-        EXPECT_EQ(B(0x603), 0x03);
+        EXPECT_EQ(cardByte(0x600), 0x17);
+        EXPECT_EQ(cardByte(0x602), r.index) << r.rate;
+        EXPECT_EQ(cardByte(0x603), 0x03);
         EXPECT_EQ(line->Bps, r.bps) << r.rate;
     }
 }
@@ -89,8 +89,8 @@ TEST_F(Digi, OpeningCommandsOnChannel2)
                                  0x19, 0x02, 0x03, 0x00, 0x10, 0x02, 0x00, 0x10,
                                  0x11, 0x02, 0x80, 0x1B};
     EXPECT_EQ(Bytes(0x600, 20), want);
-    EXPECT_EQ(W(0x5E0), 0x614);
-    EXPECT_EQ(W(0x5E2), 0x614);  // the card took them all
+    EXPECT_EQ(cardWord(0x5E0), 0x614);
+    EXPECT_EQ(cardWord(0x5E2), 0x614);  // the card took them all
     EXPECT_EQ(line->Bps, 19200);
     EXPECT_EQ(line->Bits, 8);
     EXPECT_EQ(line->Parity, 0);
@@ -109,7 +109,7 @@ TEST_F(Digi, LineBytes)
         hw::RESET();
         auto line = hw::test::ADDFAKEDIGI(1);
         ASSERT_EQ(DIGIOPEN(int16_t(Seg), Port, 1, 9600, r.parity, r.bits, r.stop), 0);
-        EXPECT_EQ(B(0x603), r.line) << r.parity << r.bits << r.stop;
+        EXPECT_EQ(cardByte(0x603), r.line) << r.parity << r.bits << r.stop;
         EXPECT_EQ(line->Bits, r.bits);
         EXPECT_EQ(line->Parity, r.parity);
         EXPECT_EQ(line->Stop, r.stop);
@@ -127,10 +127,10 @@ TEST_F(Digi, CommandQueueWrapsAndRefusesWhenFull)
     hw::POKEW(Seg, 0x5E2, 0x604);
     hw::POKEW(Seg, 0x5E0, 0x60C);
     EXPECT_EQ(DIGICMD(0x19, 0x01, 0x02), 0);
-    EXPECT_EQ(W(0x5E0), 0x600);
+    EXPECT_EQ(cardWord(0x5E0), 0x600);
     EXPECT_EQ(Bytes(0x60C, 4), (std::vector<uint8_t>{0x19, 0x01, 0x01, 0x02}));
     EXPECT_EQ(DIGICMD(0x10, 0, 0), 1);    // 600h -> 604h would be the get pointer: full
-    EXPECT_EQ(W(0x5E0), 0x600);
+    EXPECT_EQ(cardWord(0x5E0), 0x600);
     // The open refuses with 3 when the queue is full.
     ActiveBackend = PortIsOpen = 0;
     EXPECT_EQ(DIGIOPEN(int16_t(Seg), Port, 1, 38400, 0, 8, 1), 3);
@@ -157,7 +157,7 @@ TEST_F(Digi, QueueGetPointerReadUntilTwoReadsAgree)
             hw::STI();
         });
         EXPECT_EQ(DIGICMD(0x10, 0, 0x10), 0) << phase;
-        EXPECT_EQ(W(0x5E0), 0x604) << phase;
+        EXPECT_EQ(cardWord(0x5E0), 0x604) << phase;
     }
 }
 
@@ -170,20 +170,20 @@ TEST_F(Digi, ThreeReceivesAndTheEmptyMark)
     const uint16_t blk = 0x4C0;
     line->Send("abc");
     hw::test::SETTLE();
-    uint16_t g = W(blk + 0x0A);
-    EXPECT_EQ(W(blk + 0x08), g + 6);
+    uint16_t g = cardWord(blk + 0x0A);
+    EXPECT_EQ(cardWord(blk + 0x08), g + 6);
     EXPECT_EQ(COMRXCOUNT(), 3);
     EXPECT_EQ(COMRXPEEK(), 'a');
     EXPECT_EQ(COMRXPEEK(), 'a');
-    EXPECT_EQ(W(blk + 0x0A), g);
+    EXPECT_EQ(cardWord(blk + 0x0A), g);
     EXPECT_EQ(COMGETCHAR(), 'a');
-    EXPECT_EQ(W(blk + 0x0A), g + 2);
-    EXPECT_NE(B(blk + 0x20), 0xFF);
+    EXPECT_EQ(cardWord(blk + 0x0A), g + 2);
+    EXPECT_NE(cardByte(blk + 0x20), 0xFF);
     EXPECT_EQ(COMGETCHAR(), 'b');
-    EXPECT_NE(B(blk + 0x20), 0xFF);
+    EXPECT_NE(cardByte(blk + 0x20), 0xFF);
     EXPECT_EQ(COMGETCHAR(), 'c');
-    EXPECT_EQ(B(blk + 0x20), 0xFF);
-    EXPECT_EQ(W(blk + 0x0A), g + 6);
+    EXPECT_EQ(cardByte(blk + 0x20), 0xFF);
+    EXPECT_EQ(cardWord(blk + 0x0A), g + 6);
     EXPECT_EQ(COMRXCOUNT(), 0);
     EXPECT_EQ(COMGETCHAR(), -1);
 }
@@ -206,8 +206,8 @@ TEST_F(Digi, RingsWrap)
     }
     EXPECT_EQ(got, all);
     EXPECT_EQ(line->Out, all);
-    uint16_t first = W(blk + 0x04), last = W(blk + 0x06);
-    uint16_t put = W(blk + 0x00);
+    uint16_t first = cardWord(blk + 0x04), last = cardWord(blk + 0x06);
+    uint16_t put = cardWord(blk + 0x00);
     EXPECT_GE(put, first);
     EXPECT_LE(put, last);
     EXPECT_EQ(put - first, (5 * 1500) % (last - first + 1));
@@ -220,14 +220,14 @@ TEST_F(Digi, PageSelection)
 {
     auto line = Open(4);
     const uint16_t blk = 0x460 + 4 * 0x30;
-    EXPECT_EQ(B(blk + 0x18), 1);
+    EXPECT_EQ(cardByte(blk + 0x18), 1);
     EXPECT_EQ(hw::INP(Port) & 0x0F, 0);
     line->Send("xy");
     hw::test::SETTLE();
     EXPECT_EQ(COMGETCHAR(), 'x');
     EXPECT_EQ(hw::INP(Port) & 0x0F, 1);
-    EXPECT_EQ(B(0x420), 0);
-    EXPECT_EQ(B(0x421), 1);
+    EXPECT_EQ(cardByte(0x420), 0);
+    EXPECT_EQ(cardByte(0x421), 1);
 
     // Another page shown, and the request byte held at 1.
     hw::POKEB(Seg, 0x420, 1);
@@ -236,14 +236,14 @@ TEST_F(Digi, PageSelection)
     hw::OUTP(Port, 0x80);
     ASSERT_EQ(hw::INP(Port) & 0x0F, 0);
     hw::POKEB(Seg, 0x420, 1);
-    uint16_t txPut = W(blk + 0x00), rxGet = W(blk + 0x0A);
+    uint16_t txPut = cardWord(blk + 0x00), rxGet = cardWord(blk + 0x0A);
     EXPECT_EQ(COMGETCHAR(), -1);
     EXPECT_EQ(COMRXCOUNT(), 0);
     EXPECT_EQ(COMINEMPTY(), 1);
     EXPECT_EQ(INPUTPENDING(), 0);
     COMPUTCHAR('z');
-    EXPECT_EQ(W(blk + 0x00), txPut);
-    EXPECT_EQ(W(blk + 0x0A), rxGet);
+    EXPECT_EQ(cardWord(blk + 0x00), txPut);
+    EXPECT_EQ(cardWord(blk + 0x0A), rxGet);
     EXPECT_EQ(line->Out, "");
     // Released: the byte waiting is there again.
     hw::POKEB(Seg, 0x420, 0);
@@ -256,11 +256,11 @@ TEST_F(Digi, FullTransmitRingDropsTheByte)
     auto line = Open(1);
     const uint16_t blk = 0x490;
     hw::DIGISERVE(false);
-    int size = W(blk + 0x06) - W(blk + 0x04) + 1;
+    int size = cardWord(blk + 0x06) - cardWord(blk + 0x04) + 1;
     std::string text(size_t(size), 'k');
     COMPUTSTR(text);
-    uint16_t put = W(blk + 0x00);
-    EXPECT_EQ(put - W(blk + 0x04), size - 1);  // one entry stays free
+    uint16_t put = cardWord(blk + 0x00);
+    EXPECT_EQ(put - cardWord(blk + 0x04), size - 1);  // one entry stays free
     hw::DIGISERVE(true);
     COMPUTCHAR('!');
     EXPECT_EQ(line->Out, std::string(size_t(size - 1), 'k') + "!");
@@ -286,8 +286,8 @@ TEST_F(Digi, RefusedOpensWriteNothing)
         ActiveBackend = PortIsOpen = 0;
         auto line = hw::test::ADDFAKEDIGI(0);
         EXPECT_EQ(DIGIOPEN(int16_t(r.seg), int16_t(r.port), r.channel, 38400, 0, 8, 1), r.rc) << r.what;
-        EXPECT_EQ(W(0x5E0), 0x600) << r.what;
-        EXPECT_EQ(B(0x600), 0) << r.what;
+        EXPECT_EQ(cardWord(0x5E0), 0x600) << r.what;
+        EXPECT_EQ(cardByte(0x600), 0) << r.what;
         EXPECT_EQ(ActiveBackend, 0) << r.what;
         EXPECT_EQ(PortIsOpen, 0) << r.what;
     }
@@ -297,7 +297,7 @@ TEST_F(Digi, RefusedOpensWriteNothing)
     hw::DIGISERVE(false);
     for (uint16_t off : {0x5E0, 0x5E2, 0x5E4, 0x5E6}) hw::POKEW(Seg, off, 0);
     EXPECT_EQ(DIGIOPEN(int16_t(Seg), Port, 0, 38400, 0, 8, 1), 2);
-    EXPECT_EQ(B(0x0000), 0);
+    EXPECT_EQ(cardByte(0x0000), 0);
 }
 
 // The carrier is block byte 24h, bit 7, mirrored from the endpoint.
@@ -305,9 +305,9 @@ TEST_F(Digi, CarrierMirroredIntoTheBlock)
 {
     auto line = Open(5);
     const uint16_t blk = 0x460 + 5 * 0x30;
-    EXPECT_EQ(B(blk + 0x24) & 0x80, 0x80);
+    EXPECT_EQ(cardByte(blk + 0x24) & 0x80, 0x80);
     line->Carrier = false;
-    EXPECT_EQ(B(blk + 0x24) & 0x80, 0);
+    EXPECT_EQ(cardByte(blk + 0x24) & 0x80, 0);
     EXPECT_EXIT(COMPUTSTR("x"), ::testing::ExitedWithCode(0), "");
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 using hw::test::FakeState;
 
-void MARKER() {}  // a vector value that is not the back end's handler
+void marker() {}  // a vector value that is not the back end's handler
 
 class Serial : public ::testing::Test {
 protected:
@@ -72,7 +72,7 @@ TEST_F(Serial, PortTable)
         hw::RESET();
         PortIsOpen = 0;
         auto line = hw::test::ADDFAKEUART(r.ioBase, r.vector - 8);
-        hw::SETVECT(r.vector, MARKER);
+        hw::SETVECT(r.vector, marker);
         uint8_t mask = hw::INP(0x21);
         ASSERT_EQ(UARTOPEN(r.index, 2400, r.irq, r.base), 0) << r.index << " " << r.irq;
         EXPECT_EQ(IoBase, r.ioBase);
@@ -80,7 +80,7 @@ TEST_F(Serial, PortTable)
         EXPECT_EQ(PicEnableMask, r.enable);
         EXPECT_EQ(PicDisableMask, r.disable);
         EXPECT_EQ(hw::GETVECT(r.vector), &UARTISR);
-        EXPECT_EQ(SavedVector, &MARKER);
+        EXPECT_EQ(SavedVector, &marker);
         EXPECT_EQ(hw::INP(0x21), mask & r.enable);
         EXPECT_EQ(PortIsOpen, 1);
         EXPECT_EQ(ActiveBackend, 0);
@@ -106,7 +106,7 @@ TEST_F(Serial, RefusedOpensTouchNothing)
     auto com3 = hw::test::ADDFAKEUART(0x3E8, 5);
     auto com4 = hw::test::ADDFAKEUART(0x2E8, 3);
     for (const Row& r : rows) {
-        for (int v = 8; v < 16; v++) hw::SETVECT(v, MARKER);
+        for (int v = 8; v < 16; v++) hw::SETVECT(v, marker);
         uint8_t mask = hw::INP(0x21);
         std::vector<hw::PortAccess> log;
         hw::TRACEPORTS(&log);
@@ -114,7 +114,7 @@ TEST_F(Serial, RefusedOpensTouchNothing)
         hw::TRACEPORTS(nullptr);
         for (const auto& a : log)
             EXPECT_TRUE(!a.Write || a.Port == 0x2FB) << r.what << " wrote " << std::hex << a.Port;
-        for (int v = 8; v < 16; v++) EXPECT_EQ(hw::GETVECT(v), &MARKER) << r.what;
+        for (int v = 8; v < 16; v++) EXPECT_EQ(hw::GETVECT(v), &marker) << r.what;
         EXPECT_EQ(hw::INP(0x21), mask) << r.what;
         EXPECT_EQ(PortIsOpen, 0) << r.what;
     }
@@ -123,7 +123,7 @@ TEST_F(Serial, RefusedOpensTouchNothing)
 TEST_F(Serial, ExactRegisterWritesAtOpenLineAndClose)
 {
     auto line = hw::test::ADDFAKEUART(0x3F8, 4);
-    hw::SETVECT(0x0C, MARKER);
+    hw::SETVECT(0x0C, marker);
     hw::OUTP(0x21, 0xB8);
     std::vector<hw::PortAccess> log;
     hw::TRACEPORTS(&log);
@@ -145,7 +145,7 @@ TEST_F(Serial, ExactRegisterWritesAtOpenLineAndClose)
         {0x3F9, 0x00}, {0x3FA, 0x00}, {0x21, 0xB8},
     };
     EXPECT_EQ(writes, expected);
-    EXPECT_EQ(hw::GETVECT(0x0C), &MARKER);
+    EXPECT_EQ(hw::GETVECT(0x0C), &marker);
     EXPECT_EQ(hw::INP(0x21), 0xB8);
     EXPECT_EQ(hw::INP(0x3FC), 0x0B);  // DTR and RTS stay up: the caller stays connected
     EXPECT_EQ(line->Bps, 38400);

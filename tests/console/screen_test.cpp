@@ -21,7 +21,7 @@ protected:
         setenv("PC_CONSOLE", "none", 1);
         bios::RESETSCREEN();
     }
-    static std::string rowText(int row, int from = 0, int len = bios::Cols) {
+    static std::string RowText(int row, int from = 0, int len = bios::Cols) {
         std::string s;
         for (int c = from; c < from + len; ++c) s += char(READCELL(row, c).Ch);
         return s;
@@ -135,7 +135,7 @@ TEST_F(Screen, AnsiSequencesAgainstCellsAndAttributes) {
         }
         if (erases) {
             for (int r = 23; r < 25; ++r)
-                EXPECT_EQ(rowText(r), std::string(80, ' ')) << "row " << r;
+                EXPECT_EQ(RowText(r), std::string(80, ' ')) << "row " << r;
         }
     }
 }
@@ -166,11 +166,11 @@ TEST_F(Screen, OutputScrollsRowsOneToTwentyThreeOnly) {
     // Row 23 is blank after the last CR LF; the lines above moved up.
     EXPECT_EQ(SCREEN().Row, 22);
     EXPECT_EQ(SCREEN().Col, 0);
-    EXPECT_EQ(rowText(21, 0, 7), "line 39");
-    EXPECT_EQ(rowText(0, 0, 7), "line 18");
-    EXPECT_EQ(rowText(22), std::string(80, ' '));
-    EXPECT_EQ(rowText(23), std::string(80, 'S'));
-    EXPECT_EQ(rowText(24), std::string(80, 'T'));
+    EXPECT_EQ(RowText(21, 0, 7), "line 39");
+    EXPECT_EQ(RowText(0, 0, 7), "line 18");
+    EXPECT_EQ(RowText(22), std::string(80, ' '));
+    EXPECT_EQ(RowText(23), std::string(80, 'S'));
+    EXPECT_EQ(RowText(24), std::string(80, 'T'));
     EXPECT_EQ(READCELL(23, 5).Attr, 0x70);
 }
 
@@ -180,10 +180,10 @@ TEST_F(Screen, LongTextAtRowTwentyThreeWrapsAndScrollsTheWindow) {
     CONOUT(std::string(200, 'x'));
     EXPECT_EQ(SCREEN().Row, 22);
     EXPECT_EQ(SCREEN().Col, 40);
-    EXPECT_EQ(rowText(21), std::string(80, 'x'));
-    EXPECT_EQ(rowText(20), std::string(80, 'x'));
-    EXPECT_EQ(rowText(23), std::string(80, 'S'));
-    EXPECT_EQ(rowText(24), std::string(80, 'T'));
+    EXPECT_EQ(RowText(21), std::string(80, 'x'));
+    EXPECT_EQ(RowText(20), std::string(80, 'x'));
+    EXPECT_EQ(RowText(23), std::string(80, 'S'));
+    EXPECT_EQ(RowText(24), std::string(80, 'T'));
 }
 
 TEST_F(Screen, OutputWithTheCursorOnTheStatusBarScrollsTheWindowFirst) {
@@ -191,10 +191,10 @@ TEST_F(Screen, OutputWithTheCursorOnTheStatusBarScrollsTheWindowFirst) {
     CONOUT("\x1b[23;1Hbottom");
     bios::SETCURSORPOS(24, 10);  // left there by a BIOS caller
     CONOUT("next");
-    EXPECT_EQ(rowText(21, 0, 6), "bottom");
-    EXPECT_EQ(rowText(22, 0, 4), "next");
-    EXPECT_EQ(rowText(23), std::string(80, 'S'));
-    EXPECT_EQ(rowText(24), std::string(80, 'T'));
+    EXPECT_EQ(RowText(21, 0, 6), "bottom");
+    EXPECT_EQ(RowText(22, 0, 4), "next");
+    EXPECT_EQ(RowText(23), std::string(80, 'S'));
+    EXPECT_EQ(RowText(24), std::string(80, 'T'));
 }
 
 TEST_F(Screen, ScrollFillsWithTheCurrentAttribute) {
@@ -209,15 +209,15 @@ TEST_F(Screen, BiosScrollWindowMovesAndBlanks) {
         bios::WRITECHARATTR(uint8_t('0' + r), 0x07, 10);
     }
     bios::SCROLLUP(1, 2, 3, 5, 1, 0x4F);  // rows 2-4, columns 3-6
-    EXPECT_EQ(rowText(0, 0, 10), "0000000000");
-    EXPECT_EQ(rowText(1, 0, 10), "1122221111");
-    EXPECT_EQ(rowText(2, 0, 10), "2233332222");
-    EXPECT_EQ(rowText(3, 0, 10), "33    3333");
+    EXPECT_EQ(RowText(0, 0, 10), "0000000000");
+    EXPECT_EQ(RowText(1, 0, 10), "1122221111");
+    EXPECT_EQ(RowText(2, 0, 10), "2233332222");
+    EXPECT_EQ(RowText(3, 0, 10), "33    3333");
     EXPECT_EQ(READCELL(3, 2).Attr, 0x4F);
     EXPECT_EQ(READCELL(3, 6).Attr, 0x07);
-    EXPECT_EQ(rowText(4, 0, 10), "4444444444");
+    EXPECT_EQ(RowText(4, 0, 10), "4444444444");
     bios::SCROLLUP(0, 0, 4, 9, 0, 0x70);  // 0 lines blanks the window
-    EXPECT_EQ(rowText(2, 0, 10), std::string(10, ' '));
+    EXPECT_EQ(RowText(2, 0, 10), std::string(10, ' '));
     EXPECT_EQ(READCELL(4, 9).Attr, 0x70);
     EXPECT_EQ(READCELL(4, 10).Attr, 0x07);
 }
@@ -239,7 +239,7 @@ TEST_F(Screen, BiosWritesKeepTheCursorAndWriteCharKeepsAttributes) {
         bios::GETCURSORPOS(r, c);
         bios::SETCURSORPOS(r, c + 1);
     }
-    EXPECT_EQ(rowText(23, 74, 5), "12:34");
+    EXPECT_EQ(RowText(23, 74, 5), "12:34");
     EXPECT_EQ(READCELL(23, 76).Attr, 0x70);
     bios::SETCURSORPOS(3, 78);
     bios::WRITECHARATTR('w', 0x02, 4);  // continues on the next row, as in video memory

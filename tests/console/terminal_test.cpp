@@ -25,7 +25,7 @@ protected:
     VTermScreen* Vs = nullptr;
     int Rows = 25, Cols = 80;
 
-    void open(int rows, int cols) {
+    void Open(int rows, int cols) {
         Rows = rows;
         Cols = cols;
         winsize ws{};
@@ -50,7 +50,7 @@ protected:
         if (Master >= 0) close(Master);
     }
     // Reads what the console sent until it has been quiet for a moment.
-    void settle() {
+    void Settle() {
         char buf[4096];
         for (;;) {
             pollfd p{Master, POLLIN, 0};
@@ -60,20 +60,20 @@ protected:
             vterm_input_write(Vt, buf, size_t(n));
         }
     }
-    VTermScreenCell cell(int row, int col) {
+    VTermScreenCell Cell(int row, int col) {
         VTermScreenCell c;
         vterm_screen_get_cell(Vs, VTermPos{row, col}, &c);
         return c;
     }
-    static int colourIndex(const VTermColor& c) {
+    static int ColourIndex(const VTermColor& c) {
         if (!VTERM_COLOR_IS_INDEXED(&c)) return -1;
         return c.indexed.idx;
     }
-    void type(const std::string& bytes) {
+    void Type(const std::string& bytes) {
         ASSERT_EQ(write(Master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
     // Waits (sleeping in IDLE) until a key is there, then reads it.
-    uint16_t nextKey(int timeout_ms = 3000) {
+    uint16_t NextKey(int timeout_ms = 3000) {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (bios::KEYPEEK() == 0 && std::chrono::steady_clock::now() < until) host::IDLE(50);
         return bios::KEYPEEK() ? bios::KEYREAD() : 0;
@@ -81,7 +81,7 @@ protected:
 };
 
 TEST_F(Terminal, DrawsCp437ArtInColour) {
-    open(25, 80);
+    Open(25, 80);
     // Bright yellow on blue blocks, a red frame corner, a plain line, and the status bar.
     bios::CONOUT("\x1b[0;1;33;44m\xdb\xdc\xdf\xb0\xb1\xb2\x1b[0;31m\xc9\xcd\xbb\x1b[0m ok\r\n");
     bios::CONOUT("\x03\x18\x19\x80\xe1\x1b[5mB");
@@ -90,27 +90,27 @@ TEST_F(Terminal, DrawsCp437ArtInColour) {
     bios::WRITECHAR('Z', 1);
     bios::SETCURSORPOS(1, 6);
     bios::REFRESH();
-    settle();
+    Settle();
 
     const char32_t top[] = {U'\u2588', U'\u2584', U'\u2580', U'\u2591', U'\u2592', U'\u2593',
                             U'\u2554', U'\u2550', U'\u2557', U' ', U'o', U'k'};
-    for (int c = 0; c < 12; ++c) EXPECT_EQ(cell(0, c).chars[0], uint32_t(top[c])) << c;
+    for (int c = 0; c < 12; ++c) EXPECT_EQ(Cell(0, c).chars[0], uint32_t(top[c])) << c;
     const char32_t second[] = {U'\u2665', U'\u2191', U'\u2193', U'\u00C7', U'\u00DF', U'B'};
-    for (int c = 0; c < 6; ++c) EXPECT_EQ(cell(1, c).chars[0], uint32_t(second[c])) << c;
+    for (int c = 0; c < 6; ++c) EXPECT_EQ(Cell(1, c).chars[0], uint32_t(second[c])) << c;
 
-    VTermScreenCell block = cell(0, 0);
-    EXPECT_EQ(colourIndex(block.fg), 11);  // bright yellow
-    EXPECT_EQ(colourIndex(block.bg), 4);   // blue
-    VTermScreenCell corner = cell(0, 6);
-    EXPECT_EQ(colourIndex(corner.fg), 1);  // red
-    EXPECT_EQ(colourIndex(corner.bg), 0);
-    EXPECT_TRUE(cell(1, 5).attrs.blink);
+    VTermScreenCell block = Cell(0, 0);
+    EXPECT_EQ(ColourIndex(block.fg), 11);  // bright yellow
+    EXPECT_EQ(ColourIndex(block.bg), 4);   // blue
+    VTermScreenCell corner = Cell(0, 6);
+    EXPECT_EQ(ColourIndex(corner.fg), 1);  // red
+    EXPECT_EQ(ColourIndex(corner.bg), 0);
+    EXPECT_TRUE(Cell(1, 5).attrs.blink);
 
     // The status bar: black on light grey, drawn on row 25.
-    VTermScreenCell bar = cell(24, 75);
+    VTermScreenCell bar = Cell(24, 75);
     EXPECT_EQ(bar.chars[0], uint32_t('Z'));
-    EXPECT_EQ(colourIndex(bar.fg), 0);
-    EXPECT_EQ(colourIndex(bar.bg), 7);
+    EXPECT_EQ(ColourIndex(bar.fg), 0);
+    EXPECT_EQ(ColourIndex(bar.bg), 7);
 
     VTermPos cursor;
     vterm_state_get_cursorpos(vterm_obtain_state(Vt), &cursor);
@@ -120,30 +120,30 @@ TEST_F(Terminal, DrawsCp437ArtInColour) {
     // Only what changed is sent again, and it lands where it belongs.
     bios::CONOUT("\x1b[10;20HNEW");
     bios::REFRESH();
-    settle();
-    EXPECT_EQ(cell(9, 19).chars[0], uint32_t('N'));
-    EXPECT_EQ(cell(9, 21).chars[0], uint32_t('W'));
-    EXPECT_EQ(cell(0, 0).chars[0], uint32_t(U'\u2588'));
+    Settle();
+    EXPECT_EQ(Cell(9, 19).chars[0], uint32_t('N'));
+    EXPECT_EQ(Cell(9, 21).chars[0], uint32_t('W'));
+    EXPECT_EQ(Cell(0, 0).chars[0], uint32_t(U'\u2588'));
 }
 
 TEST_F(Terminal, SmallerTerminalShowsTheTopLeft) {
-    open(20, 60);
+    Open(20, 60);
     bios::CONOUT("\x1b[1;1HTOPLEFT\x1b[20;55Hedge+beyond");
     bios::CONOUT("\x1b[23;1Hhidden");
     bios::REFRESH();
-    settle();
-    EXPECT_EQ(cell(0, 0).chars[0], uint32_t('T'));
-    EXPECT_EQ(cell(19, 54).chars[0], uint32_t('e'));
-    EXPECT_EQ(cell(19, 59).chars[0], uint32_t('b'));
+    Settle();
+    EXPECT_EQ(Cell(0, 0).chars[0], uint32_t('T'));
+    EXPECT_EQ(Cell(19, 54).chars[0], uint32_t('e'));
+    EXPECT_EQ(Cell(19, 59).chars[0], uint32_t('b'));
     // Drawing again with the cursor outside the terminal does not disturb it.
     bios::CONOUT("x");
     bios::REFRESH();
-    settle();
-    EXPECT_EQ(cell(0, 0).chars[0], uint32_t('T'));
+    Settle();
+    EXPECT_EQ(Cell(0, 0).chars[0], uint32_t('T'));
 }
 
 TEST_F(Terminal, KeysTypedAreBiosKeys) {
-    open(25, 80);
+    Open(25, 80);
     struct K { std::string Bytes; uint16_t Key; };
     const K keys[] = {
         {"\x1bOP", 0x3B00},     {"\x1b[15~", 0x3F00}, {"\x1b[19~", 0x4200},
@@ -153,27 +153,27 @@ TEST_F(Terminal, KeysTypedAreBiosKeys) {
         {"\x0b", 0x250B},       {"y", 0x1579},        {"\xc3\xa9", 0x0082},
     };
     for (const K& k : keys) {
-        type(k.Bytes);
-        EXPECT_EQ(nextKey(), k.Key) << k.Bytes.substr(1);
+        Type(k.Bytes);
+        EXPECT_EQ(NextKey(), k.Key) << k.Bytes.substr(1);
     }
     // A lone Escape is taken as Escape once no more bytes follow.
-    type("\x1b");
-    EXPECT_EQ(nextKey(), 0x011B);
+    Type("\x1b");
+    EXPECT_EQ(NextKey(), 0x011B);
     // A sequence that arrives in two pieces is one key.
-    type("\x1b[2");
+    Type("\x1b[2");
     host::IDLE(5);
-    type("1;5~");
-    EXPECT_EQ(nextKey(), 0x6700);
+    Type("1;5~");
+    EXPECT_EQ(NextKey(), 0x6700);
     EXPECT_EQ(bios::KEYPEEK(), 0);
 }
 
 TEST_F(Terminal, IdleSleepsUntilAKeyOrTheTimeout) {
-    open(25, 80);
+    Open(25, 80);
     auto t0 = std::chrono::steady_clock::now();
     host::IDLE(200);
     auto slept = std::chrono::steady_clock::now() - t0;
     EXPECT_GE(slept, std::chrono::milliseconds(150));
-    type("k");
+    Type("k");
     t0 = std::chrono::steady_clock::now();
     host::IDLE(5000);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(4000));
@@ -181,20 +181,20 @@ TEST_F(Terminal, IdleSleepsUntilAKeyOrTheTimeout) {
 }
 
 TEST_F(Terminal, SuspendLeavesTheTerminalAndResumeRedraws) {
-    open(25, 80);
+    Open(25, 80);
     bios::CONOUT("\x1b[3;3HSCREEN");
     bios::REFRESH();
-    settle();
+    Settle();
     host::CONSOLESUSPEND();
-    settle();
+    Settle();
     // The child (a DOS shell) writes on the terminal.
     const char shell[] = "\x1b[H\x1b[2Jshell output";
     ASSERT_GT(write(Slave, shell, sizeof shell - 1), 0);
-    settle();
+    Settle();
     host::CONSOLERESUME();
-    settle();
-    EXPECT_EQ(cell(2, 2).chars[0], uint32_t('S'));
-    uint32_t gone = cell(0, 0).chars[0];  // the shell's text is painted over
+    Settle();
+    EXPECT_EQ(Cell(2, 2).chars[0], uint32_t('S'));
+    uint32_t gone = Cell(0, 0).chars[0];  // the shell's text is painted over
     EXPECT_TRUE(gone == 0 || gone == ' ') << gone;
 }
 
@@ -212,18 +212,18 @@ TEST(Headless, NoneDrawsNothingAndKeepsTheModel) {
 // Descriptors a test's endpoint names to the waits, as the line endpoints do.
 std::vector<int> TestIn, TestOut;
 int TestWrites = 0;
-void TESTFILL(host::WaitSet& ws) {
+void testFill(host::WaitSet& ws) {
     ws.In.insert(ws.In.end(), TestIn.begin(), TestIn.end());
     ws.Out.insert(ws.Out.end(), TestOut.begin(), TestOut.end());
 }
-void TESTWRITE() {
+void testWrite() {
     ++TestWrites;
     TestOut.clear();  // all written
 }
 
 TEST(Headless, InputOnANamedDescriptorEndsIdle) {
     setenv("PC_CONSOLE", "none", 1);
-    host::ONWAIT(TESTFILL, TESTWRITE);
+    host::ONWAIT(testFill, testWrite);
     int p[2];
     ASSERT_EQ(pipe(p), 0);
     TestIn = {p[0]};
@@ -244,7 +244,7 @@ TEST(Headless, AHangUpEndsOneWaitThenWaitsSleep) {
     // A line whose other side is gone reports a hang-up on every poll: the first wait ends
     // so that its owner notices; later ones must still sleep rather than spin.
     setenv("PC_CONSOLE", "none", 1);
-    host::ONWAIT(TESTFILL, TESTWRITE);
+    host::ONWAIT(testFill, testWrite);
     int p[2];
     ASSERT_EQ(pipe(p), 0);
     close(p[1]);
@@ -261,7 +261,7 @@ TEST(Headless, AHangUpEndsOneWaitThenWaitsSleep) {
 
 TEST(Headless, QueuedOutputIsWrittenAndTheWaitGoesOn) {
     setenv("PC_CONSOLE", "none", 1);
-    host::ONWAIT(TESTFILL, TESTWRITE);
+    host::ONWAIT(testFill, testWrite);
     int p[2];
     ASSERT_EQ(pipe(p), 0);
     TestOut = {p[1]};  // an empty pipe takes more at once

@@ -30,7 +30,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string PATTERN(size_t n)
+std::string pattern(size_t n)
 {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
@@ -38,7 +38,7 @@ std::string PATTERN(size_t n)
 }
 
 int64_t FreeForTest = 0;
-int64_t FIXEDFREE(char) { return FreeForTest; }
+int64_t fixedFree(char) { return FreeForTest; }
 
 // Drive C holds the door's home C:\DOOR and the node directory C:\TEMP\1.
 class DoorFiles : public ::testing::Test {
@@ -93,7 +93,7 @@ TEST_F(DoorFiles, CopySizes)
                      size_t(3 * 4096 + 17),
                      size_t(65535), size_t(65536), size_t(65537), size_t(2 * 65536 + 17)}) {
         SCOPED_TRACE(n);
-        const std::string data = PATTERN(n);
+        const std::string data = pattern(n);
         e2e::SPIT(C + "/DOOR/SRC.BIN", data);
         // A longer destination is cut to the source's bytes.
         e2e::SPIT(C + "/TEMP/1/DST.BIN", std::string(20000, 'x'));
@@ -116,7 +116,7 @@ TEST_F(DoorFiles, CopyKeepsBytesDosTextWouldStopAt)
 
 TEST_F(DoorFiles, CopyOntoItselfLeavesTheFile)
 {
-    const std::string data = PATTERN(10000);
+    const std::string data = pattern(10000);
     e2e::SPIT(C + "/DOOR/SAME.BIN", data);
     for (const char* dst : {"C:\\DOOR\\SAME.BIN", "same.bin", "C:\\TEMP\\..\\DOOR\\Same.Bin",
                             "\\DOOR\\SAME.BIN"}) {
@@ -156,11 +156,11 @@ TEST_F(DoorFiles, FreeSpaceAgainstLength)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.length << " in " << c.free);
-        const std::string data = PATTERN(static_cast<size_t>(c.length));
+        const std::string data = pattern(static_cast<size_t>(c.length));
         e2e::SPIT(C + "/DOOR/F.BIN", data);
         fs::remove(C + "/TEMP/1/F.BIN");
         FreeForTest = c.free;
-        SETFREESPACEPROBE(FIXEDFREE);
+        SETFREESPACEPROBE(fixedFree);
         if (c.copied) {
             COPYFILE("F.BIN", "C:\\TEMP\\1\\F.BIN");
             EXPECT_EQ(e2e::SLURP(C + "/TEMP/1/F.BIN"), data);
@@ -188,7 +188,7 @@ TEST_F(DoorFiles, FreeByte)
     EXPECT_GT(c, 0);
     EXPECT_EQ(FREEBYTE("C:"), c);
     FreeForTest = int64_t(1) << 40;
-    SETFREESPACEPROBE(FIXEDFREE);
+    SETFREESPACEPROBE(fixedFree);
     EXPECT_EQ(FREEBYTE("C"), INT32_MAX);
 }
 
@@ -357,7 +357,7 @@ TEST_F(DoorFiles, StartUpRemovesWhatAKilledNodeLeft)
 // Kills a child at a moment drawn from [0, maxMs) after it started work(), many times over,
 // and runs check() after each kill.
 template <class Work, class Check>
-void KILLATRANDOM(int rounds, int maxMs, Work work, Check check)
+void killAtRandom(int rounds, int maxMs, Work work, Check check)
 {
     std::srand(12345);
     for (int round = 0; round < rounds; ++round) {
@@ -382,7 +382,7 @@ TEST_F(DoorFiles, KilledDuringTheDayRecordRewriteLeavesAWholeFile)
     for (int i = 0; i < 2000; ++i) others += "\"CALLER " + std::to_string(i) + "\",\"01-01-2026\",7\r\n";
     const std::string today = dos::DATESTR();
     e2e::SPIT(C + "/DOOR/users.dat", others + "\"JOHN SMITH\",\"" + today + "\",0\r\n");
-    KILLATRANDOM(
+    killAtRandom(
         12, 60, [] { DAYRECORDCREDIT(1024); },
         [&] {
             // What a next session finds: every other caller's record as it was, the caller's
@@ -409,7 +409,7 @@ TEST_F(DoorFiles, KilledDuringTheLockedCopyLeavesNothingForTheNextSession)
     const std::string source = C + "/SRC.BIN", copy = C + "/TEMP/1/SRC.BIN",
                       mark = C + "/DOOR/w.now";
     const size_t whole = 8 << 20;
-    e2e::SPIT(source, PATTERN(whole));
+    e2e::SPIT(source, pattern(whole));
     e2e::SPIT(C + "/TEMP/1/KEEP.TXT", "the sysop's");
     auto midCopy = [&] {
         std::error_code ec;

@@ -26,7 +26,7 @@ std::string SavedPath;
 bool InTest = false;
 
 // A session end inside a test (std::exit(0)) would otherwise pass for a success.
-void EXITGUARD()
+void exitGuard()
 {
     if (!InTest) return;
     std::fprintf(stderr, "the test ended the process before it finished\n");
@@ -38,7 +38,7 @@ void EXITOK() { InTest = false; }
 
 void DownloadTest::SetUp()
 {
-    static const bool guarded = std::atexit(EXITGUARD) == 0;
+    static const bool guarded = std::atexit(exitGuard) == 0;
     (void)guarded;
     InTest = true;
     Root = e2e::TEMPHOME("dltest");

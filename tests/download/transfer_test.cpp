@@ -16,7 +16,7 @@ using namespace dltest;
 
 namespace {
 
-DownloadItem ITEM(const std::string& name, int64_t size, char key = 'Z')
+DownloadItem item(const std::string& name, int64_t size, char key = 'Z')
 {
     DownloadItem it;
     it.Entry = {name, "C:\\TEMP\\1\\" + name, "D:\\UTIL\\" + name};
@@ -82,7 +82,7 @@ TEST_F(Transfer, BatchFileBytesForEveryProtocol)
         std::filesystem::remove(Capture);
         std::filesystem::remove(Capture + ".lines");
         SPIT(NodeFile("A.ZIP"), "zip");
-        TRANSFER(ITEM("A.ZIP", 3, c.key));
+        TRANSFER(item("A.ZIP", 3, c.key));
         EXPECT_EQ(SLURP(Capture), std::string("@echo off\r\n") + c.dsz +
                                      "\r\n"
                                      "IF ERRORLEVEL 1 GOTO badsend\r\n"
@@ -106,7 +106,7 @@ TEST_F(Transfer, LocalCallerWritesTheBatchButRunsNothing)
     CaptureCommand(0);
     Session.ComPort = 0;
     SPIT(NodeFile("A.ZIP"), "zip");
-    TRANSFER(ITEM("A.ZIP", 3));
+    TRANSFER(item("A.ZIP", 3));
     EXPECT_FALSE(EXISTS(Capture + ".lines"));
     EXPECT_TRUE(OKFLAGSET());
     EXPECT_TRUE(EXISTS(NodeFile("A.ZIP")));
@@ -136,7 +136,7 @@ TEST_F(Transfer, FailedSendsAreBad)
         if (c.commandInterpreter) RealCommand();
         else ::setenv("COMSPEC", (Root + "/nothing-here").c_str(), 1);
         SPIT(NodeFile("A.ZIP"), "zip");
-        TRANSFER(ITEM("A.ZIP", 3, 'Y'));
+        TRANSFER(item("A.ZIP", 3, 'Y'));
         EXPECT_FALSE(OKFLAGSET());
         EXPECT_FALSE(EXISTS(NodeFile("A.ZIP")));
         auto lines = CRLFLINES(SLURP(HomeFile("FAILED.LOG")));
@@ -152,12 +152,12 @@ TEST_F(Transfer, BothLogsCarryANameWithItsControlCharactersAsBlanks)
 {
     // TARN2FDL shows the download log's names to other callers.
     Session.UserName = "Evil\x1b]0;X\x07 \x1b[2JGuy";
-    RECORDOK(ITEM("A.ZIP", 1024, 'Z'));
+    RECORDOK(item("A.ZIP", 1024, 'Z'));
     FakeProgram("dsz", "exit 1");
     ::setenv("PATH", (FakeBin() + ":/usr/bin:/bin").c_str(), 1);
     RealCommand();
     SPIT(NodeFile("B.ZIP"), "zip");
-    TRANSFER(ITEM("B.ZIP", 3, 'Z'));
+    TRANSFER(item("B.ZIP", 3, 'Z'));
     for (const char* log : {"DOWNLOAD.LOG", "FAILED.LOG"}) {
         SCOPED_TRACE(log);
         auto lines = CRLFLINES(SLURP(HomeFile(log)));
@@ -173,7 +173,7 @@ TEST_F(Transfer, GoodSendThroughTheCommandInterpreter)
     FakeProgram("dsz", "[ \"$*\" = 'portx 3F8,4 ha both sz -r C:\\TEMP\\1\\A.ZIP' ] || exit 9\nexit 0");
     RealCommand();
     SPIT(NodeFile("A.ZIP"), "zip");
-    TRANSFER(ITEM("A.ZIP", 3, 'Z'));
+    TRANSFER(item("A.ZIP", 3, 'Z'));
     EXPECT_TRUE(OKFLAGSET());
     EXPECT_FALSE(EXISTS(HomeFile("FAILED.LOG")));
 }
@@ -184,7 +184,7 @@ TEST_F(Transfer, RecordOkCreditsTheDayRecordAndLogs)
                                  "\"JOHN SMITH\",\"01-01-2020\",100\r\n");
     Session.KToday = 100;
     Session.KDownloaded = 11;
-    RECORDOK(ITEM("A.ZIP", 1536, 'X'));
+    RECORDOK(item("A.ZIP", 1536, 'X'));
     EXPECT_EQ(Session.KToday, 102);
     EXPECT_EQ(Session.KDownloaded, 12);   // 11 + 1.5 = 12.5: to the even neighbour
     EXPECT_EQ(SLURP(HomeFile("USERS.DAT")), "\"MARY JONES\",\"01-02-2020\",7\r\n"
@@ -197,18 +197,18 @@ TEST_F(Transfer, RecordOkCreditsTheDayRecordAndLogs)
 
     // 511 and 512 bytes from an even figure add nothing; 512 from an odd one adds 1.
     Session.KToday = 102;
-    RECORDOK(ITEM("B.TXT", 511));
+    RECORDOK(item("B.TXT", 511));
     EXPECT_EQ(Session.KToday, 102);
-    RECORDOK(ITEM("B.TXT", 512));
+    RECORDOK(item("B.TXT", 512));
     EXPECT_EQ(Session.KToday, 102);
     Session.KToday = 103;
-    RECORDOK(ITEM("B.TXT", 512));
+    RECORDOK(item("B.TXT", 512));
     EXPECT_EQ(Session.KToday, 104);
     EXPECT_EQ(CRLFLINES(SLURP(HomeFile("DOWNLOAD.LOG"))).size(), 4u);
 
     // Without a download log the day record still changes.
     DoorConfig.DownloadLogPath.clear();
-    RECORDOK(ITEM("C.TXT", 2048));
+    RECORDOK(item("C.TXT", 2048));
     EXPECT_EQ(Session.KToday, 106);
     EXPECT_EQ(CRLFLINES(SLURP(HomeFile("DOWNLOAD.LOG"))).size(), 4u);
 }
@@ -220,7 +220,7 @@ TEST_F(Transfer, TheLogLineComesBeforeTheCredit)
     SPIT(HomeFile("USERS.DAT"), "\"JOHN SMITH\",\"01-01-2020\",100\r\n");
     std::filesystem::create_directory(HomeFile("users.tmp"));
     Session.KToday = 100;
-    EXPECT_THROW(RECORDOK(ITEM("A.ZIP", 1536, 'X')), dos::DosFault);
+    EXPECT_THROW(RECORDOK(item("A.ZIP", 1536, 'X')), dos::DosFault);
     EXPECT_EQ(CRLFLINES(SLURP(HomeFile("DOWNLOAD.LOG"))).size(), 1u);
     EXPECT_EQ(SLURP(HomeFile("USERS.DAT")), "\"JOHN SMITH\",\"01-01-2020\",100\r\n");
 }
@@ -242,7 +242,7 @@ TEST_F(Transfer, MendBatchOnlyForNamesItCanCarry)
         SCOPED_TRACE(c.name);
         std::filesystem::remove(Capture);
         Session.UserName = c.name;
-        RUNMEND(ITEM("A.ZIP", 4096));
+        RUNMEND(item("A.ZIP", 4096));
         EXPECT_EQ(EXISTS(Capture), c.runs);
         if (c.runs) {
             EXPECT_EQ(SLURP(Capture), "@echo off\r\nC:\r\ncd C:\\DOOR\r\n"
@@ -265,7 +265,7 @@ TEST_F(Transfer, MendBatchOnlyForACommandLineThatFits)
         DoorConfig.UserFileDir = "\\" + std::string(length - 34, 'D');
         ASSERT_EQ(MENDARGS(DoorConfig.UserFileName, DoorConfig.UserFileDrive, DoorConfig.UserFileDir,
                            Session.UserName, 4096000).size(), length);
-        RUNMEND(ITEM("A.ZIP", 4096000));
+        RUNMEND(item("A.ZIP", 4096000));
         EXPECT_EQ(EXISTS(Capture), length <= 126);
         EXPECT_FALSE(EXISTS(HomeFile("1pmnd.bat")));
         const std::string note = "A.ZIP not credited: PATHMEND's command line is over 126 characters.";

@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 const char* const Greeting = "Hi, This is Sam Sysop";
 
-std::unique_ptr<Program> START(e2e::BbsHome& home, int scale = 0,
+std::unique_ptr<Program> start(e2e::BbsHome& home, int scale = 0,
                                std::vector<std::pair<std::string, std::string>> env = {})
 {
     home.WriteDoorSys(e2e::DoorSys());
@@ -33,10 +33,10 @@ std::unique_ptr<Program> START(e2e::BbsHome& home, int scale = 0,
 }
 
 // Starts the probe and opens a chat with F10: the greeting on both screens.
-std::unique_ptr<Program> CHAT(e2e::BbsHome& home, int scale = 0,
+std::unique_ptr<Program> chat(e2e::BbsHome& home, int scale = 0,
                               std::vector<std::pair<std::string, std::string>> env = {})
 {
-    auto p = START(home, scale, std::move(env));
+    auto p = start(home, scale, std::move(env));
     EXPECT_TRUE(p->WaitCaller("PROBE keys"));
     p->SysopKey(Key::F10);
     EXPECT_TRUE(p->WaitCaller(Greeting));
@@ -45,21 +45,21 @@ std::unique_ptr<Program> CHAT(e2e::BbsHome& home, int scale = 0,
 }
 
 // Lets time pass (real time) while both ends are read.
-void PAUSE(Program& p, Ms ms)
+void pause(Program& p, Ms ms)
 {
     auto until = Clock::now() + ms;
     while (Clock::now() < until) p.Pump(20);
 }
 
 // The row on which text stands, 0 when it is nowhere.
-int ROWOF(const e2e::Screen& s, const std::string& text)
+int rowOf(const e2e::Screen& s, const std::string& text)
 {
     auto at = s.Find(text);
     return at ? at->Row : 0;
 }
 
 // Waits until both screens show text.
-::testing::AssertionResult BOTH(Program& p, const std::string& text)
+::testing::AssertionResult both(Program& p, const std::string& text)
 {
     auto r = p.WaitCaller(text);
     if (!r) return r;
@@ -67,7 +67,7 @@ int ROWOF(const e2e::Screen& s, const std::string& text)
 }
 
 // "KEY 13 LEFT <minutes> ADJ <adjust>" after the chat: the minutes left and the adjustment.
-bool AFTERCHAT(Program& p, int& left, int& adj)
+bool afterChat(Program& p, int& left, int& adj)
 {
     auto at = p.Caller().Find("KEY 13 LEFT ");
     if (!at) return false;
@@ -78,7 +78,7 @@ bool AFTERCHAT(Program& p, int& left, int& adj)
 TEST(ChatE2E, OneStreamOnBothScreensInTwoColours)
 {
     e2e::BbsHome home;
-    auto p = CHAT(home);
+    auto p = chat(home);
     // The greeting is cyan, and the caller hears a bell with it.
     auto g = p->Caller().Find(Greeting);
     ASSERT_TRUE(g);
@@ -86,9 +86,9 @@ TEST(ChatE2E, OneStreamOnBothScreensInTwoColours)
     EXPECT_NE(p->CallerBytes().find(std::string(Greeting) + "\r\n\r\n\x07"), std::string::npos);
 
     p->SysopType("Hello ");
-    ASSERT_TRUE(BOTH(*p, "Hello"));
+    ASSERT_TRUE(both(*p, "Hello"));
     p->CallerType("world");
-    ASSERT_TRUE(BOTH(*p, "Hello world"));
+    ASSERT_TRUE(both(*p, "Hello world"));
     for (e2e::Screen* s : {&p->Caller(), &p->Console()}) {
         auto at = s->Find("Hello world");
         ASSERT_TRUE(at);
@@ -101,19 +101,19 @@ TEST(ChatE2E, OneStreamOnBothScreensInTwoColours)
     }
     // Letters keep their case in a chat; backspace from either side (the caller's DEL too).
     p->SysopKey(Key::Backspace);
-    ASSERT_TRUE(BOTH(*p, "Hello worl"));
+    ASSERT_TRUE(both(*p, "Hello worl"));
     p->CallerType("\x7f");
-    ASSERT_TRUE(BOTH(*p, "Hello wor "));
+    ASSERT_TRUE(both(*p, "Hello wor "));
     p->CallerType("\b");
-    ASSERT_TRUE(BOTH(*p, "Hello wo "));
+    ASSERT_TRUE(both(*p, "Hello wo "));
     p->SysopType("rm");
-    ASSERT_TRUE(BOTH(*p, "Hello worm"));
+    ASSERT_TRUE(both(*p, "Hello worm"));
     EXPECT_FALSE(p->Caller().Contains("Hello world"));
     EXPECT_FALSE(p->Caller().Contains("KEY ")) << "nothing reached the program's own key wait";
 
     // Escape ends the chat unseen; GETKEY gives 13, and the caller's case is GETKEY's again.
     p->SysopKey(Key::Esc);
-    ASSERT_TRUE(BOTH(*p, "KEY 13 "));
+    ASSERT_TRUE(both(*p, "KEY 13 "));
     p->CallerType("q");
     ASSERT_TRUE(p->WaitCaller("KEY 81 "));
 }
@@ -121,13 +121,13 @@ TEST(ChatE2E, OneStreamOnBothScreensInTwoColours)
 TEST(ChatE2E, WordsWrapAtColumn76)
 {
     e2e::BbsHome home;
-    auto p = CHAT(home);
+    auto p = chat(home);
     // 72 characters, a blank and "quick": "c" would stand at column 77, so "quic" moves on.
     const std::string line72(72, 'x');
     p->CallerType(line72 + " quick");
-    ASSERT_TRUE(BOTH(*p, "quick"));
+    ASSERT_TRUE(both(*p, "quick"));
     for (e2e::Screen* s : {&p->Caller(), &p->Console()}) {
-        int r = ROWOF(*s, "quick");
+        int r = rowOf(*s, "quick");
         ASSERT_GT(r, 1) << s->Dump();
         EXPECT_EQ(s->Row(r), "quick") << s->Dump();
         EXPECT_EQ(s->Row(r - 1), line72) << "\"qui\" was erased from the line\n" << s->Dump();
@@ -138,21 +138,21 @@ TEST(ChatE2E, WordsWrapAtColumn76)
     std::string word;
     for (int i = 0; i < 100; ++i) word += static_cast<char>('a' + i % 26);
     p->SysopType(word);
-    ASSERT_TRUE(BOTH(*p, word.substr(76)));
+    ASSERT_TRUE(both(*p, word.substr(76)));
     for (e2e::Screen* s : {&p->Caller(), &p->Console()}) {
-        int r = ROWOF(*s, word.substr(0, 76));
+        int r = rowOf(*s, word.substr(0, 76));
         ASSERT_GT(r, 0) << s->Dump();
         EXPECT_EQ(s->Row(r), word.substr(0, 76)) << s->Dump();
         EXPECT_EQ(s->Row(r + 1), word.substr(76)) << s->Dump();
     }
     // Enter at column 76 gives one line end, not two; so does a blank there.
     p->CallerType("\r" + std::string(76, 'e') + "\rnext");
-    ASSERT_TRUE(BOTH(*p, "next"));
+    ASSERT_TRUE(both(*p, "next"));
     p->CallerType("\r" + std::string(76, 'b') + " after");
-    ASSERT_TRUE(BOTH(*p, "after"));
+    ASSERT_TRUE(both(*p, "after"));
     for (e2e::Screen* s : {&p->Caller(), &p->Console()}) {
-        int e = ROWOF(*s, std::string(76, 'e'));
-        int b = ROWOF(*s, std::string(76, 'b'));
+        int e = rowOf(*s, std::string(76, 'e'));
+        int b = rowOf(*s, std::string(76, 'b'));
         ASSERT_GT(e, 0) << s->Dump();
         EXPECT_EQ(s->Row(e + 1), "next") << s->Dump();
         ASSERT_GT(b, 0) << s->Dump();
@@ -160,8 +160,8 @@ TEST(ChatE2E, WordsWrapAtColumn76)
     }
     // A backspace inside a word shortens what a later wrap carries over.
     p->CallerType("\r" + std::string(70, 'y') + " abcd\befg");
-    ASSERT_TRUE(BOTH(*p, "abcefg"));
-    int r = ROWOF(p->Caller(), "abcefg");
+    ASSERT_TRUE(both(*p, "abcefg"));
+    int r = rowOf(p->Caller(), "abcefg");
     EXPECT_EQ(p->Caller().Row(r), "abcefg") << p->Caller().Dump();
     EXPECT_EQ(p->Caller().Row(r - 1), std::string(70, 'y')) << p->Caller().Dump();
 }
@@ -169,7 +169,7 @@ TEST(ChatE2E, WordsWrapAtColumn76)
 TEST(ChatE2E, EscapeOrCtrlXFromEitherSideEndsIt)
 {
     e2e::BbsHome home;
-    auto p = START(home);
+    auto p = start(home);
     ASSERT_TRUE(p->WaitCaller("PROBE keys"));
     struct End {
         const char* what;
@@ -186,7 +186,7 @@ TEST(ChatE2E, EscapeOrCtrlXFromEitherSideEndsIt)
         ASSERT_TRUE(p->WaitCallerBytes(Greeting, from));
         const std::string said = "bye" + std::to_string(chats);
         p->CallerType(said);
-        ASSERT_TRUE(BOTH(*p, said));
+        ASSERT_TRUE(both(*p, said));
         if (e.sysop && e.key == "esc") p->SysopKey(Key::Esc);
         else if (e.sysop) p->SysopCtrl('x');
         else p->CallerType(e.key);
@@ -206,9 +206,9 @@ TEST(ChatE2E, EscapeOrCtrlXFromEitherSideEndsIt)
 TEST(ChatE2E, SysopEndsTheChatWhileTheCallerKeepsSending)
 {
     e2e::BbsHome home;
-    auto p = CHAT(home);
+    auto p = chat(home);
     p->CallerType("a");
-    ASSERT_TRUE(BOTH(*p, "a"));
+    ASSERT_TRUE(both(*p, "a"));
     // The caller sends as fast as the line takes it, so bytes always wait; the sysop's Escape
     // still ends the chat, and the caller's bytes after it go to the program's key wait.
     const std::string burst(512, 'a');
@@ -238,20 +238,20 @@ TEST(ChatE2E, TheChatsMinutesAreGivenBack)
     // At 60 times the speed a second is a minute: a chat of some minutes leaves the time left
     // as it was, and an F5 shell inside the chat is credited once with it.
     e2e::BbsHome home;
-    auto p = CHAT(home, 60, {{"SHELL", "/bin/sh"}, {"PS1", "sysop$ "}});
+    auto p = chat(home, 60, {{"SHELL", "/bin/sh"}, {"PS1", "sysop$ "}});
     auto start = Clock::now();
-    PAUSE(*p, Ms(2000));
+    pause(*p, Ms(2000));
     p->SysopKey(Key::F5);
     ASSERT_TRUE(p->WaitConsole("sysop$"));
-    PAUSE(*p, Ms(2000));
+    pause(*p, Ms(2000));
     p->SysopType("exit\r");
     ASSERT_TRUE(p->WaitCaller("I'm Back!"));
-    PAUSE(*p, Ms(1000));
+    pause(*p, Ms(1000));
     p->SysopKey(Key::Esc);
     ASSERT_TRUE(p->WaitCaller("KEY 13 LEFT "));
     double minutes = std::chrono::duration<double>(Clock::now() - start).count();
     int left = 0, adj = 0;
-    ASSERT_TRUE(AFTERCHAT(*p, left, adj)) << p->Caller().Dump();
+    ASSERT_TRUE(afterChat(*p, left, adj)) << p->Caller().Dump();
     EXPECT_GE(adj, 4) << "the chat's minutes are credited";
     EXPECT_LE(adj, minutes + 1) << "and only once";
     EXPECT_GE(left, 59);
@@ -261,7 +261,7 @@ TEST(ChatE2E, TheChatsMinutesAreGivenBack)
 TEST(ChatE2E, HangUpInAChatEndsTheSessionWithinASecond)
 {
     e2e::BbsHome home;
-    auto p = CHAT(home);
+    auto p = chat(home);
     p->Settle(Ms(200), Ms(1000));
     auto dropped = Clock::now();
     p->DropLine();

@@ -138,7 +138,7 @@ TEST(BbsStandIn, SessionConfigurationHoldsElevenLines) {
 
 // ---- driving the probe at both ends ----
 
-Program StartProbe(e2e::BbsHome& home, LineKind line = LineKind::Pty,
+Program startProbe(e2e::BbsHome& home, LineKind line = LineKind::Pty,
                    e2e::ConsoleKind console = e2e::ConsoleKind::Pty,
                    std::vector<std::pair<std::string, std::string>> env = {}) {
     e2e::Options o;
@@ -262,7 +262,7 @@ class LineKinds : public ::testing::TestWithParam<LineKind> {};
 
 TEST_P(LineKinds, EchoAndDrop) {
     e2e::BbsHome home;
-    Program p = StartProbe(home, GetParam(), e2e::ConsoleKind::None);
+    Program p = startProbe(home, GetParam(), e2e::ConsoleKind::None);
     ASSERT_TRUE(p.WaitCaller("PROBE READY"));
     p.CallerType("z9", 20);
     ASSERT_TRUE(p.WaitCaller("KEY 9 39"));
@@ -284,7 +284,7 @@ INSTANTIATE_TEST_SUITE_P(All, LineKinds,
                          });
 
 TEST_F(ProbeTest, DroppedLineWithConsoleShowsOnTheConsole) {
-    Program p = StartProbe(home);
+    Program p = startProbe(home);
     ASSERT_TRUE(p.WaitCaller("PROBE READY"));
     p.DropLine();
     ASSERT_TRUE(p.WaitConsole("LINE DROPPED"));
@@ -310,7 +310,7 @@ TEST_P(RzRelay, ReceivesTheFileTheProgramSends) {
     std::string data;
     for (int i = 0; i < 20000; ++i) data += static_cast<char>(rng() & 0xFF);
     home.WriteFile("DOOR/SEND.TXT", data);
-    Program p = StartProbe(home, LineKind::Pty, e2e::ConsoleKind::Pty, {{"PROBE_SZ", c.szOption}});
+    Program p = startProbe(home, LineKind::Pty, e2e::ConsoleKind::Pty, {{"PROBE_SZ", c.szOption}});
     ASSERT_TRUE(p.WaitCaller("PROBE READY"));
     std::string dir = home.Root() + "/rx";
     std::filesystem::create_directories(dir);
@@ -347,7 +347,7 @@ TEST(RzRelayFailure, ASenderThatDiesEndsTheReceiver) {
     e2e::BbsHome home;
     std::string data(4 << 20, 'x');
     home.WriteFile("DOOR/SEND.TXT", data);
-    Program p = StartProbe(home, LineKind::Pty, e2e::ConsoleKind::Pty);
+    Program p = startProbe(home, LineKind::Pty, e2e::ConsoleKind::Pty);
     ASSERT_TRUE(p.WaitCaller("PROBE READY"));
     std::string dir = home.Root() + "/rx";
     std::filesystem::create_directories(dir);

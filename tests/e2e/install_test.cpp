@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // DOOR.SYS of the sample BBS with a remote caller on COM1 at 38400.
-void REMOTE(const std::string& doorSys)
+void remote(const std::string& doorSys)
 {
     std::string text = e2e::SLURP(doorSys), out;
     size_t n = 0, at = 0;
@@ -47,12 +47,12 @@ protected:
         ASSERT_EQ(std::system(cmd.c_str()), 0) << e2e::SLURP(scratch.Root() + "/install.log");
         ASSERT_TRUE(fs::exists(share + "/home/DOOR/TARN2DOR.CFG"));
         fs::copy(share + "/home", bbs, fs::copy_options::recursive);
-        REMOTE(bbs + "/NODE1/DOOR.SYS");
+        remote(bbs + "/NODE1/DOOR.SYS");
     }
 
     // The installed entry script name: the guide's own (from the installed guide), then with
     // the paths set in it, as the guide tells the sysop to.
-    void SETPATHS(const std::string& name, std::vector<std::pair<std::string, std::string>> more = {})
+    void SetPaths(const std::string& name, std::vector<std::pair<std::string, std::string>> more = {})
     {
         const std::string path = prefix + "/bin/" + name;
         ASSERT_TRUE(fs::exists(path)) << name;
@@ -68,7 +68,7 @@ protected:
 
     // A caller of a listener that starts the script with the connection on standard I/O, with
     // nothing of the build tree along PATH.
-    std::unique_ptr<e2e::Program> CALL(const std::string& name, std::vector<std::string> args = {})
+    std::unique_ptr<e2e::Program> Call(const std::string& name, std::vector<std::string> args = {})
     {
         e2e::Options o;
         o.Path = prefix + "/bin/" + name;
@@ -101,8 +101,8 @@ TEST_F(Installed, TheInstalledTreeRunsTheDoorOnItsSampleBbs)
     ASSERT_TRUE(fs::exists(prefix + "/share/doc/tarn2dor/decisions/transfer.md"));
 
     // The guide's door entry script, installed beside the programs it runs.
-    SETPATHS("door-node");
-    auto p = CALL("door-node", {"1"});
+    SetPaths("door-node");
+    auto p = Call("door-node", {"1"});
     ASSERT_TRUE(p->WaitCaller("Type Q and Enter to return to the BBS"));
     p->CallerType("Q\r");
     ASSERT_TRUE(p->WaitCaller("Returning to Tarn Sample BBS."));
@@ -125,18 +125,18 @@ TEST_F(Installed, TheGuidesListenerEntryGivesEachConnectionAFreeNode)
     drop.replace(line4, drop.find("\r\n", line4) - line4, "2");
     e2e::SPIT(bbs + "/NODE2/DOOR.SYS", drop);
     fs::create_directories(bbs + "/TEMP/2");
-    SETPATHS("door-node");
-    SETPATHS("door-anynode", {{"NODES=4", "NODES=2"}});
+    SetPaths("door-node");
+    SetPaths("door-anynode", {{"NODES=4", "NODES=2"}});
 
-    auto first = CALL("door-anynode");
+    auto first = Call("door-anynode");
     ASSERT_TRUE(first->WaitCaller("Type Q and Enter to return to the BBS"));
     ASSERT_TRUE(fs::exists(bbs + "/TEMP/1/ZIPCMT.TXT"));
-    auto second = CALL("door-anynode");
+    auto second = Call("door-anynode");
     ASSERT_TRUE(second->WaitCaller("Type Q and Enter to return to the BBS"));
     ASSERT_TRUE(fs::exists(bbs + "/TEMP/2/ZIPCMT.TXT"));
     EXPECT_TRUE(fs::exists(log + "/node2.log"));
     // Both nodes in use: the third caller is told so, and the line ends.
-    auto third = CALL("door-anynode");
+    auto third = Call("door-anynode");
     ASSERT_TRUE(third->WaitCaller("All nodes are in use."));
     ASSERT_TRUE(third->WaitExit());
     EXPECT_EQ(third->ExitCode(), 0);
@@ -145,7 +145,7 @@ TEST_F(Installed, TheGuidesListenerEntryGivesEachConnectionAFreeNode)
     ::kill(first->Pid(), SIGKILL);
     ASSERT_TRUE(first->WaitExit());
     fs::remove(bbs + "/TEMP/1/ZIPCMT.TXT");
-    auto fourth = CALL("door-anynode");
+    auto fourth = Call("door-anynode");
     ASSERT_TRUE(fourth->WaitCaller("Type Q and Enter to return to the BBS"));
     EXPECT_TRUE(fs::exists(bbs + "/TEMP/1/ZIPCMT.TXT"));
     for (auto* p : {second.get(), fourth.get()}) {

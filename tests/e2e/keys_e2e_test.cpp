@@ -39,13 +39,13 @@ struct Probe {
     Program* operator->() { return P.get(); }
 };
 
-e2e::DoorSys LOCALCALLER() { return e2e::DoorSys::Local(); }
+e2e::DoorSys localCaller() { return e2e::DoorSys::Local(); }
 
 // ---- the sysop's keys ----
 
 TEST(KeysE2E, F8EndsTheSession)
 {
-    Probe p("keys", true, LOCALCALLER());
+    Probe p("keys", true, localCaller());
     ASSERT_TRUE(p->WaitConsole("PROBE keys"));
     p->SysopKey(Key::F8);
     ASSERT_TRUE(p->WaitConsole("Returning You To The BBS"));
@@ -55,7 +55,7 @@ TEST(KeysE2E, F8EndsTheSession)
 
 TEST(KeysE2E, StatusPagesSwitchWithHomeEndPgDn)
 {
-    Probe p("keys", true, LOCALCALLER());
+    Probe p("keys", true, localCaller());
     ASSERT_TRUE(p->WaitConsole("PROBE keys"));
     struct { Key key; int row; const char* text; } pages[] = {
         {Key::End, 24, "[F5] = Dos Shell"},
@@ -75,7 +75,7 @@ TEST(KeysE2E, StatusPagesSwitchWithHomeEndPgDn)
 
 TEST(KeysE2E, UpAndDownChangeTheTimeLeft)
 {
-    Probe p("keys", true, LOCALCALLER().Set(e2e::ds::MinutesLeft, "30"));
+    Probe p("keys", true, localCaller().Set(e2e::ds::MinutesLeft, "30"));
     ASSERT_TRUE(p->WaitConsole("PROBE keys"));
     p->SysopKey(Key::Up);
     p->SysopKey(Key::Up);
@@ -89,7 +89,7 @@ TEST(KeysE2E, UpAndDownChangeTheTimeLeft)
 TEST(KeysE2E, F5RunsTheSysopsShellAndComesBack)
 {
     // At 60 times the speed the seconds in the shell are minutes, and are credited back.
-    Probe p("keys", true, LOCALCALLER(), 60, {{"SHELL", "/bin/sh"}, {"PS1", "sysop$ "}});
+    Probe p("keys", true, localCaller(), 60, {{"SHELL", "/bin/sh"}, {"PS1", "sysop$ "}});
     ASSERT_TRUE(p->WaitConsole("PROBE keys"));
     p->SysopKey(Key::F5);
     ASSERT_TRUE(p->WaitConsole("sysop$"));
@@ -116,7 +116,7 @@ TEST(KeysE2E, F5RunsTheSysopsShellAndComesBack)
 
 TEST(KeysE2E, InputFieldAtTheConsole)
 {
-    Probe p("field", true, LOCALCALLER(), 0, {{"KEYPROBE_WIDTH", "3"}});
+    Probe p("field", true, localCaller(), 0, {{"KEYPROBE_WIDTH", "3"}});
     ASSERT_TRUE(p->WaitConsole("FIELD>"));
     p->SysopType("abcd\r");
     ASSERT_TRUE(p->WaitConsole("GOT [ABC]"));
@@ -129,7 +129,7 @@ TEST(KeysE2E, InputFieldAtTheConsole)
 
 TEST(KeysE2E, MorePromptAtTheConsole)
 {
-    Probe p("more", true, LOCALCALLER().Set(e2e::ds::PageLength, "10"));
+    Probe p("more", true, localCaller().Set(e2e::ds::PageLength, "10"));
     ASSERT_TRUE(p->WaitConsole("MORE - [Y]es, [N]o, [C]ontinous"));
     EXPECT_TRUE(p->Console().Contains("LINE 10"));
     EXPECT_FALSE(p->Console().Contains("LINE 11"));
@@ -145,7 +145,7 @@ TEST(KeysE2E, MorePromptAtTheConsole)
 TEST(KeysE2E, IdleLimitEndsTheSessionAfter240Seconds)
 {
     constexpr int scale = 100;  // 240 s of the session clock are 2.4 s
-    Probe p("field", true, LOCALCALLER(), scale);
+    Probe p("field", true, localCaller(), scale);
     ASSERT_TRUE(p->WaitConsole("FIELD>"));
     auto start = Clock::now();
     ASSERT_TRUE(p->WaitConsole("No Response In 4 Minutes!", Ms(30000)));
@@ -158,7 +158,7 @@ TEST(KeysE2E, IdleLimitEndsTheSessionAfter240Seconds)
 TEST(KeysE2E, TimeUpEndsTheSession)
 {
     // One minute left at 60 times the speed: the rounded minutes reach 0 after 30 s.
-    Probe p("field", true, LOCALCALLER().Set(e2e::ds::MinutesLeft, "1"), 60);
+    Probe p("field", true, localCaller().Set(e2e::ds::MinutesLeft, "1"), 60);
     ASSERT_TRUE(p->WaitConsole("Your Time Has Expired!", Ms(30000)));
     ASSERT_TRUE(p->WaitConsole("Returning to"));
     ASSERT_TRUE(p->WaitExit());
@@ -167,7 +167,7 @@ TEST(KeysE2E, TimeUpEndsTheSession)
 
 TEST(KeysE2E, StatusBarStaysWhileOutputScrolls)
 {
-    Probe p("more", true, LOCALCALLER().Set(e2e::ds::PageLength, "0"),
+    Probe p("more", true, localCaller().Set(e2e::ds::PageLength, "0"),
             0, {{"KEYPROBE_LINES", "120"}});
     ASSERT_TRUE(p->WaitConsole("FIELD>"));
     e2e::Screen& c = p->Console();
@@ -182,7 +182,7 @@ TEST(KeysE2E, StatusBarStaysWhileOutputScrolls)
 // minute (here a minute is a second).
 TEST(KeysE2E, TheBarClockMovesOnWhileAFieldWaits)
 {
-    Probe p("field", true, LOCALCALLER(), 60, {{"TZ", "UTC"}}, 1767268800);  // 12:00:00 UTC
+    Probe p("field", true, localCaller(), 60, {{"TZ", "UTC"}}, 1767268800);  // 12:00:00 UTC
     ASSERT_TRUE(p->WaitConsole("FIELD>"));
     // A clock minute is a second here: on a busy machine the bar may first show 12:01 or later.
     ASSERT_TRUE(p->WaitConsoleAt(24, 75, "12:")) << p->Console().Dump();

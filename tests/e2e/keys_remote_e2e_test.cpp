@@ -16,7 +16,7 @@ using e2e::Ms;
 using e2e::Program;
 using Clock = std::chrono::steady_clock;
 
-std::unique_ptr<Program> START(e2e::BbsHome& home, const std::string& mode, e2e::DoorSys ds,
+std::unique_ptr<Program> start(e2e::BbsHome& home, const std::string& mode, e2e::DoorSys ds,
                                int scale = 0,
                                std::vector<std::pair<std::string, std::string>> env = {},
                                int64_t clockStart = 0)
@@ -35,7 +35,7 @@ std::unique_ptr<Program> START(e2e::BbsHome& home, const std::string& mode, e2e:
 TEST(KeysRemoteE2E, CallerKeyCodes)
 {
     e2e::BbsHome home;
-    auto p = START(home, "keys", e2e::DoorSys());
+    auto p = start(home, "keys", e2e::DoorSys());
     ASSERT_TRUE(p->WaitCaller("PROBE keys"));
     struct { std::string bytes; const char* shown; } cases[] = {
         {"q", "KEY 81 "},                        // letters arrive upper-cased
@@ -59,7 +59,7 @@ TEST(KeysRemoteE2E, CallerByteBeforeLocalKey)
 {
     e2e::BbsHome home;
     // The probe takes nothing until both wait: the sysop's key comes first.
-    auto p = START(home, "keys", e2e::DoorSys(), 0, {{"KEYPROBE_BOTH", "1"}});
+    auto p = start(home, "keys", e2e::DoorSys(), 0, {{"KEYPROBE_BOTH", "1"}});
     ASSERT_TRUE(p->WaitCaller("PAUSING"));
     p->SysopType("b");
     p->CallerType("a");
@@ -73,7 +73,7 @@ TEST(KeysRemoteE2E, CallerByteBeforeLocalKey)
 TEST(KeysRemoteE2E, CallerInputField)
 {
     e2e::BbsHome home;
-    auto p = START(home, "field", e2e::DoorSys(), 0, {{"KEYPROBE_WIDTH", "3"}});
+    auto p = start(home, "field", e2e::DoorSys(), 0, {{"KEYPROBE_WIDTH", "3"}});
     ASSERT_TRUE(p->WaitCaller("FIELD>"));
     p->CallerType("abcd\r");
     ASSERT_TRUE(p->WaitCaller("GOT [ABC]"));
@@ -96,7 +96,7 @@ TEST(KeysRemoteE2E, MorePromptAnswersFromTheCaller)
     for (auto& c : cases) {
         SCOPED_TRACE(c.after);
         e2e::BbsHome home;
-        auto p = START(home, "more", e2e::DoorSys().Set(e2e::ds::PageLength, "10"), 0,
+        auto p = start(home, "more", e2e::DoorSys().Set(e2e::ds::PageLength, "10"), 0,
                        {{"KEYPROBE_STYLE", c.style}, {"KEYPROBE_LINES", "60"}});
         ASSERT_TRUE(p->WaitCaller("MORE - [Y]es, [N]o, [C]ontinous"));
         p->CallerType("x");  // not an answer
@@ -115,7 +115,7 @@ TEST(KeysRemoteE2E, FiveMinuteWarningThenTimeUp)
     e2e::BbsHome home;
     // Six minutes at 120 times the speed: the warning after about 30 s, the end at 330 s.
     // The door's own key loop: no idle limit, which would come first at a prompt.
-    auto p = START(home, "keys", e2e::DoorSys().Set(e2e::ds::MinutesLeft, "6"), 120);
+    auto p = start(home, "keys", e2e::DoorSys().Set(e2e::ds::MinutesLeft, "6"), 120);
     ASSERT_TRUE(p->WaitCaller("You Have Less Than 5 Minutes Left!", Ms(30000)));
     ASSERT_TRUE(p->WaitCaller("Your Time Has Expired!", Ms(30000)));
     ASSERT_TRUE(p->WaitExit());
@@ -129,7 +129,7 @@ TEST(KeysRemoteE2E, FiveMinuteWarningThenTimeUp)
 TEST(KeysRemoteE2E, IdleLimitAtACallersPrompt)
 {
     e2e::BbsHome home;
-    auto p = START(home, "anykey", e2e::DoorSys(), 100);
+    auto p = start(home, "anykey", e2e::DoorSys(), 100);
     ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
     p->CallerType("k");
     ASSERT_TRUE(p->WaitCaller("ANY DONE"));
@@ -141,7 +141,7 @@ TEST(KeysRemoteE2E, IdleLimitAtACallersPrompt)
 TEST(KeysRemoteE2E, HangUpAtAPromptEndsTheSessionWithinASecond)
 {
     e2e::BbsHome home;
-    auto p = START(home, "field", e2e::DoorSys());
+    auto p = start(home, "field", e2e::DoorSys());
     ASSERT_TRUE(p->WaitCaller("FIELD>"));
     p->Settle(Ms(200), Ms(1000));
     auto dropped = Clock::now();
@@ -156,7 +156,7 @@ TEST(KeysRemoteE2E, HangUpAtAPromptEndsTheSessionWithinASecond)
 }
 
 // Times the program went to sleep so far (each ends in a wake).
-long SLEEPS(pid_t pid)
+long sleeps(pid_t pid)
 {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     std::string line;
@@ -168,14 +168,14 @@ long SLEEPS(pid_t pid)
 TEST(KeysRemoteE2E, AnIdlePromptSleepsAndAnswersAKeyAtOnce)
 {
     e2e::BbsHome home;
-    auto p = START(home, "field", e2e::DoorSys());
+    auto p = start(home, "field", e2e::DoorSys());
     ASSERT_TRUE(p->WaitCaller("FIELD>"));
     p->Settle(Ms(300), Ms(2000));
     // Nothing is due for minutes: the field's poll sleeps instead of waking every few ms.
-    long before = SLEEPS(p->Pid());
+    long before = sleeps(p->Pid());
     ASSERT_GE(before, 0);
     p->Pump(2000);
-    long woke = SLEEPS(p->Pid()) - before;
+    long woke = sleeps(p->Pid()) - before;
     EXPECT_LE(woke, 10) << "wakes in two seconds at an idle prompt";
     // A key from either end ends the sleep at once.
     Ms limit = Ms(500) * e2e::DefaultTimeout().count() / 15000;
@@ -199,7 +199,7 @@ TEST(KeysRemoteE2E, APauseAcrossADaylightSavingChangeLastsItsSeconds)
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         e2e::BbsHome home;
-        auto p = START(home, "pause", e2e::DoorSys(), 5,
+        auto p = start(home, "pause", e2e::DoorSys(), 5,
                        {{"TZ", "America/New_York"}, {"KEYPROBE_SECS", "30"}}, c.change - 10);
         ASSERT_TRUE(p->WaitCaller("PROBE pause"));
         // On the local clock the pause would end early (forward) or last an hour (back).

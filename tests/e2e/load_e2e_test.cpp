@@ -31,7 +31,7 @@ namespace {
 using Ms = std::chrono::milliseconds;
 
 // Bytes a transfer must carry through unchanged.
-std::string PAYLOAD(size_t n, uint32_t seed)
+std::string payload(size_t n, uint32_t seed)
 {
     std::string s(n, '\0');
     uint32_t x = seed;
@@ -42,7 +42,7 @@ std::string PAYLOAD(size_t n, uint32_t seed)
     return s;
 }
 
-int NODES()
+int nodeCount()
 {
     const char* v = std::getenv("LOAD_NODES");
     const int n = v ? std::atoi(v) : 16;
@@ -65,7 +65,7 @@ const std::vector<LoadFile> Files = {
     {"ONE.BIN", 100 * 1024, 1, 2, 'C', 7, "E:\\UTIL\\ONE.BIN", "UTIL/DIRX.LST"},
     {"TWO.BIN", 50 * 1024, 2, 1, 'C', 7, "F:\\CLASSICS\\TWO.BIN", "LISTS/CLASSIC.LST"},
 };
-char DRIVEOF(const LoadFile& f) { return f.Source[0]; }
+char driveOf(const LoadFile& f) { return f.Source[0]; }
 
 struct NodeRun {
     int Number = 0;
@@ -75,7 +75,7 @@ struct NodeRun {
     bool Waited = false;   // the node saw the node lock's wait text
 };
 
-std::string USERFOR(int node, int nodes)
+std::string userFor(int node, int nodes)
 {
     // The last two nodes share one caller.
     return node >= nodes - 1 ? "SAM SHARED" : "CALLER " + std::to_string(node);
@@ -103,7 +103,7 @@ struct Road {
 
 // At the main menu: A and the CD, C and the directory, the file's letter at the end of the
 // listing page, Y back to the main menu. Empty, or what went wrong.
-std::string TAGFILE(Road& r, const LoadFile& f)
+std::string tagFile(Road& r, const LoadFile& f)
 {
     auto fail = [](const std::string& what, const ::testing::AssertionResult& a) {
         return what + ": " + a.message();
@@ -133,7 +133,7 @@ std::string TAGFILE(Road& r, const LoadFile& f)
 
 // One node: the opening screen, the tags on both CDs (odd nodes the first CD first, even
 // nodes the second), D, Z, and each file received with rz.
-void RUNNODE(e2e::BbsHome& home, NodeRun& r, std::atomic<int>& atMenu, int nodes)
+void runNode(e2e::BbsHome& home, NodeRun& r, std::atomic<int>& atMenu, int nodes)
 {
     bool counted = false;   // a node that fails early must not keep the others waiting
     auto fail = [&](const std::string& what, const ::testing::AssertionResult& a) {
@@ -159,7 +159,7 @@ void RUNNODE(e2e::BbsHome& home, NodeRun& r, std::atomic<int>& atMenu, int nodes
     std::vector<LoadFile> order = Files;
     if (r.Number % 2 == 0) std::reverse(order.begin(), order.end());
     for (const LoadFile& f : order) {
-        r.Failure = TAGFILE(road, f);
+        r.Failure = tagFile(road, f);
         if (!r.Failure.empty()) return;
     }
     road.Type("D\r");
@@ -184,7 +184,7 @@ void RUNNODE(e2e::BbsHome& home, NodeRun& r, std::atomic<int>& atMenu, int nodes
 
 TEST(Load, ManyNodesDownloadAtOnceAndNothingIsLost)
 {
-    const int nodes = NODES();
+    const int nodes = nodeCount();
     e2e::BbsHome home;
     fs::copy(e2e::SourcePath("demo/home"), home.DriveDir('C'),
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
@@ -195,12 +195,12 @@ TEST(Load, ManyNodesDownloadAtOnceAndNothingIsLost)
     std::map<std::string, std::string> content;
     uint32_t seed = 1;
     for (const LoadFile& f : Files) {
-        content[f.Name] = PAYLOAD(f.Size, seed++);
-        home.WriteFile(f.Source.substr(3), content[f.Name], DRIVEOF(f));
+        content[f.Name] = payload(f.Size, seed++);
+        home.WriteFile(f.Source.substr(3), content[f.Name], driveOf(f));
         char line[80];
         std::snprintf(line, sizeof line, "%-12s %8zu 01-01-26 A file for the load test\r\n",
                       f.Name.c_str(), f.Size);
-        home.WriteFile(f.Listing, *home.ReadFile(f.Listing, DRIVEOF(f)) + line, DRIVEOF(f));
+        home.WriteFile(f.Listing, *home.ReadFile(f.Listing, driveOf(f)) + line, driveOf(f));
     }
     const std::string cfg = *home.ReadFile("DOOR/NODE1.CFG");
     ASSERT_EQ(cfg.rfind("C:\\NODE1\r\n", 0), 0u);
@@ -209,7 +209,7 @@ TEST(Load, ManyNodesDownloadAtOnceAndNothingIsLost)
         home.WriteFile("DOOR/NODE" + k + ".CFG", "C:\\NODE" + k + cfg.substr(8));
         home.MakeDir("TEMP/" + k);
         e2e::DoorSys d;
-        d.Set(e2e::ds::Node, k).Set(e2e::ds::UserName, USERFOR(n, nodes));
+        d.Set(e2e::ds::Node, k).Set(e2e::ds::UserName, userFor(n, nodes));
         home.WriteDoorSys(d, "C:\\NODE" + k);
     }
 
@@ -220,8 +220,8 @@ TEST(Load, ManyNodesDownloadAtOnceAndNothingIsLost)
     for (int n = 1; n <= nodes; ++n) {
         NodeRun& r = runs[static_cast<size_t>(n - 1)];
         r.Number = n;
-        r.User = USERFOR(n, nodes);
-        threads.emplace_back([&home, &r, &atMenu, nodes] { RUNNODE(home, r, atMenu, nodes); });
+        r.User = userFor(n, nodes);
+        threads.emplace_back([&home, &r, &atMenu, nodes] { runNode(home, r, atMenu, nodes); });
     }
     for (std::thread& t : threads) t.join();
     const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -172,7 +172,7 @@ TEST_F(TwoNodes, BothReachTheMenuAndDownloadThroughTheirOwnNodeFiles)
 
 // Every file of node 1's caller, by its name in capitals: its node directory and its files
 // in the home directory, with their contents.
-std::map<std::string, std::string> NODEFILES(e2e::BbsHome& home)
+std::map<std::string, std::string> nodeFiles(e2e::BbsHome& home)
 {
     std::map<std::string, std::string> files;
     auto up = [](std::string s) {
@@ -205,7 +205,7 @@ TEST_F(TwoNodes, ASecondStartOfANodeInUseIsRefusedAndTouchesNothingOfIt)
     ASSERT_TRUE(first->WaitCaller("Games and puzzles"));
     first->CallerType("1\r");
     ASSERT_TRUE(first->WaitCaller("End of List"));
-    const auto before = NODEFILES(home);
+    const auto before = nodeFiles(home);
     ASSERT_TRUE(before.count("TEMP/1/DIRX.LST") && before.count("DOOR/1CDTEMP.LST") &&
                 before.count("DOOR/1COPIES.LST"));
 
@@ -219,7 +219,7 @@ TEST_F(TwoNodes, ASecondStartOfANodeInUseIsRefusedAndTouchesNothingOfIt)
     ASSERT_TRUE(second->WaitExit());
     EXPECT_EQ(second->ExitCode(), 0);
     EXPECT_NE(second->Log().find("tarn2dor: Node 1 is in use"), std::string::npos) << second->Log();
-    EXPECT_EQ(NODEFILES(home), before);
+    EXPECT_EQ(nodeFiles(home), before);
     EXPECT_FALSE(home.Exists("DOOR/ERROR.LOG"));
 
     // The first caller goes on as before.

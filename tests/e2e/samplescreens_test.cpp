@@ -19,7 +19,7 @@ namespace {
 const std::string Dir = e2e::SourcePath("demo/home/DOOR");
 
 // The screen files of the sample home: the .ans and .asc pairs and the opening screen's two.
-std::vector<std::string> SCREENFILES()
+std::vector<std::string> screenFiles()
 {
     std::vector<std::string> names;
     for (const auto& f : fs::directory_iterator(Dir)) {
@@ -32,13 +32,13 @@ std::vector<std::string> SCREENFILES()
 }
 
 // The lines of a screen file (CR LF ends each).
-std::vector<std::string> LINES(const std::string& name)
+std::vector<std::string> screenLines(const std::string& name)
 {
     return e2e::CRLFLINES(e2e::SLURP(Dir + "/" + name));
 }
 
 // The screen as the caller sees it once the file is sent.
-void DRAW(e2e::Screen& s, const std::vector<std::string>& lines)
+void draw(e2e::Screen& s, const std::vector<std::string>& lines)
 {
     s.Feed("\x1b[2J");
     for (const std::string& l : lines) s.Feed(l + "\r\n");
@@ -46,11 +46,11 @@ void DRAW(e2e::Screen& s, const std::vector<std::string>& lines)
 
 TEST(SampleScreens, EveryLineKeepsItsRow)
 {
-    const std::vector<std::string> names = SCREENFILES();
+    const std::vector<std::string> names = screenFiles();
     ASSERT_GE(names.size(), 30u);
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
-        const std::vector<std::string> lines = LINES(name);
+        const std::vector<std::string> lines = screenLines(name);
         ASSERT_LE(lines.size(), 23u);
         e2e::Screen s(e2e::Screen::Kind::Bbs);
         s.Feed("\x1b[2J");
@@ -101,7 +101,7 @@ TEST(SampleScreens, TheProgramsTextsLandOnBlanks)
         for (const std::string& f : files) {
             SCOPED_TRACE(f + " row " + std::to_string(p.Row) + " column " + std::to_string(p.Col));
             e2e::Screen s(e2e::Screen::Kind::Bbs);
-            DRAW(s, LINES(f));
+            draw(s, screenLines(f));
             EXPECT_EQ(s.Text(p.Row, p.Col, p.Width), std::string(static_cast<size_t>(p.Width), ' '))
                 << s.Dump();
             if (base == "bbsstat" && p.Row >= 8 && p.Row <= 16) {

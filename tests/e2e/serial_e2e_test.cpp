@@ -17,7 +17,7 @@ using e2e::Options;
 using e2e::Program;
 using e2e::SessionCfg;
 
-Options PROBE(BbsHome& home, const std::string& action, LineKind line,
+Options probe(BbsHome& home, const std::string& action, LineKind line,
               e2e::ConsoleKind console = e2e::ConsoleKind::Pty)
 {
     home.WriteDoorSys(DoorSys());
@@ -29,7 +29,7 @@ Options PROBE(BbsHome& home, const std::string& action, LineKind line,
     return o;
 }
 
-std::string NAME(const ::testing::TestParamInfo<LineKind>& tp)
+std::string name(const ::testing::TestParamInfo<LineKind>& tp)
 {
     switch (tp.param) {
     case LineKind::Pty: return "Pty";
@@ -45,7 +45,7 @@ class CallerLine : public ::testing::TestWithParam<LineKind> {};
 TEST_P(CallerLine, TextKeysAndHangUp)
 {
     BbsHome home;
-    Program p(home, PROBE(home, "ECHO", GetParam()));
+    Program p(home, probe(home, "ECHO", GetParam()));
     ASSERT_TRUE(p.WaitCaller("Line probe ready"));
     ASSERT_TRUE(p.WaitConsole("Line probe ready"));
     p.CallerType("a7\x1b");
@@ -60,7 +60,7 @@ TEST_P(CallerLine, TextKeysAndHangUp)
 TEST_P(CallerLine, BytesSentWhileNotReadingArriveLater)
 {
     BbsHome home;
-    Program p(home, PROBE(home, "SLEEP", GetParam(), e2e::ConsoleKind::None));
+    Program p(home, probe(home, "SLEEP", GetParam(), e2e::ConsoleKind::None));
     ASSERT_TRUE(p.WaitCaller("Sleeping"));
     std::string sent;
     for (int i = 0; i < 3000; i++) sent.push_back(char(' ' + (i * 7) % 95));
@@ -80,7 +80,7 @@ TEST_P(CallerLine, BytesSentWhileNotReadingArriveLater)
 TEST_P(CallerLine, ChainKeepsTheLineOpen)
 {
     BbsHome home;
-    Program p(home, PROBE(home, "CHAIN", GetParam(), e2e::ConsoleKind::None));
+    Program p(home, probe(home, "CHAIN", GetParam(), e2e::ConsoleKind::None));
     // In the bytes: the next program's opening clears the screen, maybe before a look at it.
     ASSERT_TRUE(p.WaitCallerBytes("First run"));
     ASSERT_TRUE(p.WaitCaller("Second run"));
@@ -93,7 +93,7 @@ TEST_P(CallerLine, ChainKeepsTheLineOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(All, CallerLine,
-                         ::testing::Values(LineKind::Pty, LineKind::Socket, LineKind::Pipes), NAME);
+                         ::testing::Values(LineKind::Pty, LineKind::Socket, LineKind::Pipes), name);
 
 // COM3 on the base and IRQ that session configuration lines 3 and 4 give.
 TEST(CallerLineE2E, Com3AtItsConfiguredPlace)

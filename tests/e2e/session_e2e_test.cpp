@@ -18,12 +18,12 @@ using e2e::Program;
 using e2e::SessionCfg;
 
 // A session configuration whose line 9 tells the test door what to do.
-std::string CONFIG(BbsHome& home, const std::string& action, std::string_view path = "C:\\BBS\\NODE1.CFG")
+std::string config(BbsHome& home, const std::string& action, std::string_view path = "C:\\BBS\\NODE1.CFG")
 {
     return home.WriteSessionCfg(SessionCfg().Set(e2e::sc::DszPort, action), path);
 }
 
-Options LOCALRUN(const std::string& cfg, const char* prog = "testdoor")
+Options localRun(const std::string& cfg, const char* prog = "testdoor")
 {
     Options o;
     o.Path = e2e::TestBin(prog);
@@ -37,7 +37,7 @@ TEST(SessionE2E, LocalSessionReturnsToTheBbs)
 {
     BbsHome home;
     home.WriteDoorSys(DoorSys::Local());
-    Program p(home, LOCALRUN(CONFIG(home, "END")));
+    Program p(home, localRun(config(home, "END")));
     ASSERT_TRUE(p.WaitConsole("Test door for John on node"));
     ASSERT_TRUE(p.WaitConsole("Returning to Harness Test BBS."));
     ASSERT_TRUE(p.WaitExit());
@@ -48,7 +48,7 @@ TEST(SessionE2E, LocalSessionShowsTheUserPage)
 {
     BbsHome home;
     home.WriteDoorSys(DoorSys::Local());
-    Options o = LOCALRUN(CONFIG(home, "WAITKEY"));
+    Options o = localRun(config(home, "WAITKEY"));
     o.ClockScale = 1;
     Program p(home, o);
     ASSERT_TRUE(p.WaitConsoleAt(24, 1, " 1 (Local) JOHN SMITH"));
@@ -82,7 +82,7 @@ TEST_P(SessionEndE2E, EndsCleanlyWithExitCodeZero)
     const EndCase& c = GetParam();
     BbsHome home;
     c.Setup(home);
-    Options o = LOCALRUN(c.Action.empty() ? "C:\\BBS\\NODE1.CFG" : CONFIG(home, c.Action));
+    Options o = localRun(c.Action.empty() ? "C:\\BBS\\NODE1.CFG" : config(home, c.Action));
     o.Line = c.Line;
     Program p(home, o);
     ASSERT_TRUE(p.WaitConsole(c.Shown));
@@ -117,9 +117,9 @@ const EndCase EndCases[] = {
 INSTANTIATE_TEST_SUITE_P(Ends, SessionEndE2E, ::testing::ValuesIn(EndCases),
                          [](const auto& p) { return std::string(p.param.Name); });
 
-Options REMOTERUN(const std::string& cfg)
+Options remoteRun(const std::string& cfg)
 {
-    Options o = LOCALRUN(cfg);
+    Options o = localRun(cfg);
     o.Line = e2e::LineKind::Pty;
     return o;
 }
@@ -138,7 +138,7 @@ TEST_P(CallerBytesE2E, CallerReceivesExactlyTheseBytes)
     const BytesCase& c = GetParam();
     BbsHome home;
     home.WriteDoorSys(DoorSys().Set(e2e::ds::Graphics, c.Graphics));
-    Program p(home, REMOTERUN(CONFIG(home, c.Action)));
+    Program p(home, remoteRun(config(home, c.Action)));
     ASSERT_TRUE(p.WaitExit());
     EXPECT_EQ(p.ExitCode(), 0) << p.Log();
     p.Settle(e2e::Ms(200), e2e::Ms(2000));
@@ -169,7 +169,7 @@ TEST(SessionE2E, RemoteSessionShowsTheSpeedOnTheBar)
 {
     BbsHome home;
     home.WriteDoorSys(DoorSys().Set(e2e::ds::ConnectBaud, "115200"));
-    Options o = REMOTERUN(CONFIG(home, "WAITKEY"));
+    Options o = remoteRun(config(home, "WAITKEY"));
     o.ClockScale = 1;
     Program p(home, o);
     ASSERT_TRUE(p.WaitConsoleAt(24, 1, " 1 (115200) JOHN SMITH"));
@@ -184,7 +184,7 @@ TEST(SessionE2E, DetailsPageShowsOnlyThePasswordMask)
 {
     BbsHome home;
     home.WriteDoorSys(DoorSys().Set(e2e::ds::Password, "HUNTER2"));
-    Options o = REMOTERUN(CONFIG(home, "WAITKEY"));
+    Options o = remoteRun(config(home, "WAITKEY"));
     o.ClockScale = 1;
     Program p(home, o);
     ASSERT_TRUE(p.WaitCaller("Press a key"));
@@ -201,7 +201,7 @@ TEST(SessionE2E, LostCarrierEndsTheProgram)
 {
     BbsHome home;
     home.WriteDoorSys(DoorSys());
-    Program p(home, REMOTERUN(CONFIG(home, "FLOOD")));
+    Program p(home, remoteRun(config(home, "FLOOD")));
     ASSERT_TRUE(p.WaitCaller("Flood line "));  // any line: the flood scrolls fast
     p.DropLine();
     ASSERT_TRUE(p.WaitConsole("Lost Carrier!"));
@@ -214,7 +214,7 @@ TEST(SessionE2E, HangUpSignalIsALostCarrier)
 {
     BbsHome home;
     home.WriteDoorSys(DoorSys());
-    Program p(home, REMOTERUN(CONFIG(home, "FLOOD")));
+    Program p(home, remoteRun(config(home, "FLOOD")));
     ASSERT_TRUE(p.WaitCaller("Flood line "));  // any line: the flood scrolls fast
     ASSERT_EQ(kill(p.Pid(), SIGHUP), 0);
     ASSERT_TRUE(p.WaitConsole("Lost Carrier!"));
@@ -226,7 +226,7 @@ TEST(SessionE2E, RemoteChainKeepsTheLine)
 {
     BbsHome home;
     home.WriteDoorSys(DoorSys());
-    Program p(home, REMOTERUN(CONFIG(home, "CHAIN testdoor2")));
+    Program p(home, remoteRun(config(home, "CHAIN testdoor2")));
     ASSERT_TRUE(p.WaitCaller("Second door"));
     ASSERT_TRUE(p.WaitCaller("TAIL=[C:\\BBS\\NODE1.CFG]"));
     ASSERT_TRUE(p.WaitCaller("Returning to Harness Test BBS."));
@@ -238,7 +238,7 @@ TEST(SessionE2E, AHeadlessNodeLeavesItsStartFailureOnStandardError)
 {
     BbsHome home;
     home.WriteDoorSys(DoorSys().Truncate(31));
-    Options o = REMOTERUN(CONFIG(home, "END"));
+    Options o = remoteRun(config(home, "END"));
     o.Console = e2e::ConsoleKind::None;
     Program p(home, o);
     ASSERT_TRUE(p.WaitExit());
@@ -253,7 +253,7 @@ TEST(SessionE2E, AConnectRateOfZeroOpensThePortAt2400)
 {
     BbsHome home;
     home.WriteDoorSys(DoorSys().Set(e2e::ds::ConnectBaud, "0").Set(e2e::ds::PortRate, "N"));
-    Program p(home, REMOTERUN(CONFIG(home, "END")));
+    Program p(home, remoteRun(config(home, "END")));
     ASSERT_TRUE(p.WaitCaller("Returning to Harness Test BBS."));
     ASSERT_TRUE(p.WaitExit());
     EXPECT_EQ(p.ExitCode(), 0);
@@ -263,7 +263,7 @@ TEST(SessionE2E, AConnectRateOfZeroOpensThePortAt2400)
 TEST(SessionE2E, MissingConfigurationSaysSoAndWaits)
 {
     BbsHome home;
-    Options o = LOCALRUN("C:\\BBS\\NONE.CFG");
+    Options o = localRun("C:\\BBS\\NONE.CFG");
     Program p(home, o);
     ASSERT_TRUE(p.WaitConsole("Could Not Read C:\\BBS\\NONE.CFG"));
     ASSERT_TRUE(p.WaitExit());
@@ -288,8 +288,8 @@ TEST_P(ChainE2E, NextProgramKeepsTailDriveAndDirectory)
     // the configuration's directory must exist on the drive
     std::string dir = c.CfgPath.substr(3, c.CfgPath.rfind('\\') - 3);
     home.MakeDir(dir);
-    std::string cfg = CONFIG(home, "CHAIN testdoor2", c.CfgPath);
-    Program p(home, LOCALRUN(cfg));
+    std::string cfg = config(home, "CHAIN testdoor2", c.CfgPath);
+    Program p(home, localRun(cfg));
     ASSERT_TRUE(p.WaitConsole("Second door"));
     ASSERT_TRUE(p.WaitConsole("LEN=" + std::to_string(c.CfgPath.size())));
     ASSERT_TRUE(p.WaitConsole("DRIVE=C DIR=[" + c.CurDir + "]"));
@@ -303,7 +303,7 @@ TEST_P(ChainE2E, NextProgramKeepsTailDriveAndDirectory)
     EXPECT_EQ(p.ExitCode(), 0) << p.Log();
 }
 
-std::string LONGPATH()
+std::string longPath()
 {
     // C:\ + 12 directories of 8 letters + NODE1.CFG, padded to exactly 126 characters.
     std::string path = "C:";
@@ -315,7 +315,7 @@ std::string LONGPATH()
 const ChainCase ChainCases[] = {
     {"Plain", "C:\\BBS\\NODE1.CFG", "DOOR"},
     {"OtherDirectory", "C:\\BBS\\NODE1.CFG", "BBS\\TOOLS"},
-    {"TailOf126", LONGPATH(), "DOOR"},
+    {"TailOf126", longPath(), "DOOR"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Chains, ChainE2E, ::testing::ValuesIn(ChainCases),
@@ -325,7 +325,7 @@ TEST(SessionE2E, ClockKeepsCountingPast2038)
 {
     BbsHome home;
     home.WriteDoorSys(DoorSys::Local());
-    Options o = LOCALRUN(CONFIG(home, "CLOCK"));
+    Options o = localRun(config(home, "CLOCK"));
     o.ClockStart = 2147483600;  // 48 seconds before the 32-bit limit
     o.ClockScale = 10;
     o.Env.push_back({"TZ", "UTC"});

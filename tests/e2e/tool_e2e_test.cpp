@@ -12,7 +12,7 @@
 
 namespace {
 
-std::vector<std::string> LINESOF(const std::string& text)
+std::vector<std::string> linesOf(const std::string& text)
 {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -47,12 +47,12 @@ TEST_P(ToolHeadless, TextOnStandardOutputAnswersFromStandardInput)
     e2e::Program p(home, o);
     ASSERT_TRUE(p.WaitExit());
     EXPECT_EQ(p.ExitCode(), 0);
-    EXPECT_EQ(LINESOF(p.Log()), c.Want) << p.Log();
+    EXPECT_EQ(linesOf(p.Log()), c.Want) << p.Log();
 }
 
 const std::vector<std::string> Head = {"┌──┐ Title", std::string(80, '='), "wrapped",
                                         "runs on across the wrap", "at five ten"};
-std::vector<std::string> WITH(std::vector<std::string> rest)
+std::vector<std::string> with(std::vector<std::string> rest)
 {
     std::vector<std::string> v = Head;
     v.insert(v.end(), rest.begin(), rest.end());
@@ -63,12 +63,12 @@ INSTANTIATE_TEST_SUITE_P(
     Inputs, ToolHeadless,
     ::testing::Values(
         Case{"ThreeAnswers", "one\r\ntwo\nthree\rfour\n",
-             WITH({"Answer 1? one", "Got [one]", "Answer 2? two", "Got [two]", "Answer 3? three",
+             with({"Answer 1? one", "Got [one]", "Answer 2? two", "Got [two]", "Answer 3? three",
                    "Got [three]", "Bye"})},
         Case{"EndOfInputIsAnEmptyAnswer", "only",
-             WITH({"Answer 1? only", "Got [only]", "Answer 2?", "Got []", "Bye"})},
-        Case{"NoInputAtAll", "", WITH({"Answer 1?", "Got []", "Bye"})},
-        Case{"EmptyLineEnds", "\nnot read\n", WITH({"Answer 1?", "Got []", "Bye"})}),
+             with({"Answer 1? only", "Got [only]", "Answer 2?", "Got []", "Bye"})},
+        Case{"NoInputAtAll", "", with({"Answer 1?", "Got []", "Bye"})},
+        Case{"EmptyLineEnds", "\nnot read\n", with({"Answer 1?", "Got []", "Bye"})}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.Name); });
 
 TEST(ToolConsole, SysopTypesTheAnswersOnTheTerminal)

@@ -28,7 +28,7 @@ constexpr uint16_t K_CtrlF10 = 0x6700, K_AltX = 0x2D00;
 constexpr uint16_t K_Home = 0x4700, K_End = 0x4F00, K_PgDn = 0x5100, K_PgUp = 0x4900;
 constexpr uint16_t K_Up = 0x4800, K_Down = 0x5000;
 
-std::string ROW(int row)  // 1-based, trailing blanks removed
+std::string row(int row)  // 1-based, trailing blanks removed
 {
     std::string s;
     for (int c = 0; c < bios::Cols; ++c) s += static_cast<char>(bios::SCREEN().Cells[row - 1][c].Ch);
@@ -36,39 +36,39 @@ std::string ROW(int row)  // 1-based, trailing blanks removed
     return s;
 }
 
-std::string SCREENTEXT()
+std::string screenText()
 {
     std::string s;
-    for (int r = 1; r <= bios::Rows; ++r) s += ROW(r) + "\n";
+    for (int r = 1; r <= bios::Rows; ++r) s += row(r) + "\n";
     return s;
 }
 
 // A death test's child shows what its screen held when the program ended.
-void DUMPSCREEN() { std::fputs(SCREENTEXT().c_str(), stderr); }
+void dumpScreen() { std::fputs(screenText().c_str(), stderr); }
 
 // A session that ends (exit code 0) in the middle of a test is a failure, not a pass.
 bool InTest = false;
-void ENDEDINTEST()
+void endedInTest()
 {
     if (!InTest) return;
     std::fputs("the session ended during the test\n", stderr);
-    DUMPSCREEN();
+    dumpScreen();
     std::_Exit(1);
 }
 
 // The child of a death test is expected to end: it shows its screen when it does.
-void DEATHCHILD()
+void deathChild()
 {
     InTest = false;
-    std::atexit(DUMPSCREEN);
+    std::atexit(dumpScreen);
 }
 
-void PUSH(std::initializer_list<uint16_t> keys)
+void push(std::initializer_list<uint16_t> keys)
 {
     for (uint16_t k : keys) bios::KEYPUSH(k);
 }
 
-void DRAIN()
+void drain()
 {
     while (bios::KEYPEEK() != 0) bios::KEYREAD();
 }
@@ -83,7 +83,7 @@ protected:
         char* argv[] = {name, nullptr};
         dos::STARTUP(1, argv);
         bios::RESETSCREEN();
-        DRAIN();
+        drain();
         Session = DoorSession{};
         Session.CrLf = "\r\n";
         Session.LocalMode = 1;
@@ -103,7 +103,7 @@ protected:
         Session.StartTime = Session.NowTime = NOWSECONDS();
         LastKeyTime = NOWSECONDS();
         static bool guarded = false;
-        if (!guarded) std::atexit(ENDEDINTEST);
+        if (!guarded) std::atexit(endedInTest);
         guarded = true;
         InTest = true;
     }
@@ -153,16 +153,16 @@ TEST_F(Keys, NoKeyGivesZero) { EXPECT_EQ(GETKEY(), 0); }
 TEST_F(Keys, F10RunsAChatThenGivesEnter)
 {
     // The chat takes the keys typed after F10 until Escape; the key after it stays waiting.
-    PUSH({K_F10, K_a, K_b, K_Esc, K_x});
+    push({K_F10, K_a, K_b, K_Esc, K_x});
     EXPECT_EQ(GETKEY(), KeyEnter);
     EXPECT_EQ(ChatActive, 0);
-    EXPECT_NE(SCREENTEXT().find("Hi, This is Pat Sysop\n\nab\n"), std::string::npos) << SCREENTEXT();
+    EXPECT_NE(screenText().find("Hi, This is Pat Sysop\n\nab\n"), std::string::npos) << screenText();
     EXPECT_EQ(GETKEY(), 'X');
 }
 
 TEST_F(Keys, ReadKeyAndKeyPressed)
 {
-    PUSH({K_F5, K_a});
+    push({K_F5, K_a});
     EXPECT_EQ(KEYPRESSED(), K_F5);
     EXPECT_EQ(KEYPRESSED(), K_F5) << "a peek leaves the key waiting";
     EXPECT_EQ(READKEY(), 256 + 0x3F);
@@ -182,7 +182,7 @@ TEST_F(Keys, StatusPagesSwitchAndGiveMinusTwo)
         bios::KEYPUSH(p.key);
         EXPECT_EQ(GETKEY(), KeyStatusPage);
         EXPECT_EQ(ClockShown, p.clock);
-        EXPECT_NE(ROW(24).find(p.text), std::string::npos) << ROW(24);
+        EXPECT_NE(row(24).find(p.text), std::string::npos) << row(24);
     }
 }
 
@@ -191,7 +191,7 @@ TEST_F(Keys, UpAndDownChangeTheTimeLeft)
     Session.MinutesAtEntry = 30;
     TIMECHECK();
     EXPECT_EQ(Session.MinutesLeft, 30);
-    PUSH({K_Up, K_Up, K_Up});
+    push({K_Up, K_Up, K_Up});
     for (int i = 0; i < 3; ++i) EXPECT_EQ(GETKEY(), 0);
     EXPECT_EQ(Session.MinutesAdjust, 15);
     TIMECHECK();
@@ -207,7 +207,7 @@ TEST_F(Keys, DownAtFiveMinutesEndsWithTimeUp)
     Session.MinutesAtEntry = 5;
     EXPECT_EXIT(
         {
-            DEATHCHILD();
+            deathChild();
             bios::KEYPUSH(K_Down);
             if (GETKEY() != 0) std::_Exit(3);
             GETKEY();
@@ -220,7 +220,7 @@ TEST_F(Keys, F8EndsTheSession)
 {
     EXPECT_EXIT(
         {
-            DEATHCHILD();
+            deathChild();
             bios::KEYPUSH(K_F8);
             GETKEY();
             std::_Exit(4);
@@ -230,12 +230,12 @@ TEST_F(Keys, F8EndsTheSession)
 
 TEST_F(Keys, F5WithoutAConsoleComesBackWithEnter)
 {
-    PUSH({K_F5});
+    push({K_F5});
     EXPECT_EQ(GETKEY(), KeyEnter);
-    std::string s = SCREENTEXT();
+    std::string s = screenText();
     EXPECT_NE(s.find("I'm Back!"), std::string::npos) << s;
     EXPECT_EQ(ClockShown, 1) << "the user page is drawn again";
-    EXPECT_NE(ROW(24).find("JOHN SMITH"), std::string::npos);
+    EXPECT_NE(row(24).find("JOHN SMITH"), std::string::npos);
 }
 
 // ---- input field ----
@@ -272,7 +272,7 @@ TEST_F(Keys, InputFields)
         std::string field(static_cast<size_t>(c.width), ' ');
         INPUTLINE(field);
         EXPECT_EQ(field, c.result);
-        EXPECT_EQ(ROW(1), c.shown);
+        EXPECT_EQ(row(1), c.shown);
         EXPECT_EQ(bios::SCREEN().Row, 1) << "the field ends with a line end";
     }
 }
@@ -280,17 +280,17 @@ TEST_F(Keys, InputFields)
 TEST_F(Keys, HomeInAFieldRedrawsTheBarAndLeavesTheFieldOpen)
 {
     STATUSBAR(2);
-    PUSH({K_a, K_Home, K_b, K_Enter});
+    push({K_a, K_Home, K_b, K_Enter});
     std::string field(4, ' ');
     INPUTLINE(field);
     EXPECT_EQ(field, "AB");
     EXPECT_EQ(ClockShown, 1);
-    EXPECT_NE(ROW(24).find("JOHN SMITH"), std::string::npos);
+    EXPECT_NE(row(24).find("JOHN SMITH"), std::string::npos);
 }
 
 TEST_F(Keys, UpInAFieldAdjustsTimeAndKeepsWaiting)
 {
-    PUSH({K_Up, K_x, K_Enter});
+    push({K_Up, K_x, K_Enter});
     std::string field(2, ' ');
     INPUTLINE(field);
     EXPECT_EQ(field, "X");
@@ -310,14 +310,14 @@ TEST_F(Keys, AnyKeyWaitsForAPrintableKeyOrCtrlKXEnter)
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
-        DRAIN();
+        drain();
         bios::RESETSCREEN();
         for (uint16_t k : c.keys) bios::KEYPUSH(k);
         ANYKEY();
         size_t left = 0;
         while (bios::KEYPEEK() != 0) { bios::KEYREAD(); ++left; }
         EXPECT_EQ(left, c.left);
-        EXPECT_EQ(ROW(1), "") << "the prompt is erased";
+        EXPECT_EQ(row(1), "") << "the prompt is erased";
     }
 }
 
@@ -345,7 +345,7 @@ TEST_F(Keys, MorePromptAnswers)
     };
     for (const MoreCase& c : cases) {
         SCOPED_TRACE(c.what);
-        DRAIN();
+        drain();
         bios::RESETSCREEN();
         Session.PageLength = 3;
         Session.MoreEnabled = 1;
@@ -362,7 +362,7 @@ TEST_F(Keys, MorePromptAnswers)
         size_t left = 0;
         while (bios::KEYPEEK() != 0) { bios::KEYREAD(); ++left; }
         EXPECT_EQ(left, c.keysLeft);
-        std::string s = SCREENTEXT();
+        std::string s = screenText();
         EXPECT_EQ(s.find("MORE"), std::string::npos) << "the prompt is erased:\n" << s;
     }
 }
@@ -371,7 +371,7 @@ TEST_F(Keys, MoreNWithPageLengthOneDoesNotPromptAgain)
 {
     Session.PageLength = 1;
     Session.MoreEnabled = 1;
-    PUSH({K_N, K_Y});
+    push({K_N, K_Y});
     NEWLINES(1);
     EXPECT_EQ(StopReq, 1);
     EXPECT_EQ(bios::KEYPEEK(), K_Y) << "the N's own line end showed no second prompt";
@@ -382,7 +382,7 @@ TEST_F(Keys, MoreCountsWithoutPromptWhenNotEnabled)
 {
     Session.PageLength = 2;
     Session.MoreEnabled = 0;
-    PUSH({K_x});
+    push({K_x});
     NEWLINES(5);
     EXPECT_EQ(bios::KEYPEEK(), K_x) << "no prompt took the key";
     EXPECT_EQ(Session.LineCount, 1);
@@ -391,10 +391,10 @@ TEST_F(Keys, MoreCountsWithoutPromptWhenNotEnabled)
 TEST_F(Keys, MoreServesSysopKeysWhileOutputRuns)
 {
     Session.PageLength = 0;
-    PUSH({K_End});
+    push({K_End});
     NEWLINES(1);
     EXPECT_EQ(ClockShown, 0);
-    EXPECT_NE(ROW(24).find("[F5] = Dos Shell"), std::string::npos);
+    EXPECT_NE(row(24).find("[F5] = Dos Shell"), std::string::npos);
     EXPECT_EQ(bios::KEYPEEK(), 0);
 }
 
@@ -404,7 +404,7 @@ TEST_F(Keys, MoreWithPageLengthZeroNeverPauses)
     Session.MoreEnabled = 1;
     NEWLINES(60);
     EXPECT_EQ(NonStop, 1);
-    EXPECT_EQ(SCREENTEXT().find("MORE"), std::string::npos);
+    EXPECT_EQ(screenText().find("MORE"), std::string::npos);
 }
 
 TEST_F(Keys, MoreCtrlKAtALineEndStopsTheRunOn)
@@ -412,7 +412,7 @@ TEST_F(Keys, MoreCtrlKAtALineEndStopsTheRunOn)
     Session.PageLength = 0;
     Session.MoreEnabled = 1;
     NonStop = 1;
-    PUSH({K_CtrlK, K_Y});
+    push({K_CtrlK, K_Y});
     NEWLINES(1);
     EXPECT_EQ(NonStop, 0);
     EXPECT_EQ(bios::KEYPEEK(), 0) << "Ctrl-K was taken, then Y answered the prompt";
@@ -441,17 +441,17 @@ TEST_F(Keys, FiveMinuteWarningOnceForRemoteOnly)
     Session.MinutesAtEntry = 4;
     TIMECHECK();
     EXPECT_EQ(WarnState, 0) << "local session";
-    EXPECT_EQ(SCREENTEXT().find("Less Than 5"), std::string::npos);
+    EXPECT_EQ(screenText().find("Less Than 5"), std::string::npos);
 
     Session.LocalMode = 0;  // remote, without a port: output reaches the local screen only
     TIMECHECK();
     EXPECT_EQ(WarnState, 2);
-    std::string s = SCREENTEXT();
+    std::string s = screenText();
     size_t at = s.find("You Have Less Than 5 Minutes Left!");
     ASSERT_NE(at, std::string::npos) << s;
     TIMECHECK();
     TIMECHECK();
-    EXPECT_EQ(SCREENTEXT().find("You Have Less", at + 1), std::string::npos) << "only once";
+    EXPECT_EQ(screenText().find("You Have Less", at + 1), std::string::npos) << "only once";
 }
 
 TEST_F(Keys, WarningArmedAboveFiveMinutesComesLater)
@@ -463,7 +463,7 @@ TEST_F(Keys, WarningArmedAboveFiveMinutesComesLater)
     Session.MinutesAdjust = -15;
     TIMECHECK();
     EXPECT_EQ(WarnState, 2);
-    EXPECT_NE(SCREENTEXT().find("You Have Less Than 5 Minutes Left!"), std::string::npos);
+    EXPECT_NE(screenText().find("You Have Less Than 5 Minutes Left!"), std::string::npos);
 }
 
 TEST_F(Keys, TimeUpEndsTheSession)
@@ -471,7 +471,7 @@ TEST_F(Keys, TimeUpEndsTheSession)
     Session.MinutesAtEntry = 0;
     EXPECT_EXIT(
         {
-            DEATHCHILD();
+            deathChild();
             TIMECHECK();
             std::_Exit(4);
         },
@@ -505,7 +505,7 @@ TEST_F(Keys, Idle241SecondsEnds)
     LastKeyTime = NOWSECONDS() - 241;
     EXPECT_EXIT(
         {
-            DEATHCHILD();
+            deathChild();
             IDLECHECK();
             std::_Exit(4);
         },
@@ -522,7 +522,7 @@ TEST_F(KeysFastClock, IdleLimitEndsAFieldThatWaits)
 {
     EXPECT_EXIT(
         {
-            DEATHCHILD();
+            deathChild();
             std::string field(4, ' ');
             INPUTLINE(field);
             std::_Exit(4);
@@ -564,7 +564,7 @@ TEST_F(KeysFastClock, PromptTextsWhileTheyWait)
         MoreStyle = c.style;
         EXPECT_EXIT(
             {
-                DEATHCHILD();
+                deathChild();
                 NEWLINES(1);
                 std::_Exit(4);
             },
@@ -607,7 +607,7 @@ TEST_F(KeysFastClock, AnEndWithoutAStartCreditsNothing)
 TEST_F(KeysFastClock, ClockOnTheBarAtMostOncePerMinute)
 {
     STATUSBAR(0);
-    auto clock = [] { return ROW(24).substr(74, 5); };
+    auto clock = [] { return row(24).substr(74, 5); };
     CLOCKTICK();  // the first call only notes the time
     // Mark the clock's place; a refresh writes the time over the mark.
     SETCURSOR(23 * 256 + 74);
@@ -619,7 +619,7 @@ TEST_F(KeysFastClock, ClockOnTheBarAtMostOncePerMinute)
     dos::SLEEPMS(31 * 1000);
     STATUSBAR(2);  // keys page: no clock
     CLOCKTICK();
-    EXPECT_EQ(ROW(24).find("xx:xx"), std::string::npos);
+    EXPECT_EQ(row(24).find("xx:xx"), std::string::npos);
     STATUSBAR(0);
     SETCURSOR(23 * 256 + 74);
     STATUSTEXT("xx:xx");
@@ -692,13 +692,13 @@ TEST_F(KeysChatClockChange, TheIdleLimitCountsFromTheChatsEnd)
     const int32_t before = NOWSECONDS();
     dos::SLEEPMS(20 * 1000);
     ASSERT_GT(NOWSECONDS() - before, 3600) << "the local clock went forward";
-    PUSH({K_F10, K_Esc});
+    push({K_F10, K_Esc});
     ASSERT_EQ(GETKEY(), KeyEnter);
     IDLECHECK();  // just after the chat: not idle
     dos::SLEEPMS(241 * 1000);
     EXPECT_EXIT(
         {
-            DEATHCHILD();
+            deathChild();
             IDLECHECK();
             std::_Exit(4);
         },

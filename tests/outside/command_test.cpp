@@ -51,7 +51,7 @@ TEST_P(CommandLines, Run) {
     for (const char* g : c.Gone) EXPECT_FALSE(home.Exists(g)) << g << " still there";
 }
 
-std::string DnBat(const char* code) {
+std::string dnBat(const char* code) {
     // The door's transfer batch, with the transfer replaced by a program ending with code.
     return std::string("@echo off\r\ncode ") + code +
            "\r\nIF ERRORLEVEL 1 GOTO badsend\r\nIF ERRORLEVEL 0 GOTO oksend\r\n:oksend\r\n"
@@ -98,11 +98,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "from x\r\n", 0, {}, {}},
         LineCase{"BatchWithoutExtension", {{"DOOR/PMND.BAT", "@echo off\r\necho mend\r\n"}}, "pmnd",
                  "mend\r\n", 0, {}, {}},
-        LineCase{"DnBatGoodSend", {{"DOOR/1DN.BAT", DnBat("0")}, {"DOOR/1OK.FLA", ""}}, "1dn.bat", "", 0,
+        LineCase{"DnBatGoodSend", {{"DOOR/1DN.BAT", dnBat("0")}, {"DOOR/1OK.FLA", ""}}, "1dn.bat", "", 0,
                  {{"DOOR/1OK.FLA", ""}}, {}},
-        LineCase{"DnBatFailedSend", {{"DOOR/1DN.BAT", DnBat("1")}, {"DOOR/1OK.FLA", ""}}, "1dn.bat", "", 1,
+        LineCase{"DnBatFailedSend", {{"DOOR/1DN.BAT", dnBat("1")}, {"DOOR/1OK.FLA", ""}}, "1dn.bat", "", 1,
                  {}, {"DOOR/1OK.FLA"}},
-        LineCase{"DnBatFailedSendTwo", {{"DOOR/1DN.BAT", DnBat("2")}, {"DOOR/1OK.FLA", ""}}, "1dn.bat", "",
+        LineCase{"DnBatFailedSendTwo", {{"DOOR/1DN.BAT", dnBat("2")}, {"DOOR/1OK.FLA", ""}}, "1dn.bat", "",
                  2, {}, {"DOOR/1OK.FLA"}},
         LineCase{"LabelsAnyCaseLeadingBlanks",
                  {{"DOOR/T.BAT", "@echo off\r\n  GoTo End\r\necho skipped\r\n   :END\r\n\techo done\r\n"}},

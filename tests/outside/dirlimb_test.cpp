@@ -9,7 +9,7 @@ using outside_test::RUN;
 
 namespace {
 
-void MAKECD(e2e::BbsHome& home) {
+void makeCd(e2e::BbsHome& home) {
     home.AddDrive('E');
     for (const char* d : {"utils/win", "UTILS/DOS/OLD", "Alpha", "a long name dir/inner", "TOOLONGNAME9"})
         home.MakeDir(d, 'E');
@@ -22,7 +22,7 @@ const char* const Tree =
 
 TEST(Dirlimb, RootFirstThenEachDirectoryWithItsOwn) {
     e2e::BbsHome home;
-    MAKECD(home);
+    makeCd(home);
     for (const char* arg : {"E:", "e:", "E:\\"}) {
         home.Remove("DOOR/WIZ.TXT");
         auto r = COMMAND(home, std::string("dirlimb ") + arg + " >wiz.txt");
@@ -33,7 +33,7 @@ TEST(Dirlimb, RootFirstThenEachDirectoryWithItsOwn) {
 
 TEST(Dirlimb, FollowsNoLinkBackUpTheTree) {
     e2e::BbsHome home;
-    MAKECD(home);
+    makeCd(home);
     ASSERT_EQ(::symlink(home.DriveDir('E').c_str(), home.Host("UTILS/LOOP", 'E').c_str()), 0);
     auto r = COMMAND(home, "Dirlimb E:\\ > C:\\DOOR\\what.txt");
     EXPECT_EQ(r.Code, 0);

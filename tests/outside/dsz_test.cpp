@@ -12,7 +12,7 @@
 namespace {
 
 // Binary content with the bytes a transfer must pass through: CAN, XON/XOFF, ^Z, CR, LF, 0xFF.
-std::string PAYLOAD(size_t n) {
+std::string payload(size_t n) {
     std::string s;
     uint32_t x = 12345;
     const char special[] = {0x18, 0x11, 0x13, 0x1a, '\r', '\n', '\xff', 0x00};
@@ -36,7 +36,7 @@ void PrintTo(const Proto& c, std::ostream* os) { *os << c.Key; }
 class DszSend : public ::testing::TestWithParam<Proto> {};
 
 // The received file is the sent one, followed (XMODEM) by less than one block of ^Z padding.
-void EXPECTSAME(const std::string& got, const std::string& sent, size_t pad) {
+void expectSame(const std::string& got, const std::string& sent, size_t pad) {
     ASSERT_GE(got.size(), sent.size());
     EXPECT_TRUE(got.compare(0, sent.size(), sent) == 0) << "content differs";
     std::string tail = got.substr(sent.size());
@@ -51,7 +51,7 @@ void EXPECTSAME(const std::string& got, const std::string& sent, size_t pad) {
 TEST_P(DszSend, CallerReceivesTheFile) {
     const Proto& p = GetParam();
     e2e::BbsHome home;
-    std::string sent = PAYLOAD(30001);
+    std::string sent = payload(30001);
     home.WriteFile("NODE1/FILE.ZIP", sent);
     std::string rzdir = home.Root() + "/rz";
     ::mkdir(rzdir.c_str(), 0755);
@@ -76,7 +76,7 @@ TEST_P(DszSend, CallerReceivesTheFile) {
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
     std::fclose(f);
-    EXPECTSAME(data, sent, p.Pad);
+    expectSame(data, sent, p.Pad);
     // The sender's progress text goes to dsz's standard error (the sysop's screen), all of
     // it, however it is buffered on the way.
     std::string shown = prog.Log();
@@ -112,7 +112,7 @@ class DszLine : public ::testing::TestWithParam<LineCase> {};
 TEST_P(DszLine, FindsTheLine) {
     const LineCase& c = GetParam();
     e2e::BbsHome home;
-    std::string sent = PAYLOAD(5000);
+    std::string sent = payload(5000);
     home.WriteFile("NODE1/A.TXT", sent);
     std::string rzdir = home.Root() + "/rz";
     ::mkdir(rzdir.c_str(), 0755);
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Dsz, CallerGoneMidTransferFails) {
     e2e::BbsHome home;
-    home.WriteFile("NODE1/BIG.ZIP", PAYLOAD(400000));
+    home.WriteFile("NODE1/BIG.ZIP", payload(400000));
     e2e::Options o;
     o.Path = e2e::Bin("dsz");
     o.Args = {"portx 3F8,4 ha both sz -r C:\\NODE1\\BIG.ZIP"};
@@ -178,7 +178,7 @@ class DszYmodemEnd : public ::testing::TestWithParam<Gone> {};
 TEST_P(DszYmodemEnd, EndsWithinSeconds) {
     const Gone& g = GetParam();
     e2e::BbsHome home;
-    const std::string sent = PAYLOAD(30001);
+    const std::string sent = payload(30001);
     home.WriteFile("NODE1/FILE.ZIP", sent);
     const std::string rzdir = home.Root() + "/rz";
     ::mkdir(rzdir.c_str(), 0755);
@@ -236,7 +236,7 @@ namespace {
 
 // The door's transfer batch run by the interpreter with the real dsz: a good send keeps the
 // success flag, a caller who hangs up gets it deleted.
-std::string DNBAT(const std::string& protoPart) {
+std::string dnBat(const std::string& protoPart) {
     return "@echo off\r\ndsz portx 3F8,4" + protoPart +
            "C:\\NODE1\\FILE.ZIP\r\nIF ERRORLEVEL 1 GOTO badsend\r\nIF ERRORLEVEL 0 GOTO oksend\r\n"
            ":oksend\r\n   goto finish\r\n:badsend\r\n   del 1ok.fla\r\n:finish\r\n";
@@ -244,9 +244,9 @@ std::string DNBAT(const std::string& protoPart) {
 
 TEST(DszBatch, GoodSendKeepsTheFlag) {
     e2e::BbsHome home;
-    std::string sent = PAYLOAD(20000);
+    std::string sent = payload(20000);
     home.WriteFile("NODE1/FILE.ZIP", sent);
-    home.WriteFile("DOOR/1DN.BAT", DNBAT(" ha both sz -r "));
+    home.WriteFile("DOOR/1DN.BAT", dnBat(" ha both sz -r "));
     home.WriteFile("DOOR/1OK.FLA", "");
     std::string rzdir = home.Root() + "/rz";
     ::mkdir(rzdir.c_str(), 0755);
@@ -269,8 +269,8 @@ TEST(DszBatch, GoodSendKeepsTheFlag) {
 
 TEST(DszBatch, HangUpDeletesTheFlag) {
     e2e::BbsHome home;
-    home.WriteFile("NODE1/FILE.ZIP", PAYLOAD(400000));
-    home.WriteFile("DOOR/1DN.BAT", DNBAT(" ha both sb -k "));
+    home.WriteFile("NODE1/FILE.ZIP", payload(400000));
+    home.WriteFile("DOOR/1DN.BAT", dnBat(" ha both sb -k "));
     home.WriteFile("DOOR/1OK.FLA", "");
     e2e::Options o;
     o.Path = e2e::Bin("command");

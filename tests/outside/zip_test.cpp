@@ -19,7 +19,7 @@ namespace {
 using Member = e2e::ZipMember;
 using e2e::MAKEZIP;
 
-std::vector<std::string> CRLFLINES(const std::string& text) {
+std::vector<std::string> crlfLines(const std::string& text) {
     std::vector<std::string> out;
     size_t i = 0;
     while (i < text.size()) {
@@ -33,7 +33,7 @@ std::vector<std::string> CRLFLINES(const std::string& text) {
 }
 
 // What the door's archive viewer takes from a listing: the member names it numbers.
-std::vector<std::string> VIEWERMEMBERS(const std::vector<std::string>& lines) {
+std::vector<std::string> viewerMembers(const std::vector<std::string>& lines) {
     std::vector<std::string> names;
     bool inlist = false;
     int marker = 0;
@@ -48,7 +48,7 @@ std::vector<std::string> VIEWERMEMBERS(const std::vector<std::string>& lines) {
     return names;
 }
 
-std::string MEMBERSIZE(size_t n) {
+std::string memberSize(size_t n) {
     std::string s;
     for (size_t i = 0; i < n; ++i) s += static_cast<char>("abcdefghij\r\n"[i % 12]);
     return s;
@@ -56,7 +56,7 @@ std::string MEMBERSIZE(size_t n) {
 
 const std::vector<Member> Sample = {
     {"READ.ME", "stored text\r\n", false},
-    {"NOTES.TXT", MEMBERSIZE(5000), true},
+    {"NOTES.TXT", memberSize(5000), true},
     {"DOCS/", "", false},
     {"DOCS/IN.TXT", "inside", false},
     {"DOCS\\WIN.TXT", "backslash path", false},
@@ -74,7 +74,7 @@ TEST(Pkzip, ListingHasTheLinesTheViewerReads) {
     EXPECT_EQ(r.Code, 0) << r.Out;
     auto text = home.ReadFile("DOOR/TMP.TXT");
     ASSERT_TRUE(text);
-    auto lines = CRLFLINES(*text);
+    auto lines = crlfLines(*text);
     int headers = 0, rules = 0;
     for (const std::string& l : lines) {
         EXPECT_LE(l.size(), 75u) << l;
@@ -83,7 +83,7 @@ TEST(Pkzip, ListingHasTheLinesTheViewerReads) {
     }
     EXPECT_EQ(headers, 1);
     EXPECT_EQ(rules, 2);
-    EXPECT_EQ(VIEWERMEMBERS(lines),
+    EXPECT_EQ(viewerMembers(lines),
               (std::vector<std::string>{"READ.ME", "NOTES.TXT", "FILE.EXE", "a_very_long_mem", "BAD?NAME.TXT",
                                         "EMPTY.TXT"}));
     // Every member has its line; only the members under a directory hold "/".
@@ -113,7 +113,7 @@ TEST(Pkzip, NoLengthLineForWhatIsNoArchive) {
         auto text = home.ReadFile("DOOR/TMP.TXT");
         ASSERT_TRUE(text) << name;
         EXPECT_EQ(text->find(" Length"), std::string::npos) << name << ":\n" << *text;
-        EXPECT_TRUE(VIEWERMEMBERS(CRLFLINES(*text)).empty()) << name;
+        EXPECT_TRUE(viewerMembers(crlfLines(*text)).empty()) << name;
     }
 }
 
@@ -138,11 +138,11 @@ TEST(Pkzip, StampedCommentShowsAndMembersStayIntact) {
     zip_discard(za);
 
     r = COMMAND(home, "pkzip -v C:\\NODE1\\X.ZIP >C:\\NODE1\\TMP.TXT");
-    auto lines = CRLFLINES(*home.ReadFile("NODE1/TMP.TXT"));
+    auto lines = crlfLines(*home.ReadFile("NODE1/TMP.TXT"));
     bool shown = false;
     for (const std::string& l : lines) shown |= l.find("Downloaded from Harness Test BBS") != std::string::npos;
     EXPECT_TRUE(shown);
-    EXPECT_EQ(VIEWERMEMBERS(lines).front(), "READ.ME");
+    EXPECT_EQ(viewerMembers(lines).front(), "READ.ME");
 
     r = COMMAND(home, "pkunzip C:\\NODE1\\X.ZIP -e NOTES.TXT C:\\NODE1");
     EXPECT_EQ(r.Code, 0) << r.Out;
@@ -195,9 +195,9 @@ TEST_P(Pkunzip, OneMember) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Pkunzip,
     ::testing::Values(ExtractCase{"Stored", "READ.ME", 0, "READ.ME", "stored text\r\n"},
-                      ExtractCase{"Deflated", "NOTES.TXT", 0, "NOTES.TXT", MEMBERSIZE(5000)},
+                      ExtractCase{"Deflated", "NOTES.TXT", 0, "NOTES.TXT", memberSize(5000)},
                       ExtractCase{"Empty", "EMPTY.TXT", 0, "EMPTY.TXT", ""},
-                      ExtractCase{"AnyCase", "notes.txt", 0, "NOTES.TXT", MEMBERSIZE(5000)},
+                      ExtractCase{"AnyCase", "notes.txt", 0, "NOTES.TXT", memberSize(5000)},
                       ExtractCase{"UnderDirectory", "DOCS/IN.TXT", 1, "", ""},
                       ExtractCase{"UnderBackslashDirectory", "DOCS\\WIN.TXT", 1, "", ""},
                       ExtractCase{"OnlyUnderDirectory", "IN.TXT", 1, "", ""},

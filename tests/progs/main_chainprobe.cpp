@@ -14,7 +14,7 @@
 #include "pc/dos/dos.h"
 
 namespace {
-void REPORT(const std::string& extra) {
+void report(const std::string& extra) {
     const char* out = std::getenv("CHAINPROBE_OUT");
     if (!out) return;
     char cwd[PATH_MAX] = {0};
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     dos::STARTUP(argc, argv);
     const std::string& tail = dos::COMMANDTAIL();
     if (tail == "ONE") {
-        REPORT("");
+        report("");
         dos::SETDRIVE('d');
         dos::CHDIR("SUB");
         dos::CHDIR("C:\\BBS\\TOOLS");
@@ -50,20 +50,20 @@ int main(int argc, char** argv) {
         dos::INHERITFD(inh);
         ::setenv("CHAINPROBE_INHFD", std::to_string(inh).c_str(), 1);
         bool ok = dos::CHAIN("probe2", "TWO  x");
-        REPORT(std::string("|chain=") + (ok ? "1" : "0"));
+        report(std::string("|chain=") + (ok ? "1" : "0"));
         return 1;
     }
     if (tail.rfind("TWO", 0) == 0) {
-        REPORT("");
+        report("");
         bool ok = dos::CHAIN("CHAINPROBE", "THREE");
-        REPORT(std::string("|chain=") + (ok ? "1" : "0"));
+        report(std::string("|chain=") + (ok ? "1" : "0"));
         return 1;
     }
     if (tail == "MISSING") {
         bool ok = dos::CHAIN("nosuchpg", "X");
-        REPORT(std::string("|chain=") + (ok ? "1" : "0") + "|err=" + std::to_string(dos::LASTERROR().Code));
+        report(std::string("|chain=") + (ok ? "1" : "0") + "|err=" + std::to_string(dos::LASTERROR().Code));
         return 0;
     }
-    REPORT("");
+    report("");
     return 0;
 }

@@ -29,7 +29,7 @@ namespace {
 
 int LineIn = -1, LineOut = -1;
 
-void Say(const std::string& s) {
+void say(const std::string& s) {
     size_t off = 0;
     while (off < s.size()) {
         ssize_t n = write(LineOut, s.data() + off, s.size() - off);
@@ -46,14 +46,14 @@ void Say(const std::string& s) {
     }
 }
 
-void Show(int row, const std::string& text) {
+void show(int row, const std::string& text) {
     bios::SETCURSORPOS(row - 1, 0);
     bios::WRITECHARATTR(' ', 0x07, 80);
     bios::CONOUT("\x1b[" + std::to_string(row) + ";1H" + text);
     bios::REFRESH();
 }
 
-bool OpenLine() {
+bool openLine() {
     const char* spec = std::getenv("PC_COM1");
     if (!spec || !*spec) return false;
     std::string s = spec;
@@ -77,8 +77,8 @@ bool OpenLine() {
     return LineIn >= 0;
 }
 
-[[noreturn]] void Dropped() {
-    Show(9, "LINE DROPPED");
+[[noreturn]] void dropped() {
+    show(9, "LINE DROPPED");
     if (FILE* f = std::fopen("DROPPED.TXT", "w")) {
         std::fputs("dropped\n", f);
         std::fclose(f);
@@ -86,26 +86,26 @@ bool OpenLine() {
     std::exit(3);
 }
 
-void CallerKey(unsigned char c) {
+void callerKey(unsigned char c) {
     char buf[64];
     switch (c) {
     case 'q':
-        Say("BYE\r\n");
-        Show(5, "CALLER QUIT");
+        say("BYE\r\n");
+        show(5, "CALLER QUIT");
         std::exit(7);
     case 'c':
-        Say("\x1b[2JAFTER CLEAR");
+        say("\x1b[2JAFTER CLEAR");
         break;
     case 'f':
-        Say("\x0c" "AFTER FF");
+        say("\x0c" "AFTER FF");
         break;
     case 'p':
-        Say("\x1b[10;20HPOSITIONED\x1b[1;31;44mRED ON BLUE\x1b[0m");
+        say("\x1b[10;20HPOSITIONED\x1b[1;31;44mRED ON BLUE\x1b[0m");
         break;
     case 'h': {
         std::string s = "\r\nCP437:";
         for (int b = 128; b < 256; ++b) s += static_cast<char>(b);
-        Say(s + "\r\n");
+        say(s + "\r\n");
         break;
     }
     case 'e': {
@@ -117,14 +117,14 @@ void CallerKey(unsigned char c) {
         }
         char cwd[512];
         s += std::string("CWD=") + (getcwd(cwd, sizeof cwd) ? cwd : "?") + "\r\n";
-        Say(s);
+        say(s);
         break;
     }
     case 's': {
         // As the transfer program does: the sender's standard input and output are the line.
         fcntl(LineIn, F_SETFL, fcntl(LineIn, F_GETFL) & ~O_NONBLOCK);
         if (LineOut != LineIn) fcntl(LineOut, F_SETFL, fcntl(LineOut, F_GETFL) & ~O_NONBLOCK);
-        Say("SENDING\r\n");
+        say("SENDING\r\n");
         const char* opt = std::getenv("PROBE_SZ");
         pid_t pid = fork();
         if (pid == 0) {
@@ -148,14 +148,14 @@ void CallerKey(unsigned char c) {
         fcntl(LineIn, F_SETFL, fcntl(LineIn, F_GETFL) | O_NONBLOCK);
         std::snprintf(buf, sizeof buf, "\r\nSENT %d\r\n",
                       WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st));
-        Say(buf);
+        say(buf);
         break;
     }
     default:
         std::snprintf(buf, sizeof buf, "KEY %c %02X\r\n", c >= 32 && c < 127 ? c : '.', c);
-        Say(buf);
+        say(buf);
         std::snprintf(buf, sizeof buf, "CALLER KEY: %02X", c);
-        Show(5, buf);
+        show(5, buf);
     }
 }
 
@@ -163,11 +163,11 @@ void CallerKey(unsigned char c) {
 
 int main() {
     bios::CONOUT("\x1b[2J\x1b[1;33mE2E PROBE\x1b[0m \xC9\xCD\xBB");
-    if (!OpenLine()) {
-        Show(3, "NO LINE");
+    if (!openLine()) {
+        show(3, "NO LINE");
     } else {
-        Show(3, "\x1b[0;32mLINE OPEN\x1b[0m");
-        Say("\x1b[2J\x1b[1;32mPROBE READY\x1b[0m\r\n");
+        show(3, "\x1b[0;32mLINE OPEN\x1b[0m");
+        say("\x1b[2J\x1b[1;32mPROBE READY\x1b[0m\r\n");
     }
     // The status bar rows are BIOS-only: write one there to show it arrives.
     bios::SETCURSORPOS(24, 0);
@@ -179,21 +179,21 @@ int main() {
             unsigned char buf[256];
             ssize_t n = read(LineIn, buf, sizeof buf);
             if (n > 0) {
-                for (ssize_t i = 0; i < n; ++i) CallerKey(buf[i]);
+                for (ssize_t i = 0; i < n; ++i) callerKey(buf[i]);
                 continue;
             }
-            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) Dropped();
+            if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) dropped();
             pollfd p{LineIn, POLLIN, 0};
             if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN))
-                Dropped();
+                dropped();
         }
         if (uint16_t k = bios::KEYPEEK()) {
             bios::KEYREAD();
             char buf[64];
             std::snprintf(buf, sizeof buf, "SYSOP KEY: %04X", k);
-            Show(7, buf);
+            show(7, buf);
             std::snprintf(buf, sizeof buf, "SYSOP %04X\r\n", k);
-            if (LineOut >= 0) Say(buf);
+            if (LineOut >= 0) say(buf);
             if (k == 0x011B) std::exit(5);
             continue;
         }

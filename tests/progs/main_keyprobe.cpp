@@ -21,27 +21,27 @@
 
 namespace {
 
-int ENVNUM(const char* name, int fallback)
+int envNum(const char* name, int fallback)
 {
     const char* v = std::getenv(name);
     return v && *v ? std::atoi(v) : fallback;
 }
 
-std::string LEFT()
+std::string left()
 {
     return " LEFT " + std::to_string(Session.MinutesLeft) + " ADJ " +
            std::to_string(Session.MinutesAdjust);
 }
 
-[[noreturn]] void FIELDS()
+[[noreturn]] void fields()
 {
-    int width = ENVNUM("KEYPROBE_WIDTH", 8);
+    int width = envNum("KEYPROBE_WIDTH", 8);
     for (;;) {
         PRINTLINE("FIELD>", 0, 0);
         std::string field(static_cast<size_t>(width), ' ');
         INPUTLINE(field);
         TIMECHECK();
-        PRINTLINE("GOT [" + field + "]" + LEFT(), 0, 1);
+        PRINTLINE("GOT [" + field + "]" + left(), 0, 1);
         if (field == "QUIT") RETURNTOBBS();
     }
 }
@@ -58,7 +58,7 @@ int main(int argc, char** argv)
 
     std::string mode = std::getenv("KEYPROBE") ? std::getenv("KEYPROBE") : "keys";
     PRINTLINE("PROBE " + mode, 0, 1);
-    if (mode == "field") FIELDS();
+    if (mode == "field") fields();
     if (mode == "anykey") {
         for (;;) {
             ANYKEY();
@@ -67,10 +67,10 @@ int main(int argc, char** argv)
     }
     if (mode == "more") {
         Session.MoreEnabled = 1;
-        MoreStyle = static_cast<int16_t>(ENVNUM("KEYPROBE_STYLE", 0));
+        MoreStyle = static_cast<int16_t>(envNum("KEYPROBE_STYLE", 0));
         NonStop = StopReq = RedisplayReq = 0;
         Session.LineCount = 0;
-        int lines = ENVNUM("KEYPROBE_LINES", 200);
+        int lines = envNum("KEYPROBE_LINES", 200);
         for (int i = 1; i <= lines; ++i) {
             PRINTLINE("LINE " + std::to_string(i), 0, 1);
             if (StopReq == 1) {
@@ -85,14 +85,14 @@ int main(int argc, char** argv)
         }
         Session.MoreEnabled = 0;
         PRINTLINE("DONE", 0, 1);
-        FIELDS();
+        fields();
     }
     if (mode == "pause") {
         double before = dos::MONOSECONDS();
-        WAITSECS(ENVNUM("KEYPROBE_SECS", 10));
+        WAITSECS(envNum("KEYPROBE_SECS", 10));
         PRINTLINE("PAUSED " + std::to_string(std::lround(dos::MONOSECONDS() - before)), 0, 1);
     }
-    if (ENVNUM("KEYPROBE_BOTH", 0) == 1) {
+    if (envNum("KEYPROBE_BOTH", 0) == 1) {
         PRINTLINE("PAUSING", 0, 1);
         while (bios::KEYPEEK() == 0 || COMINEMPTY() == 1) dos::RELEASESLICE(20);
     }
@@ -100,6 +100,6 @@ int main(int argc, char** argv)
         int k = GETKEY();
         if (k == 0) continue;
         TIMECHECK();
-        PRINTLINE("KEY " + std::to_string(k) + LEFT(), 0, 1);
+        PRINTLINE("KEY " + std::to_string(k) + left(), 0, 1);
     }
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-[[noreturn]] void ECHO()
+[[noreturn]] void echo()
 {
     while (true) {
         int k = GETKEY();
@@ -68,5 +68,5 @@ int main(int argc, char** argv)
         }
         PRINTLINE("Second run", 0, 1);
     }
-    ECHO();
+    echo();
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string READANSWER()
+std::string readAnswer()
 {
     std::string s;
     for (;;) {
@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     bios::CONOUT("\x1b[6;10H          ");   // a field erased: no text of its own
     for (int i = 1; i <= 3; ++i) {
         bios::CONOUT("\x1b[8;1HAnswer " + std::to_string(i) + "? ");
-        std::string a = READANSWER();
+        std::string a = readAnswer();
         bios::CONOUT("\r\nGot [" + a + "]\r\n");
         if (a.empty()) break;
     }

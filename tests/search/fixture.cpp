@@ -31,14 +31,14 @@ bool InTest = false;
 std::deque<Step> Steps;
 
 // A session end inside a test (std::exit(0)) would otherwise pass for a success.
-void EXITGUARD()
+void exitGuard()
 {
     if (!InTest) return;
     std::fprintf(stderr, "the test ended the process before it finished\n");
     std::_Exit(1);
 }
 
-void PUSHKEYS(const std::string& keys)
+void pushKeys(const std::string& keys)
 {
     for (char ch : keys) {
         uint16_t scan = ch == '\r' ? 0x1C : 0x10;
@@ -47,13 +47,13 @@ void PUSHKEYS(const std::string& keys)
 }
 
 // Runs before every wait of the program: the next answer once no key is queued.
-void ONWAIT()
+void onWait()
 {
     if (Steps.empty() || bios::KEYPEEK() != 0) return;
     Step s = std::move(Steps.front());
     Steps.pop_front();
     if (s.Action) s.Action();
-    PUSHKEYS(s.Keys);
+    pushKeys(s.Keys);
 }
 }  // namespace
 
@@ -61,9 +61,9 @@ void EXITOK() { InTest = false; }
 
 void SearchTest::SetUp()
 {
-    static const bool guarded = std::atexit(EXITGUARD) == 0;
+    static const bool guarded = std::atexit(exitGuard) == 0;
     (void)guarded;
-    static const bool hooked = (host::ONFLUSH(ONWAIT), true);
+    static const bool hooked = (host::ONFLUSH(onWait), true);
     (void)hooked;
     Steps.clear();
     InTest = true;
@@ -132,7 +132,7 @@ size_t SearchTest::StepsLeft() const { return Steps.size(); }
 
 namespace {
 // The path with its last component found without regard to case, as DOS finds files.
-std::string FOUND(const std::string& path)
+std::string found(const std::string& path)
 {
     const fs::path p(path);
     if (fs::exists(p) || !fs::is_directory(p.parent_path())) return path;
@@ -149,13 +149,13 @@ std::string FOUND(const std::string& path)
 
 std::string READ(const std::string& path)
 {
-    std::ifstream in(FOUND(path), std::ios::binary);
+    std::ifstream in(found(path), std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-bool EXISTS(const std::string& path) { return fs::exists(FOUND(path)); }
+bool EXISTS(const std::string& path) { return fs::exists(found(path)); }
 
 std::string ROWTEXT(int row)
 {

@@ -22,7 +22,7 @@ using namespace searchtest;
 namespace {
 
 // The lines a scan hands on, with the bytes fed in pieces cut at the given places.
-std::vector<std::string> Scan(const std::string& text, const std::string& bytes,
+std::vector<std::string> scan(const std::string& text, const std::string& bytes,
                               std::vector<size_t> cuts = {}, bool* found = nullptr)
 {
     std::vector<std::string> lines;
@@ -49,11 +49,11 @@ TEST(Scanner, FindsLinesAsStoredWhateverTheCase)
     const std::string l2 = ENTRY("A.TXT", 10, "01-01-95", "Zip it, zip it: twice in one line");
     const std::string l3 = ENTRY("B.TXT", 10, "01-01-95", "nothing here");
     const std::string l4 = ENTRY("unzip.exe", 10, "01-01-95", "lower-case name");
-    const auto lines = Scan("zip", l1 + "\r\n" + l2 + "\r\n" + l3 + "\r\n" + l4 + "\r\n");
+    const auto lines = scan("zip", l1 + "\r\n" + l2 + "\r\n" + l3 + "\r\n" + l4 + "\r\n");
     EXPECT_EQ(lines, (std::vector<std::string>{l1, l2, l4}));
     // Only a-z fold: other bytes match only themselves.
-    EXPECT_TRUE(Scan("\x84", "A.TXT \x8e\r\n").empty());
-    EXPECT_EQ(Scan("1-01", l3 + "\r\n").size(), 1u);
+    EXPECT_TRUE(scan("\x84", "A.TXT \x8e\r\n").empty());
+    EXPECT_EQ(scan("1-01", l3 + "\r\n").size(), 1u);
 }
 
 // Whatever its place in the line (the fold takes bytes eight at a time), a byte matches the
@@ -69,7 +69,7 @@ TEST(Scanner, OnlyAToZFoldAtEveryPlace)
                 std::string line(24, '.');
                 line[at] = static_cast<char>(c);
                 SCOPED_TRACE(std::to_string(t) + " " + std::to_string(c) + " at " + std::to_string(at));
-                EXPECT_EQ(Scan(std::string(1, static_cast<char>(t)), line + "\r\n").size(),
+                EXPECT_EQ(scan(std::string(1, static_cast<char>(t)), line + "\r\n").size(),
                           up(c) == up(t) ? 1u : 0u);
             }
         }
@@ -84,9 +84,9 @@ TEST(Scanner, LineEndsAndChunkBordersNeverSplitALine)
     const std::vector<std::string> want = {l1, Cont + "more about openings", l1};
     // Every place the bytes may be cut gives the same lines.
     for (size_t cut = 0; cut <= body.size(); ++cut)
-        EXPECT_EQ(Scan("OPENINGS", body, {cut}), want) << "cut at " << cut;
+        EXPECT_EQ(scan("OPENINGS", body, {cut}), want) << "cut at " << cut;
     // LF alone and CR alone end lines too.
-    EXPECT_EQ(Scan("GUIDE", l1 + "\n" + l1 + "\r" + l1).size(), 3u);
+    EXPECT_EQ(scan("GUIDE", l1 + "\n" + l1 + "\r" + l1).size(), 3u);
 }
 
 TEST(Scanner, ContinuationAndTitleLinesAreNoHitLines)
@@ -113,7 +113,7 @@ TEST(Scanner, LongLinesEndAt4KiBAndNothingIsLeftUnscanned)
     std::string longLine = "X.TXT " + std::string(4096 - 6 - 3, 'a') + "NEEDLE" +
                            std::string(10000 - 4096 - 3, 'b');
     bool found = false;
-    auto lines = Scan("NEEDLE", longLine + "\r\nZ.TXT needle\r\n", {5000, 8192}, &found);
+    auto lines = scan("NEEDLE", longLine + "\r\nZ.TXT needle\r\n", {5000, 8192}, &found);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], longLine.substr(0, 4096));
     EXPECT_EQ(lines[1], "Z.TXT needle");
@@ -127,10 +127,10 @@ TEST(Scanner, LongLinesEndAt4KiBAndNothingIsLeftUnscanned)
     EXPECT_LE(s.LongestKept(), SearchLineMax);
 
     // A listing no longer than the text is scanned too.
-    EXPECT_EQ(Scan("A.B", "A.B").size(), 1u);
+    EXPECT_EQ(scan("A.B", "A.B").size(), 1u);
     // A text only in a continuation line is found, though no line is a hit line.
     bool f2 = false;
-    auto l2 = Scan("SECRET", Cont + "secret\r\n", {}, &f2);
+    auto l2 = scan("SECRET", Cont + "secret\r\n", {}, &f2);
     EXPECT_TRUE(f2);
     ASSERT_EQ(l2.size(), 1u);
     EXPECT_FALSE(HITLINE(l2[0]));

@@ -18,7 +18,7 @@
 namespace {
 
 // One character at a time, the cursor read before each one.
-void REFERENCEPRINT(std::string_view text)
+void referencePrint(std::string_view text)
 {
     for (char c : text) {
         if ((GETCURSOR() >> 8) >= bios::TextRows) SCROLLWINDOW();
@@ -37,8 +37,8 @@ struct Case {
     std::vector<Step> Steps;
 };
 
-Step AT(int row, int col, std::string text) { return {(row - 1) * 256 + (col - 1), std::move(text)}; }
-Step TEXT(std::string text) { return {-1, std::move(text)}; }
+Step at(int row, int col, std::string text) { return {(row - 1) * 256 + (col - 1), std::move(text)}; }
+Step text(std::string text) { return {-1, std::move(text)}; }
 
 struct Snapshot {
     bios::Cell Cells[bios::Rows][bios::Cols];
@@ -46,7 +46,7 @@ struct Snapshot {
     uint8_t Attr;
 };
 
-Snapshot TAKE()
+Snapshot take()
 {
     Snapshot s;
     const bios::ScreenModel& m = bios::SCREEN();
@@ -58,7 +58,7 @@ Snapshot TAKE()
 }
 
 // The first difference in cursor, attribute or window rows, readable; empty when none.
-std::string DIFFERENCE(const Snapshot& a, const Snapshot& b)
+std::string difference(const Snapshot& a, const Snapshot& b)
 {
     std::ostringstream out;
     if (a.Row != b.Row || a.Col != b.Col)
@@ -77,7 +77,7 @@ std::string DIFFERENCE(const Snapshot& a, const Snapshot& b)
 
 // A local session with the status bar drawn and every window row holding its own text in
 // its own colour, so that a wrong scroll or a wrong fill shows.
-void START()
+void start()
 {
     sessiontest::FRESHHOME();
     Session.LocalMode = 1;
@@ -93,28 +93,28 @@ void START()
     SETCURSOR(0);
 }
 
-bool SAMEBAR(const Snapshot& a, const Snapshot& b)
+bool sameBar(const Snapshot& a, const Snapshot& b)
 {
     return std::memcmp(a.Cells[bios::TextRows], b.Cells[bios::TextRows],
                        sizeof a.Cells[0] * (bios::Rows - bios::TextRows)) == 0;
 }
 
 // The screen after each step; the status bar rows are checked against the run's own start.
-std::vector<Snapshot> RUN(const Case& t, void (*print)(std::string_view))
+std::vector<Snapshot> run(const Case& t, void (*print)(std::string_view))
 {
-    START();
-    Snapshot start = TAKE();
+    start();
+    Snapshot start = take();
     std::vector<Snapshot> after;
     for (const Step& s : t.Steps) {
         if (s.Cursor >= 0) SETCURSOR(s.Cursor);
         print(s.Text);
-        after.push_back(TAKE());
-        EXPECT_TRUE(SAMEBAR(start, after.back())) << "status bar rows changed at step " << after.size();
+        after.push_back(take());
+        EXPECT_TRUE(sameBar(start, after.back())) << "status bar rows changed at step " << after.size();
     }
     return after;
 }
 
-std::string LONGWITHSEQUENCES()
+std::string longWithSequences()
 {
     std::string s;
     for (int i = 0; i < 60; ++i) s += "word" + std::to_string(i) + "\x1b[1;3" + std::to_string(i % 8) + "m ";
@@ -123,7 +123,7 @@ std::string LONGWITHSEQUENCES()
 
 // Seeded texts of the bytes that matter to the driver, cut into pieces at random places
 // (inside sequences too).
-std::vector<Case> MIXED()
+std::vector<Case> mixed()
 {
     const std::vector<std::string> atoms = {
         "a", "Hello", std::string(37, 'z'), "\r", "\n", "\r\n", "\b", "\t", "\a", std::string(1, '\0'),
@@ -152,52 +152,52 @@ std::vector<Case> MIXED()
     return out;
 }
 
-std::vector<Case> CASES()
+std::vector<Case> cases()
 {
     std::vector<Case> cases = {
-        {"long line at row 23", {AT(23, 1, std::string(200, 'x'))}},
-        {"long line from the middle", {AT(10, 50, std::string(1000, 'y'))}},
-        {"exactly 80 columns on row 23", {AT(23, 1, std::string(80, 'w'))}},
-        {"79 columns and CR LF on row 23", {AT(23, 1, std::string(79, 'v') + "\r\n")}},
-        {"CR LF on row 23", {AT(23, 1, "last"), TEXT("\r\n"), TEXT("\r\n\r\n")}},
-        {"lines in one text", {AT(5, 1, [] {
+        {"long line at row 23", {at(23, 1, std::string(200, 'x'))}},
+        {"long line from the middle", {at(10, 50, std::string(1000, 'y'))}},
+        {"exactly 80 columns on row 23", {at(23, 1, std::string(80, 'w'))}},
+        {"79 columns and CR LF on row 23", {at(23, 1, std::string(79, 'v') + "\r\n")}},
+        {"CR LF on row 23", {at(23, 1, "last"), text("\r\n"), text("\r\n\r\n")}},
+        {"lines in one text", {at(5, 1, [] {
              std::string s;
              for (int i = 0; i < 40; ++i) s += "line " + std::to_string(i) + "\r\n";
              return s;
          }())}},
-        {"LF alone keeps the column", {AT(22, 30, "ab\n\n\ncd")}},
-        {"wrap at column 80 then CR LF", {AT(23, 75, "12345\r\nnext")}},
+        {"LF alone keeps the column", {at(22, 30, "ab\n\n\ncd")}},
+        {"wrap at column 80 then CR LF", {at(23, 75, "12345\r\nnext")}},
         {"sequence split across texts",
-         {AT(23, 70, "\x1b[1;3"), TEXT("3;44mcol"), TEXT("our\x1b"), TEXT("[K"), TEXT("\x1b[5;"),
-          TEXT("10Hhere"), TEXT("\x1b"), TEXT("["), TEXT("0m"), TEXT(std::string(90, 'q'))}},
-        {"colour then a scroll fills with it", {AT(23, 1, "\x1b[0;1;37;41m" + std::string(150, 'r'))}},
-        {"sequences inside a long line", {AT(21, 1, LONGWITHSEQUENCES())}},
-        {"backspaces", {AT(3, 1, "abc\b\b\bX"), TEXT("\r\b\bY"), TEXT("hello\b \b\b \b\b \b")}},
-        {"backspace after a wrap", {AT(23, 79, "ab\b\b\bc")}},
-        {"tabs", {AT(2, 1, "a\tb\tc"), AT(23, 75, "\tT"), AT(23, 1, std::string(12, '\t'))}},
-        {"cursor on the bar rows", {AT(24, 5, "ab"), AT(25, 80, "\x1b[2Jtop"), AT(25, 1, "")}},
-        {"sequence begun, cursor moved to the bar", {AT(10, 1, "\x1b["), AT(25, 3, "31mX")}},
-        {"saved position and moves", {AT(23, 40, "\x1b[s"), TEXT("\x1b[30;90HZ\x1b[99B\x1b[99Cq"),
-                                      TEXT("\x1b[uS"), AT(24, 1, "\x1b[s"), TEXT("\x1b[1;1H\x1b[uR")}},
-        {"erasing", {AT(12, 10, "\x1b[J"), AT(5, 5, "\x1b[1J"), AT(23, 40, "\x1b[1K\x1b[2K"),
-                     AT(24, 2, "\x1b[K")}},
-        {"control bytes as characters", {AT(23, 77, std::string("\x01\x02\0\x7f\xdb\x18\a", 7))}},
-        {"swallowed sequences", {AT(23, 60, "\x1b(B\x1b[?25l\x1b[=7h\x1b[0;68;\"dir\";13pX\x1b" "cY")}},
-        {"many colours", {AT(1, 1, "\x1b[1;5;7;8;31;42;28;27;22;25;39;49;33mx\x1b[m\x1b[;1my")}},
+         {at(23, 70, "\x1b[1;3"), text("3;44mcol"), text("our\x1b"), text("[K"), text("\x1b[5;"),
+          text("10Hhere"), text("\x1b"), text("["), text("0m"), text(std::string(90, 'q'))}},
+        {"colour then a scroll fills with it", {at(23, 1, "\x1b[0;1;37;41m" + std::string(150, 'r'))}},
+        {"sequences inside a long line", {at(21, 1, longWithSequences())}},
+        {"backspaces", {at(3, 1, "abc\b\b\bX"), text("\r\b\bY"), text("hello\b \b\b \b\b \b")}},
+        {"backspace after a wrap", {at(23, 79, "ab\b\b\bc")}},
+        {"tabs", {at(2, 1, "a\tb\tc"), at(23, 75, "\tT"), at(23, 1, std::string(12, '\t'))}},
+        {"cursor on the bar rows", {at(24, 5, "ab"), at(25, 80, "\x1b[2Jtop"), at(25, 1, "")}},
+        {"sequence begun, cursor moved to the bar", {at(10, 1, "\x1b["), at(25, 3, "31mX")}},
+        {"saved position and moves", {at(23, 40, "\x1b[s"), text("\x1b[30;90HZ\x1b[99B\x1b[99Cq"),
+                                      text("\x1b[uS"), at(24, 1, "\x1b[s"), text("\x1b[1;1H\x1b[uR")}},
+        {"erasing", {at(12, 10, "\x1b[J"), at(5, 5, "\x1b[1J"), at(23, 40, "\x1b[1K\x1b[2K"),
+                     at(24, 2, "\x1b[K")}},
+        {"control bytes as characters", {at(23, 77, std::string("\x01\x02\0\x7f\xdb\x18\a", 7))}},
+        {"swallowed sequences", {at(23, 60, "\x1b(B\x1b[?25l\x1b[=7h\x1b[0;68;\"dir\";13pX\x1b" "cY")}},
+        {"many colours", {at(1, 1, "\x1b[1;5;7;8;31;42;28;27;22;25;39;49;33mx\x1b[m\x1b[;1my")}},
     };
-    for (Case& c : MIXED()) cases.push_back(std::move(c));
+    for (Case& c : mixed()) cases.push_back(std::move(c));
     return cases;
 }
 
 TEST(WholeTextOutput, MatchesCharacterByCharacter)
 {
-    for (const Case& t : CASES()) {
+    for (const Case& t : cases()) {
         SCOPED_TRACE(t.Name);
-        std::vector<Snapshot> want = RUN(t, REFERENCEPRINT);
-        std::vector<Snapshot> got = RUN(t, CONPRINT);
+        std::vector<Snapshot> want = run(t, referencePrint);
+        std::vector<Snapshot> got = run(t, CONPRINT);
         ASSERT_EQ(got.size(), want.size());
         for (size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(DIFFERENCE(got[i], want[i]), "") << "after step " << i + 1;
+            EXPECT_EQ(difference(got[i], want[i]), "") << "after step " << i + 1;
             if (!t.Steps[i].Text.empty()) {
                 EXPECT_LT(got[i].Row, bios::TextRows) << "after step " << i + 1;
             }

@@ -14,7 +14,7 @@ using sessiontest::WRITELINES;
 
 namespace {
 
-std::vector<std::string> BaseDoorSys()
+std::vector<std::string> baseDoorSys()
 {
     return {"COM1:",       "2400",       "8",          "3",           "N",
             "Y",           "N",          "Y",          "N",           "JOHN SMITH",
@@ -43,7 +43,7 @@ TEST_P(DoorSysTest, ReadsByTheLineTable)
 {
     const DoorSysCase& c = GetParam();
     auto home = FRESHHOME();
-    std::vector<std::string> lines = BaseDoorSys();
+    std::vector<std::string> lines = baseDoorSys();
     while (static_cast<int>(lines.size()) < c.Lines) lines.push_back("extra line");
     lines.resize(c.Lines);
     for (const auto& [n, text] : c.Override) lines.at(n - 1) = text;
@@ -199,7 +199,7 @@ TEST(DoorSys, MissingFileGivesOne)
 TEST(DoorSys, FoundWithoutRegardToCase)
 {
     auto home = FRESHHOME();
-    WRITELINES(home.HostDir + "/door.sys", BaseDoorSys());
+    WRITELINES(home.HostDir + "/door.sys", baseDoorSys());
     Session.DoorSysDir = home.DosDir;
     EXPECT_EQ(READDOORSYS(), 0);
     EXPECT_EQ(Session.NodeNumber, 3);

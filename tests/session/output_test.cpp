@@ -12,7 +12,7 @@ using sessiontest::ROWTEXT;
 
 namespace {
 
-void LOCALSESSION()
+void localSession()
 {
     FRESHHOME();
     Session.LocalMode = 1;
@@ -21,19 +21,19 @@ void LOCALSESSION()
     STATUSBAR(2);
 }
 
-int ROW() { return (GETCURSOR() >> 8) + 1; }
-int COL() { return (GETCURSOR() & 0xFF) + 1; }
+int row() { return (GETCURSOR() >> 8) + 1; }
+int col() { return (GETCURSOR() & 0xFF) + 1; }
 
 TEST(LocalOutput, LongTextAtRow23ScrollsTheWindowOnly)
 {
-    LOCALSESSION();
+    localSession();
     std::string bar = ROWTEXT(24) + ROWTEXT(25);
     LOCATEPRINT(1, 1, "top line");
     LOCATEXY(23, 1);
     CONPRINT(std::string(200, 'x'));
     EXPECT_EQ(ROWTEXT(24) + ROWTEXT(25), bar);
-    EXPECT_EQ(ROW(), 23);
-    EXPECT_EQ(COL(), 41);
+    EXPECT_EQ(row(), 23);
+    EXPECT_EQ(col(), 41);
     EXPECT_EQ(ROWTEXT(23), std::string(40, 'x') + std::string(40, ' '));
     EXPECT_EQ(ROWTEXT(21), std::string(80, 'x'));
     EXPECT_NE(ROWTEXT(1).substr(0, 8), "top line");  // scrolled away
@@ -41,29 +41,29 @@ TEST(LocalOutput, LongTextAtRow23ScrollsTheWindowOnly)
 
 TEST(LocalOutput, LineEndOnRow23LeavesCursorAtRow23Column1)
 {
-    LOCALSESSION();
+    localSession();
     std::string bar = ROWTEXT(24) + ROWTEXT(25);
     LOCATEPRINT(23, 1, "last");
     CONPRINT("\r\n");
-    EXPECT_EQ(ROW(), 23);
-    EXPECT_EQ(COL(), 1);
+    EXPECT_EQ(row(), 23);
+    EXPECT_EQ(col(), 1);
     EXPECT_EQ(ROWTEXT(22).substr(0, 4), "last");
     EXPECT_EQ(ROWTEXT(24) + ROWTEXT(25), bar);
 }
 
 TEST(LocalOutput, ManyLinesNeverTouchTheBar)
 {
-    LOCALSESSION();
+    localSession();
     std::string bar = ROWTEXT(24) + ROWTEXT(25);
     for (int i = 0; i < 60; ++i) PRINTLINE("line " + std::to_string(i), 1, 1);
     EXPECT_EQ(ROWTEXT(24) + ROWTEXT(25), bar);
     EXPECT_EQ(ROWTEXT(22).substr(0, 7), "line 59");
-    EXPECT_EQ(ROW(), 23);
+    EXPECT_EQ(row(), 23);
 }
 
 TEST(LocalOutput, CursorOnTheBarRowsScrollsBeforeWriting)
 {
-    LOCALSESSION();
+    localSession();
     std::string bar = ROWTEXT(24) + ROWTEXT(25);
     SETCURSOR(24 * 256 + 10);  // row 25, as a BIOS call may leave it
     CONPRINT("ab");
@@ -73,20 +73,20 @@ TEST(LocalOutput, CursorOnTheBarRowsScrollsBeforeWriting)
 
 TEST(LocalOutput, ClearScreenKeepsTheBar)
 {
-    LOCALSESSION();
+    localSession();
     std::string bar = ROWTEXT(24) + ROWTEXT(25);
     LOCATEPRINT(10, 10, "hello");
     CLEARSCREEN();
     for (int r = 1; r <= 23; ++r) EXPECT_EQ(ROWTEXT(r), std::string(80, ' '));
     EXPECT_EQ(bios::READCELL(9, 9).Attr, 0x07);
     EXPECT_EQ(ROWTEXT(24) + ROWTEXT(25), bar);
-    EXPECT_EQ(ROW(), 1);
-    EXPECT_EQ(COL(), 1);
+    EXPECT_EQ(row(), 1);
+    EXPECT_EQ(col(), 1);
 }
 
 TEST(LocalOutput, ClearAllBlanksTheWholeScreen)
 {
-    LOCALSESSION();
+    localSession();
     CLEARALL();
     for (int r = 1; r <= 25; ++r) EXPECT_EQ(ROWTEXT(r), std::string(80, ' '));
     EXPECT_EQ(bios::READCELL(24, 79).Attr, 0x07);
@@ -94,17 +94,17 @@ TEST(LocalOutput, ClearAllBlanksTheWholeScreen)
 
 TEST(LocalOutput, LocateMovesTheLocalCursor)
 {
-    LOCALSESSION();
+    localSession();
     LOCATEXY(5, 40);
-    EXPECT_EQ(ROW(), 5);
-    EXPECT_EQ(COL(), 40);
+    EXPECT_EQ(row(), 5);
+    EXPECT_EQ(col(), 40);
     CONPRINT("Z");
     EXPECT_EQ(bios::READCELL(4, 39).Ch, 'Z');
 }
 
 TEST(LocalOutput, AnsiPrintWithoutAnsiShowsNothing)
 {
-    LOCALSESSION();
+    localSession();
     Session.AnsiOn = 0;
     LOCATEXY(3, 1);
     ANSIPRINT("\x1b[0;1;31mRED");
@@ -117,18 +117,18 @@ TEST(LocalOutput, AnsiPrintWithoutAnsiShowsNothing)
 
 TEST(LocalOutput, BackspacesEraseBeforeTheCursor)
 {
-    LOCALSESSION();
+    localSession();
     LOCATEPRINT(2, 1, "abcdef");
     BACKSPACES(3);
     EXPECT_EQ(ROWTEXT(2).substr(0, 6), "abc   ");
-    EXPECT_EQ(COL(), 4);
+    EXPECT_EQ(col(), 4);
     BACKSPACES(0);  // at least one
-    EXPECT_EQ(COL(), 3);
+    EXPECT_EQ(col(), 3);
 }
 
 TEST(LocalOutput, ClearToEndOfLine)
 {
-    LOCALSESSION();
+    localSession();
     LOCATEPRINT(4, 1, "keep this and not that");
     LOCATEXY(4, 11);
     CLEAREOL();
@@ -137,7 +137,7 @@ TEST(LocalOutput, ClearToEndOfLine)
 
 TEST(LocalOutput, StatusTextKeepsAttributesAndDoesNotWrap)
 {
-    LOCALSESSION();
+    localSession();
     SETCURSOR(23 * 256 + 75);
     STATUSTEXT("123456789");
     EXPECT_EQ(ROWTEXT(24).substr(75), "12345");
@@ -147,7 +147,7 @@ TEST(LocalOutput, StatusTextKeepsAttributesAndDoesNotWrap)
 
 TEST(LocalOutput, CursorShape)
 {
-    LOCALSESSION();
+    localSession();
     CURSORSHAPE(0);
     EXPECT_TRUE(bios::SCREEN().CursorHidden);
     CURSORSHAPE(1);

@@ -17,7 +17,7 @@ using sessiontest::ROWTEXT;
 
 namespace {
 
-void CALLER()
+void caller()
 {
     Session.NodeNumber = 3;
     Session.ConnectBaud = 2400;
@@ -37,9 +37,9 @@ void CALLER()
     LoginTime = "10:05";
 }
 
-std::string PAD(std::string s) { s.resize(80, ' '); return s; }
-std::string PAD67(std::string s) { s.resize(67, ' '); return s; }
-std::string BLANKS(size_t n) { return std::string(n, ' '); }
+std::string pad(std::string s) { s.resize(80, ' '); return s; }
+std::string pad67(std::string s) { s.resize(67, ' '); return s; }
+std::string blanks(size_t n) { return std::string(n, ' '); }
 
 struct BarCase {
     const char* Name;
@@ -55,7 +55,7 @@ TEST_P(StatusBarTest, DrawsThePage)
 {
     const BarCase& c = GetParam();
     FRESHHOME();
-    CALLER();
+    caller();
     if (c.Setup) c.Setup();
     bios::SETCURSORPOS(7, 9);
     STATUSBAR(c.Page);
@@ -66,9 +66,9 @@ TEST_P(StatusBarTest, DrawsThePage)
         EXPECT_TRUE(std::regex_match(r24.substr(74, 5), std::regex("[0-9][0-9]:[0-9][0-9]"))) << r24;
         EXPECT_EQ(r24[79], ' ');
     } else {
-        EXPECT_EQ(r24, PAD(c.Row24));
+        EXPECT_EQ(r24, pad(c.Row24));
     }
-    EXPECT_EQ(r25, PAD(c.Row25));
+    EXPECT_EQ(r25, pad(c.Row25));
     for (int row = 23; row < 25; ++row)
         for (int col = 0; col < 80; ++col) ASSERT_EQ(bios::READCELL(row, col).Attr, 0x70) << row << "," << col;
     int r = 0, col = 0;
@@ -82,24 +82,24 @@ const std::string UserLine25 = " 12-01-26  TO = 42    Level = 100    U = 5    D 
 
 const BarCase BarCases[] = {
     {"UserPage", nullptr, 0,
-     PAD67(" 3 ( 2400) JOHN SMITH"), UserLine25},
+     pad67(" 3 ( 2400) JOHN SMITH"), UserLine25},
     {"Local", [] { Session.LocalMode = 1; }, 0,
-     PAD67(" 3 (Local) JOHN SMITH"), UserLine25},
+     pad67(" 3 (Local) JOHN SMITH"), UserLine25},
     {"Fast115200", [] { Session.ConnectBaud = 115200; }, 0,
-     PAD67(" 3 (115200) JOHN SMITH"), UserLine25},
+     pad67(" 3 (115200) JOHN SMITH"), UserLine25},
     {"WideNodeAndSpeed", [] { Session.ConnectBaud = 115200; Session.NodeNumber = 123; }, 1,
-     PAD67("123 (115200) JOHN SMITH"), UserLine25},
+     pad67("123 (115200) JOHN SMITH"), UserLine25},
     {"LongNameCut", [] { Session.UserName = "ABCDEFGHIJKLMNOPQRSTUVWXYZ123456789"; }, 0,
-     PAD67(" 3 ( 2400) ABCDEFGHIJKLMNOPQRSTUVWXYZ1234"), UserLine25},
+     pad67(" 3 ( 2400) ABCDEFGHIJKLMNOPQRSTUVWXYZ1234"), UserLine25},
     {"NegativeNumbers", [] { Session.TimesOn = -1; Session.SecurityLevel = -20; }, 0,
-     PAD67(" 3 ( 2400) JOHN SMITH"),
+     pad67(" 3 ( 2400) JOHN SMITH"),
      " 12-01-26  TO =-1    Level =-20    U = 5    D = 9      [End]=Keys"},
     {"KeysPage", nullptr, 2,
      "            [F5] = Dos Shell        [F8] = Twit            [F10] = Chat",
      "          [Home] = User Info      [CF10] = Answer Page      [\x18\x19] = Time"},
     {"DetailsPage", nullptr, 4,
-     " Springfield" + BLANKS(18) + "   Home : 555-1111   Bus : 555-2222",
-     " Pwrd : ******" + BLANKS(6) + "     Subscription : 12-31-27       Page : 24"},
+     " Springfield" + blanks(18) + "   Home : 555-1111   Bus : 555-2222",
+     " Pwrd : ******" + blanks(6) + "     Subscription : 12-31-27       Page : 24"},
     {"DetailsLongPasswordAndCity",
      [] {
          Session.Password = "ABCDEFGHIJKLMNO";
@@ -108,7 +108,7 @@ const BarCase BarCases[] = {
      4, " Llanfairpwllgwyngyllgogerychw   Home : 555-1111   Bus : 555-2222",
      " Pwrd : ************" "     Subscription : 12-31-27       Page : 24"},
     {"LongLinesCutAtColumn80", [] { Session.LastCallDate = std::string(100, 'x'); }, 0,
-     PAD67(" 3 ( 2400) JOHN SMITH"),
+     pad67(" 3 ( 2400) JOHN SMITH"),
      " " + std::string(79, 'x')},
 };
 
@@ -126,7 +126,7 @@ TEST(StatusBar, KeysLinesAre71Characters)
 TEST(StatusBar, PasswordNeverShown)
 {
     FRESHHOME();
-    CALLER();
+    caller();
     Session.Password = "HUNTER2";
     STATUSBAR(4);
     std::string bar = ROWTEXT(24) + ROWTEXT(25);
@@ -137,7 +137,7 @@ TEST(StatusBar, PasswordNeverShown)
 TEST(StatusBar, PageOneRedrawsWithoutClearingOnlyOverTheUserPage)
 {
     FRESHHOME();
-    CALLER();
+    caller();
     STATUSBAR(0);
     bios::SETCURSORPOS(24, 79);
     bios::WRITECHAR('#', 1);  // a mark where the user page writes nothing
@@ -146,13 +146,13 @@ TEST(StatusBar, PageOneRedrawsWithoutClearingOnlyOverTheUserPage)
     STATUSBAR(2);
     STATUSBAR(1);
     EXPECT_EQ(ROWTEXT(25)[79], ' ');
-    EXPECT_EQ(ROWTEXT(25), PAD(UserLine25));
+    EXPECT_EQ(ROWTEXT(25), pad(UserLine25));
 }
 
 TEST(StatusBar, OtherPagesChangeNothing)
 {
     FRESHHOME();
-    CALLER();
+    caller();
     STATUSBAR(2);
     std::string before = ROWTEXT(24) + ROWTEXT(25);
     bios::SETCURSORPOS(3, 4);

@@ -8,7 +8,7 @@
 
 namespace {
 
-e2e::Options AtConsole(const std::string& prog, std::vector<std::string> args = {}) {
+e2e::Options atConsole(const std::string& prog, std::vector<std::string> args = {}) {
     e2e::Options o;
     o.Path = e2e::Bin(prog);
     o.Args = std::move(args);
@@ -21,7 +21,7 @@ TEST(ToolConsole, HopdirxAsksAtTheTerminal) {
     e2e::BbsHome home;
     home.AddDrive('E');
     home.WriteFile("UTILS/PKZ.EXE", "pk", 'E');
-    e2e::Program p(home, AtConsole("hopdirx"));
+    e2e::Program p(home, atConsole("hopdirx"));
     ASSERT_TRUE(p.WaitConsole("What pathname/subdirectory (e.g., C:\\max\\file\\bbs) to do?"));
     EXPECT_TRUE(p.Console().Contains("via HOPENGin for long automated jobs.")) << p.Console().Dump();
     p.SysopType("e:\\utilx");
@@ -41,7 +41,7 @@ TEST(ToolConsole, HopdirxAsksAtTheTerminal) {
 
 TEST(ToolConsole, AKeyEndsTheTimedPause) {
     e2e::BbsHome home;
-    e2e::Program p(home, AtConsole("drvprobe"));
+    e2e::Program p(home, atConsole("drvprobe"));
     ASSERT_TRUE(p.WaitConsole("This program needs a commandline entry of which Drive to diagnose,"));
     const auto t0 = std::chrono::steady_clock::now();
     p.SysopType("x");
@@ -74,7 +74,7 @@ TEST(ToolConsole, TheLastScreenStaysAfterTheToolEnds) {
         home.AddDrive('E');
         home.WriteFile("UTILS/PKZ.EXE", "pk", 'E');
         home.WriteFile("DOOR/HopDirx.cfg", "E:\r\nOUT\r\n0\r\nN\r\nNOSUCH\r\nUTILS\r\n");
-        e2e::Options o = AtConsole(c.Prog, c.Args);
+        e2e::Options o = atConsole(c.Prog, c.Args);
         o.ConsoleAltScreen = true;
         o.ClockScale = 50;   // SHELFGEN's opening pause
         e2e::Program p(home, o);

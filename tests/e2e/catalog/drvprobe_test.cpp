@@ -13,7 +13,7 @@ namespace {
 using cattest::CRLF;
 using cattest::RUN;
 
-std::vector<std::string> NOTHING(const std::string& spec, const std::string& pattern) {
+std::vector<std::string> nothing(const std::string& spec, const std::string& pattern) {
     return {"Testing for " + spec + pattern, "No other " + pattern + " detected."};
 }
 
@@ -27,15 +27,15 @@ TEST(Drvprobe, ReportOfARootAndOneDirectory) {
     auto r = RUN(home, "drvprobe", {"e:"});
     std::vector<std::string> lines = {"C", "DOOR", "C:\\DOOR", "", "E:\\"};
     for (const char* p : {"dir*", "file*.*", "*.lst", "*.bbs", "sffil*.*"})
-        for (const std::string& l : NOTHING("E:\\", p)) lines.push_back(l);
+        for (const std::string& l : nothing("E:\\", p)) lines.push_back(l);
     for (const std::string& l : std::vector<std::string>{
              "", "E:\\UTILS", "Testing for E:\\UTILS\\dir*", "First possible file is: E:\\UTILS\\DIRX.LST"})
         lines.push_back(l);
-    for (const std::string& l : NOTHING("E:\\UTILS\\", "file*.*")) lines.push_back(l);
+    for (const std::string& l : nothing("E:\\UTILS\\", "file*.*")) lines.push_back(l);
     lines.push_back("Testing for E:\\UTILS\\*.lst");
     lines.push_back("First possible file is: E:\\UTILS\\DIRX.LST");
     for (const char* p : {"*.bbs", "sffil*.*"})
-        for (const std::string& l : NOTHING("E:\\UTILS\\", p)) lines.push_back(l);
+        for (const std::string& l : nothing("E:\\UTILS\\", p)) lines.push_back(l);
     lines.push_back("All Done!");
     EXPECT_EQ(home.ReadFile("DOOR/REPORT.DIA"), CRLF(lines)) << r.Out;
     // The screen shows the same, without clearing; what.txt is gone.

@@ -13,14 +13,14 @@ namespace {
 using cattest::CRLF;
 using cattest::RUN;
 
-std::string PAD(std::string s, size_t n) {
+std::string pad(std::string s, size_t n) {
     s.resize(std::max(n, s.size()), ' ');
     return s;
 }
 
 // A FILES.BBS line as most CDs have it: the name in 12 columns, a blank, the description.
-std::string BBS(const std::string& name, const std::string& desc) {
-    return PAD(name, 12) + " " + desc;
+std::string bbs(const std::string& name, const std::string& desc) {
+    return pad(name, 12) + " " + desc;
 }
 
 const std::string D47 = "Forty-seven characters long, fits in one piece.";
@@ -30,7 +30,7 @@ const std::string RUNX = std::string(60, 'X');
 const std::string Title = "                       Files listing for Subdirectory Bbs";
 const std::string Cont(31, ' ');
 
-std::string TODAY() {
+std::string today() {
     std::time_t now = std::time(nullptr);
     std::tm t{};
     ::gmtime_r(&now, &t);
@@ -58,9 +58,9 @@ struct BbsDir {
         cattest::SPARSE(Home.Host("MAX/FILE/BBS/HUGE.ZIP"), 10000000);
         if (withBbs) {
             put("FILES.BBS",
-                CRLF({BBS("D47.TXT", D47), BBS("D48.TXT", D48), BBS("ONE.TXT", ONE),
-                      BBS("LONGRUN.TXT", RUNX), BBS("readme.txt", "lower case: no match"),
-                      BBS("EMPTY.TXT", "Nothing in it"), "SEVEN.ZIP", BBS("HUGE.ZIP", "Too big")}),
+                CRLF({bbs("D47.TXT", D47), bbs("D48.TXT", D48), bbs("ONE.TXT", ONE),
+                      bbs("LONGRUN.TXT", RUNX), bbs("readme.txt", "lower case: no match"),
+                      bbs("EMPTY.TXT", "Nothing in it"), "SEVEN.ZIP", bbs("HUGE.ZIP", "Too big")}),
                 2001, 1, 1);
         }
     }
@@ -68,14 +68,14 @@ struct BbsDir {
 };
 
 // Name and size columns of an entry.
-std::string SIZED(const std::string& name, size_t size) {
+std::string sized(const std::string& name, size_t size) {
     std::string n = std::to_string(size);
-    return PAD(name, 12) + " " + std::string(8 - n.size(), ' ') + n;
+    return pad(name, 12) + " " + std::string(8 - n.size(), ' ') + n;
 }
 
 // The listing's own entry: its size when it was listed is everything written before it.
-std::string SELF(const std::string& before, const std::string& tail) {
-    return SIZED("DIRX.LST", before.size()) + " " + TODAY() + tail;
+std::string self(const std::string& before, const std::string& tail) {
+    return sized("DIRX.LST", before.size()) + " " + today() + tail;
 }
 
 TEST(Hopdirx, InnieEntriesFromFilesBbs) {
@@ -86,9 +86,9 @@ TEST(Hopdirx, InnieEntriesFromFilesBbs) {
         "D47.TXT             1 12-31-99 " + D47,
         "D48.TXT             2 12-31-99 Forty-eight characters here, breaks at its",
         Cont + "blank"});
-    expect += CRLF({SELF(expect, " "),
+    expect += CRLF({self(expect, " "),
         "EMPTY.TXT           0 08-15-85 Nothing in it",
-        SIZED("FILES.BBS", dir.Bbs().size()) + " 01-01-01 ",
+        sized("FILES.BBS", dir.Bbs().size()) + " 01-01-01 ",
         "LONGRUN.TXT         4 12-31-99 " + std::string(47, 'X'),
         Cont + std::string(13, 'X'),
         "ONE.TXT             3 12-31-99 Its last piece holds one character, like this:",
@@ -110,7 +110,7 @@ TEST(Hopdirx, WithoutFilesBbsLinesEndAtTheDate) {
     auto r = RUN(dir.Home, "hopdirx", {"C:\\MAX\\FILE\\BBS\\", "in", "0"});
     std::string expect = CRLF({"", Title, "", "D47.TXT             1 12-31-99",
                                "D48.TXT             2 12-31-99"});
-    expect += CRLF({SELF(expect, ""), "EMPTY.TXT           0 08-15-85",
+    expect += CRLF({self(expect, ""), "EMPTY.TXT           0 08-15-85",
                     "LONGRUN.TXT         4 12-31-99", "ONE.TXT             3 12-31-99",
                     "README.TXT          1 12-31-99", "SEVEN.ZIP     9999999 01-01-01"});
     EXPECT_EQ(dir.Home.ReadFile("MAX/FILE/BBS/DIRX.LST"), expect) << r.Out;
@@ -129,7 +129,7 @@ TEST(Hopdirx, OuttieGoesToTheStartDirectoryAndARerunAppends) {
         "D48.TXT             2 12-31-99 Forty-eight characters here, breaks at its",
         Cont + "blank",
         "EMPTY.TXT           0 08-15-85 Nothing in it",
-        SIZED("FILES.BBS", dir.Bbs().size()) + " 01-01-01 ",
+        sized("FILES.BBS", dir.Bbs().size()) + " 01-01-01 ",
         "LONGRUN.TXT         4 12-31-99 " + std::string(47, 'X'),
         Cont + std::string(13, 'X'),
         "ONE.TXT             3 12-31-99 Its last piece holds one character, like this:",
@@ -148,7 +148,7 @@ TEST(Hopdirx, DescriptionsStartWhereTheUsageTextPutsThem) {
     // FILES.BBS lines of E:\GAMES with a counter of the given text ("" for none).
     auto bbs = [](const std::string& counter) {
         auto line = [&](const std::string& name, const std::string& desc) {
-            return PAD(name, 12) + " " + (counter.empty() ? "" : counter + " ") + desc;
+            return pad(name, 12) + " " + (counter.empty() ? "" : counter + " ") + desc;
         };
         return CRLF({line("CHESS.ZIP", "Chess against the machine, with forty openings and a teacher"),
                      line("PONG.ZIP", "Bat and ball"), line("README", "Read me first"), "SHORT.TXT"});
@@ -182,8 +182,8 @@ TEST(Hopdirx, DescriptionsStartWhereTheUsageTextPutsThem) {
         std::string expect = CRLF({"", title, "",
             "CHESS.ZIP           5 12-31-99 Chess against the machine, with forty openings",
             Cont + "and a teacher"});
-        if (innie) expect += CRLF({SELF(expect, " ")});
-        expect += CRLF({SIZED("FILES.BBS", c.Bbs.size()) + " 01-01-01 ",
+        if (innie) expect += CRLF({self(expect, " ")});
+        expect += CRLF({sized("FILES.BBS", c.Bbs.size()) + " 01-01-01 ",
                         "PONG.ZIP            4 12-31-99 Bat and ball",
                         "README              3 01-01-01 Read me first",
                         "SHORT.TXT           0 01-01-01 "});
@@ -246,7 +246,7 @@ TEST(Hopdirx, ReadOnlyCd) {
     e2e::BbsHome home;
     home.AddDrive('E');
     home.WriteFile("GAMES/ARCADE/PONG.ZIP", "pong", 'E');
-    home.WriteFile("GAMES/ARCADE/FILES.BBS", CRLF({BBS("PONG.ZIP", "Bat and ball")}), 'E');
+    home.WriteFile("GAMES/ARCADE/FILES.BBS", CRLF({bbs("PONG.ZIP", "Bat and ball")}), 'E');
     cattest::READONLY(home.DriveDir('E'));
     const std::string before = cattest::SNAPSHOT(home.DriveDir('E'));
     // Innie: the listing cannot be written on the CD; the run ends with the message.

@@ -85,7 +85,7 @@ TEST(Hopengin, AFailedRunIsReportedForItsDirectory) {
 }
 
 // The screen's text with the lines that the 80th column broke joined again.
-std::string UNWRAP(const std::string& out) {
+std::string unwrap(const std::string& out) {
     std::string joined;
     size_t start = 0;
     for (size_t nl; (nl = out.find('\n', start)) != std::string::npos; start = nl + 1) {
@@ -97,7 +97,7 @@ std::string UNWRAP(const std::string& out) {
 
 // A DOS path of exactly len characters on drive E: 8-character directories and a shorter
 // last one.
-std::string LONGPATH(size_t len) {
+std::string longPath(size_t len) {
     std::string path = "E:";
     for (int i = 0; path.size() + 9 < len; ++i) path += "\\DEEP" + std::to_string(1000 + i).substr(1);
     path += "\\" + std::string(len - path.size() - 1, 'Z');
@@ -148,7 +148,7 @@ TEST(Hopengin, DirectoriesOfOneLastNameShareNoListing) {
 TEST(Hopengin, ACommandLineTooLongForDosIsNotRun) {
     e2e::BbsHome home;
     home.AddDrive('E');
-    const std::string tooLong = LONGPATH(123), fits = LONGPATH(120);   // + " OUT 0"
+    const std::string tooLong = longPath(123), fits = longPath(120);   // + " OUT 0"
     ASSERT_EQ((tooLong + " OUT 0").size(), 129u);
     ASSERT_EQ((fits + " OUT 0").size(), 126u);
     home.WriteFile(std::string(tooLong.substr(3)) + "\\LONG.TXT", "x", 'E');
@@ -156,7 +156,7 @@ TEST(Hopengin, ACommandLineTooLongForDosIsNotRun) {
     home.WriteFile("DOOR/HopDirx.cfg", CRLF({"E:", "OUT", "0", "N", tooLong.substr(3), fits.substr(3)}));
     const std::string before = cattest::SNAPSHOT(home.DriveDir('E'));
     auto r = RUN(home, "hopengin");
-    r.Out = UNWRAP(r.Out);
+    r.Out = unwrap(r.Out);
     EXPECT_NE(r.Out.find("\nWorking on: " + tooLong + " as an OUT with dlc=0\n"
                          "Its command line is 129 characters long, more than DOS takes (126): not run.\n"
                          "HOPDIRX could not make the listing of " + tooLong + ".\n"),

@@ -22,7 +22,7 @@ namespace {
 using e2e::Backend;
 
 // A binary file with every byte value and the ones a transfer must carry through.
-std::string PAYLOAD(size_t n)
+std::string payload(size_t n)
 {
     std::string s;
     uint32_t x = 2463534242u;
@@ -36,7 +36,7 @@ std::string PAYLOAD(size_t n)
 // The demo's screens and shareware CD (E:), the download screens, a tag list with one file
 // on D: that the request door left (kept by its flag), on the back end's line.
 struct RoadHome : doortest::DoorHome {
-    std::string Data = PAYLOAD(40000);
+    std::string Data = payload(40000);
 
     explicit RoadHome(const Backend& b) : DoorHome(true) {
         const fs::path demo = e2e::SourcePath("demo/home/DOOR");

@@ -19,13 +19,13 @@ using cdtest::TOMENU;
 using cdtest::TOSELECTION;
 
 // A list file whose bytes a text copy would change: high bytes, a ^Z, no last line end.
-std::string LISTFILE(const std::string& title)
+std::string listFile(const std::string& title)
 {
     return title + ":dirx.lst:IN\r\nGAMES:Games \xB0\xDB\r\nTEXTS:Texts\x1A";
 }
 
 // Waits for the "Oops" text at row 22, column 36, then for its 36 blanks and the prompt.
-::testing::AssertionResult OOPS(e2e::Program& p)
+::testing::AssertionResult oops(e2e::Program& p)
 {
     auto r = p.WaitCallerAt(22, 36, "Oops!  Please select an 'OK' CDRom.");
     if (!r) return r;
@@ -47,9 +47,9 @@ TEST_P(Shown, HiddenAndUnusableLinesTakeNoNumber)
                  "Third CD,10,THIRD.LST,ro,E:,*",
                  "Path CD,10,..\\OUT.LST,OK,E:,*",
                  "Last CD,20,LAST.LST,-,E:,*"});
-    h.HomeFile("FIRST.LST", LISTFILE("First"));
-    h.HomeFile("THIRD.LST", LISTFILE("Third"));
-    h.HomeFile("LAST.LST", LISTFILE("Last"));
+    h.HomeFile("FIRST.LST", listFile("First"));
+    h.HomeFile("THIRD.LST", listFile("Third"));
+    h.HomeFile("LAST.LST", listFile("Last"));
     auto p = h.Start();
     ASSERT_TRUE(TOMENU(*p));
     const size_t from = p->CallerBytes().size();
@@ -90,10 +90,10 @@ TEST_P(Shown, HiddenAndUnusableLinesTakeNoNumber)
 
     // 3 is the offline CD; 2 is the third line of the catalogue.
     p->CallerType("3\r");
-    ASSERT_TRUE(OOPS(*p));
+    ASSERT_TRUE(oops(*p));
     EXPECT_FALSE(h.NodeCd().has_value());
     ASSERT_TRUE(CHOOSE(*p, "2", 2));
-    EXPECT_EQ(h.NodeCd(), LISTFILE("Third"));
+    EXPECT_EQ(h.NodeCd(), listFile("Third"));
     EXPECT_EQ(SELECTIONS(*p), 1u);  // the Oops does not redraw the screen
 }
 
@@ -110,7 +110,7 @@ TEST(CdSelection, UserListsNameWhoMayChoose)
     h.HomeFile("LISTED.USR", "SYSOP\r\nJOHN SMITH\r\n");
     h.HomeFile("CASE.USR", "jane doe\r\nJohn Smith\r\n");
     h.HomeFile("NOTME.USR", "JANE DOE\r\nJOHN SMITHSON\r\nJOHN\r\n");
-    for (const char* l : {"A", "B", "C", "D"}) h.HomeFile(std::string(l) + ".LST", LISTFILE(l));
+    for (const char* l : {"A", "B", "C", "D"}) h.HomeFile(std::string(l) + ".LST", listFile(l));
     auto p = h.Start();
     ASSERT_TRUE(TOMENU(*p));
     ASSERT_TRUE(TOSELECTION(*p));
@@ -123,23 +123,23 @@ TEST(CdSelection, UserListsNameWhoMayChoose)
     EXPECT_NE(p->CallerBytes().find("\x1b[6;37H\x1b[0;1;33m-"), std::string::npos);
 
     p->CallerType("3\r");
-    ASSERT_TRUE(OOPS(*p));
+    ASSERT_TRUE(oops(*p));
     ASSERT_TRUE(CHOOSE(*p, "4", 2));  // a missing user list restricts nobody
-    EXPECT_EQ(h.NodeCd(), LISTFILE("D"));
+    EXPECT_EQ(h.NodeCd(), listFile("D"));
     ASSERT_TRUE(TOSELECTION(*p, 2));
     EXPECT_FALSE(h.NodeCd().has_value());  // the selection drops the earlier choice
     ASSERT_TRUE(CHOOSE(*p, "2", 3));       // listed in other letter case
-    EXPECT_EQ(h.NodeCd(), LISTFILE("B"));
+    EXPECT_EQ(h.NodeCd(), listFile("B"));
     ASSERT_TRUE(TOSELECTION(*p, 3));
     ASSERT_TRUE(CHOOSE(*p, "1", 4));
-    EXPECT_EQ(h.NodeCd(), LISTFILE("A"));
+    EXPECT_EQ(h.NodeCd(), listFile("A"));
     // Q leaves no CD chosen, even after a choice.
     ASSERT_TRUE(TOSELECTION(*p, 4));
     ASSERT_TRUE(CHOOSE(*p, "Q", 5));
     EXPECT_FALSE(h.NodeCd().has_value());
 }
 
-std::vector<std::string> NUMBEREDCDS(int count)
+std::vector<std::string> numberedCds(int count)
 {
     std::vector<std::string> lines;
     for (int i = 1; i <= count; ++i) {
@@ -152,8 +152,8 @@ std::vector<std::string> NUMBEREDCDS(int count)
 TEST(CdSelection, TheEighteenthCdStandsBesideTheFirst)
 {
     CdHome h;
-    h.Catalogue(NUMBEREDCDS(20));
-    h.HomeFile("CD18.LST", LISTFILE("Eighteen"));
+    h.Catalogue(numberedCds(20));
+    h.HomeFile("CD18.LST", listFile("Eighteen"));
     auto p = h.Start();
     ASSERT_TRUE(TOMENU(*p));
     ASSERT_TRUE(TOSELECTION(*p));
@@ -165,14 +165,14 @@ TEST(CdSelection, TheEighteenthCdStandsBesideTheFirst)
     EXPECT_TRUE(p->Caller().At(6, 42, "020"));
     EXPECT_EQ(p->Caller().Text(7, 42, 3), "   ");
     ASSERT_TRUE(CHOOSE(*p, "18", 2));
-    EXPECT_EQ(h.NodeCd(), LISTFILE("Eighteen"));
+    EXPECT_EQ(h.NodeCd(), listFile("Eighteen"));
 }
 
 TEST(CdSelection, MoreThan34CdsShowTheFirst34)
 {
     CdHome h;
-    h.Catalogue(NUMBEREDCDS(36));
-    h.HomeFile("CD34.LST", LISTFILE("Thirty-four"));
+    h.Catalogue(numberedCds(36));
+    h.HomeFile("CD34.LST", listFile("Thirty-four"));
     auto p = h.Start();
     ASSERT_TRUE(TOMENU(*p));
     ASSERT_TRUE(TOSELECTION(*p));
@@ -181,14 +181,14 @@ TEST(CdSelection, MoreThan34CdsShowTheFirst34)
     EXPECT_FALSE(p->Caller().Contains("CD number 35"));
     EXPECT_FALSE(p->Caller().Contains("CD number 01CD")) << p->Caller().Dump();
     ASSERT_TRUE(CHOOSE(*p, "34", 2));
-    EXPECT_EQ(h.NodeCd(), LISTFILE("Thirty-four"));
+    EXPECT_EQ(h.NodeCd(), listFile("Thirty-four"));
 }
 
 TEST(CdSelection, NoCdToSeeForALowLevel)
 {
     CdHome h;
     h.Catalogue({"One,10,A.LST,OK,E:,*", "Two,30,B.LST,OK,E:,*"});
-    h.HomeFile("A.LST", LISTFILE("A"));
+    h.HomeFile("A.LST", listFile("A"));
     h.Drop.Set(e2e::ds::SecurityLevel, "5");
     h.WriteDrop();
     auto p = h.Start();
@@ -265,7 +265,7 @@ TEST_P(Answers, AtTheSelectionPrompt)
                  "CD five,100,FIVE.LST,OK,E:,*"});
     const char* names[] = {"", "ONE", "TWO", "THREE", "FOUR", "FIVE"};
     for (int i = 1; i <= 5; ++i)
-        h.HomeFile(std::string(names[i]) + ".LST", LISTFILE(std::string("CD ") + names[i]));
+        h.HomeFile(std::string(names[i]) + ".LST", listFile(std::string("CD ") + names[i]));
     auto p = h.Start();
     ASSERT_TRUE(TOMENU(*p));
     ASSERT_TRUE(TOSELECTION(*p));
@@ -273,7 +273,7 @@ TEST_P(Answers, AtTheSelectionPrompt)
     switch (a.outcome) {
     case Outcome::Chosen:
         ASSERT_TRUE(CHOOSE(*p, a.typed, 2));
-        EXPECT_EQ(h.NodeCd(), LISTFILE(std::string("CD ") + names[a.cd]));
+        EXPECT_EQ(h.NodeCd(), listFile(std::string("CD ") + names[a.cd]));
         break;
     case Outcome::Redraw:
         p->CallerType(std::string(a.typed) + "\r");
@@ -285,7 +285,7 @@ TEST_P(Answers, AtTheSelectionPrompt)
         break;
     case Outcome::Oops:
         p->CallerType(std::string(a.typed) + "\r");
-        ASSERT_TRUE(OOPS(*p));
+        ASSERT_TRUE(oops(*p));
         ASSERT_TRUE(CHOOSE(*p, "Q", 2));
         EXPECT_EQ(SELECTIONS(*p), 1u);
         EXPECT_FALSE(h.NodeCd().has_value());

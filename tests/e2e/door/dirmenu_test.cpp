@@ -19,7 +19,7 @@ using cdtest::TOMENU;
 using cdtest::TOSELECTION;
 
 // Directory lines "D001:Directory 1" .. for an innie CD; named lines replace some of them.
-std::string INNIELIST(const std::string& title, int count)
+std::string innieList(const std::string& title, int count)
 {
     std::string text = title + ":dirx.lst:IN\r\n";
     for (int i = 1; i <= count; ++i) {
@@ -33,22 +33,22 @@ std::string INNIELIST(const std::string& title, int count)
 struct MenuHome : CdHome {
     explicit MenuHome(const std::string& list, bool ansi = true) : CdHome(ansi) {
         Catalogue({"Hidden CD,200,HIDDEN.LST,OK,Z:,*", "Menu CD,10,MENU.LST,OK,E:,*"});
-        HomeFile("HIDDEN.LST", INNIELIST("Hidden", 3));
+        HomeFile("HIDDEN.LST", innieList("Hidden", 3));
         HomeFile("MENU.LST", list);
     }
 };
 
 // The label sequence as it goes to the caller.
-std::string LABEL(int row, int col, const std::string& label, bool ansi)
+std::string label(int row, int col, const std::string& label, bool ansi)
 {
     return "\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H" +
            (ansi ? "\x1b[0;1;37m" : "") + label;
 }
 
-int FIELDCOL(bool ansi) { return ansi ? 65 : 74; }
+int fieldCol(bool ansi) { return ansi ? 65 : 74; }
 
 // From the start to the directory menu of CD 1.
-::testing::AssertionResult TODIRMENU(e2e::Program& p, bool ansi = true)
+::testing::AssertionResult toDirMenu(e2e::Program& p, bool ansi = true)
 {
     auto r = TOMENU(p);
     if (!r) return r;
@@ -59,19 +59,19 @@ int FIELDCOL(bool ansi) { return ansi ? 65 : 74; }
     p.CallerType("C\r");
     r = p.WaitCaller("DIRECTORY MENU");
     if (!r) return r;
-    return CURSORAT(p, 22, FIELDCOL(ansi));
+    return CURSORAT(p, 22, fieldCol(ansi));
 }
 
 // Types an answer that turns the page and waits until (row, col) shows text and the cursor is
 // back in the field.
-::testing::AssertionResult TURN(e2e::Program& p, std::string_view answer, int row, int col,
+::testing::AssertionResult turn(e2e::Program& p, std::string_view answer, int row, int col,
                                 const std::string& text, bool ansi = true)
 {
     p.CallerType(std::string(answer) + "\r");
     auto r = p.WaitUntil([&] { return p.Caller().At(row, col, text); },
                          text + " at " + std::to_string(row) + "," + std::to_string(col));
     if (!r) return r;
-    return CURSORAT(p, 22, FIELDCOL(ansi));
+    return CURSORAT(p, 22, fieldCol(ansi));
 }
 
 class FiveDirs : public ::testing::TestWithParam<bool> {};
@@ -79,9 +79,9 @@ class FiveDirs : public ::testing::TestWithParam<bool> {};
 TEST_P(FiveDirs, ShowsAllLabelsOfTheFirstPageAndTurnsBackToIt)
 {
     const bool ansi = GetParam();
-    MenuHome h(INNIELIST("Five Directories", 5), ansi);
+    MenuHome h(innieList("Five Directories", 5), ansi);
     auto p = h.Start();
-    ASSERT_TRUE(TODIRMENU(*p, ansi));
+    ASSERT_TRUE(toDirMenu(*p, ansi));
     e2e::Screen& s = p->Caller();
     EXPECT_TRUE(s.At(2, 26, "Five Directories")) << s.Dump();
     EXPECT_NE(p->CallerBytes().find(ansi ? "\x1b[2;26H\x1b[0;1;47mFive Directories"
@@ -103,20 +103,20 @@ TEST_P(FiveDirs, ShowsAllLabelsOfTheFirstPageAndTurnsBackToIt)
     EXPECT_FALSE(s.Contains("035"));
 
     // 6 names no directory: the first page again (there is no next one).
-    const std::string first = LABEL(4, 5, "001", ansi);
+    const std::string first = label(4, 5, "001", ansi);
     const size_t menuAt = p->CallerBytes().find("DIRECTORY MENU");
     auto drawn = [&] { return COUNT(std::string_view(p->CallerBytes()).substr(menuAt), first); };
     ASSERT_EQ(drawn(), 1u);
     p->CallerType("6\r");
     ASSERT_TRUE(p->WaitUntil([&] { return drawn() == 2; },
                              "the first page drawn again"));
-    ASSERT_TRUE(CURSORAT(*p, 22, FIELDCOL(ansi)));
+    ASSERT_TRUE(CURSORAT(*p, 22, fieldCol(ansi)));
     EXPECT_TRUE(s.At(8, 10, "Directory 5"));
     EXPECT_FALSE(s.Contains("Files listing"));
 
     // Q: back to the main menu, the CD still chosen.
     ASSERT_TRUE(CHOOSE(*p, "Q", 3));
-    EXPECT_EQ(h.NodeCd(), INNIELIST("Five Directories", 5));
+    EXPECT_EQ(h.NodeCd(), innieList("Five Directories", 5));
 }
 
 INSTANTIATE_TEST_SUITE_P(Form, FiveDirs, ::testing::Bool(),
@@ -124,15 +124,15 @@ INSTANTIATE_TEST_SUITE_P(Form, FiveDirs, ::testing::Bool(),
 
 TEST(DirMenu, ThirtyFiveDirectoriesTurnToTheLastOneAndBack)
 {
-    std::string list = INNIELIST("Thirty-five", 34) + "GAMES:The thirty-fifth: games\r\n";
+    std::string list = innieList("Thirty-five", 34) + "GAMES:The thirty-fifth: games\r\n";
     MenuHome h(list);
     auto p = h.Start();
-    ASSERT_TRUE(TODIRMENU(*p));
+    ASSERT_TRUE(toDirMenu(*p));
     e2e::Screen& s = p->Caller();
     EXPECT_TRUE(s.At(20, 42, "034"));
     EXPECT_TRUE(s.At(20, 47, "Directory 34"));
 
-    ASSERT_TRUE(TURN(*p, "", 4, 5, "035"));
+    ASSERT_TRUE(turn(*p, "", 4, 5, "035"));
     EXPECT_TRUE(s.At(4, 10, "The thirty-fifth: games")) << s.Dump();
     // The rest of the page is blank.
     EXPECT_EQ(s.Text(5, 5, 35), std::string(35, ' '));
@@ -140,7 +140,7 @@ TEST(DirMenu, ThirtyFiveDirectoriesTurnToTheLastOneAndBack)
     EXPECT_EQ(s.Text(4, 42, 35), std::string(35, ' '));
     EXPECT_EQ(s.Text(20, 42, 35), std::string(35, ' '));
 
-    ASSERT_TRUE(TURN(*p, "X", 4, 10, "Directory 1"));
+    ASSERT_TRUE(turn(*p, "X", 4, 10, "Directory 1"));
     EXPECT_TRUE(s.At(4, 5, "001"));
     EXPECT_TRUE(s.At(5, 5, "002"));
     EXPECT_TRUE(s.At(20, 47, "Directory 34"));
@@ -164,7 +164,7 @@ TEST(DirMenu, LongDescriptionsAreCutAtTheirColumn)
     list += "GAMES:Short\r\n";
     MenuHome h(list);
     auto p = h.Start();
-    ASSERT_TRUE(TODIRMENU(*p));
+    ASSERT_TRUE(toDirMenu(*p));
     e2e::Screen& s = p->Caller();
     const std::string cut = longer.substr(0, 29);
     for (int row = 4; row <= 20; ++row) {
@@ -174,7 +174,7 @@ TEST(DirMenu, LongDescriptionsAreCutAtTheirColumn)
     }
     EXPECT_EQ(s.Text(21, 1, 80), std::string(80, ' ')) << s.Dump();   // nothing wrapped
 
-    ASSERT_TRUE(TURN(*p, "", 4, 5, "035"));
+    ASSERT_TRUE(turn(*p, "", 4, 5, "035"));
     EXPECT_TRUE(s.At(4, 10, "Short     ")) << s.Dump();
     for (int row = 4; row <= 20; ++row) {
         EXPECT_EQ(s.Text(row, 15, 66), std::string(66, ' ')) << row << "\n" << s.Dump();
@@ -210,13 +210,13 @@ TEST_P(DirAnswers, OpenOrTurn)
     list += "GAMES:Games\r\n";
     MenuHome h(list);
     auto p = h.Start();
-    ASSERT_TRUE(TODIRMENU(*p));
+    ASSERT_TRUE(toDirMenu(*p));
     if (a.opens) {
         p->CallerType(std::string(a.typed) + "\r");
         ASSERT_TRUE(p->WaitCaller(std::string("Files listing for Subdirectory ") + a.opens));
         ASSERT_TRUE(p->WaitCaller("[Y]es"));
     } else {
-        ASSERT_TRUE(TURN(*p, a.typed, 4, 5, "035"));
+        ASSERT_TRUE(turn(*p, a.typed, 4, 5, "035"));
         EXPECT_TRUE(p->Caller().At(4, 10, "Games"));
     }
 }
@@ -226,48 +226,48 @@ INSTANTIATE_TEST_SUITE_P(Table, DirAnswers, ::testing::ValuesIn(DirAnswerTable),
 
 TEST(DirMenu, SixtyNineDirectoriesPageByThirtyFour)
 {
-    MenuHome h(INNIELIST("Sixty-nine", 69));
+    MenuHome h(innieList("Sixty-nine", 69));
     auto p = h.Start();
-    ASSERT_TRUE(TODIRMENU(*p));
+    ASSERT_TRUE(toDirMenu(*p));
     e2e::Screen& s = p->Caller();
-    ASSERT_TRUE(TURN(*p, "", 4, 10, "Directory 35"));
+    ASSERT_TRUE(turn(*p, "", 4, 10, "Directory 35"));
     EXPECT_TRUE(s.At(4, 5, "035"));
     EXPECT_TRUE(s.At(20, 5, "051"));
     EXPECT_TRUE(s.At(4, 42, "052"));
     EXPECT_TRUE(s.At(20, 42, "068"));
     EXPECT_TRUE(s.At(20, 47, "Directory 68"));
-    ASSERT_TRUE(TURN(*p, "0", 4, 10, "Directory 69"));
+    ASSERT_TRUE(turn(*p, "0", 4, 10, "Directory 69"));
     EXPECT_TRUE(s.At(4, 5, "069"));
     EXPECT_EQ(s.Text(5, 5, 35), std::string(35, ' '));
     EXPECT_EQ(s.Text(4, 42, 35), std::string(35, ' '));
     // Back to the first page, every entry in its place again.
-    ASSERT_TRUE(TURN(*p, "70", 4, 10, "Directory 1"));
+    ASSERT_TRUE(turn(*p, "70", 4, 10, "Directory 1"));
     EXPECT_TRUE(s.At(4, 5, "001"));
     EXPECT_TRUE(s.At(20, 5, "017"));
     EXPECT_TRUE(s.At(4, 47, "Directory 18"));
     EXPECT_TRUE(s.At(20, 47, "Directory 34"));
-    ASSERT_TRUE(TURN(*p, "", 20, 47, "Directory 68"));
+    ASSERT_TRUE(turn(*p, "", 20, 47, "Directory 68"));
 }
 
 TEST(DirMenu, MoreThan230DirectoriesOfferTheFirst230)
 {
-    MenuHome h(INNIELIST("Many", 232));
+    MenuHome h(innieList("Many", 232));
     auto p = h.Start();
-    ASSERT_TRUE(TODIRMENU(*p));
+    ASSERT_TRUE(toDirMenu(*p));
     e2e::Screen& s = p->Caller();
     // Pages 35-68, ..., 205-230.
     for (int first = 35; first <= 205; first += 34)
-        ASSERT_TRUE(TURN(*p, "", 4, 10, "Directory " + std::to_string(first)));
+        ASSERT_TRUE(turn(*p, "", 4, 10, "Directory " + std::to_string(first)));
     EXPECT_TRUE(s.At(12, 42, "230"));
     EXPECT_TRUE(s.At(12, 47, "Directory 230"));
     EXPECT_EQ(s.Text(13, 42, 35), std::string(35, ' '));
     EXPECT_FALSE(s.Contains("231"));
-    ASSERT_TRUE(TURN(*p, "231", 4, 10, "Directory 1"));
+    ASSERT_TRUE(turn(*p, "231", 4, 10, "Directory 1"));
 }
 
 TEST(DirMenu, WithoutAChosenCdTheSelectionComesFirst)
 {
-    MenuHome h(INNIELIST("Later", 2));
+    MenuHome h(innieList("Later", 2));
     auto p = h.Start();
     ASSERT_TRUE(TOMENU(*p));
     p->CallerType("C\r");
@@ -371,7 +371,7 @@ TEST_P(Opens, TheChosenDirectorysListingPage)
     h.Home.WriteFile("LISTS/XX1.LST", std::string("\r\n  Games on E\r\n\r\n") + Maze, 'E');
     h.Home.WriteFile("GAMES/OTHER.LST", std::string("\r\n  Other listing\r\n\r\n") + Maze, 'E');
     auto p = h.Start();
-    ASSERT_TRUE(TODIRMENU(*p));
+    ASSERT_TRUE(toDirMenu(*p));
     e2e::Screen& s = p->Caller();
     const int row = 3 + std::stoi(l.answer);
     EXPECT_TRUE(s.At(row, 10, l.shownDesc)) << s.Dump();
@@ -422,7 +422,7 @@ TEST_P(Refused, BeforeItBecomesAPath)
     directs += " Directory number, Enter next page, Q quits:\r\n";
     h.Home.WriteFile("DOOR/directs.ans", directs);
     auto p = h.Start();
-    ASSERT_TRUE(TODIRMENU(*p));
+    ASSERT_TRUE(toDirMenu(*p));
     const std::vector<std::string> node = h.Home.ListDir("TEMP/1");
     p->CallerType("1\r");
     ASSERT_TRUE(p->WaitCaller("That directory cannot be opened."));

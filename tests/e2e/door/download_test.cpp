@@ -32,7 +32,7 @@ namespace {
 using doortest::DoorHome;
 
 // Bytes a transfer must carry through: CAN, XON/XOFF, ^Z, CR, LF, 0xFF, NUL.
-std::string PAYLOAD(size_t n, uint32_t seed)
+std::string payload(size_t n, uint32_t seed)
 {
     std::string s;
     uint32_t x = seed;
@@ -44,7 +44,7 @@ std::string PAYLOAD(size_t n, uint32_t seed)
     return s;
 }
 
-void MAKEZIP(const std::string& host, const std::vector<std::pair<std::string, std::string>>& members)
+void makeZip(const std::string& host, const std::vector<std::pair<std::string, std::string>>& members)
 {
     int err = 0;
     zip_t* za = zip_open(host.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -62,7 +62,7 @@ struct ZipView {
     std::vector<std::pair<std::string, std::string>> Members;
     std::string Comment;
 };
-ZipView READZIP(const std::string& host)
+ZipView readZip(const std::string& host)
 {
     ZipView v;
     int err = 0;
@@ -86,7 +86,7 @@ ZipView READZIP(const std::string& host)
     return v;
 }
 
-std::vector<std::string> LINES(const std::string& text)
+std::vector<std::string> lines(const std::string& text)
 {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -100,7 +100,7 @@ std::vector<std::string> LINES(const std::string& text)
 
 // The BBS user file: a record of another caller, then JOHN SMITH's (name NUL-padded in bytes
 // 0-35, download counters total and today at 206 and 210, other bytes a pattern).
-std::string USERFILE(int32_t total, int32_t today)
+std::string userFile(int32_t total, int32_t today)
 {
     std::string f;
     for (const auto& [name, t, d] : {std::tuple{std::string("JOHN SMITHERS"), 50, 5},
@@ -118,12 +118,12 @@ std::string USERFILE(int32_t total, int32_t today)
 }
 
 const std::vector<std::pair<std::string, std::string>> ZipMembers = {
-    {"README.TXT", "Read me first.\r\n"}, {"GAME.EXE", PAYLOAD(5000, 7)}};
+    {"README.TXT", "Read me first.\r\n"}, {"GAME.EXE", payload(5000, 7)}};
 
 // The door's home with the download screens, a CD in D: with a ZIP and a binary file, and a
 // tag list that the request door left behind with its flag file.
 struct DownloadHome : DoorHome {
-    std::string Data = PAYLOAD(30001, 12345);
+    std::string Data = payload(30001, 12345);
     std::string Note;
 
     explicit DownloadHome(const std::vector<std::string>& names, bool mend = false)
@@ -134,7 +134,7 @@ struct DownloadHome : DoorHome {
                           fs::copy_options::overwrite_existing);
         Home.AddDrive('D');
         Home.MakeDir("UTIL", 'D');
-        MAKEZIP(Home.Host("UTIL", 'D') + "/FILES.ZIP", ZipMembers);
+        makeZip(Home.Host("UTIL", 'D') + "/FILES.ZIP", ZipMembers);
         Home.WriteFile("UTIL/DATA.BIN", Data, 'D');
         std::string tags;
         for (const std::string& n : names)
@@ -146,7 +146,7 @@ struct DownloadHome : DoorHome {
             std::string cfg = *Home.ReadFile("DOOR/tarn2dor.cfg");
             cfg = std::regex_replace(cfg, std::regex("\nNO\r?\n"), "\nYES\r\n");
             Home.WriteFile("DOOR/tarn2dor.cfg", cfg);
-            Home.WriteFile("BBS/USERS", USERFILE(100, 7));
+            Home.WriteFile("BBS/USERS", userFile(100, 7));
         }
     }
 
@@ -157,7 +157,7 @@ struct DownloadHome : DoorHome {
 };
 
 // From the opening screen to the protocol prompt, then the protocol key.
-void StartDownload(e2e::Program& p, const std::string& key)
+void startDownload(e2e::Program& p, const std::string& key)
 {
     ASSERT_TRUE(p.WaitCaller("OPENING SCREEN"));
     p.CallerType("\r");
@@ -170,7 +170,7 @@ void StartDownload(e2e::Program& p, const std::string& key)
 
 // The file's name at row 4, column 35 and mark 3 (a full block at row 8, column 61): the file
 // is about to go out.
-::testing::AssertionResult WaitSending(e2e::Program& p, const std::string& name)
+::testing::AssertionResult waitSending(e2e::Program& p, const std::string& name)
 {
     return p.WaitUntil(
         [&] {
@@ -197,7 +197,7 @@ TEST_P(DownloadRoad, CallerReceivesEveryTaggedFile)
     const std::vector<std::string> names = {"FILES.ZIP", "DATA.BIN"};
     DownloadHome h(names, pr.Mend);
     auto p = h.Start("", 10);
-    StartDownload(*p, pr.Key);
+    startDownload(*p, pr.Key);
 
     const std::string rzdir = h.Home.Root() + "/rz";
     fs::create_directories(rzdir);
@@ -208,7 +208,7 @@ TEST_P(DownloadRoad, CallerReceivesEveryTaggedFile)
         // A ZMODEM receive starts on the sender's first frame (as a terminal's auto-download
         // does); the caller starts the other receivers once the marks say so.
         if (pr.ReceiverStarts) {
-            ASSERT_TRUE(WaitSending(*p, name));
+            ASSERT_TRUE(waitSending(*p, name));
         }
         e2e::RzResult rz = e2e::ReceiveWithRz(*p, rzdir, args);
         ASSERT_GT(rz.BytesIn, 0u) << rz.Log;
@@ -226,7 +226,7 @@ TEST_P(DownloadRoad, CallerReceivesEveryTaggedFile)
     }
     EXPECT_LT(padded, pr.Pad == 0 ? 1 : pr.Pad);
     std::ofstream(rzdir + "/UNPADDED.ZIP", std::ios::binary) << zipBytes;
-    ZipView zip = READZIP(rzdir + "/UNPADDED.ZIP");
+    ZipView zip = readZip(rzdir + "/UNPADDED.ZIP");
     ASSERT_TRUE(zip.Ok);
     EXPECT_EQ(zip.Comment, h.Note);
     EXPECT_EQ(zip.Members, ZipMembers);
@@ -238,10 +238,10 @@ TEST_P(DownloadRoad, CallerReceivesEveryTaggedFile)
     EXPECT_LT(tail.size(), pr.Pad == 0 ? 1 : pr.Pad);
     EXPECT_EQ(tail, std::string(tail.size(), '\x1a'));
     // The CD's ZIP itself is untouched.
-    EXPECT_EQ(READZIP(h.Home.Host("UTIL/FILES.ZIP", 'D')).Comment, "");
+    EXPECT_EQ(readZip(h.Home.Host("UTIL/FILES.ZIP", 'D')).Comment, "");
 
     // The download log says OK for both; the failed-download log does not exist.
-    auto log = LINES(h.Home.ReadFile("DOOR/DL.LOG").value_or(""));
+    auto log = lines(h.Home.ReadFile("DOOR/DL.LOG").value_or(""));
     ASSERT_EQ(log.size(), 2u);
     for (size_t i = 0; i < names.size(); ++i) {
         const std::string want = "JOHN SMITH \\d\\d:\\d\\d:\\d\\d \\d\\d-\\d\\d-\\d{4} D:\\\\UTIL\\\\" +
@@ -254,7 +254,7 @@ TEST_P(DownloadRoad, CallerReceivesEveryTaggedFile)
     // The day record holds the kilobytes sent, each file's rounded in turn from 0.
     const double zipK = static_cast<double>(h.Source("FILES.ZIP").size()) / 1024.0;
     const long want = std::lrint(std::nearbyint(zipK) + static_cast<double>(h.Data.size()) / 1024.0);
-    auto users = LINES(h.Home.ReadFile("DOOR/USERS.DAT").value_or(""));
+    auto users = lines(h.Home.ReadFile("DOOR/USERS.DAT").value_or(""));
     ASSERT_EQ(users.size(), 1u);
     EXPECT_EQ(users[0].rfind("\"JOHN SMITH\",", 0), 0u) << users[0];
     EXPECT_EQ(users[0].substr(users[0].rfind(',') + 1), std::to_string(want)) << users[0];
@@ -268,7 +268,7 @@ TEST_P(DownloadRoad, CallerReceivesEveryTaggedFile)
         // PATHMEND credited each file's whole kilobytes to both of JOHN SMITH's counters in
         // the BBS user file (C:\BBS\USERS, slots 9-11), and changed nothing else.
         const int32_t k = static_cast<int32_t>(h.Source("FILES.ZIP").size() / 1024 + h.Data.size() / 1024);
-        EXPECT_EQ(h.Home.ReadFile("BBS/USERS").value_or(""), USERFILE(100 + k, 7 + k)) << p->Log();
+        EXPECT_EQ(h.Home.ReadFile("BBS/USERS").value_or(""), userFile(100 + k, 7 + k)) << p->Log();
         EXPECT_EQ(p->Log().find("PATHMEND"), std::string::npos) << p->Log();
     }
     p->CallerType("Q\r");
@@ -297,14 +297,14 @@ TEST(DownloadFromReadOnlyBind, CopiesToTheNodeDirectoryAndSends)
     if (!cd.Made()) GTEST_SKIP() << cd.Why;
     h.Home.MountDrive('D', h.Home.Root() + "/cd");
     auto p = h.Start("", 10);
-    StartDownload(*p, "Z");
+    startDownload(*p, "Z");
     const std::string rzdir = h.Home.Root() + "/rz";
     fs::create_directories(rzdir);
     e2e::RzResult rz = e2e::ReceiveWithRz(*p, rzdir);
     EXPECT_EQ(rz.ExitCode, 0) << rz.Log << p->Log();
     EXPECT_TRUE(e2e::SLURP(rzdir + "/DATA.BIN") == h.Data) << p->Log();
     ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
-    auto log = LINES(h.Home.ReadFile("DOOR/DL.LOG").value_or(""));
+    auto log = lines(h.Home.ReadFile("DOOR/DL.LOG").value_or(""));
     ASSERT_EQ(log.size(), 1u) << h.Home.ReadFile("DOOR/ERR.LOG").value_or("");
     EXPECT_NE(log[0].find("D:\\UTIL\\DATA.BIN Z OK"), std::string::npos) << log[0];
     EXPECT_FALSE(h.Home.Exists("DOOR/BAD.LOG"));
@@ -315,7 +315,7 @@ TEST(DownloadFromReadOnlyBind, CopiesToTheNodeDirectoryAndSends)
 
 // The door on a caller's line of the given kind, headless, as a BBS runs it: no terminal
 // of its own whose hang-up at its end would take the programs it started with it.
-std::unique_ptr<e2e::Program> STARTON(DownloadHome& h, e2e::LineKind kind)
+std::unique_ptr<e2e::Program> startOn(DownloadHome& h, e2e::LineKind kind)
 {
     e2e::Options o;
     o.Path = e2e::Bin("tarn2dor");
@@ -328,7 +328,7 @@ std::unique_ptr<e2e::Program> STARTON(DownloadHome& h, e2e::LineKind kind)
 
 // The processes of session sid that are alive (zombies are not): the door the harness
 // started leads its own session, and whatever it started stays in it.
-std::vector<pid_t> LIVEINSESSION(pid_t sid)
+std::vector<pid_t> liveInSession(pid_t sid)
 {
     std::vector<pid_t> out;
     for (const auto& d : fs::directory_iterator("/proc")) {
@@ -350,12 +350,12 @@ std::vector<pid_t> LIVEINSESSION(pid_t sid)
 // Waits (at most 5 s) until nothing of the door's session is alive, the door included (its
 // pid stays a zombie until the harness reaps it). What is still running then is named in the
 // failure and killed.
-::testing::AssertionResult NOTHINGLEFT(e2e::Program& p, std::chrono::milliseconds& took)
+::testing::AssertionResult nothingLeft(e2e::Program& p, std::chrono::milliseconds& took)
 {
     const auto t0 = std::chrono::steady_clock::now();
     std::vector<pid_t> left;
     for (;;) {
-        left = LIVEINSESSION(p.Pid());
+        left = liveInSession(p.Pid());
         took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
         if (left.empty()) return ::testing::AssertionSuccess();
         if (took > std::chrono::seconds(5)) break;
@@ -374,9 +374,9 @@ std::vector<pid_t> LIVEINSESSION(pid_t sid)
 
 // The failed-download log holds one BAD line for the file, the download log nothing, and
 // nothing of the transfer is left: lock marker, flag, batch file, the copy.
-void CUTRECORDED(const DownloadHome& h, const std::string& name)
+void cutRecorded(const DownloadHome& h, const std::string& name)
 {
-    auto bad = LINES(h.Home.ReadFile("DOOR/BAD.LOG").value_or(""));
+    auto bad = lines(h.Home.ReadFile("DOOR/BAD.LOG").value_or(""));
     ASSERT_EQ(bad.size(), 1u);
     const std::string want = "JOHN SMITH \\d\\d:\\d\\d:\\d\\d \\d\\d-\\d\\d-\\d{4} D:\\\\UTIL\\\\" +
                              std::regex_replace(name, std::regex("\\."), "\\.") + " Z BAD";
@@ -408,11 +408,11 @@ TEST(DownloadHangUp, MidTransferLeavesNoLockAndABadLine)
         h.WriteDrop();
         {
             std::ofstream f(h.Home.Host("UTIL", 'D') + "/BIG.BIN", std::ios::binary);
-            const std::string block = PAYLOAD(1 << 20, 99);
+            const std::string block = payload(1 << 20, 99);
             for (int i = 0; i < line.MiB; ++i) f << block;
         }
-        auto p = STARTON(h, line.Kind);
-        StartDownload(*p, "Z");
+        auto p = startOn(h, line.Kind);
+        startDownload(*p, "Z");
         const std::string rzdir = h.Home.Root() + "/rz";
         fs::create_directories(rzdir);
         const e2e::RzCut hangUp{size_t(1) << 20, [&] { p->DropLine(); }};
@@ -420,11 +420,11 @@ TEST(DownloadHangUp, MidTransferLeavesNoLockAndABadLine)
                                                     std::chrono::milliseconds(1000), {}, hangUp);
         ASSERT_GE(rz.BytesIn, size_t(1) << 20) << rz.Log;
         std::chrono::milliseconds took{};
-        EXPECT_TRUE(NOTHINGLEFT(*p, took));
+        EXPECT_TRUE(nothingLeft(*p, took));
         EXPECT_LT(took, std::chrono::seconds(1));
         ASSERT_TRUE(p->WaitExit());
         EXPECT_EQ(p->ExitCode(), 0);
-        CUTRECORDED(h, "BIG.BIN");
+        cutRecorded(h, "BIG.BIN");
     }
 }
 
@@ -437,15 +437,15 @@ TEST(DownloadKilled, ANodeKilledMidTransferLeavesNothingForItsNextSession)
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         DownloadHome h({"DATA.BIN", "FILES.ZIP"});
-        auto p = STARTON(h, e2e::LineKind::Pty);
-        StartDownload(*p, "Z");
+        auto p = startOn(h, e2e::LineKind::Pty);
+        startDownload(*p, "Z");
         const std::string rzdir = h.Home.Root() + "/rz";
         fs::create_directories(rzdir);
         const e2e::RzCut kill{1 + static_cast<size_t>(std::rand() % 30000), [&] { ::kill(p->Pid(), SIGKILL); }};
         e2e::ReceiveWithRz(*p, rzdir, {}, std::chrono::milliseconds(60000), std::chrono::milliseconds(1000), {},
                            kill);
         std::chrono::milliseconds took{};
-        EXPECT_TRUE(NOTHINGLEFT(*p, took));
+        EXPECT_TRUE(nothingLeft(*p, took));
         ASSERT_TRUE(p->WaitExit());
         auto next = h.Start();
         ASSERT_TRUE(next->WaitCaller("OPENING SCREEN"));
@@ -467,17 +467,17 @@ TEST(DownloadKilled, ASigtermMidTransferEndsTheDoorAsAHangUp)
     // SIGTERM of the door alone while a file goes out: the transfer ends with it, the cut
     // file is logged as failed, its working files go, and the door ends with exit code 0.
     DownloadHome h({"DATA.BIN", "FILES.ZIP"});
-    auto p = STARTON(h, e2e::LineKind::Pty);
-    StartDownload(*p, "Z");
+    auto p = startOn(h, e2e::LineKind::Pty);
+    startDownload(*p, "Z");
     const std::string rzdir = h.Home.Root() + "/rz";
     fs::create_directories(rzdir);
     const e2e::RzCut term{10000, [&] { ::kill(p->Pid(), SIGTERM); }};
     e2e::ReceiveWithRz(*p, rzdir, {}, std::chrono::milliseconds(60000), std::chrono::milliseconds(1000), {}, term);
     std::chrono::milliseconds took{};
-    EXPECT_TRUE(NOTHINGLEFT(*p, took));
+    EXPECT_TRUE(nothingLeft(*p, took));
     ASSERT_TRUE(p->WaitExit());
     EXPECT_EQ(p->ExitCode(), 0);
-    CUTRECORDED(h, "DATA.BIN");
+    cutRecorded(h, "DATA.BIN");
     EXPECT_FALSE(h.Home.Exists("TEMP/1/FILES.ZIP"));
     EXPECT_NE(p->Log().find("SIGTERM"), std::string::npos) << p->Log();
 }
@@ -515,7 +515,7 @@ TEST(DownloadHangUp, AHugeTagListIsNotReadOnForACallerWhoIsGone)
         for (int i = 0; i < 150; ++i) f << block;
     }
     auto p = h.Start();
-    StartDownload(*p, "Z");
+    startDownload(*p, "Z");
     ASSERT_TRUE(p->WaitCaller("Hang on!"));
     const auto dropped = std::chrono::steady_clock::now();
     p->DropLine();
@@ -536,7 +536,7 @@ void PrintTo(const Uncredited& c, std::ostream* os) { *os << c.Name; }
 
 // A directory that makes PATHMEND's command line "-USERS -C: -" + dir + " -JOHN SMITH -30001"
 // 127 characters long: DOS would cut the byte count to 3000.
-std::string LONGDIR()
+std::string longDir()
 {
     std::string dir = "\\BBS";
     while (dir.size() + 9 <= 96) dir += "\\USERFILE";
@@ -557,7 +557,7 @@ TEST_P(DownloadUncredited, TheSysopsLogSaysWhy)
     std::replace(host.begin(), host.end(), '\\', '/');
     h.Home.Remove("BBS/USERS");
     h.Home.WriteFile(host + "/USERS", c.Users);
-    ASSERT_EQ(std::string("-USERS -C: -" + LONGDIR() + " -JOHN SMITH -30001").size(), 127u);
+    ASSERT_EQ(std::string("-USERS -C: -" + longDir() + " -JOHN SMITH -30001").size(), 127u);
     const std::vector<std::string> beside = h.Home.ListDir(host);
 
     auto p = h.Start("", 10);
@@ -569,7 +569,7 @@ TEST_P(DownloadUncredited, TheSysopsLogSaysWhy)
     ASSERT_TRUE(p->WaitUntil([&] { return p->Log().find(c.Note) != std::string::npos; }, c.Note));
     EXPECT_EQ(h.Home.ReadFile(host + "/USERS").value_or(""), c.Users);
     EXPECT_EQ(h.Home.ListDir(host), beside);
-    auto log = LINES(h.Home.ReadFile("DOOR/DL.LOG").value_or(""));
+    auto log = lines(h.Home.ReadFile("DOOR/DL.LOG").value_or(""));
     ASSERT_EQ(log.size(), 1u);
     EXPECT_TRUE(std::regex_match(
         log[0], std::regex(R"(JOHN SMITH \d\d:\d\d:\d\d \d\d-\d\d-\d{4} D:\\UTIL\\DATA\.BIN Z OK)")))
@@ -584,9 +584,9 @@ TEST_P(DownloadUncredited, TheSysopsLogSaysWhy)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DownloadUncredited,
     ::testing::Values(
-        Uncredited{"NoRecordOfTheCaller", "\\BBS", USERFILE(100, 7).substr(0, 240),
+        Uncredited{"NoRecordOfTheCaller", "\\BBS", userFile(100, 7).substr(0, 240),
                    "pathmend: no record of JOHN SMITH in C:\\BBS\\USERS; nothing credited.\n"},
-        Uncredited{"CommandLineTooLong", LONGDIR(), USERFILE(100, 7),
+        Uncredited{"CommandLineTooLong", longDir(), userFile(100, 7),
                    "tarn2dor: DATA.BIN not credited: PATHMEND's command line is over 126 characters.\n"}),
     [](const ::testing::TestParamInfo<Uncredited>& i) { return std::string(i.param.Name); });
 

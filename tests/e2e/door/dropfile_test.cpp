@@ -16,7 +16,7 @@ const std::string Dorinfo = e2e::SLURP(e2e::SourcePath("tests/fixtures/utilities
 
 // Writes dorinfo as C:\BBS\DORINFO1.DEF, runs the converter there on it and leaves C:\DOOR
 // current for the door.
-void CONVERT(doortest::DoorHome& h, const std::string& dorinfo)
+void convert(doortest::DoorHome& h, const std::string& dorinfo)
 {
     h.Home.Remove("BBS/DOOR.SYS");
     h.Home.WriteFile("BBS/DORINFO1.DEF", dorinfo);
@@ -36,7 +36,7 @@ void CONVERT(doortest::DoorHome& h, const std::string& dorinfo)
 TEST(DropFile, DoorServesTheCallerOfAConvertedDorinfo)
 {
     doortest::DoorHome h(true);
-    CONVERT(h, Dorinfo);
+    convert(h, Dorinfo);
     ASSERT_EQ(h.Home.ReadFile("BBS/door.sys").value_or(""),
               e2e::SLURP(e2e::SourcePath("tests/fixtures/utilities/door.sys")));
 
@@ -69,7 +69,7 @@ TEST(DropFile, AliasCallerIsTheNameTheUserListGives)
     std::string dorinfo;
     for (const std::string& l : lines) dorinfo += l + "\r\n";
     cdtest::CdHome h;
-    CONVERT(h, dorinfo);
+    convert(h, dorinfo);
     h.Catalogue({"Dude's CD,10,DUDE.LST,OK,E:,DUDE.USR"});
     h.HomeFile("DUDE.USR", "SYSOP\r\nTHE DUDE\r\n");
     const std::string list = "Dude's CD:dirx.lst:IN\r\nGAMES:Games\r\n";

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Every file under a host tree with its contents.
-std::map<std::string, std::string> CONTENTS(const std::string& hostDir)
+std::map<std::string, std::string> contents(const std::string& hostDir)
 {
     std::map<std::string, std::string> all;
     for (const auto& e : fs::recursive_directory_iterator(hostDir))
@@ -54,7 +54,7 @@ TEST_P(BadLineFd, EndsWithAClearLineAndWritesNothing)
     h.Home.WriteFile("DOOR/USERS.DAT", "\"JOHN SMITH\",\"01-01-2024\",0,0\r\n");
     const std::string stdinFile = h.Home.Root() + "/stdin.txt";
     e2e::SPIT(stdinFile, "typed ahead\r\n");
-    const auto before = CONTENTS(h.Home.DriveDir('C'));
+    const auto before = contents(h.Home.DriveDir('C'));
 
     e2e::Options o;
     o.Path = e2e::Bin("tarn2dor");
@@ -68,7 +68,7 @@ TEST_P(BadLineFd, EndsWithAClearLineAndWritesNothing)
     EXPECT_EQ(p.ExitCode(), 0) << p.Log();
     EXPECT_NE(p.Log().find(std::string("COM1 (") + b.Spec + "): " + b.Says), std::string::npos)
         << p.Log();
-    EXPECT_EQ(CONTENTS(h.Home.DriveDir('C')), before);
+    EXPECT_EQ(contents(h.Home.DriveDir('C')), before);
     EXPECT_EQ(e2e::SLURP(stdinFile), "typed ahead\r\n");
 }
 

@@ -22,7 +22,7 @@ protected:
     bool Remote() const { return GetParam(); }
 };
 
-std::string NAME(const ::testing::TestParamInfo<bool>& i) { return i.param ? "Remote" : "Local"; }
+std::string name(const ::testing::TestParamInfo<bool>& i) { return i.param ? "Remote" : "Local"; }
 
 TEST_P(DoorMenu, OpeningScreenThenQReturnsToTheBbs)
 {
@@ -256,7 +256,7 @@ TEST_P(DoorMenu, MissingZipCommentFileStopsWithTheSysopMessage)
         << p->Log();
 }
 
-bool VIEWOPENS(const std::string& removed) { return removed == "DOOR/main.ans"; }
+bool viewOpens(const std::string& removed) { return removed == "DOOR/main.ans"; }
 
 TEST_P(DoorMenu, ErrorsAfterStartGoToTheErrorLog)
 {
@@ -272,7 +272,7 @@ TEST_P(DoorMenu, ErrorsAfterStartGoToTheErrorLog)
         DoorHome h(Remote());
         h.Home.Remove(c.remove);
         auto p = h.Start();
-        if (VIEWOPENS(c.remove)) {
+        if (viewOpens(c.remove)) {
             ASSERT_TRUE(WAITVIEW(*p, Remote(), "OPENING SCREEN ANSI"));
             TYPE(*p, Remote(), "\r");
         }
@@ -400,7 +400,7 @@ TEST(DoorScreens, AnXtermCallerSeesTheMenuWhereABbsTerminalDoes)
 }
 
 // The door with the caller on a pty and the sysop's console as given.
-std::unique_ptr<e2e::Program> STARTWITH(DoorHome& h, e2e::ConsoleKind console)
+std::unique_ptr<e2e::Program> startWith(DoorHome& h, e2e::ConsoleKind console)
 {
     e2e::Options o;
     o.Path = e2e::Bin("tarn2dor");
@@ -410,7 +410,7 @@ std::unique_ptr<e2e::Program> STARTWITH(DoorHome& h, e2e::ConsoleKind console)
 }
 
 // From the opening screen to the main menu and back to the BBS, as the caller.
-void CALLERROUND(e2e::Program& p)
+void callerRound(e2e::Program& p)
 {
     ASSERT_TRUE(p.WaitCaller("OPENING SCREEN ANSI"));
     p.CallerType("\r");
@@ -428,8 +428,8 @@ class ConsoleOnTheLine : public ::testing::TestWithParam<e2e::ConsoleKind> {};
 TEST_P(ConsoleOnTheLine, IsRefusedAndTheCallerGoesOn)
 {
     DoorHome h(true);
-    auto p = STARTWITH(h, GetParam());
-    CALLERROUND(*p);
+    auto p = startWith(h, GetParam());
+    callerRound(*p);
     EXPECT_NE(p->Log().find("is the caller's line; running without a console"),
               std::string::npos) << p->Log();
     // The status bar, which only the console shows, never reached the caller.
@@ -446,24 +446,24 @@ INSTANTIATE_TEST_SUITE_P(Console, ConsoleOnTheLine,
 TEST(SysopConsole, AHangUpOfTheSysopsTerminalLeavesTheCallerOn)
 {
     DoorHome h(true);
-    auto p = STARTWITH(h, e2e::ConsoleKind::Pty);
+    auto p = startWith(h, e2e::ConsoleKind::Pty);
     ASSERT_TRUE(p->WaitConsole("OPENING SCREEN ANSI"));
     p->DropConsole();  // the sysop's terminal goes away: SIGHUP
     p->Pump(500);
-    CALLERROUND(*p);
+    callerRound(*p);
     EXPECT_EQ(p->CallerBytes().find("Lost Carrier!"), std::string::npos);
 }
 
 TEST(SysopConsole, AHangUpOfTheCallersTerminalIsALostCarrier)
 {
     DoorHome h(true);
-    auto p = STARTWITH(h, e2e::ConsoleKind::LineTty);
+    auto p = startWith(h, e2e::ConsoleKind::LineTty);
     ASSERT_TRUE(p->WaitCaller("OPENING SCREEN ANSI"));
     p->DropLine();
     ASSERT_TRUE(p->WaitExit());
     EXPECT_EQ(p->ExitCode(), 0) << p->Log();
 }
 
-INSTANTIATE_TEST_SUITE_P(Caller, DoorMenu, ::testing::Values(false, true), NAME);
+INSTANTIATE_TEST_SUITE_P(Caller, DoorMenu, ::testing::Values(false, true), name);
 
 }  // namespace

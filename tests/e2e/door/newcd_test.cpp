@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string CRLF(const std::vector<std::string>& lines) {
+std::string crlf(const std::vector<std::string>& lines) {
     std::string out;
     for (const std::string& l : lines) out += l + "\r\n";
     return out;
@@ -28,7 +28,7 @@ std::string CRLF(const std::vector<std::string>& lines) {
 
 // Every name, size and time under a host tree, sorted; its write bits taken away first when
 // asked (a pressed disc).
-std::string SNAPSHOT(const std::string& dir, bool readOnly = false) {
+std::string snapshot(const std::string& dir, bool readOnly = false) {
     std::vector<std::string> lines;
     for (const auto& e : fs::recursive_directory_iterator(dir)) {
         if (readOnly)
@@ -49,7 +49,7 @@ std::string SNAPSHOT(const std::string& dir, bool readOnly = false) {
 
 // The shell blocks of one road of the guide ("### The outtie road" up to the next "###"), in
 // order, with the indentation of their list item taken off.
-std::vector<std::string> GUIDEBLOCKS(const std::string& heading) {
+std::vector<std::string> guideBlocks(const std::string& heading) {
     std::ifstream f(e2e::SourcePath("docs/SYSOP.md"));
     std::stringstream ss;
     ss << f.rdbuf();
@@ -74,7 +74,7 @@ std::vector<std::string> GUIDEBLOCKS(const std::string& heading) {
 // A fixture CD without listings: FILES.BBS descriptions as most CDs have them (name in 12
 // columns, a blank, the description), a file without an extension, a directory whose last
 // name another one has, a directory name with a dot, and a file in the root.
-void FIXTURECD(e2e::BbsHome& home) {
+void fixtureCd(e2e::BbsHome& home) {
     auto bbs = [](std::string name, const std::string& desc) {
         name.resize(12, ' ');
         return name + " " + desc;
@@ -83,17 +83,17 @@ void FIXTURECD(e2e::BbsHome& home) {
     home.WriteFile("ROOT.TXT", "root", 'E');
     home.WriteFile("GAMES/CHESS.ZIP", std::string(1234, 'c'), 'E');
     home.WriteFile("GAMES/README", "Read me first", 'E');
-    home.WriteFile("GAMES/FILES.BBS", CRLF({bbs("CHESS.ZIP", "Chess against the machine"),
+    home.WriteFile("GAMES/FILES.BBS", crlf({bbs("CHESS.ZIP", "Chess against the machine"),
                                             bbs("README", "About these games")}), 'E');
     home.WriteFile("UTIL/LIST.COM", "l", 'E');
-    home.WriteFile("UTIL/FILES.BBS", CRLF({bbs("LIST.COM", "Text file lister")}), 'E');
+    home.WriteFile("UTIL/FILES.BBS", crlf({bbs("LIST.COM", "Text file lister")}), 'E');
     home.WriteFile("UTIL/GAMES/GO.ZIP", "go", 'E');
     home.WriteFile("PERL5.36/PERL.TXT", "p", 'E');
 }
 
 // Runs one block with sh in the start directory C:\LISTS\MYCD, headless, as the guide's
 // environment names it (PC_CURDRIVE and PC_CWD_C, COMSPEC and PATH to the programs).
-std::string RUNBLOCK(e2e::BbsHome& home, const std::string& block) {
+std::string runBlock(e2e::BbsHome& home, const std::string& block) {
     static int n = 0;
     const std::string file = home.Root() + "/block-" + std::to_string(++n) + ".sh";
     e2e::SPIT(file, block);
@@ -121,13 +121,13 @@ struct NewCdHome : doortest::DoorHome {
             if (n == "TARN2DOR.CFG" || n == "NODE1.CFG" || n == "USERS.DAT") continue;
             fs::copy_file(f.path(), Home.Host("DOOR") + "/" + n, fs::copy_options::overwrite_existing);
         }
-        FIXTURECD(Home);
+        fixtureCd(Home);
         Home.MakeDir("LISTS/MYCD");
-        Home.WriteFile("DOOR/cdsonlin.lst", CRLF({"My CD,10,MYCD.LST,OK,E:,*"}));
+        Home.WriteFile("DOOR/cdsonlin.lst", crlf({"My CD,10,MYCD.LST,OK,E:,*"}));
     }
     // The sysop's edit of temp.lst: each directory's description replaced, saved as the list
     // file the catalogue names.
-    void SAVELIST(const std::string& draft, const std::map<std::string, std::string>& descs) {
+    void SaveList(const std::string& draft, const std::map<std::string, std::string>& descs) {
         std::istringstream lines(draft);
         std::string line, out;
         for (bool header = true; std::getline(lines, line); header = false) {
@@ -148,7 +148,7 @@ struct NewCdHome : doortest::DoorHome {
 
 // The caller: the CD, its directory menu, the GAMES listing page (where README has the letter
 // given: an innie listing lists itself too), a search for the lister.
-void CALLERSEES(NewCdHome& h, char readme) {
+void callerSees(NewCdHome& h, char readme) {
     auto p = h.Start();
     ASSERT_TRUE(p->WaitCaller("OPENING SCREEN"));
     p->CallerType("\r");
@@ -189,21 +189,21 @@ TEST(NewCd, TheGuidesOuttieRoadOnAReadOnlyCd)
 {
     NewCdHome h;
     e2e::BbsHome& home = h.Home;
-    const std::string cd = SNAPSHOT(home.DriveDir('E'), true);
+    const std::string cd = snapshot(home.DriveDir('E'), true);
 
-    const std::vector<std::string> blocks = GUIDEBLOCKS("### The outtie road");
+    const std::vector<std::string> blocks = guideBlocks("### The outtie road");
     ASSERT_EQ(blocks.size(), 3u);   // the drive report, the command, the hopengin runs
-    std::string out = RUNBLOCK(home, blocks[0]);
+    std::string out = runBlock(home, blocks[0]);
     ASSERT_NE(out.find("All Done!"), std::string::npos) << out;
-    out = RUNBLOCK(home, blocks[1]);
+    out = runBlock(home, blocks[1]);
     // The second GAMES and the dotted name get no listing, and say so.
     EXPECT_NE(out.find("no listing: E:\\UTIL\\GAMES\n"), std::string::npos) << out;
     EXPECT_NE(out.find("no listing: E:\\PERL5.36\n"), std::string::npos) << out;
     EXPECT_NE(out.find("2 directories\n"), std::string::npos) << out;
-    EXPECT_EQ(home.ReadFile("LISTS/MYCD/HOPDIRX1.CFG"), CRLF({"E:", "OUT", "0", "N", "GAMES", "UTIL"}));
+    EXPECT_EQ(home.ReadFile("LISTS/MYCD/HOPDIRX1.CFG"), crlf({"E:", "OUT", "0", "N", "GAMES", "UTIL"}));
     const auto draft = home.ReadFile("LISTS/MYCD/TEMP.LST");
-    EXPECT_EQ(draft, CRLF({"My CD:dirx.lst:OUT:LISTS\\MYCD:C:", "Games.lst:GAMES:GAMES", "Util.lst:UTIL:UTIL"}));
-    out = RUNBLOCK(home, blocks[2]);
+    EXPECT_EQ(draft, crlf({"My CD:dirx.lst:OUT:LISTS\\MYCD:C:", "Games.lst:GAMES:GAMES", "Util.lst:UTIL:UTIL"}));
+    out = runBlock(home, blocks[2]);
     ASSERT_NE(out.find("HopDirx Engine signing off! :-)"), std::string::npos) << out;
     EXPECT_EQ(out.find("Not listed"), std::string::npos) << out;
     const auto games = home.ReadFile("LISTS/MYCD/Games.lst");
@@ -211,45 +211,45 @@ TEST(NewCd, TheGuidesOuttieRoadOnAReadOnlyCd)
     EXPECT_NE(games->find("CHESS.ZIP        1234 "), std::string::npos) << *games;
     EXPECT_EQ(games->find("GO.ZIP"), std::string::npos) << *games;
     // Nothing was written onto the CD.
-    EXPECT_EQ(SNAPSHOT(home.DriveDir('E')), cd);
+    EXPECT_EQ(snapshot(home.DriveDir('E')), cd);
 
     ASSERT_TRUE(draft);
-    h.SAVELIST(*draft, {{"GAMES", "Games for two"}, {"UTIL", "Utilities"}});
-    CALLERSEES(h, 'C');
+    h.SaveList(*draft, {{"GAMES", "Games for two"}, {"UTIL", "Utilities"}});
+    callerSees(h, 'C');
 }
 
 TEST(NewCd, TheGuidesInnieRoadOnACopyBeingMastered)
 {
     NewCdHome h;
     e2e::BbsHome& home = h.Home;
-    const std::vector<std::string> outtie = GUIDEBLOCKS("### The outtie road");
-    const std::vector<std::string> innie = GUIDEBLOCKS("### The innie road");
+    const std::vector<std::string> outtie = guideBlocks("### The outtie road");
+    const std::vector<std::string> innie = guideBlocks("### The innie road");
     ASSERT_EQ(outtie.size(), 3u);
     ASSERT_EQ(innie.size(), 1u);   // the second report and shelfgen
     // The report, the draft and the listings are made as on the outtie road, with IN for OUT.
-    RUNBLOCK(home, outtie[0]);
+    runBlock(home, outtie[0]);
     std::string cfg = outtie[1];
     const size_t layout = cfg.find("LAYOUT=OUT");
     ASSERT_NE(layout, std::string::npos);
     cfg.replace(layout, 10, "LAYOUT=IN");
-    std::string out = RUNBLOCK(home, cfg);
+    std::string out = runBlock(home, cfg);
     EXPECT_NE(out.find("4 directories\n"), std::string::npos) << out;
     EXPECT_FALSE(home.Exists("LISTS/MYCD/TEMP.LST"));
     EXPECT_EQ(home.ReadFile("LISTS/MYCD/HOPDIRX1.CFG"),
-              CRLF({"E:", "IN", "0", "N", "GAMES", "PERL5.36", "UTIL", "UTIL\\GAMES"}));
-    RUNBLOCK(home, outtie[2]);
+              crlf({"E:", "IN", "0", "N", "GAMES", "PERL5.36", "UTIL", "UTIL\\GAMES"}));
+    runBlock(home, outtie[2]);
     for (const char* dir : {"GAMES", "PERL5.36", "UTIL", "UTIL/GAMES"})
         EXPECT_TRUE(home.Exists(std::string(dir) + "/DIRX.LST", 'E')) << dir;
-    out = RUNBLOCK(home, innie[0]);
+    out = runBlock(home, innie[0]);
     const auto draft = home.ReadFile("LISTS/MYCD/TEMP.LST");
-    EXPECT_EQ(draft, CRLF({"MY CD:DIRX.LST:IN", "GAMES:Dir GAMES User Desc$ here",
+    EXPECT_EQ(draft, crlf({"MY CD:DIRX.LST:IN", "GAMES:Dir GAMES User Desc$ here",
                            "PERL5.36:Dir PERL5.36 User Desc$ here", "UTIL:Dir UTIL User Desc$ here",
                            "UTIL\\GAMES:Dir UTIL\\GAMES User Desc$ here"}))
         << out;
     ASSERT_TRUE(draft);
-    h.SAVELIST(*draft, {{"GAMES", "Games for two"}, {"PERL5.36", "Perl"}, {"UTIL", "Utilities"},
+    h.SaveList(*draft, {{"GAMES", "Games for two"}, {"PERL5.36", "Perl"}, {"UTIL", "Utilities"},
                         {"UTIL\\GAMES", "More games"}});
-    CALLERSEES(h, 'D');
+    callerSees(h, 'D');
 }
 
 }  // namespace

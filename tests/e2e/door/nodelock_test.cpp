@@ -15,7 +15,7 @@ using Clock = std::chrono::steady_clock;
 const char* WaitText = "  Please wait while other node is done.";
 
 // A probe that holds the lock while DOOR\<hold> exists.
-std::unique_ptr<e2e::Program> PROBE(e2e::BbsHome& home, const char* hold, const char* mode = "")
+std::unique_ptr<e2e::Program> probe(e2e::BbsHome& home, const char* hold, const char* mode = "")
 {
     home.WriteFile(std::string("DOOR/") + hold, "hold");
     e2e::Options o;
@@ -26,19 +26,19 @@ std::unique_ptr<e2e::Program> PROBE(e2e::BbsHome& home, const char* hold, const 
     return std::make_unique<e2e::Program>(home, o);
 }
 
-bool ROW1(e2e::Program& p, const char* text) { return p.Console().Row(1).find(text) == 0; }
+bool row1(e2e::Program& p, const char* text) { return p.Console().Row(1).find(text) == 0; }
 
 TEST(NodeLock, SecondNodeWaitsWithTheTextUntilTheFirstFrees)
 {
     e2e::BbsHome home;
-    auto first = PROBE(home, "hold1.fla");
+    auto first = probe(home, "hold1.fla");
     ASSERT_TRUE(first->WaitConsole("lockprobe LOCKED"));
     EXPECT_EQ(home.ReadFile("DOOR/w.now"), "Wait\r\n");
 
-    auto second = PROBE(home, "hold2.fla");
+    auto second = probe(home, "hold2.fla");
     ASSERT_TRUE(second->WaitConsoleAt(23, 1, WaitText));
     second->Settle(std::chrono::milliseconds(1200));
-    EXPECT_TRUE(ROW1(*second, "lockprobe waiting")) << second->Console().Dump();
+    EXPECT_TRUE(row1(*second, "lockprobe waiting")) << second->Console().Dump();
 
     home.Remove("DOOR/hold1.fla");
     ASSERT_TRUE(first->WaitConsole("lockprobe FREED"));
@@ -59,9 +59,9 @@ TEST(NodeLock, SecondNodeWaitsWithTheTextUntilTheFirstFrees)
 TEST(NodeLock, KilledHolderIsReplacedWithinTwoSeconds)
 {
     e2e::BbsHome home;
-    auto first = PROBE(home, "hold1.fla");
+    auto first = probe(home, "hold1.fla");
     ASSERT_TRUE(first->WaitConsole("lockprobe LOCKED"));
-    auto second = PROBE(home, "hold2.fla");
+    auto second = probe(home, "hold2.fla");
     ASSERT_TRUE(second->WaitConsoleAt(23, 1, WaitText));
 
     auto killed = Clock::now();
@@ -81,8 +81,8 @@ TEST(NodeLock, NoneSwitchesTheLockOff)
 {
     e2e::BbsHome home;
     home.WriteFile("DOOR/w.now", "Wait\r\n");
-    auto first = PROBE(home, "hold1.fla", "NONE");
-    auto second = PROBE(home, "hold2.fla", "NONE");
+    auto first = probe(home, "hold1.fla", "NONE");
+    auto second = probe(home, "hold2.fla", "NONE");
     ASSERT_TRUE(first->WaitConsole("lockprobe LOCKED"));
     ASSERT_TRUE(second->WaitConsole("lockprobe LOCKED"));
     home.Remove("DOOR/hold1.fla");

@@ -17,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 const char* const Paging = "Paging Sysop .";
 const char* const NotIn = "Sam Sysop is not in at the moment.";
 
-size_t COUNT(const std::string& text, const std::string& what, size_t from = 0)
+size_t count(const std::string& text, const std::string& what, size_t from = 0)
 {
     size_t n = 0;
     for (size_t at = text.find(what, from); at != std::string::npos; at = text.find(what, at + 1))
@@ -26,7 +26,7 @@ size_t COUNT(const std::string& text, const std::string& what, size_t from = 0)
 }
 
 // From the opening screen through the menu's P to the first line of the page.
-void STARTPAGE(e2e::Program& p)
+void startPage(e2e::Program& p)
 {
     ASSERT_TRUE(p.WaitCaller("OPENING SCREEN ANSI"));
     p.CallerType("\r");
@@ -36,9 +36,9 @@ void STARTPAGE(e2e::Program& p)
 }
 
 // Waits until the caller has heard n dots with their bells.
-::testing::AssertionResult WAITDOTS(e2e::Program& p, size_t n)
+::testing::AssertionResult waitDots(e2e::Program& p, size_t n)
 {
-    return p.WaitUntil([&] { return COUNT(p.CallerBytes(), ".\x07") >= n; },
+    return p.WaitUntil([&] { return count(p.CallerBytes(), ".\x07") >= n; },
                        std::to_string(n) + " dots");
 }
 
@@ -76,15 +76,15 @@ TEST_P(PageRunsOut, ThirtyTurnsThenNotIn)
     EXPECT_NE(got.find(std::string(Paging) + turns + "\r\n\r\n\x1b[0;1;32m" + NotIn + "\r\n"),
               std::string::npos)
         << e2e::Cp437ToUtf8(got.substr(got.find(Paging)));
-    EXPECT_EQ(COUNT(got, ".\x07"), 30u);
+    EXPECT_EQ(count(got, ".\x07"), 30u);
     // The two-tone call of the 15 even turns: 30 tones of a timer tick each, a bell each on
     // the sysop's terminal; with the other turns' pauses the page lasts more than 25 seconds.
     // (The sysop's terminal is drawn when the program next waits: its last bells may come
     // after the caller's text.)
     EXPECT_TRUE(p->WaitUntil(
-        [&] { return COUNT(p->Console().Raw(), "\x07", consoleFrom) >= 15u * 30u; },
+        [&] { return count(p->Console().Raw(), "\x07", consoleFrom) >= 15u * 30u; },
         "the tones' bells"));
-    EXPECT_EQ(COUNT(p->Console().Raw(), "\x07", consoleFrom), 15u * 30u);
+    EXPECT_EQ(count(p->Console().Raw(), "\x07", consoleFrom), 15u * 30u);
     EXPECT_GE(programSecs, 25.0);
 
     if (expert) {
@@ -111,8 +111,8 @@ TEST(Page, CtrlKFromEitherSideEndsIt)
         SCOPED_TRACE(sysop ? "the sysop's Ctrl-K" : "the caller's Ctrl-K");
         DoorHome h(true);
         auto p = h.Start("", 4);
-        STARTPAGE(*p);
-        ASSERT_TRUE(WAITDOTS(*p, 4));
+        startPage(*p);
+        ASSERT_TRUE(waitDots(*p, 4));
         if (sysop) p->SysopCtrl('k');
         else p->CallerType("\x0b");
         ASSERT_TRUE(p->WaitCallerBytes("MAIN MENU ANSI", p->CallerBytes().rfind(Paging)));
@@ -121,7 +121,7 @@ TEST(Page, CtrlKFromEitherSideEndsIt)
         // Two line ends, then the menu is drawn afresh: no "not in" text, no any-key prompt.
         EXPECT_EQ(got.compare(last + 2, 8, "\r\n\r\n\x1b[2J"), 0)
             << e2e::Cp437ToUtf8(got.substr(last));
-        EXPECT_LT(COUNT(got, ".\x07"), 30u);
+        EXPECT_LT(count(got, ".\x07"), 30u);
         EXPECT_EQ(got.find("is not in"), std::string::npos);
         EXPECT_EQ(got.find("Press [Any Key]"), std::string::npos);
     }
@@ -131,8 +131,8 @@ TEST(Page, CtrlF10AnswersIntoTheChat)
 {
     DoorHome h(true);
     auto p = h.Start("", 4);
-    STARTPAGE(*p);
-    ASSERT_TRUE(WAITDOTS(*p, 2));
+    startPage(*p);
+    ASSERT_TRUE(waitDots(*p, 2));
     p->SysopKey(e2e::Key::CtrlF10);
     ASSERT_TRUE(p->WaitCaller("Hi, This is Sam Sysop"));
     p->CallerType("hello sysop");
@@ -143,22 +143,22 @@ TEST(Page, CtrlF10AnswersIntoTheChat)
     p->SysopKey(e2e::Key::Esc);
     ASSERT_TRUE(p->WaitCallerBytes("MAIN MENU ANSI", chatEnd));
     EXPECT_EQ(p->CallerBytes().find("is not in"), std::string::npos);
-    EXPECT_LT(COUNT(p->CallerBytes(), ".\x07"), 30u);
+    EXPECT_LT(count(p->CallerBytes(), ".\x07"), 30u);
 }
 
 TEST(Page, F10DuringThePageChatsThenThePageGoesOn)
 {
     DoorHome h(true);
     auto p = h.Start("", 20);
-    STARTPAGE(*p);
-    ASSERT_TRUE(WAITDOTS(*p, 2));
+    startPage(*p);
+    ASSERT_TRUE(waitDots(*p, 2));
     p->SysopKey(e2e::Key::F10);
     ASSERT_TRUE(p->WaitCaller("Hi, This is Sam Sysop"));
-    const size_t dots = COUNT(p->CallerBytes(), ".\x07");
+    const size_t dots = count(p->CallerBytes(), ".\x07");
     p->SysopKey(e2e::Key::Esc);
     ASSERT_TRUE(p->WaitCallerBytes(std::string(NotIn) + "\r\n", 0, Ms(60000)));
-    EXPECT_GT(COUNT(p->CallerBytes(), ".\x07"), dots) << "the turns went on after the chat";
-    EXPECT_EQ(COUNT(p->CallerBytes(), ".\x07"), 30u);
+    EXPECT_GT(count(p->CallerBytes(), ".\x07"), dots) << "the turns went on after the chat";
+    EXPECT_EQ(count(p->CallerBytes(), ".\x07"), 30u);
 }
 
 TEST(Page, HangUpDuringThePageEndsTheSessionWithinASecond)
@@ -169,8 +169,8 @@ TEST(Page, HangUpDuringThePageEndsTheSessionWithinASecond)
         SCOPED_TRACE(dots == 1 ? "in a pause" : "in the call");
         DoorHome h(true);
         auto p = h.Start();
-        STARTPAGE(*p);
-        ASSERT_TRUE(WAITDOTS(*p, dots));
+        startPage(*p);
+        ASSERT_TRUE(waitDots(*p, dots));
         auto dropped = Clock::now();
         p->DropLine();
         Ms limit = Ms(1000) * e2e::DefaultTimeout().count() / 15000;

@@ -19,7 +19,7 @@ namespace {
 using doortest::DoorHome;
 
 // The door's download log line for the n-th download of the fixture log.
-std::string LOGLINE(int n, const std::string& user = "JOHN SMITH")
+std::string logLine(int n, const std::string& user = "JOHN SMITH")
 {
     char time[16], date[16];
     std::snprintf(time, sizeof time, "10:%02d:%02d", n / 60 % 60, n % 60);
@@ -27,10 +27,10 @@ std::string LOGLINE(int n, const std::string& user = "JOHN SMITH")
     return user + " " + time + " " + date + " E:\\UTIL\\F" + std::to_string(n) + ".ZIP Z OK";
 }
 
-std::string LOG(int lines, bool lastEnd = true)
+std::string downloadLog(int lines, bool lastEnd = true)
 {
     std::string text;
-    for (int i = 1; i <= lines; ++i) text += LOGLINE(i) + (i < lines || lastEnd ? "\r\n" : "");
+    for (int i = 1; i <= lines; ++i) text += logLine(i) + (i < lines || lastEnd ? "\r\n" : "");
     return text;
 }
 
@@ -72,7 +72,7 @@ TEST(RecentDownloads, ShowsTheLast16OldestFirstInTheirColumns)
             SCOPED_TRACE(std::string(ansi ? "ANSI " : "plain ") + std::to_string(lines));
             SideHome h(ansi);
             h.StubDoor();
-            h.Home.WriteFile("DOOR/DL.LOG", LOG(lines));
+            h.Home.WriteFile("DOOR/DL.LOG", downloadLog(lines));
             auto p = h.Side("tarn2fdl");
             ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
             e2e::Screen& s = p->Caller();
@@ -88,8 +88,8 @@ TEST(RecentDownloads, ShowsTheLast16OldestFirstInTheirColumns)
                 SCOPED_TRACE(row);
                 EXPECT_TRUE(s.At(row, 4, "F" + std::to_string(n) + ".ZIP"));
                 EXPECT_TRUE(s.At(row, 32, "JOHN SMITH"));
-                EXPECT_TRUE(s.At(row, 56, LOGLINE(n).substr(11, 8)));
-                EXPECT_TRUE(s.At(row, 68, LOGLINE(n).substr(20, 10)));
+                EXPECT_TRUE(s.At(row, 56, logLine(n).substr(11, 8)));
+                EXPECT_TRUE(s.At(row, 68, logLine(n).substr(20, 10)));
             }
             // A plain caller gets no colours (cursor moves are the session layer's own).
             EXPECT_EQ(p->CallerBytes().find("\x1b[0;") == std::string::npos, !ansi);
@@ -103,12 +103,12 @@ TEST(RecentDownloads, NamesOfAnyShapeKeepTheirColumnsAndBadLinesAreLeftOut)
 {
     SideHome h;
     h.StubDoor();
-    std::string log = LOG(12);
-    log += LOGLINE(13, "CHER") + "\r\n";
-    log += LOGLINE(14, "MARY ANN JONES") + "\r\n";
-    log += LOGLINE(15, "A NAME MUCH LONGER THAN ITS COLUMN") + "\r\n";
+    std::string log = downloadLog(12);
+    log += logLine(13, "CHER") + "\r\n";
+    log += logLine(14, "MARY ANN JONES") + "\r\n";
+    log += logLine(15, "A NAME MUCH LONGER THAN ITS COLUMN") + "\r\n";
     log += "this line has no form\r\n";
-    log += LOGLINE(16);  // the last line without its line end
+    log += logLine(16);  // the last line without its line end
     h.Home.WriteFile("DOOR/DL.LOG", log);
     auto p = h.Side("tarn2fdl");
     ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
@@ -117,11 +117,11 @@ TEST(RecentDownloads, NamesOfAnyShapeKeepTheirColumnsAndBadLinesAreLeftOut)
     EXPECT_TRUE(s.At(5, 4, "F2.ZIP"));
     EXPECT_TRUE(s.At(16, 4, "F13.ZIP"));
     EXPECT_TRUE(s.At(16, 32, "CHER "));
-    EXPECT_TRUE(s.At(16, 56, LOGLINE(13).substr(11, 8)));
+    EXPECT_TRUE(s.At(16, 56, logLine(13).substr(11, 8)));
     EXPECT_TRUE(s.At(17, 32, "MARY ANN JONES"));
-    EXPECT_TRUE(s.At(17, 56, LOGLINE(14).substr(11, 8)));
+    EXPECT_TRUE(s.At(17, 56, logLine(14).substr(11, 8)));
     EXPECT_TRUE(s.At(18, 32, "A NAME MUCH LONGER THAN "));
-    EXPECT_TRUE(s.At(18, 56, LOGLINE(15).substr(11, 8)));
+    EXPECT_TRUE(s.At(18, 56, logLine(15).substr(11, 8)));
     EXPECT_TRUE(s.At(19, 4, "F16.ZIP"));   // the bad line shows no row
     EXPECT_FALSE(s.Contains("no form"));
     EXPECT_FALSE(s.Contains("Ooops"));
@@ -141,7 +141,7 @@ TEST(RecentDownloads, TooShortMissingOrUnconfiguredLogApologises)
         SCOPED_TRACE(c.what);
         SideHome h;
         h.StubDoor();
-        if (c.lines >= 0) h.Home.WriteFile("DOOR/DL.LOG", LOG(c.lines));
+        if (c.lines >= 0) h.Home.WriteFile("DOOR/DL.LOG", downloadLog(c.lines));
         if (c.noSlot) {
             auto cfg = h.Home.ReadFile("DOOR/tarn2dor.cfg");
             ASSERT_TRUE(cfg.has_value());
@@ -160,7 +160,7 @@ TEST(RecentDownloads, TooShortMissingOrUnconfiguredLogApologises)
 TEST(RecentDownloads, FromTheDoorsMenuAndBackToItWithAnEmptyTagList)
 {
     DoorHome h(true);
-    h.Home.WriteFile("DOOR/DL.LOG", LOG(20));
+    h.Home.WriteFile("DOOR/DL.LOG", downloadLog(20));
     auto p = h.Start();
     ASSERT_TRUE(p->WaitCaller("OPENING SCREEN ANSI"));
     p->CallerType("\r");
@@ -180,7 +180,7 @@ TEST(RecentDownloads, FromTheDoorsMenuAndBackToItWithAnEmptyTagList)
 
 // A terminal's modes as the flags that matter to the sysop (echo, canonical input, output
 // line ends, ...), for comparing and for a readable failure.
-std::string MODES(const termios& t)
+std::string modes(const termios& t)
 {
     char buf[96];
     std::snprintf(buf, sizeof buf, "iflag %x oflag %x cflag %x lflag %x", unsigned(t.c_iflag),
@@ -189,13 +189,13 @@ std::string MODES(const termios& t)
 }
 
 // The same from stty -g's saved form ("iflag:oflag:cflag:lflag:cc...", hexadecimal).
-std::string MODES(const std::string& saved)
+std::string modes(const std::string& saved)
 {
     unsigned i = 0, o = 0, c = 0, l = 0;
     if (std::sscanf(saved.c_str(), "%x:%x:%x:%x", &i, &o, &c, &l) != 4) return "unreadable " + saved;
     termios t{};
     t.c_iflag = i, t.c_oflag = o, t.c_cflag = c, t.c_lflag = l;
-    return MODES(t);
+    return modes(t);
 }
 
 // The door hands the session to a side door and back (two programs in its place on the
@@ -204,7 +204,7 @@ std::string MODES(const std::string& saved)
 TEST(RecentDownloads, TheSysopsTerminalKeepsItsModesAcrossTheChainAndInTheShell)
 {
     DoorHome h(true);
-    h.Home.WriteFile("DOOR/DL.LOG", LOG(20));
+    h.Home.WriteFile("DOOR/DL.LOG", downloadLog(20));
     const std::string seen = h.Home.Root() + "/shell-modes";
     const std::string shell = h.Home.Root() + "/shell";
     e2e::SPIT(shell, "#!/bin/sh\nstty -g > '" + seen + ".tmp' && mv '" + seen + ".tmp' '" + seen +
@@ -215,7 +215,7 @@ TEST(RecentDownloads, TheSysopsTerminalKeepsItsModesAcrossTheChainAndInTheShell)
     o.Args = {h.Cfg};
     o.Env = {{"SHELL", shell}};
     e2e::Program p(h.Home, o);
-    const std::string before = MODES(p.ConsoleModesAtStart());
+    const std::string before = modes(p.ConsoleModesAtStart());
     ASSERT_TRUE(p.WaitCaller("OPENING SCREEN ANSI"));
     p.CallerType("\r");
     ASSERT_TRUE(p.WaitCaller("MAIN MENU ANSI"));
@@ -227,20 +227,20 @@ TEST(RecentDownloads, TheSysopsTerminalKeepsItsModesAcrossTheChainAndInTheShell)
     ASSERT_TRUE(p.WaitCaller("MAIN MENU ANSI"));
     p.SysopKey(e2e::Key::F5);
     ASSERT_TRUE(p.WaitUntil([&] { return fs::exists(seen); }, "the shell's stty -g"));
-    EXPECT_EQ(MODES(e2e::SLURP(seen)), before);
+    EXPECT_EQ(modes(e2e::SLURP(seen)), before);
     p.CallerType("Q\r");
     ASSERT_TRUE(p.WaitExit());
     EXPECT_EQ(p.ExitCode(), 0);
     auto after = p.ConsoleModes();
     ASSERT_TRUE(after.has_value());
-    EXPECT_EQ(MODES(*after), before);
+    EXPECT_EQ(modes(*after), before);
 }
 
 TEST(RecentDownloads, AMissingDoorEndsTheSessionCleanly)
 {
     // The side door alone in a directory: no tarn2dor beside it nor in the home.
     SideHome h;
-    h.Home.WriteFile("DOOR/DL.LOG", LOG(3));
+    h.Home.WriteFile("DOOR/DL.LOG", downloadLog(3));
     const std::string bin = h.Home.Root() + "/alone";
     fs::create_directories(bin);
     fs::copy_file(e2e::Bin("tarn2fdl"), bin + "/tarn2fdl");

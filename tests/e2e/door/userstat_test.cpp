@@ -21,7 +21,7 @@ using e2e::Ms;
 constexpr int64_t ClockStart = 1800010800;
 const char* const Today = "01-15-2027";
 
-std::unique_ptr<e2e::Program> START(DoorHome& h, int scale = 0)
+std::unique_ptr<e2e::Program> start(DoorHome& h, int scale = 0)
 {
     e2e::Options o;
     o.Path = e2e::Bin("tarn2dor");
@@ -33,7 +33,7 @@ std::unique_ptr<e2e::Program> START(DoorHome& h, int scale = 0)
 }
 
 // From the opening screen to the statistics screen, waiting at row 20, column 32.
-::testing::AssertionResult SHOWSTATS(e2e::Program& p, bool remote, bool fromOpening = true)
+::testing::AssertionResult showStats(e2e::Program& p, bool remote, bool fromOpening = true)
 {
     if (fromOpening) {
         if (auto r = doortest::WAITVIEW(p, remote, "OPENING SCREEN ANSI"); !r) return r;
@@ -61,8 +61,8 @@ TEST(UserStat, ValuesAtTheirPlacesCutToTheirFields)
     h.WriteDrop();
     // Today's record already holds more than the allowance of security level 20 (1000 K).
     h.Home.WriteFile("DOOR/users.dat", "\"" + name + "\",\"" + Today + "\",1500\r\n");
-    auto p = START(h);
-    ASSERT_TRUE(SHOWSTATS(*p, true));
+    auto p = start(h);
+    ASSERT_TRUE(showStats(*p, true));
     e2e::Screen& s = p->Caller();
     struct Place {
         int row, col;
@@ -105,8 +105,8 @@ TEST(UserStat, RatesAsDoorSysGaveThemWhenThePortFallsBack)
         DoorHome h(true);
         h.Drop.Set(e2e::ds::ConnectBaud, r.connect).Set(e2e::ds::PortRate, r.port);
         h.WriteDrop();
-        auto p = START(h);
-        ASSERT_TRUE(SHOWSTATS(*p, true)) << r.port << p->Log();
+        auto p = start(h);
+        ASSERT_TRUE(showStats(*p, true)) << r.port << p->Log();
         EXPECT_EQ(p->Caller().Text(11, 50, 6), r.connectShown) << p->Caller().Dump();
         EXPECT_EQ(p->Caller().Text(11, 20, 6), r.portShown) << p->Caller().Dump();
         EXPECT_NE(p->Log().find("the port is opened at 2400"), std::string::npos) << p->Log();
@@ -116,8 +116,8 @@ TEST(UserStat, RatesAsDoorSysGaveThemWhenThePortFallsBack)
 TEST(UserStat, LocalCallerSeesPortZero)
 {
     DoorHome h(false);
-    auto p = START(h);
-    ASSERT_TRUE(SHOWSTATS(*p, false));
+    auto p = start(h);
+    ASSERT_TRUE(showStats(*p, false));
     EXPECT_EQ(p->Console().Text(10, 13, 2), "0 ") << p->Console().Dump();
     EXPECT_TRUE(p->Console().At(8, 50, "JOHN SMITH"));
     // The sysop's switch of the status bar page ends the screen too.
@@ -141,7 +141,7 @@ TEST(UserStat, DownloadOfThisVisitCounts)
     h.Home.WriteFile("DOOR/1EXTREQ.FLA", "kept\r\n");
     h.Drop.Set(e2e::ds::KDownloaded, "1000");
     h.WriteDrop();
-    auto p = START(h, 10);
+    auto p = start(h, 10);
     ASSERT_TRUE(p->WaitCaller("OPENING SCREEN ANSI"));
     p->CallerType("\r");
     ASSERT_TRUE(p->WaitCaller("MAIN MENU ANSI"));
@@ -149,7 +149,7 @@ TEST(UserStat, DownloadOfThisVisitCounts)
     e2e::RzResult rz = e2e::ZmodemFromMenu(*p, rzdir);
     ASSERT_EQ(rz.ExitCode, 0) << rz.Log;
     ASSERT_EQ(fs::file_size(rzdir + "/DATA.BIN"), 2048u);
-    ASSERT_TRUE(SHOWSTATS(*p, true, false));
+    ASSERT_TRUE(showStats(*p, true, false));
     EXPECT_TRUE(p->Caller().At(13, 64, "1002")) << p->Caller().Dump();
     EXPECT_TRUE(p->Caller().At(16, 57, "2 ")) << p->Caller().Dump();
     EXPECT_TRUE(p->Caller().At(15, 62, "998 ")) << p->Caller().Dump();
@@ -163,8 +163,8 @@ TEST(UserStat, TheWaitHasNoIdleLimitButWatchesTheCarrier)
     DoorHome h(true);
     h.Drop.Set(e2e::ds::MinutesLeft, "20");
     h.WriteDrop();
-    auto p = START(h, 100);   // 870 s of the session clock are 8.7 s
-    ASSERT_TRUE(SHOWSTATS(*p, true));
+    auto p = start(h, 100);   // 870 s of the session clock are 8.7 s
+    ASSERT_TRUE(showStats(*p, true));
     const size_t from = p->CallerBytes().size();
     ASSERT_TRUE(p->WaitCallerBytes("You Have Less Than 5 Minutes Left!", from, Ms(30000)));
     EXPECT_EQ(p->CallerBytes().find("No Response", from), std::string::npos);
@@ -178,8 +178,8 @@ TEST(UserStat, TheWaitHasNoIdleLimitButWatchesTheCarrier)
 TEST(UserStat, HangUpAtTheScreenEndsTheSessionWithinASecond)
 {
     DoorHome h(true);
-    auto p = START(h);
-    ASSERT_TRUE(SHOWSTATS(*p, true));
+    auto p = start(h);
+    ASSERT_TRUE(showStats(*p, true));
     auto dropped = std::chrono::steady_clock::now();
     p->DropLine();
     Ms limit = Ms(1000) * e2e::DefaultTimeout().count() / 15000;
@@ -209,7 +209,7 @@ TEST(UserStat, AfterTheClocksGoBackTheScreenStays)
     ASSERT_TRUE(p.WaitConsoleAt(24, 75, "01:00", Ms(30000))) << p.Console().Dump();
     p.CallerType("\r");
     const size_t from = p.CallerBytes().size();
-    ASSERT_TRUE(SHOWSTATS(p, true, false));
+    ASSERT_TRUE(showStats(p, true, false));
     const size_t shown = p.CallerBytes().size();
     p.CallerType("x");
     ASSERT_TRUE(p.WaitCallerBytes("MAIN MENU ANSI", shown));
@@ -219,7 +219,7 @@ TEST(UserStat, AfterTheClocksGoBackTheScreenStays)
 }
 
 // The minutes left as the screen shows them.
-int MINUTESLEFT(e2e::Program& p) { return std::stoi(p.Caller().Text(14, 61, 5)); }
+int minutesLeft(e2e::Program& p) { return std::stoi(p.Caller().Text(14, 61, 5)); }
 
 // The visit's time counts across the chains to the side doors and back: neither the time
 // used before the chain nor the sysop's adjustment comes back with the door's new start.
@@ -233,7 +233,7 @@ class VisitTime : public ::testing::TestWithParam<SideTrip> {};
 TEST_P(VisitTime, ASideDoorGivesNoTimeBack)
 {
     DoorHome h(true);   // no download log, no help screen, no freqsub.cnf: each goes back soon
-    auto p = START(h, 10);
+    auto p = start(h, 10);
     ASSERT_TRUE(p->WaitCaller("OPENING SCREEN ANSI"));
     p->CallerType("\r");
     ASSERT_TRUE(p->WaitCaller("MAIN MENU ANSI"));
@@ -243,8 +243,8 @@ TEST_P(VisitTime, ASideDoorGivesNoTimeBack)
     int before = 0;
     ASSERT_TRUE(p->WaitUntil(
         [&] {
-            if (!SHOWSTATS(*p, true, false)) return false;
-            before = MINUTESLEFT(*p);
+            if (!showStats(*p, true, false)) return false;
+            before = minutesLeft(*p);
             p->CallerType("x");
             return before <= 49;
         },
@@ -256,8 +256,8 @@ TEST_P(VisitTime, ASideDoorGivesNoTimeBack)
         ASSERT_TRUE(p->WaitCaller("Press [Any Key]"));
         p->CallerType(" ");
     }
-    ASSERT_TRUE(SHOWSTATS(*p, true));
-    const int after = MINUTESLEFT(*p);
+    ASSERT_TRUE(showStats(*p, true));
+    const int after = minutesLeft(*p);
     EXPECT_LE(after, before);
     EXPECT_GT(after, 0);
 }
@@ -271,7 +271,7 @@ TEST(UserStat, MissingScreenGoesToTheErrorExit)
 {
     DoorHome h(true);
     h.Home.Remove("DOOR/bbsstat.ans");
-    auto p = START(h);
+    auto p = start(h);
     ASSERT_TRUE(p->WaitCaller("OPENING SCREEN ANSI"));
     p->CallerType("\r");
     ASSERT_TRUE(p->WaitCaller("MAIN MENU ANSI"));

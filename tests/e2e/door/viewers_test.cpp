@@ -24,7 +24,7 @@ using doortest::DoorHome;
 const std::string Yellow = "\x1b[0;1;33m";
 const std::string Done = "VIEWPROBE DONE\r\n";
 
-std::unique_ptr<e2e::Program> PROBE(DoorHome& h, const std::string& what, bool wait = false)
+std::unique_ptr<e2e::Program> probe(DoorHome& h, const std::string& what, bool wait = false)
 {
     e2e::Options o;
     o.Path = e2e::TestBin("viewprobe");
@@ -34,7 +34,7 @@ std::unique_ptr<e2e::Program> PROBE(DoorHome& h, const std::string& what, bool w
     return std::make_unique<e2e::Program>(h.Home, o);
 }
 
-size_t COUNT(std::string_view hay, std::string_view needle)
+size_t count(std::string_view hay, std::string_view needle)
 {
     size_t n = 0;
     for (size_t at = hay.find(needle); at != std::string_view::npos; at = hay.find(needle, at + 1))
@@ -43,7 +43,7 @@ size_t COUNT(std::string_view hay, std::string_view needle)
 }
 
 // Numbered lines of `width` bytes each (CR LF included) with CP437 bytes in them.
-std::string LINES(int count, size_t width = 52)
+std::string lines(int count, size_t width = 52)
 {
     std::string text;
     for (int i = 1; i <= count; ++i) {
@@ -71,7 +71,7 @@ class ViewerSize : public ::testing::TestWithParam<Size> {};
 TEST_P(ViewerSize, TheCallerGetsExactlyTheFileBytes)
 {
     const Size& c = GetParam();
-    std::string content = LINES(60).substr(0, c.size);
+    std::string content = lines(60).substr(0, c.size);
     if (c.lfAt > 0) {
         content[c.lfAt - 2] = '\r';
         content[c.lfAt - 1] = '\n';
@@ -81,15 +81,15 @@ TEST_P(ViewerSize, TheCallerGetsExactlyTheFileBytes)
     h.Drop.Set(e2e::ds::PageLength, "0");   // no MORE prompt comes
     h.WriteDrop();
     h.Home.WriteFile("DOOR/VIEW.TXT", content);
-    auto p = PROBE(h, "text:C:\\DOOR\\VIEW.TXT");
+    auto p = probe(h, "text:C:\\DOOR\\VIEW.TXT");
     ASSERT_TRUE(p->WaitCallerBytes(Done));
     const std::string& bytes = p->CallerBytes();
     // The session start's clear screen, then the viewer's line end and colour.
     const std::string start = "\x1b[2J\x1b[H\r\n" + Yellow + content + "\r\n" + Done;
     EXPECT_EQ(bytes.substr(0, start.size()), start);
     // Nothing of the file before the viewer's own line end and colour.
-    EXPECT_EQ(COUNT(bytes, "Line 0001"), c.size >= 9 ? 1u : 0u);
-    EXPECT_EQ(COUNT(bytes, "MORE"), 0u);
+    EXPECT_EQ(count(bytes, "Line 0001"), c.size >= 9 ? 1u : 0u);
+    EXPECT_EQ(count(bytes, "MORE"), 0u);
     // The local screen shows it too.
     if (c.size >= 2049) {
         ASSERT_TRUE(p->WaitConsole("Line 0039"));
@@ -108,38 +108,38 @@ INSTANTIATE_TEST_SUITE_P(Table, ViewerSize,
 TEST(Viewer, ALongLineWithoutLineFeedCrossesTheBlock)
 {
     // 1500 bytes without a line feed, then one: one MORE count for it, bytes unchanged.
-    std::string content = "L" + std::string(1499, 'x') + "\r\n" + LINES(3);
+    std::string content = "L" + std::string(1499, 'x') + "\r\n" + lines(3);
     DoorHome h(true);
     h.Drop.Set(e2e::ds::PageLength, "0");
     h.WriteDrop();
     h.Home.WriteFile("DOOR/LONG.TXT", content);
-    auto p = PROBE(h, "text:C:\\DOOR\\LONG.TXT");
+    auto p = probe(h, "text:C:\\DOOR\\LONG.TXT");
     ASSERT_TRUE(p->WaitCallerBytes(Done));
     EXPECT_NE(p->CallerBytes().find(Yellow + content + "\r\n" + Done), std::string::npos);
 }
 
 TEST(Viewer, BraceFirstMeansNoMorePromptsAndGoesOutAsNul)
 {
-    const std::string content = "{" + LINES(60).substr(1);
+    const std::string content = "{" + lines(60).substr(1);
     DoorHome h(true);   // page length 23
     h.Home.WriteFile("DOOR/NOMORE.TXT", content);
-    auto p = PROBE(h, "text:C:\\DOOR\\NOMORE.TXT");
+    auto p = probe(h, "text:C:\\DOOR\\NOMORE.TXT");
     ASSERT_TRUE(p->WaitCallerBytes(Done));
     EXPECT_NE(p->CallerBytes().find(Yellow + std::string(1, '\0') + content.substr(1) + "\r\n" +
                                     Done),
               std::string::npos);
-    EXPECT_EQ(COUNT(p->CallerBytes(), "MORE"), 0u);
+    EXPECT_EQ(count(p->CallerBytes(), "MORE"), 0u);
 }
 
 TEST(Viewer, AtFirstMeansTheAnyKeyPromptAndNoKeyWatch)
 {
     // A Ctrl-X waiting before the view is not seen between lines: the any-key prompt after the
     // 23rd line takes it, and the file runs to its end.
-    const std::string content = "@" + LINES(30).substr(1);
+    const std::string content = "@" + lines(30).substr(1);
     const size_t page = 23 * 52;
     DoorHome h(true);
     h.Home.WriteFile("DOOR/ANYKEY.TXT", content);
-    auto p = PROBE(h, "text:C:\\DOOR\\ANYKEY.TXT", true);
+    auto p = probe(h, "text:C:\\DOOR\\ANYKEY.TXT", true);
     ASSERT_TRUE(p->WaitCaller("WAITING"));
     p->CallerType("\x18");
     ASSERT_TRUE(p->WaitCallerBytes(Done));
@@ -148,7 +148,7 @@ TEST(Viewer, AtFirstMeansTheAnyKeyPromptAndNoKeyWatch)
                                     "\x1b[1;33;40mPress [");
     EXPECT_NE(first, std::string::npos);
     EXPECT_NE(bytes.find(content.substr(page) + "\r\n" + Done, first), std::string::npos);
-    EXPECT_EQ(COUNT(bytes, "MORE -"), 0u);
+    EXPECT_EQ(count(bytes, "MORE -"), 0u);
 }
 
 TEST(Viewer, ClearScreenInTheFirstLineReachesTheCallerAndSparesTheStatusBar)
@@ -156,7 +156,7 @@ TEST(Viewer, ClearScreenInTheFirstLineReachesTheCallerAndSparesTheStatusBar)
     const std::string content = "\x1b[2JTitle of the file\r\nSecond line\r\n";
     DoorHome h(true);
     h.Home.WriteFile("DOOR/CLEAR.TXT", content);
-    auto p = PROBE(h, "text:C:\\DOOR\\CLEAR.TXT");
+    auto p = probe(h, "text:C:\\DOOR\\CLEAR.TXT");
     ASSERT_TRUE(p->WaitCallerBytes(Done));
     EXPECT_NE(p->CallerBytes().find(Yellow + content + "\r\n" + Done), std::string::npos);
     ASSERT_TRUE(p->WaitConsole("Second line"));
@@ -185,7 +185,7 @@ TEST_P(ViewerName, TheGFormFirstWithAnsiOn)
     }
     if (f.plainFile) h.Home.WriteFile("DOOR/NEWS", "PLAIN FORM\r\n");
     if (f.ansiFile) h.Home.WriteFile("DOOR/NEWSG", "\x1b[0;1;36mANSI FORM\r\n");
-    auto p = PROBE(h, "text:C:\\DOOR\\NEWS");
+    auto p = probe(h, "text:C:\\DOOR\\NEWS");
     ASSERT_TRUE(p->WaitCallerBytes(Done));
     const std::string& bytes = p->CallerBytes();
     if (f.shown == nullptr) {
@@ -197,7 +197,7 @@ TEST_P(ViewerName, TheGFormFirstWithAnsiOn)
         EXPECT_NE(bytes.find(std::string("\r\n") + f.shown + "\r\n\r\n" + Done), std::string::npos);
     }
     if (f.shown) {
-        EXPECT_EQ(COUNT(bytes, "FORM"), 1u);
+        EXPECT_EQ(count(bytes, "FORM"), 1u);
     }
 }
 
@@ -212,36 +212,36 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Viewer, RedisplayStartsAgainAtTheFirstBlock)
 {
     // 30 lines of 60 bytes: the first MORE prompt comes after line 23, in the last block.
-    const std::string content = LINES(30, 60);
+    const std::string content = lines(30, 60);
     const size_t page = 23 * 60;
     DoorHome h(true);
     h.Home.WriteFile("DOOR/REDO.TXT", content);
-    auto p = PROBE(h, "text:C:\\DOOR\\REDO.TXT");
+    auto p = probe(h, "text:C:\\DOOR\\REDO.TXT");
     ASSERT_TRUE(p->WaitCaller("MORE - [Y]es, [N]o, [C]ontinous, [R]edisplay"));
-    EXPECT_EQ(COUNT(p->CallerBytes(), "Line 0024"), 0u);
+    EXPECT_EQ(count(p->CallerBytes(), "Line 0024"), 0u);
     p->CallerType("R");
-    ASSERT_TRUE(p->WaitUntil([&] { return COUNT(p->CallerBytes(), "MORE - ") == 2; },
+    ASSERT_TRUE(p->WaitUntil([&] { return count(p->CallerBytes(), "MORE - ") == 2; },
                              "the second MORE prompt"));
     p->CallerType("C");
     ASSERT_TRUE(p->WaitCallerBytes(Done));
     const std::string& bytes = p->CallerBytes();
     // Both times the first 23 lines whole, each after the yellow colour; the rest once.
-    EXPECT_EQ(COUNT(bytes, Yellow + content.substr(0, page) + "\x1b[1;31;40mMORE - "), 2u);
-    EXPECT_EQ(COUNT(bytes, content.substr(page) + "\r\n" + Done), 1u);
-    EXPECT_EQ(COUNT(bytes, "Line 0001"), 2u);
-    EXPECT_EQ(COUNT(bytes, "Line 0030"), 1u);
+    EXPECT_EQ(count(bytes, Yellow + content.substr(0, page) + "\x1b[1;31;40mMORE - "), 2u);
+    EXPECT_EQ(count(bytes, content.substr(page) + "\r\n" + Done), 1u);
+    EXPECT_EQ(count(bytes, "Line 0001"), 2u);
+    EXPECT_EQ(count(bytes, "Line 0030"), 1u);
 }
 
 TEST(Viewer, NoAtTheMorePromptStops)
 {
     DoorHome h(true);
-    h.Home.WriteFile("DOOR/STOP.TXT", LINES(40));
-    auto p = PROBE(h, "text:C:\\DOOR\\STOP.TXT");
+    h.Home.WriteFile("DOOR/STOP.TXT", lines(40));
+    auto p = probe(h, "text:C:\\DOOR\\STOP.TXT");
     ASSERT_TRUE(p->WaitCaller("MORE - "));
     p->CallerType("N");
     ASSERT_TRUE(p->WaitCallerBytes(Done));
-    EXPECT_EQ(COUNT(p->CallerBytes(), "Line 0023"), 1u);
-    EXPECT_EQ(COUNT(p->CallerBytes(), "Line 0024"), 0u);
+    EXPECT_EQ(count(p->CallerBytes(), "Line 0023"), 1u);
+    EXPECT_EQ(count(p->CallerBytes(), "Line 0024"), 0u);
 }
 
 struct Stop {
@@ -256,10 +256,10 @@ class ViewerStop : public ::testing::TestWithParam<Stop> {};
 TEST_P(ViewerStop, AfterTheFirstPiece)
 {
     const Stop& s = GetParam();
-    const std::string content = LINES(40);
+    const std::string content = lines(40);
     DoorHome h(true);
     h.Home.WriteFile("DOOR/ABORT.TXT", content);
-    auto p = PROBE(h, "text:C:\\DOOR\\ABORT.TXT", true);
+    auto p = probe(h, "text:C:\\DOOR\\ABORT.TXT", true);
     ASSERT_TRUE(p->WaitCaller("WAITING"));
     if (s.sysop) p->SysopCtrl(s.key);
     else p->CallerType(std::string(1, static_cast<char>(s.key - 'A' + 1)));
@@ -267,7 +267,7 @@ TEST_P(ViewerStop, AfterTheFirstPiece)
     // The first line, the stop's line end, the viewer's last line end.
     EXPECT_NE(p->CallerBytes().find(Yellow + content.substr(0, 52) + "\r\n\r\n" + Done),
               std::string::npos);
-    EXPECT_EQ(COUNT(p->CallerBytes(), "Line 0002"), 0u);
+    EXPECT_EQ(count(p->CallerBytes(), "Line 0002"), 0u);
     ASSERT_TRUE(p->WaitExit());
     EXPECT_EQ(p->ExitCode(), 0);
 }
@@ -276,15 +276,15 @@ TEST(Viewer, ALocalCallerSeesTheFileOnTheConsoleAndTheSysopStopsIt)
 {
     DoorHome h(false);
     h.Home.WriteFile("DOOR/LOCAL.TXT", "First local line\r\nSecond local line\r\n");
-    h.Home.WriteFile("DOOR/ABORT.TXT", LINES(40));
+    h.Home.WriteFile("DOOR/ABORT.TXT", lines(40));
     {
-        auto p = PROBE(h, "text:C:\\DOOR\\LOCAL.TXT");
+        auto p = probe(h, "text:C:\\DOOR\\LOCAL.TXT");
         ASSERT_TRUE(p->WaitConsole("VIEWPROBE DONE"));
         EXPECT_TRUE(p->Console().Contains("First local line"));
         EXPECT_TRUE(p->Console().Contains("Second local line"));
         ASSERT_TRUE(p->WaitExit());
     }
-    auto p = PROBE(h, "text:C:\\DOOR\\ABORT.TXT", true);
+    auto p = probe(h, "text:C:\\DOOR\\ABORT.TXT", true);
     ASSERT_TRUE(p->WaitConsole("WAITING"));
     p->SysopCtrl('X');
     ASSERT_TRUE(p->WaitConsole("VIEWPROBE DONE"));
@@ -323,23 +323,23 @@ struct ZipHome : DoorHome {
     }
 };
 
-size_t PROMPTS(e2e::Program& p) { return COUNT(p.CallerBytes(), "Extract textfile? "); }
+size_t prompts(e2e::Program& p) { return count(p.CallerBytes(), "Extract textfile? "); }
 
 // Waits for the member prompt number n (counted from the start).
-::testing::AssertionResult ATPROMPT(e2e::Program& p, size_t n)
+::testing::AssertionResult atPrompt(e2e::Program& p, size_t n)
 {
-    return p.WaitUntil([&] { return PROMPTS(p) >= n && p.Caller().Contains(Prompt); },
+    return p.WaitUntil([&] { return prompts(p) >= n && p.Caller().Contains(Prompt); },
                        "member prompt number " + std::to_string(n));
 }
 
 // The row of the caller's screen that begins with label ("[01]"), or "".
-std::string ROWOF(e2e::Screen& s, const std::string& label)
+std::string rowOf(e2e::Screen& s, const std::string& label)
 {
     auto at = s.Find(label);
     return at && at->Col == 1 ? s.Row(at->Row) : std::string();
 }
 
-std::string TEXT(const std::string& title, int lines)
+std::string text(const std::string& title, int lines)
 {
     std::string t;
     for (int i = 1; i <= lines; ++i) t += title + " line " + std::to_string(i) + "\r\n";
@@ -347,11 +347,11 @@ std::string TEXT(const std::string& title, int lines)
 }
 
 const std::vector<Member> Mixed = {
-    {"README.TXT", TEXT("Readme deflated", 12), true},
-    {"DATA.TXT", TEXT("Data stored", 3), false},
+    {"README.TXT", text("Readme deflated", 12), true},
+    {"DATA.TXT", text("Data stored", 3), false},
     {"SRC/", ""},
     {"SRC/MAIN.BAS", "10 PRINT \"HELLO\"\r\n", true},
-    {"READ.ME", TEXT("Read me", 2), false},
+    {"READ.ME", text("Read me", 2), false},
     {"FILE.EXE", "MZ\x90\x00", false},
     {"notes.txt", "lower case\r\n", false},
 };
@@ -365,8 +365,8 @@ TEST_P(ZipWalk, ListsNumbersViewsAndRefuses)
     // Leftovers of an earlier view change nothing.
     h.Home.WriteFile("TEMP/1/TEMP.TXT", "LEFTOVER VIEW\r\n");
     h.Home.WriteFile("TEMP/1/TMP.TXT", " Length\r\n 1 --w-  GHOST.TXT\r\n");
-    auto p = PROBE(h, Archive);
-    ASSERT_TRUE(ATPROMPT(*p, 1));
+    auto p = probe(h, Archive);
+    ASSERT_TRUE(atPrompt(*p, 1));
     e2e::Screen& s = p->Caller();
 
     // Header: the name after the drive and the first directory, at row 2, column 15.
@@ -389,7 +389,7 @@ TEST_P(ZipWalk, ListsNumbersViewsAndRefuses)
     };
     for (const Row& r : {Row{"[01]", "README.TXT"}, Row{"[02]", "DATA.TXT"}, Row{"[03]", "READ.ME"},
                          Row{"[04]", "FILE.EXE"}, Row{"[05]", "notes.txt"}}) {
-        const std::string row = ROWOF(s, r.label);
+        const std::string row = rowOf(s, r.label);
         ASSERT_FALSE(row.empty()) << r.label << "\n" << s.Dump();
         EXPECT_EQ(row.substr(row.size() - std::string(r.name).size()), r.name) << row;
         EXPECT_NE(row.find("--w-  "), std::string::npos) << row;
@@ -412,9 +412,9 @@ TEST_P(ZipWalk, ListsNumbersViewsAndRefuses)
         std::string text;
         const char* again;
     };
-    for (const View& v : {View{"1", TEXT("Readme deflated", 12), "Y"},
-                          View{"2", TEXT("Data stored", 3), "y"},
-                          View{"3", TEXT("Read me", 2), "Y"}}) {
+    for (const View& v : {View{"1", text("Readme deflated", 12), "Y"},
+                          View{"2", text("Data stored", 3), "y"},
+                          View{"3", text("Read me", 2), "Y"}}) {
         SCOPED_TRACE(v.answer);
         const size_t from = p->CallerBytes().size();
         p->CallerType(std::string(v.answer) + "\r");
@@ -427,7 +427,7 @@ TEST_P(ZipWalk, ListsNumbersViewsAndRefuses)
         ASSERT_TRUE(p->WaitCallerAt(23, 1, Another));
         EXPECT_FALSE(h.Home.Exists("TEMP/1/TEMP.TXT"));
         p->CallerType(std::string(v.again) + "\r");
-        ASSERT_TRUE(ATPROMPT(*p, ++n));
+        ASSERT_TRUE(atPrompt(*p, ++n));
     }
 
     // Not viewable: an .EXE, a lower-case extension, a number without a member.
@@ -441,7 +441,7 @@ TEST_P(ZipWalk, ListsNumbersViewsAndRefuses)
             EXPECT_NE(p->CallerBytes().find("\x1b[0;1;31m" + Sorry, from), std::string::npos);
         }
         p->CallerType(" ");
-        ASSERT_TRUE(ATPROMPT(*p, ++n));
+        ASSERT_TRUE(atPrompt(*p, ++n));
     }
     p->CallerType("N\r");
     ASSERT_TRUE(p->WaitCallerBytes(Done));
@@ -462,19 +462,19 @@ TEST(ZipView, TwentyMembersOfferTheFirstSixteen)
         members.push_back({"M" + nn + ".TXT", "Member " + nn + " text\r\n", i % 2 == 0});
     }
     ZipHome h(members);
-    auto p = PROBE(h, Archive);
-    ASSERT_TRUE(ATPROMPT(*p, 1));
+    auto p = probe(h, Archive);
+    ASSERT_TRUE(atPrompt(*p, 1));
     e2e::Screen& s = p->Caller();
-    EXPECT_NE(ROWOF(s, "[16]").find("M16.TXT"), std::string::npos) << s.Dump();
+    EXPECT_NE(rowOf(s, "[16]").find("M16.TXT"), std::string::npos) << s.Dump();
     EXPECT_EQ(p->CallerBytes().find("M17.TXT"), std::string::npos);
-    EXPECT_EQ(COUNT(p->CallerBytes(), " ------- ------ --------"), 1u);   // nor the totals
+    EXPECT_EQ(count(p->CallerBytes(), " ------- ------ --------"), 1u);   // nor the totals
     p->CallerType("16\r");
     ASSERT_TRUE(p->WaitCaller("Member 16 text"));
     ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
     p->CallerType(" ");
     ASSERT_TRUE(p->WaitCallerAt(23, 1, Another));
     p->CallerType("Y\r");
-    ASSERT_TRUE(ATPROMPT(*p, 2));
+    ASSERT_TRUE(atPrompt(*p, 2));
     p->CallerType("17\r");   // beyond the table: the end
     ASSERT_TRUE(p->WaitCallerBytes(Done));
     EXPECT_EQ(h.Home.ListDir("TEMP/1"), std::vector<std::string>{"TEMPO.ZIP"});
@@ -485,16 +485,16 @@ class ZipEnd : public ::testing::TestWithParam<const char*> {};
 TEST_P(ZipEnd, AnswersOutsideTheTableEndTheViewer)
 {
     ZipHome h(Mixed);
-    auto p = PROBE(h, Archive);
-    ASSERT_TRUE(ATPROMPT(*p, 1));
+    auto p = probe(h, Archive);
+    ASSERT_TRUE(atPrompt(*p, 1));
     p->CallerType(std::string(GetParam()) + "\r");
     ASSERT_TRUE(p->WaitCallerBytes(Done));
-    EXPECT_EQ(PROMPTS(*p), 1u);
-    EXPECT_EQ(COUNT(p->CallerBytes(), Sorry), 0u);
+    EXPECT_EQ(prompts(*p), 1u);
+    EXPECT_EQ(count(p->CallerBytes(), Sorry), 0u);
     EXPECT_EQ(h.Home.ListDir("TEMP/1"), std::vector<std::string>{"TEMPO.ZIP"});
 }
 
-std::string ANSWERNAME(const ::testing::TestParamInfo<const char*>& i)
+std::string answerName(const ::testing::TestParamInfo<const char*>& i)
 {
     static const std::pair<std::string_view, const char*> names[] = {
         {"N", "UpperN"}, {"", "Empty"},     {"0", "Zero"},
@@ -505,7 +505,7 @@ std::string ANSWERNAME(const ::testing::TestParamInfo<const char*>& i)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ZipEnd, ::testing::Values("N", "", "0", "17", "-1", "n"),
-                         ANSWERNAME);
+                         answerName);
 
 TEST(ZipView, ADamagedArchiveListsNothing)
 {
@@ -523,8 +523,8 @@ TEST(ZipView, ADamagedArchiveListsNothing)
         SCOPED_TRACE(c.what);
         ZipHome h(Mixed);
         h.Home.WriteFile("TEMP/1/TEMPO.ZIP", c.bytes);
-        auto p = PROBE(h, Archive);
-        ASSERT_TRUE(ATPROMPT(*p, 1));
+        auto p = probe(h, Archive);
+        ASSERT_TRUE(atPrompt(*p, 1));
         EXPECT_FALSE(p->Caller().Contains("[01]"));
         EXPECT_FALSE(p->Caller().Contains("Length"));
         // Every number is then not viewable.
@@ -532,7 +532,7 @@ TEST(ZipView, ADamagedArchiveListsNothing)
         ASSERT_TRUE(p->WaitCaller(Sorry));
         ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
         p->CallerType(" ");
-        ASSERT_TRUE(ATPROMPT(*p, 2));
+        ASSERT_TRUE(atPrompt(*p, 2));
         p->CallerType("N\r");
         ASSERT_TRUE(p->WaitCallerBytes(Done));
         EXPECT_EQ(h.Home.ListDir("TEMP/1"), std::vector<std::string>{"TEMPO.ZIP"});
@@ -542,20 +542,20 @@ TEST(ZipView, ADamagedArchiveListsNothing)
 TEST(ZipView, MembersNamedLikeTheViewersOwnFilesAreShown)
 {
     // temp.txt and tmp.txt are the names the viewer itself uses in the node directory.
-    ZipHome h({{"TEMP.TXT", TEXT("Member called temp", 2), true},
-               {"TMP.TXT", TEXT("Member called tmp", 2), false}});
-    auto p = PROBE(h, Archive);
+    ZipHome h({{"TEMP.TXT", text("Member called temp", 2), true},
+               {"TMP.TXT", text("Member called tmp", 2), false}});
+    auto p = probe(h, Archive);
     size_t n = 1;
     for (const char* answer : {"1", "2", "1"}) {
         SCOPED_TRACE(answer);
-        ASSERT_TRUE(ATPROMPT(*p, n));
-        EXPECT_NE(ROWOF(p->Caller(), "[02]").find("TMP.TXT"), std::string::npos)
+        ASSERT_TRUE(atPrompt(*p, n));
+        EXPECT_NE(rowOf(p->Caller(), "[02]").find("TMP.TXT"), std::string::npos)
             << p->Caller().Dump();
         const size_t from = p->CallerBytes().size();
         p->CallerType(std::string(answer) + "\r");
         ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
         const std::string shown = p->CallerBytes().substr(from);
-        EXPECT_NE(shown.find(Yellow + TEXT(answer[0] == '1' ? "Member called temp" : "Member called tmp", 2)),
+        EXPECT_NE(shown.find(Yellow + text(answer[0] == '1' ? "Member called temp" : "Member called tmp", 2)),
                   std::string::npos)
             << shown;
         p->CallerType(" ");
@@ -563,7 +563,7 @@ TEST(ZipView, MembersNamedLikeTheViewersOwnFilesAreShown)
         p->CallerType("Y\r");
         ++n;
     }
-    ASSERT_TRUE(ATPROMPT(*p, n));
+    ASSERT_TRUE(atPrompt(*p, n));
     p->CallerType("N\r");
     ASSERT_TRUE(p->WaitCallerBytes(Done));
     EXPECT_EQ(h.Home.ListDir("TEMP/1"), std::vector<std::string>{"TEMPO.ZIP"});
@@ -573,10 +573,10 @@ TEST(ZipView, AMemberNamedLikeTheZipCommentFileLeavesTheNodesCopy)
 {
     // The member is extracted into the node's own working directory, never over the node's
     // copy of the zip comment file (note.txt here).
-    ZipHome h({{"NOTE.TXT", TEXT("Member called note", 2), true}});
+    ZipHome h({{"NOTE.TXT", text("Member called note", 2), true}});
     h.Home.WriteFile("TEMP/1/note.txt", "The sysop's comment\r\n");
-    auto p = PROBE(h, Archive);
-    ASSERT_TRUE(ATPROMPT(*p, 1));
+    auto p = probe(h, Archive);
+    ASSERT_TRUE(atPrompt(*p, 1));
     p->CallerType("1\r");
     ASSERT_TRUE(p->WaitCaller("Member called note line 2"));
     ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
@@ -595,17 +595,17 @@ TEST(ZipView, MemberNamesThatCannotBecomeACommandOrAPathAreRefused)
                {"100%.TXT", "percent\r\n"},
                {"..\\EVIL.TXT", "up and out\r\n"},
                {"LONGNAME1.TXT", "too long\r\n"}});
-    auto p = PROBE(h, Archive);
-    ASSERT_TRUE(ATPROMPT(*p, 1));
-    const size_t members = COUNT(p->CallerBytes(), "--w-");
+    auto p = probe(h, Archive);
+    ASSERT_TRUE(atPrompt(*p, 1));
+    const size_t members = count(p->CallerBytes(), "--w-");
     ASSERT_GE(members, 4u) << p->Caller().Dump();
     for (size_t n = 1; n <= members; ++n) {
         SCOPED_TRACE(n);
         p->CallerType(std::to_string(n) + "\r");
-        ASSERT_TRUE(p->WaitUntil([&] { return COUNT(p->CallerBytes(), Sorry) >= n; }, Sorry));
+        ASSERT_TRUE(p->WaitUntil([&] { return count(p->CallerBytes(), Sorry) >= n; }, Sorry));
         ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
         p->CallerType(" ");
-        ASSERT_TRUE(ATPROMPT(*p, n + 1));
+        ASSERT_TRUE(atPrompt(*p, n + 1));
     }
     p->CallerType("N\r");
     ASSERT_TRUE(p->WaitCallerBytes(Done));

@@ -147,18 +147,18 @@ DoorSys DoorSys::Local() {
 
 namespace {
 template <class T>
-T& SetLine(T& self, std::vector<std::string>& lines, int line, std::string value) {
+T& setLine(T& self, std::vector<std::string>& lines, int line, std::string value) {
     if (line < 1) throw std::invalid_argument("line numbers start at 1");
     if (static_cast<size_t>(line) > lines.size()) lines.resize(line);
     lines[line - 1] = std::move(value);
     return self;
 }
-const std::string& GetLine(const std::vector<std::string>& lines, int line) {
+const std::string& getLine(const std::vector<std::string>& lines, int line) {
     static const std::string empty;
     if (line < 1 || static_cast<size_t>(line) > lines.size()) return empty;
     return lines[line - 1];
 }
-std::string JoinCrLf(const std::vector<std::string>& lines) {
+std::string joinCrLf(const std::vector<std::string>& lines) {
     std::string out;
     for (const auto& l : lines) out += l + "\r\n";
     return out;
@@ -166,9 +166,9 @@ std::string JoinCrLf(const std::vector<std::string>& lines) {
 }  // namespace
 
 DoorSys& DoorSys::Set(int line, std::string value) {
-    return SetLine(*this, Lines, line, std::move(value));
+    return setLine(*this, Lines, line, std::move(value));
 }
-const std::string& DoorSys::Get(int line) const { return GetLine(Lines, line); }
+const std::string& DoorSys::Get(int line) const { return getLine(Lines, line); }
 DoorSys& DoorSys::Truncate(int count) {
     if (count >= 0 && static_cast<size_t>(count) < Lines.size()) Lines.resize(count);
     return *this;
@@ -178,7 +178,7 @@ DoorSys& DoorSys::Extend(int count) {
         Lines.push_back("EXTRA LINE " + std::to_string(Lines.size() + 1));
     return *this;
 }
-std::string DoorSys::Text() const { return JoinCrLf(Lines); }
+std::string DoorSys::Text() const { return joinCrLf(Lines); }
 
 // ---- session configuration ----
 SessionCfg::SessionCfg() {
@@ -197,14 +197,14 @@ SessionCfg::SessionCfg() {
     };
 }
 SessionCfg& SessionCfg::Set(int line, std::string value) {
-    return SetLine(*this, Lines, line, std::move(value));
+    return setLine(*this, Lines, line, std::move(value));
 }
-const std::string& SessionCfg::Get(int line) const { return GetLine(Lines, line); }
+const std::string& SessionCfg::Get(int line) const { return getLine(Lines, line); }
 SessionCfg& SessionCfg::Truncate(int count) {
     if (count >= 0 && static_cast<size_t>(count) < Lines.size()) Lines.resize(count);
     return *this;
 }
-std::string SessionCfg::Text() const { return JoinCrLf(Lines); }
+std::string SessionCfg::Text() const { return joinCrLf(Lines); }
 
 // ---- the home ----
 BbsHome::BbsHome() {

@@ -13,7 +13,7 @@ namespace e2e {
 namespace {
 
 // The test process's own mount namespace, made once, in which mounts go nowhere else.
-std::string PRIVATEMOUNTS()
+std::string privateMounts()
 {
     static const std::string why = [] {
         if (unshare(CLONE_NEWNS) != 0)
@@ -30,7 +30,7 @@ std::string PRIVATEMOUNTS()
 
 ReadOnlyBind::ReadOnlyBind(const std::string& hostDir, const std::string& mountPoint)
 {
-    Why = PRIVATEMOUNTS();
+    Why = privateMounts();
     if (!Why.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(mountPoint, ec);

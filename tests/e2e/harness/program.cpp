@@ -29,11 +29,11 @@ using Clock = std::chrono::steady_clock;
 
 std::atomic<int> g_logCounter{0};
 
-void SetNonBlock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+void setNonBlock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 // A pty pair: the master (non-blocking) and the slave's path; the slave is opened too so the
 // harness holds it (reads on the master never fail while the program has not opened it yet).
-void OpenPty(int& master, int& slave, std::string& path, bool raw, bool size80x25) {
+void openPty(int& master, int& slave, std::string& path, bool raw, bool size80x25) {
     master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
         throw std::runtime_error(std::string("pty: ") + std::strerror(errno));
@@ -55,15 +55,15 @@ void OpenPty(int& master, int& slave, std::string& path, bool raw, bool size80x2
         ws.ws_col = 80;
         ioctl(master, TIOCSWINSZ, &ws);
     }
-    SetNonBlock(master);
+    setNonBlock(master);
 }
 
-void CloseFd(int& fd) {
+void closeFd(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
 }
 
-bool Skip(const std::string& name) {
+bool skip(const std::string& name) {
     return name.rfind("PC_", 0) == 0 || name == "LINES" || name == "COLUMNS" || name == "TERM" ||
            name == "LANG" || name == "LC_ALL" || name == "LC_CTYPE" || name == "COMSPEC";
 }
@@ -99,21 +99,21 @@ Program::~Program() {
         }
     }
     CloseLine();
-    CloseFd(conFd_);
-    CloseFd(conSlaveFd_);
+    closeFd(conFd_);
+    closeFd(conSlaveFd_);
 }
 
 void Program::Start(BbsHome& home) {
     int childLineR = -1, childLineW = -1;   // for pipes / socket
     if (opts_.Line == LineKind::Pty) {
-        OpenPty(lineFd_, lineSlaveFd_, linePath_, true, false);
+        openPty(lineFd_, lineSlaveFd_, linePath_, true, false);
     } else if (opts_.Line == LineKind::Socket) {
         int sv[2];
         if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0)
             throw std::runtime_error("socketpair failed");
         lineFd_ = sv[0];
         childLineR = sv[1];
-        SetNonBlock(lineFd_);
+        setNonBlock(lineFd_);
     } else if (opts_.Line == LineKind::Pipes) {
         int toChild[2], fromChild[2];
         if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
@@ -122,11 +122,11 @@ void Program::Start(BbsHome& home) {
         childLineR = toChild[0];
         lineFd_ = fromChild[0];
         childLineW = fromChild[1];
-        SetNonBlock(lineFd_);
-        SetNonBlock(lineWrFd_);
+        setNonBlock(lineFd_);
+        setNonBlock(lineWrFd_);
     }
     if (opts_.Console == ConsoleKind::Pty) {
-        OpenPty(conFd_, conSlaveFd_, conPath_, false, true);
+        openPty(conFd_, conSlaveFd_, conPath_, false, true);
         tcgetattr(conSlaveFd_, &conStart_);
     }
 
@@ -140,7 +140,7 @@ void Program::Start(BbsHome& home) {
     for (char** e = environ; *e; ++e) {
         std::string kv = *e;
         std::string name = kv.substr(0, kv.find('='));
-        if (Skip(name) || name == "PATH") continue;
+        if (skip(name) || name == "PATH") continue;
         env.push_back(kv);
     }
     std::vector<std::pair<std::string, std::string>> vars = home.DosEnv();
@@ -233,9 +233,9 @@ void Program::Start(BbsHome& home) {
 }
 
 void Program::CloseLine() {
-    CloseFd(lineFd_);
-    CloseFd(lineWrFd_);
-    CloseFd(lineSlaveFd_);
+    closeFd(lineFd_);
+    closeFd(lineWrFd_);
+    closeFd(lineSlaveFd_);
 }
 
 std::optional<termios> Program::ConsoleModes() const {
@@ -246,8 +246,8 @@ std::optional<termios> Program::ConsoleModes() const {
 
 void Program::DropConsole() {
     Pump(0);
-    CloseFd(conFd_);
-    CloseFd(conSlaveFd_);
+    closeFd(conFd_);
+    closeFd(conSlaveFd_);
 }
 
 void Program::DropLine() {
@@ -291,7 +291,7 @@ void Program::ReadLine() {
         if (n == 0 || (n < 0 && errno != EAGAIN)) {
             // The program's end is gone (socket or pipe closed): nothing more to read.
             if (opts_.Line != LineKind::Pty) {
-                CloseFd(lineFd_);
+                closeFd(lineFd_);
                 if (lineWrFd_ < 0) return;
             }
         }

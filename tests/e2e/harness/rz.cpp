@@ -19,7 +19,7 @@ namespace {
 
 constexpr Ms kStall(5000);
 
-bool IsZmodem(const std::vector<std::string>& args) {
+bool isZmodem(const std::vector<std::string>& args) {
     for (const auto& a : args)
         if (a.find("xmodem") != std::string::npos || a.find("ymodem") != std::string::npos ||
             a == "-X" || a == "-Y" || a == "--xmodem" || a == "--ymodem")
@@ -27,7 +27,7 @@ bool IsZmodem(const std::vector<std::string>& args) {
     return true;
 }
 
-pid_t StartRz(const std::string& dir, const std::vector<std::string>& args,
+pid_t startRz(const std::string& dir, const std::vector<std::string>& args,
               const std::string& logPath, int& rzIn, int& rzOut) {
     int toRz[2], fromRz[2];
     if (pipe2(toRz, O_CLOEXEC) != 0) return -1;
@@ -76,7 +76,7 @@ pid_t StartRz(const std::string& dir, const std::vector<std::string>& args,
 
 namespace {
 // True when the file at path holds text.
-bool FILEHOLDS(const std::string& path, std::string_view text) {
+bool fileHolds(const std::string& path, std::string_view text) {
     std::ifstream f(path, std::ios::binary);
     std::ostringstream ss;
     ss << f.rdbuf();
@@ -97,7 +97,7 @@ RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::stri
     // ZMODEM: rz starts when the sender's ZRQINIT shows up, as a terminal's auto-download does
     // (a receiver started earlier sends its ZRINIT into a line nobody is reading yet).
     // XMODEM and YMODEM: the receiver starts the transfer, so rz starts at once.
-    bool zmodem = IsZmodem(args);
+    bool zmodem = isZmodem(args);
     int rzIn = -1, rzOut = -1;
     pid_t pid = -1;
     std::string before;     // line bytes before the sender began (ZMODEM)
@@ -114,7 +114,7 @@ RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::stri
 
     bool cutDone = false;       // the transfer was cut: nothing more is rz's
     bool cutMade = false;       // the cut's action ran
-    if (!zmodem) pid = StartRz(dir, args, logPath, rzIn, rzOut);
+    if (!zmodem) pid = startRz(dir, args, logPath, rzIn, rzOut);
     p.DivertLine([&](std::string_view bytes) {
         if (cutDone) return;
         res.BytesIn += bytes.size();
@@ -161,7 +161,7 @@ RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::stri
                 pending = before.substr(at);
                 before.clear();
                 started = true;
-                pid = StartRz(dir, args, logPath, rzIn, rzOut);
+                pid = startRz(dir, args, logPath, rzIn, rzOut);
                 if (pid < 0) break;
             }
         }
@@ -176,7 +176,7 @@ RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::stri
                 if (rzTail.find(zfin) != std::string::npos) rzFinished = true;
                 if (rzTail.size() > 16) rzTail.erase(0, rzTail.size() - 16);
                 if (!muted && res.BytesIn >= mute.AfterBytesIn) muted = true;
-                if (!muted && mute.AfterFile && FILEHOLDS(logPath, "Bytes received:")) {
+                if (!muted && mute.AfterFile && fileHolds(logPath, "Bytes received:")) {
                     // rz has its file: its acknowledgement of the file's end still goes out,
                     // nothing after it.
                     const size_t ack = out.find('\x06');

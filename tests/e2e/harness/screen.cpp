@@ -21,13 +21,13 @@ struct Screen::Impl {
 };
 
 namespace {
-void OutputCb(const char* s, size_t len, void* user) {
+void outputCb(const char* s, size_t len, void* user) {
     auto* impl = static_cast<Screen::Impl*>(user);
     if (impl->reply) impl->reply(std::string_view(s, len));
 }
 
 // The ANSI colour number (0-15) of a libvterm colour; def for the default colour.
-int ColourIndex(VTermState* state, const VTermColor& c, int def) {
+int colourIndex(VTermState* state, const VTermColor& c, int def) {
     if ((c.type & VTERM_COLOR_DEFAULT_MASK) != 0) return def;
     if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
     // RGB: the nearest of the 16 palette colours
@@ -62,7 +62,7 @@ Screen::Screen(Kind kind, int rows, int cols)
     impl_->state = vterm_obtain_state(impl_->vt);
     vterm_state_set_bold_highbright(impl_->state, 0);
     vterm_screen_reset(impl_->screen, 1);
-    vterm_output_set_callback(impl_->vt, OutputCb, impl_.get());
+    vterm_output_set_callback(impl_->vt, outputCb, impl_.get());
 }
 
 Screen::~Screen() { vterm_free(impl_->vt); }
@@ -159,8 +159,8 @@ CellInfo Screen::Cell(int row, int col) const {
     if (!vterm_screen_get_cell(impl_->screen, pos, &cell)) return ci;
     uint32_t ch = cell.chars[0];
     ci.Ch = (ch == 0 || ch == static_cast<uint32_t>(-1)) ? U' ' : static_cast<char32_t>(ch);
-    int fg = ColourIndex(impl_->state, cell.fg, 7);
-    int bg = ColourIndex(impl_->state, cell.bg, 0);
+    int fg = colourIndex(impl_->state, cell.fg, 7);
+    int bg = colourIndex(impl_->state, cell.bg, 0);
     ci.Bold = cell.attrs.bold || (fg >= 8 && fg < 16);
     ci.Blink = cell.attrs.blink || (bg >= 8 && bg < 16);
     ci.Fg = fg & 7;

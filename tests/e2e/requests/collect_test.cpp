@@ -30,7 +30,7 @@ struct FilledHome : ReqHome {
 };
 
 // I, then D with its keys, back at the request door's menu.
-::testing::AssertionResult COLLECT(e2e::Program& p)
+::testing::AssertionResult collect(e2e::Program& p)
 {
     p.CallerType("I\r");
     if (auto r = p.WaitCallerAt(12, 1, " Your request: [FOUND.BIN] is now ready."); !r) return r;
@@ -46,7 +46,7 @@ struct FilledHome : ReqHome {
 }
 
 // From the opening screen to the main menu.
-::testing::AssertionResult INDOOR(e2e::Program& p)
+::testing::AssertionResult inDoor(e2e::Program& p)
 {
     if (auto r = p.WaitCaller("OPENING SCREEN"); !r) return r;
     p.CallerType("\r");
@@ -54,7 +54,7 @@ struct FilledHome : ReqHome {
 }
 
 // The request as the sysop filled it, and nothing of it on node 1.
-void GIVENBACK(const ReqHome& h)
+void givenBack(const ReqHome& h)
 {
     EXPECT_EQ(e2e::SLURP(h.Home.Host("HOLD/FOUND.BIN")), h.Data);
     EXPECT_EQ(h.Queue(), std::vector<std::string>{Record});
@@ -63,10 +63,10 @@ void GIVENBACK(const ReqHome& h)
 }
 
 // Another caller on node 1 finds nothing tagged: the editor lists none, D has nothing.
-void NOTHINGFOR(ReqHome& h, const std::string& user)
+void nothingFor(ReqHome& h, const std::string& user)
 {
     auto p = h.Door(h.Node(1, user));
-    ASSERT_TRUE(INDOOR(*p));
+    ASSERT_TRUE(inDoor(*p));
     p->CallerType("V\r");
     ASSERT_TRUE(p->WaitCaller("TAG EDITOR"));
     ASSERT_TRUE(p->WaitCallerAt(6, 10, "None Tagged"));
@@ -87,25 +87,25 @@ TEST(CollectedRequests, AHangUpAfterCollectingGivesThemBackToTheRequesterAlone)
     {
         auto p = h.Door(h.Node(1, "JOHN SMITH"));
         ASSERT_TRUE(TOREQUESTS(*p));
-        ASSERT_TRUE(COLLECT(*p));
+        ASSERT_TRUE(collect(*p));
         ASSERT_TRUE(h.Home.Exists("DOOR/1TAGLIST.DAT"));
         ASSERT_EQ(h.Queue(), std::vector<std::string>{});
         p->DropLine();
         ASSERT_TRUE(p->WaitExit());
         EXPECT_EQ(p->ExitCode(), 0);
     }
-    GIVENBACK(h);
+    givenBack(h);
     EXPECT_FALSE(h.Home.Exists("DOOR/1VISIT.DAT"));
 
-    NOTHINGFOR(h, "MARY JONES");
+    nothingFor(h, "MARY JONES");
     EXPECT_EQ(h.Queue(), std::vector<std::string>{Record});
 
     // The requester's next visit, on node 2: ready again, collected, downloaded.
     auto p = h.Door(h.Node(2, "JOHN SMITH"));
     ASSERT_TRUE(TOREQUESTS(*p));
-    ASSERT_TRUE(COLLECT(*p));
+    ASSERT_TRUE(collect(*p));
     p->CallerType("Q\r");
-    ASSERT_TRUE(INDOOR(*p));
+    ASSERT_TRUE(inDoor(*p));
     const std::string rzdir = h.Home.Root() + "/rz";
     e2e::RzResult rz = e2e::ZmodemFromMenu(*p, rzdir);
     ASSERT_EQ(rz.ExitCode, 0) << rz.Log << p->Log();
@@ -134,7 +134,7 @@ TEST(CollectedRequests, AHangUpInTheMiddleOfCollectingLeavesOneRecord)
     ASSERT_TRUE(p->WaitCaller("Press [Any Key]"));
     p->DropLine();
     ASSERT_TRUE(p->WaitExit());
-    GIVENBACK(h);
+    givenBack(h);
 }
 
 // A node that dies after D runs no end steps: the next start-up on the node finds the
@@ -146,14 +146,14 @@ TEST(CollectedRequests, ANodeKilledAfterCollectingLeavesThemToTheNextStart)
     {
         auto p = h.Door(h.Node(1, "JOHN SMITH"));
         ASSERT_TRUE(TOREQUESTS(*p));
-        ASSERT_TRUE(COLLECT(*p));
+        ASSERT_TRUE(collect(*p));
         ASSERT_EQ(::kill(p->Pid(), SIGKILL), 0);
         ASSERT_TRUE(p->WaitExit());
     }
     ASSERT_TRUE(h.Home.Exists("DOOR/1COLLECT.LST"));
     ASSERT_TRUE(h.Home.Exists("DOOR/1EXTREQ.FLA"));
-    NOTHINGFOR(h, "MARY JONES");
-    GIVENBACK(h);
+    nothingFor(h, "MARY JONES");
+    givenBack(h);
 }
 
 // Q at the download's protocol prompt deletes the tag list: what it held of the collected
@@ -163,18 +163,18 @@ TEST(CollectedRequests, ADownloadLeftUnsentGivesThemBack)
     FilledHome h;
     auto p = h.Door(h.Node(1, "JOHN SMITH"));
     ASSERT_TRUE(TOREQUESTS(*p));
-    ASSERT_TRUE(COLLECT(*p));
+    ASSERT_TRUE(collect(*p));
     p->CallerType("Q\r");
-    ASSERT_TRUE(INDOOR(*p));
+    ASSERT_TRUE(inDoor(*p));
     p->CallerType("D\r");
     ASSERT_TRUE(p->WaitCaller("Q Quit :"));
     p->CallerType("Q\r");
     ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
-    GIVENBACK(h);
+    givenBack(h);
     p->CallerType("R\r");
     ASSERT_TRUE(p->WaitCaller("Make a request"));
     ASSERT_TRUE(MENU(*p));
-    ASSERT_TRUE(COLLECT(*p));
+    ASSERT_TRUE(collect(*p));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ using reqtest::REQUEST;
 using reqtest::ReqHome;
 using reqtest::TOREQUESTS;
 
-std::string ANSWERS(const std::vector<std::string>& lines)
+std::string answersText(const std::vector<std::string>& lines)
 {
     std::string s;
     for (const std::string& l : lines) s += l + "\n";
@@ -33,7 +33,7 @@ TEST(Filler, AFailedFillIsMarkedBadAndTheRunGoesOn)
     h.SetQueue({"JOHN SMITH|d|Offline Archive|FOUND.BIN|", "JANE DOE|d|Offline Archive|README.TXT|",
                 "JANE DOE|d|Offline Archive|..\\X.TXT|", "JANE DOE|d|Offline Archive|README.TXT|OK",
                 "JOHN SMITH|d|Offline Archive|README.TXT|BAD", "no bar at all", ""});
-    auto f = h.Filler(false, ANSWERS({"f", "G:", "", "F", "Q:", "", "f", "G", "", "f", "g:\\", "", "x"}));
+    auto f = h.Filler(false, answersText({"f", "G:", "", "F", "Q:", "", "f", "G", "", "f", "g:\\", "", "x"}));
     ASSERT_TRUE(f->WaitExit());
     EXPECT_EQ(f->ExitCode(), 0);
     const std::string out = f->Log();
@@ -60,7 +60,7 @@ TEST(Filler, WithoutAHoldingDirectoryNothingIsFilled)
     h.Home.Remove("DOOR/FREQSUB.CNF");
     h.SetQueue({"JOHN SMITH|d|Offline Archive|FOUND.BIN|"});
     const std::string before = *h.Home.ReadFile("DOOR/freqfile.lst");
-    auto f = h.Filler(false, ANSWERS({"f", "G:", ""}));
+    auto f = h.Filler(false, answersText({"f", "G:", ""}));
     ASSERT_TRUE(f->WaitExit());
     EXPECT_EQ(f->ExitCode(), 0);
     EXPECT_NE(f->Log().find("freqsub.cnf cannot be read in this directory; nothing can be filled."),
@@ -77,7 +77,7 @@ TEST(Filler, MoreThanAThousandRecordsAreShownAndWrittenBackWhole)
     h.SetQueue(q);
     std::vector<std::string> answers(1100, "");   // skip the first 1100
     answers.insert(answers.end(), {"f", "G", ""});
-    auto f = h.Filler(false, ANSWERS(answers));
+    auto f = h.Filler(false, answersText(answers));
     ASSERT_TRUE(f->WaitExit(e2e::Ms(60000)));
     EXPECT_NE(f->Log().find("CALLER 1199"), std::string::npos);
     q[1100] += "BAD";

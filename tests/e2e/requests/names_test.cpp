@@ -26,7 +26,7 @@ const std::string Other = "MAL\x1b[2J\x1b" "cLORY";   // a line kept from elsewh
 const std::string OtherShown = "MAL [2J cLORY";
 
 // True when text holds a character below 32 or 127.
-bool HASCONTROL(std::string_view text)
+bool hasControl(std::string_view text)
 {
     for (char c : text)
         if (static_cast<unsigned char>(c) < 32 || c == 127) return true;
@@ -35,7 +35,7 @@ bool HASCONTROL(std::string_view text)
 
 // The bytes the caller received for the screen row that holds text, between the line ends
 // around it, without the colour sequences the row is drawn with.
-std::string ROWBYTES(const std::string& bytes, const std::string& text)
+std::string rowBytes(const std::string& bytes, const std::string& text)
 {
     const size_t at = bytes.find(text);
     if (at == std::string::npos) return "(" + text + " not received)";
@@ -122,7 +122,7 @@ TEST(HostileName, NoControlCharacterOfACallersNameReachesAnotherScreen)
     ASSERT_EQ(lines.size(), 16u);
     EXPECT_TRUE(lines[15].starts_with(HostileShown + " ")) << lines[15];
     EXPECT_TRUE(lines[15].ends_with(" C:\\TEMP\\1\\FOUND.BIN Z OK")) << lines[15];
-    EXPECT_FALSE(HASCONTROL(lines[15])) << lines[15];
+    EXPECT_FALSE(hasControl(lines[15])) << lines[15];
 
     // Another caller's recent downloads: both names with blanks, no control character in
     // their rows, and the table whole below them.
@@ -136,8 +136,8 @@ TEST(HostileName, NoControlCharacterOfACallersNameReachesAnotherScreen)
         EXPECT_TRUE(s.At(20, 32, HostileShown)) << s.Dump();
         EXPECT_TRUE(s.At(20, 4, "FOUND.BIN")) << s.Dump();
         for (const std::string& shown : {OtherShown, HostileShown}) {
-            const std::string row = ROWBYTES(other->CallerBytes(), shown);
-            EXPECT_FALSE(HASCONTROL(row)) << ::testing::PrintToString(row);
+            const std::string row = rowBytes(other->CallerBytes(), shown);
+            EXPECT_FALSE(hasControl(row)) << ::testing::PrintToString(row);
         }
         EXPECT_EQ(other->CallerBytes().find("\x1b]"), std::string::npos);
         EXPECT_EQ(other->CallerBytes().find('\x07'), std::string::npos);

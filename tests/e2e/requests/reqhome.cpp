@@ -11,7 +11,7 @@ namespace reqtest {
 
 namespace {
 
-std::string PAYLOAD(size_t n)
+std::string payload(size_t n)
 {
     std::string s;
     uint32_t x = 99;
@@ -22,7 +22,7 @@ std::string PAYLOAD(size_t n)
     return s;
 }
 
-void COPYDIR(const std::string& from, const std::string& to)
+void copyDir(const std::string& from, const std::string& to)
 {
     for (const auto& f : fs::directory_iterator(from))
         fs::copy_file(f.path(), to + "/" + f.path().filename().string(),
@@ -31,11 +31,11 @@ void COPYDIR(const std::string& from, const std::string& to)
 
 }  // namespace
 
-ReqHome::ReqHome() : Data(PAYLOAD(20000))
+ReqHome::ReqHome() : Data(payload(20000))
 {
     const std::string door = Home.Host("DOOR");
-    COPYDIR(e2e::SourcePath("tests/fixtures/doorhome"), door);
-    COPYDIR(e2e::SourcePath("tests/fixtures/download"), door);
+    copyDir(e2e::SourcePath("tests/fixtures/doorhome"), door);
+    copyDir(e2e::SourcePath("tests/fixtures/download"), door);
     for (const char* s : {"freq.ans", "freq.asc", "oreq.ans", "oreq.asc"})
         fs::copy_file(e2e::SourcePath(std::string("demo/home/DOOR/") + s), door + "/" + s,
                       fs::copy_options::overwrite_existing);

@@ -20,7 +20,7 @@ constexpr int64_t At2151 = 1797889860;   // 21 December 2026, 21:51:00 UTC
 
 // A conversion at 21:51 by the clock of the drop file's time lines (the clock at its own
 // pace); a failing one with its pause shortened.
-ToolRun CONVERT(std::string tail, bool fails = false)
+ToolRun convert(std::string tail, bool fails = false)
 {
     ToolRun r = tooltest::TOOL("tarndcn1", std::move(tail));
     r.ClockScale = fails ? 50 : 1;
@@ -30,7 +30,7 @@ ToolRun CONVERT(std::string tail, bool fails = false)
 
 // The fixture's DORINFO lines with some changed, joined by `end`, the last one with or
 // without its line end.
-std::string DORINFO(const std::vector<std::pair<int, std::string>>& changes, const std::string& end,
+std::string dorInfo(const std::vector<std::pair<int, std::string>>& changes, const std::string& end,
                     bool lastEnd = true, int count = 13)
 {
     std::vector<std::string> lines = e2e::CRLFLINES(Dorinfo);
@@ -43,7 +43,7 @@ std::string DORINFO(const std::vector<std::pair<int, std::string>>& changes, con
 }
 
 // The golden door.sys with some of its lines changed.
-std::string DOORSYS(const std::vector<std::pair<int, std::string>>& changes)
+std::string doorSys(const std::vector<std::pair<int, std::string>>& changes)
 {
     std::vector<std::string> lines = e2e::CRLFLINES(Golden);
     for (const auto& [n, v] : changes) lines[static_cast<size_t>(n - 1)] = v;
@@ -69,26 +69,26 @@ TEST_P(ConverterShapes, WriteTheDoorSysOfTheCall)
     e2e::BbsHome home;
     home.WriteFile(std::string("BBS/") + s.File, s.Text);
     tooltest::ToolOutput out;
-    ASSERT_TRUE(tooltest::RUNTOEND(home, CONVERT(s.Tail), &out));
-    EXPECT_EQ(home.ReadFile("BBS/door.sys").value_or(""), DOORSYS(s.Lines)) << out.Screen;
+    ASSERT_TRUE(tooltest::RUNTOEND(home, convert(s.Tail), &out));
+    EXPECT_EQ(home.ReadFile("BBS/door.sys").value_or(""), doorSys(s.Lines)) << out.Screen;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Writers, ConverterShapes,
     ::testing::Values(
-        Shape{"LfOnly", "DORINFO1.DEF", DORINFO({}, "\n"), "-DORINFO1.DEF -38400 -13", {}},
-        Shape{"NoLastLineEnd", "DORINFO1.DEF", DORINFO({}, "\r\n", false), "-DORINFO1.DEF -38400 -13", {}},
-        Shape{"TwelveLinesLfNoLastEnd", "DORINFO1.DEF", DORINFO({}, "\n", false, 12),
+        Shape{"LfOnly", "DORINFO1.DEF", dorInfo({}, "\n"), "-DORINFO1.DEF -38400 -13", {}},
+        Shape{"NoLastLineEnd", "DORINFO1.DEF", dorInfo({}, "\r\n", false), "-DORINFO1.DEF -38400 -13", {}},
+        Shape{"TwelveLinesLfNoLastEnd", "DORINFO1.DEF", dorInfo({}, "\n", false, 12),
               "-DORINFO1.DEF -38400 -12", {}},
         Shape{"LowerCaseName", "dorinfo1.def", Dorinfo, "-dorinfo1.def -38400 -13", {}},
-        Shape{"AliasEmptyLastName", "DORINFO1.DEF", DORINFO({{7, "THE DUDE"}, {8, ""}}, "\r\n"),
+        Shape{"AliasEmptyLastName", "DORINFO1.DEF", dorInfo({{7, "THE DUDE"}, {8, ""}}, "\r\n"),
               "-DORINFO1.DEF -38400 -13", {{10, "THE DUDE"}}},
-        Shape{"EmptySysopLastName", "DORINFO1.DEF", DORINFO({{3, ""}}, "\n", false),
+        Shape{"EmptySysopLastName", "DORINFO1.DEF", dorInfo({{3, ""}}, "\n", false),
               "-DORINFO1.DEF -38400 -13", {{35, "SAM"}}},
-        Shape{"LocalCall", "DORINFO1.DEF", DORINFO({{4, "COM0"}, {5, "0 BAUD,N,8,1"}}, "\r\n"),
+        Shape{"LocalCall", "DORINFO1.DEF", dorInfo({{4, "COM0"}, {5, "0 BAUD,N,8,1"}}, "\r\n"),
               "-DORINFO1.DEF -38400 -13", {{1, "COM0:"}, {2, "0"}}},
         Shape{"NodeTenByLetter", "DORINFOA.DEF", Dorinfo, "-DORINFOA.DEF -38400 -13", {{4, "10"}}},
-        Shape{"NodeThirtyFiveLowerCase", "DORINFOz.DEF", DORINFO({}, "\n"), "-DORINFOz.DEF -38400 -13",
+        Shape{"NodeThirtyFiveLowerCase", "DORINFOz.DEF", dorInfo({}, "\n"), "-DORINFOz.DEF -38400 -13",
               {{4, "35"}}},
         Shape{"NodeTenByDigits", "DORINF10.DEF", Dorinfo, "-DORINF10.DEF -38400 -13", {{4, "10"}}}),
     [](const ::testing::TestParamInfo<Shape>& i) { return std::string(i.param.Name); });
@@ -97,7 +97,7 @@ TEST(Converter, PasswordComesFromTheSetting)
 {
     e2e::BbsHome home;
     home.WriteFile("BBS/DORINF10.DEF", Dorinfo);
-    ToolRun r = CONVERT("-DORINF10.DEF -N -13");
+    ToolRun r = convert("-DORINF10.DEF -N -13");
     r.Env.emplace_back("TARNDCN1_PASSWORD", "OPEN SESAME");
     ASSERT_TRUE(tooltest::RUNTOEND(home, r));
     std::string want = Golden;
@@ -111,10 +111,10 @@ TEST(Converter, ReadsAsManyLinesAsTheCountSays)
     e2e::BbsHome home;
     home.WriteFile("BBS/DORINFO1.DEF", Dorinfo + "EXTRA 14\r\nEXTRA 15\r\n");
     // Lines past the 13th are read and ignored.
-    ASSERT_TRUE(tooltest::RUNTOEND(home, CONVERT("-DORINFO1.DEF -38400 -15")));
+    ASSERT_TRUE(tooltest::RUNTOEND(home, convert("-DORINFO1.DEF -38400 -15")));
     EXPECT_EQ(home.ReadFile("BBS/door.sys").value_or(""), Golden);
     // Lines past the count are not read: no minutes (lines 18 and 19).
-    ASSERT_TRUE(tooltest::RUNTOEND(home, CONVERT("-DORINFO1.DEF -38400 -11")));
+    ASSERT_TRUE(tooltest::RUNTOEND(home, convert("-DORINFO1.DEF -38400 -11")));
     std::string want = Golden;
     want.replace(want.find("\r\n2700\r\n45\r\n"), 12, "\r\n0\r\n\r\n");
     EXPECT_EQ(home.ReadFile("BBS/door.sys").value_or(""), want);
@@ -138,7 +138,7 @@ TEST_P(ConverterFails, LeavesNoDoorSysAndSaysSo)
     home.WriteFile("BBS/DORINFO_.DEF", Dorinfo);
     home.WriteFile("BBS/DORINFO2", Dorinfo);
     tooltest::ToolOutput out;
-    ASSERT_TRUE(tooltest::RUNTOEND(home, CONVERT(f.Tail, true), &out));
+    ASSERT_TRUE(tooltest::RUNTOEND(home, convert(f.Tail, true), &out));
     const std::string& screen = out.Screen;
     EXPECT_FALSE(home.Exists("BBS/DOOR.SYS"));
     EXPECT_NE(screen.find("You need a commandline argument with this program."), std::string::npos)
@@ -166,7 +166,7 @@ TEST(Converter, FailureWithoutAnOldDoorSysSaysNothingOfIt)
 {
     e2e::BbsHome home;
     tooltest::ToolOutput out;
-    ASSERT_TRUE(tooltest::RUNTOEND(home, CONVERT("-DORINFO1.DEF -38400 -13", true), &out));
+    ASSERT_TRUE(tooltest::RUNTOEND(home, convert("-DORINFO1.DEF -38400 -13", true), &out));
     const std::string& screen = out.Screen;
     EXPECT_NE(screen.find("You need a commandline argument"), std::string::npos) << screen;
     EXPECT_EQ(screen.find("door.sys has been removed"), std::string::npos) << screen;

@@ -22,14 +22,14 @@ const char* const AllDone = "All done.  Your temporary subdirectories for each n
 const std::string Config = "; door configuration\r\nC:\r\nC:\\DOOR\r\n   ; a comment after blanks\r\n"
                            "unused\r\nC:\r\nC:\\TEMP\\\r\nnote.txt\r\n";
 
-ToolRun LANE(std::string answers, std::string tail = "C:\\DOOR\\TARN2DOR.CFG")
+ToolRun lane(std::string answers, std::string tail = "C:\\DOOR\\TARN2DOR.CFG")
 {
     ToolRun r = tooltest::TOOL("lanedirs", std::move(tail), "\\DOOR");
     r.Stdin = std::move(answers);
     return r;
 }
 
-std::vector<std::string> NODES(int last)
+std::vector<std::string> nodes(int last)
 {
     std::vector<std::string> v;
     for (int n = 0; n <= last; ++n) v.push_back(std::to_string(n));
@@ -54,8 +54,8 @@ TEST_P(LaneAnswers, MakeTheNodeDirectories)
     home.WriteFile("DOOR/TARN2DOR.CFG", Config);
     home.MakeDir("TEMP");
     ToolOutput out;
-    ASSERT_TRUE(tooltest::RUNTOEND(home, LANE(a.Input), &out));
-    EXPECT_EQ(home.ListDir("TEMP"), a.Last < 0 ? std::vector<std::string>{} : NODES(a.Last)) << out.Log;
+    ASSERT_TRUE(tooltest::RUNTOEND(home, lane(a.Input), &out));
+    EXPECT_EQ(home.ListDir("TEMP"), a.Last < 0 ? std::vector<std::string>{} : nodes(a.Last)) << out.Log;
     EXPECT_NE(out.Log.find(a.Says), std::string::npos) << out.Log;
     EXPECT_NE(out.Log.find(Question), std::string::npos) << out.Log;
 }
@@ -82,11 +82,11 @@ TEST(LaneDirs, RerunWithMoreNodesMakesOnlyTheNewOnes)
     e2e::BbsHome home;
     home.WriteFile("DOOR/TARN2DOR.CFG", Config);
     home.MakeDir("TEMP");
-    ASSERT_TRUE(tooltest::RUNTOEND(home, LANE("2\n")));
+    ASSERT_TRUE(tooltest::RUNTOEND(home, lane("2\n")));
     home.WriteFile("TEMP/1/WORK.TXT", "in use\r\n");
     ToolOutput out;
-    ASSERT_TRUE(tooltest::RUNTOEND(home, LANE("4\n"), &out));
-    EXPECT_EQ(home.ListDir("TEMP"), NODES(4));
+    ASSERT_TRUE(tooltest::RUNTOEND(home, lane("4\n"), &out));
+    EXPECT_EQ(home.ListDir("TEMP"), nodes(4));
     EXPECT_EQ(home.ReadFile("TEMP/1/WORK.TXT").value_or(""), "in use\r\n");
     EXPECT_NE(out.Log.find(AllDone), std::string::npos) << out.Log;
 }
@@ -104,7 +104,7 @@ TEST(LaneDirs, AnswerTypedAtTheConsole)
     p->SysopType("1\r");
     ASSERT_TRUE(p->WaitConsole(AllDone));
     ASSERT_TRUE(p->WaitExit());
-    EXPECT_EQ(home.ListDir("TEMP"), NODES(1));
+    EXPECT_EQ(home.ListDir("TEMP"), nodes(1));
 }
 
 TEST(LaneDirs, NodeNumberGoesAfterTheLastBackslash)
@@ -112,7 +112,7 @@ TEST(LaneDirs, NodeNumberGoesAfterTheLastBackslash)
     e2e::BbsHome home;
     home.WriteFile("DOOR/TARN2DOR.CFG", "C:\r\nC:\\DOOR\r\nx\r\nC:\r\nC:\\TEMP\\N\r\n");
     home.MakeDir("TEMP");
-    ASSERT_TRUE(tooltest::RUNTOEND(home, LANE("1\n")));
+    ASSERT_TRUE(tooltest::RUNTOEND(home, lane("1\n")));
     EXPECT_EQ(home.ListDir("TEMP"), (std::vector<std::string>{"0N", "1N"}));
 }
 
@@ -134,10 +134,10 @@ TEST_P(LaneStops, WithTheReasonAndWhatWasMadeStays)
     home.MakeDir("TEMP");
     home.WriteFile("TEMP/2", "a file where node 2's directory belongs");
     ToolOutput out;
-    ASSERT_TRUE(tooltest::RUNTOEND(home, LANE("3\n"), &out));
+    ASSERT_TRUE(tooltest::RUNTOEND(home, lane("3\n"), &out));
     EXPECT_NE(out.Log.find(s.Says), std::string::npos) << out.Log;
     EXPECT_EQ(out.Log.find(AllDone), std::string::npos) << out.Log;
-    std::vector<std::string> want = s.Last < 0 ? std::vector<std::string>{} : NODES(s.Last);
+    std::vector<std::string> want = s.Last < 0 ? std::vector<std::string>{} : nodes(s.Last);
     want.push_back("2");
     std::sort(want.begin(), want.end());
     EXPECT_EQ(home.ListDir("TEMP"), want);
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LaneDirs, EmptyCommandLineShowsHowToStartIt)
 {
     e2e::BbsHome home;
-    ToolRun r = LANE("3\n", "");
+    ToolRun r = lane("3\n", "");
     ToolOutput out;
     ASSERT_TRUE(tooltest::RUNTOEND(home, r, &out));
     EXPECT_NE(out.Log.find("lanedirs c:\\tarnhome\\tarn2dor.cfg"), std::string::npos) << out.Log;

@@ -22,14 +22,14 @@ using tooltest::ToolOutput;
 using tooltest::ToolRun;
 
 // PATHMEND as the door's crediting batch file runs it, in the door's home.
-ToolRun MEND(std::string tail) { return tooltest::TOOL("pathmend", std::move(tail), "\\DOOR"); }
+ToolRun mend(std::string tail) { return tooltest::TOOL("pathmend", std::move(tail), "\\DOOR"); }
 
 constexpr size_t RecordSize = 240;
 const std::string Name36 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 // A 240-byte record: the name NUL-padded (cut at 36), every other byte a pattern of its own,
 // the counters total and today at bytes 206 and 210.
-std::string RECORD(const std::string& name, int seed, int32_t total, int32_t today)
+std::string record(const std::string& name, int seed, int32_t total, int32_t today)
 {
     std::string r(RecordSize, '\0');
     for (size_t i = 36; i < RecordSize; ++i) r[i] = static_cast<char>((i * 7 + seed * 31) & 0xFF);
@@ -42,7 +42,7 @@ std::string RECORD(const std::string& name, int seed, int32_t total, int32_t tod
 }
 
 // The file with record k (from 0) credited by kb kilobytes in both counters.
-std::string CREDITED(std::string file, int k, int32_t kb)
+std::string credited(std::string file, int k, int32_t kb)
 {
     for (size_t at : {206u, 210u}) {
         size_t p = static_cast<size_t>(k) * RecordSize + at;
@@ -56,8 +56,8 @@ std::string CREDITED(std::string file, int k, int32_t kb)
 
 // JOHN SMITHERS comes before John Smith, so a name that matched by its first characters
 // would credit the wrong caller.
-const std::string ThreeUsers = RECORD("JOHN SMITHERS", 1, 1000, 10) +
-                               RECORD("John Smith", 2, 2000, 20) + RECORD(Name36, 3, 3000, 30);
+const std::string ThreeUsers = record("JOHN SMITHERS", 1, 1000, 10) +
+                               record("John Smith", 2, 2000, 20) + record(Name36, 3, 3000, 30);
 
 struct MendCase {
     const char* Name;
@@ -78,8 +78,8 @@ TEST_P(Mend, CreditsOnlyTheWholeNamesCounters)
     e2e::BbsHome home;
     home.WriteFile("BBS/USERS", c.File);
     ToolOutput out;
-    ASSERT_TRUE(tooltest::RUNTOEND(home, MEND(c.Tail), &out));
-    const std::string want = c.Record < 0 ? c.File : CREDITED(c.File, c.Record, c.Kb);
+    ASSERT_TRUE(tooltest::RUNTOEND(home, mend(c.Tail), &out));
+    const std::string want = c.Record < 0 ? c.File : credited(c.File, c.Record, c.Kb);
     EXPECT_EQ(home.ReadFile("BBS/USERS").value_or(""), want);
     if (!c.Says.empty()) {
         EXPECT_NE(out.Screen.find(c.Says), std::string::npos) << out.Screen;
@@ -108,11 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "no record of JOHN SMIT in C:\\BBS\\USERS; nothing credited.\n"},
         MendCase{"EmptyName", ThreeUsers, "-USERS -C: -\\BBS - -4096", -1, 0, "",
                  "no caller's name given; nothing credited.\n"},
-        MendCase{"TailIsNoRecord", RECORD("SAM", 1, 1, 1) + RECORD("JOHN SMITH", 2, 5, 5).substr(0, 100),
+        MendCase{"TailIsNoRecord", record("SAM", 1, 1, 1) + record("JOHN SMITH", 2, 5, 5).substr(0, 100),
                  "-USERS -C: -\\BBS -JOHN SMITH -4096", -1, 0, "", "no record of JOHN SMITH"},
-        MendCase{"OneRecordAndATail", RECORD("JOHN SMITH", 1, 7, 7) + std::string(100, 'x'),
+        MendCase{"OneRecordAndATail", record("JOHN SMITH", 1, 7, 7) + std::string(100, 'x'),
                  "-USERS -C: -\\BBS -JOHN SMITH -4096", 0, 4, ""},
-        MendCase{"ShorterThanARecord", RECORD("JOHN SMITH", 1, 7, 7).substr(0, 239),
+        MendCase{"ShorterThanARecord", record("JOHN SMITH", 1, 7, 7).substr(0, 239),
                  "-USERS -C: -\\BBS -JOHN SMITH -4096", -1, 0, "", "no record of JOHN SMITH"},
         MendCase{"EmptyTail", ThreeUsers, "", -1, 0,
                  "Your path/filename information is incorrect.  Please check it.  Thanks."},
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MendFile, MissingUserFileIsNeverCreated)
 {
     e2e::BbsHome home;
-    ASSERT_TRUE(tooltest::RUNTOEND(home, MEND("-USERS -C: -\\BBS -JOHN SMITH -4096")));
+    ASSERT_TRUE(tooltest::RUNTOEND(home, mend("-USERS -C: -\\BBS -JOHN SMITH -4096")));
     EXPECT_EQ(home.ListDir("BBS"), std::vector<std::string>{});
 }
 
@@ -133,7 +133,7 @@ TEST(MendFile, ReadOnlyUserFileIsLeftAlone)
     home.WriteFile("BBS/USERS", ThreeUsers);
     ::chmod(home.Host("BBS/USERS").c_str(), 0444);
     ToolOutput out;
-    ASSERT_TRUE(tooltest::RUNTOEND(home, MEND("-USERS -C: -\\BBS -JOHN SMITH -4096"), &out));
+    ASSERT_TRUE(tooltest::RUNTOEND(home, mend("-USERS -C: -\\BBS -JOHN SMITH -4096"), &out));
     EXPECT_EQ(home.ReadFile("BBS/USERS").value_or(""), ThreeUsers);
     EXPECT_NE(out.Screen.find("Access denied: C:\\BBS\\USERS; nothing credited."), std::string::npos)
         << out.Screen;
@@ -147,12 +147,12 @@ TEST(MendFile, CreditsTheFileOfTheDriveItMakesCurrent)
     // D: is made current and D:\MAX\USER.BBS is the file credited.
     e2e::BbsHome home;
     home.AddDrive('D');
-    const std::string file = RECORD("JOHN SMITH", 1, 0, 0);
+    const std::string file = record("JOHN SMITH", 1, 0, 0);
     home.WriteFile("MAX/USER.BBS", file);
     home.WriteFile("MAX/USER.BBS", file, 'D');
     ToolOutput out;
-    ASSERT_TRUE(tooltest::RUNTOEND(home, MEND("-USER.BBS -D: -\\MAX -JOHN SMITH -4096"), &out));
-    EXPECT_EQ(home.ReadFile("MAX/USER.BBS", 'D').value_or(""), CREDITED(file, 0, 4)) << out.Screen;
+    ASSERT_TRUE(tooltest::RUNTOEND(home, mend("-USER.BBS -D: -\\MAX -JOHN SMITH -4096"), &out));
+    EXPECT_EQ(home.ReadFile("MAX/USER.BBS", 'D').value_or(""), credited(file, 0, 4)) << out.Screen;
     EXPECT_EQ(home.ReadFile("MAX/USER.BBS").value_or(""), file);
     EXPECT_EQ(home.ListDir("MAX", 'D'), std::vector<std::string>{"USER.BBS"});
     EXPECT_EQ(home.ListDir("MAX"), std::vector<std::string>{"USER.BBS"});
@@ -164,10 +164,10 @@ TEST(MendFile, MissingFileOfTheCurrentDriveIsNotCreated)
     e2e::BbsHome home;
     home.AddDrive('D');
     home.MakeDir("MAX", 'D');
-    const std::string file = RECORD("JOHN SMITH", 1, 0, 0);
+    const std::string file = record("JOHN SMITH", 1, 0, 0);
     home.WriteFile("MAX/USER.BBS", file);
     ToolOutput out;
-    ASSERT_TRUE(tooltest::RUNTOEND(home, MEND("-USER.BBS -D: -\\MAX -JOHN SMITH -4096"), &out));
+    ASSERT_TRUE(tooltest::RUNTOEND(home, mend("-USER.BBS -D: -\\MAX -JOHN SMITH -4096"), &out));
     EXPECT_EQ(home.ListDir("MAX", 'D'), std::vector<std::string>{});
     EXPECT_EQ(home.ReadFile("MAX/USER.BBS").value_or(""), file);
     EXPECT_NE(out.Log.find("nothing credited"), std::string::npos) << out.Log;
@@ -181,9 +181,9 @@ TEST(MendFile, NodesCreditingAtOnceLoseNothing)
     std::vector<std::unique_ptr<e2e::Program>> runs;
     for (int i = 0; i < Nodes; ++i)
         runs.push_back(tooltest::RUNTOOL(
-            home, MEND("-USERS -C: -\\BBS -JOHN SMITH -1024")));
+            home, mend("-USERS -C: -\\BBS -JOHN SMITH -1024")));
     for (auto& p : runs) ASSERT_TRUE(p->WaitExit());
-    EXPECT_EQ(home.ReadFile("BBS/USERS").value_or(""), CREDITED(ThreeUsers, 1, Nodes));
+    EXPECT_EQ(home.ReadFile("BBS/USERS").value_or(""), credited(ThreeUsers, 1, Nodes));
     EXPECT_EQ(home.ListDir("BBS"), std::vector<std::string>{"USERS"});
 }
 
@@ -195,14 +195,14 @@ TEST(MendFile, WaitsWhileAnotherNodeHoldsTheLock)
     int fd = ::open(home.Host("BBS/USERS").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-    auto p = tooltest::RUNTOOL(home, MEND("-USERS -C: -\\BBS -JOHN SMITH -1024"));
+    auto p = tooltest::RUNTOOL(home, mend("-USERS -C: -\\BBS -JOHN SMITH -1024"));
     p->Settle(e2e::Ms(500), e2e::Ms(1000));
     EXPECT_TRUE(p->Running());
     EXPECT_EQ(home.ReadFile("BBS/USERS").value_or(""), ThreeUsers);
     ::flock(fd, LOCK_UN);
     ::close(fd);
     ASSERT_TRUE(p->WaitExit());
-    EXPECT_EQ(home.ReadFile("BBS/USERS").value_or(""), CREDITED(ThreeUsers, 1, 1));
+    EXPECT_EQ(home.ReadFile("BBS/USERS").value_or(""), credited(ThreeUsers, 1, 1));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ namespace {
 using tooltest::ToolOutput;
 using tooltest::ToolRun;
 
-std::string BYTES(size_t n, int seed)
+std::string bytes(size_t n, int seed)
 {
     std::string s(n, '\0');
     for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 13 + static_cast<size_t>(seed) * 7) & 0xFF);
@@ -28,7 +28,7 @@ std::string BYTES(size_t n, int seed)
 // drive B: with B:\TINY.
 struct ShipHome {
     e2e::BbsHome Home;
-    const std::string Jf1 = BYTES(4096, 1), Jf2 = BYTES(4097, 2), Other = BYTES(10, 3);
+    const std::string Jf1 = bytes(4096, 1), Jf2 = bytes(4097, 2), Other = bytes(10, 3);
     ShipHome()
     {
         Home.WriteFile("TARNHOME/ICONS/JF1.ICO", Jf1);
@@ -47,7 +47,7 @@ struct ShipHome {
     }
 };
 
-std::vector<std::string> LINES(const std::string& text)
+std::vector<std::string> lines(const std::string& text)
 {
     std::vector<std::string> out;
     std::istringstream in(text);
@@ -68,7 +68,7 @@ TEST(ShipDesk, CopiesEveryMatchShowingEach)
 {
     ShipHome h;
     ToolOutput out = h.Run("/C:\\TARNHOME\\ICONS\\JF*.* /B:\\TINY\\");
-    EXPECT_EQ(LINES(out.Log), ExampleLines) << out.Log;
+    EXPECT_EQ(lines(out.Log), ExampleLines) << out.Log;
     EXPECT_EQ(h.Home.ReadFile("TINY/JF1.ICO", 'B').value_or(""), h.Jf1);
     EXPECT_EQ(h.Home.ReadFile("TINY/JF2.ICO", 'B').value_or(""), h.Jf2);
     EXPECT_EQ(h.Home.ListDir("TINY", 'B'), (std::vector<std::string>{"JF1.ICO", "JF2.ICO"}));
@@ -147,7 +147,7 @@ TEST(ShipDesk, CopyThatFailsHalfWayLeavesNoPartialFile)
     // The tool may write files of at most 6000 bytes: JF3.ICO (10000) fails in its second
     // piece, after JF1 and JF2 went through.
     ShipHome h;
-    h.Home.WriteFile("TARNHOME/ICONS/JF3.ICO", BYTES(10000, 4));
+    h.Home.WriteFile("TARNHOME/ICONS/JF3.ICO", bytes(10000, 4));
     ToolRun r = tooltest::TOOL("shipdesk", "/C:\\TARNHOME\\ICONS\\JF*.* /B:\\TINY\\");
     r.Stdin = "";
     rlimit old{};
