@@ -31,10 +31,10 @@ constexpr int LowHertz = 523;
 constexpr int HighHertz = 659;
 constexpr int TickMs = 55;
 
-bool REMOTE() { return Session.LocalMode == 0; }
+bool isRemote() { return Session.LocalMode == 0; }
 
 // Output for the sysop's screen alone.
-void LOCALONLY(std::string_view text)
+void localOnly(std::string_view text)
 {
     int16_t saved = Session.LocalMode;
     Session.LocalMode = 1;
@@ -43,40 +43,40 @@ void LOCALONLY(std::string_view text)
 }
 
 // A remote caller who hung up ends the session here (CARRIERLOST), not at the next send.
-void LINEALIVE()
+void lineAlive()
 {
-    if (REMOTE() && PortIsOpen == 1) CARRIERCHECK();
+    if (isRemote() && PortIsOpen == 1) CARRIERCHECK();
 }
 
 // The pause after a page turn's dot: one second of the limits' clock (as every pause, so a
 // change of the clock does not stretch it), in short sleeps that keep an eye on the line.
-void PAGEPAUSE()
+void pagePause()
 {
     const int64_t end = static_cast<int64_t>(LIMITSECONDS()) + 1;
     do {
-        LINEALIVE();
+        lineAlive();
         dos::SLEEPMS(std::clamp(MSUNTIL(end), 1, 20));
     } while (LIMITSECONDS() < end);
 }
 
 // The two-tone call on the speaker, about 1.6 seconds.
-void PAGECALL()
+void pageCall()
 {
     for (int i = 0; i < CallRepeats; ++i) {
         bios::TONE(LowHertz, TickMs);
-        LINEALIVE();
+        lineAlive();
         bios::TONE(HighHertz, TickMs);
-        LINEALIVE();
+        lineAlive();
     }
 }
 
 // The characters the chat shows: backspace, Enter and everything from the blank up.
-bool CHATTABLE(int k) { return k == 8 || k == 13 || (k >= 32 && k <= 255); }
+bool chatTable(int k) { return k == 8 || k == 13 || (k >= 32 && k <= 255); }
 
-bool ENDSCHAT(int k) { return k == 27 || k == CtrlX; }
+bool endsChat(int k) { return k == 27 || k == CtrlX; }
 
 // One line end at whatever column: the line starts afresh and no word is followed.
-void CHATLINEEND()
+void chatLineEnd()
 {
     CONPRINT("\r\n");
     ChatCol = 0;
@@ -88,7 +88,7 @@ void CHATLINEEND()
 // Until Escape or Ctrl-X from either side. Each side's waiting input is taken in turn, and
 // a local key that comes while the caller is sending is served before the caller's next byte,
 // so the sysop can always end the chat. With nothing typed the loop sleeps.
-void CHATLOOP()
+void chatLoop()
 {
     for (;;) {
         CLOCKTICK();
@@ -98,18 +98,18 @@ void CHATLOOP()
             ANSIPRINT(Green);
             while (KEYPRESSED() != 0) {
                 int k = SYSOPKEY();
-                if (ENDSCHAT(k)) return;
-                if (CHATTABLE(k)) CHATCHAR(k);
+                if (endsChat(k)) return;
+                if (chatTable(k)) CHATCHAR(k);
             }
         }
-        if (REMOTE() && COMINEMPTY() == 0) {
+        if (isRemote() && COMINEMPTY() == 0) {
             typed = true;
             ANSIPRINT(White);
             while (COMINEMPTY() == 0 && KEYPRESSED() == 0) {
                 int c = COMGETCHAR();
-                if (ENDSCHAT(c)) return;
+                if (endsChat(c)) return;
                 if (c == 127) c = 8;
-                if (CHATTABLE(c)) CHATCHAR(c);
+                if (chatTable(c)) CHATCHAR(c);
             }
         }
         if (!typed) EMPTYPOLL();
@@ -123,10 +123,10 @@ void PAGESYSOP()
     const std::string& crlf = Session.CrLf;
     NEWLINES(1);
     if (Session.AnsiOn == 1)
-        LOCALONLY(std::string(White) + Session.SysopName +
+        localOnly(std::string(White) + Session.SysopName +
                   "\x1b[1;33;40m, Press [\x1b[31mCtrl F10\x1b[33m] To Answer Page" + crlf);
     else
-        LOCALONLY(Session.SysopName + ", Press [Ctrl F10] To Answer Page" + crlf);
+        localOnly(Session.SysopName + ", Press [Ctrl F10] To Answer Page" + crlf);
 
     ANSIPRINT(Green);
     PRINTLINE(crlf + crlf + "Page Ends In 30 Seconds.  [CTRL K] To Abort", 0, 1);
@@ -145,10 +145,10 @@ void PAGESYSOP()
             NEWLINES(2);
             return;
         }
-        if (REMOTE()) COMPUTSTR(".\x07");
-        if (Session.PageBell == 1 && turn % 2 == 0) PAGECALL();
-        else PAGEPAUSE();
-        LOCALONLY(".");
+        if (isRemote()) COMPUTSTR(".\x07");
+        if (Session.PageBell == 1 && turn % 2 == 0) pageCall();
+        else pagePause();
+        localOnly(".");
     }
 
     NEWLINES(2);
@@ -174,7 +174,7 @@ void SYSOPCHAT()
     ANSIPRINT(Cyan);
     PRINTLINE(crlf + crlf + "Hi, This is " + Session.SysopName + crlf, 1, 1);
 
-    CHATLOOP();
+    chatLoop();
 
     ChatActive = 0;
     LastKeyTime = LIMITSECONDS();  // the idle limit counts from the end of the chat
@@ -198,7 +198,7 @@ void CHATCHAR(int ch)
     }
     // Enter gives one line end wherever the line stands, the wrap column included.
     if (ch == 13) {
-        CHATLINEEND();
+        chatLineEnd();
         return;
     }
     if (ch == ' ') {
@@ -206,7 +206,7 @@ void CHATCHAR(int ch)
         ChatWordOn = 1;
         // A blank at the wrap column ends the line instead.
         if (ChatCol >= ChatWrapCol) {
-            CHATLINEEND();
+            chatLineEnd();
             return;
         }
     } else if (ChatWordOn == 1) {

@@ -26,7 +26,7 @@ std::array<int, 13> MonthDays{};
 int64_t ClockShift = -1;
 
 // Next line of file n into line; false at the end of the file.
-bool NEXTLINE(int n, std::string& line)
+bool nextLine(int n, std::string& line)
 {
     line.clear();
     return dos::LINEINPUT(n, line);
@@ -34,7 +34,7 @@ bool NEXTLINE(int n, std::string& line)
 
 // For the sysop: why the port of the session could not be opened (open result rc), with
 // the host endpoint that failed when there was one.
-std::string PORTNOTE(int rc)
+std::string portNote(int rc)
 {
     const DoorSession& s = Session;
     if (!hw::LINEERROR().empty()) return hw::LINEERROR();
@@ -143,14 +143,14 @@ void READDOORCFG(std::string_view path)
     SessionCfgFile = n;
 
     std::string line;
-    if (NEXTLINE(n, line)) Session.DoorSysDir = line;
-    if (NEXTLINE(n, line)) Session.BbsName = line;
+    if (nextLine(n, line)) Session.DoorSysDir = line;
+    if (nextLine(n, line)) Session.BbsName = line;
     UartIrq = 0;
     UartBase = 0;
-    if (NEXTLINE(n, line)) UartIrq = NUMBER16(line);
-    if (NEXTLINE(n, line)) UartBase = HEX16(line);
+    if (nextLine(n, line)) UartIrq = NUMBER16(line);
+    if (nextLine(n, line)) UartBase = HEX16(line);
 
-    if (!NEXTLINE(n, line)) CONFIGERROR("Line 5 of Configuration File is Invalid. Need COM Interface.");
+    if (!nextLine(n, line)) CONFIGERROR("Line 5 of Configuration File is Invalid. Need COM Interface.");
     char c = line.empty() ? '\0' : line[0];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     if (c == 'D') Session.ComInterface = 1;
@@ -160,13 +160,13 @@ void READDOORCFG(std::string_view path)
         CONFIGERROR("Line 5 of Configuration File is Invalid. Need Interface." + crlf +
                     "Must Be : STANDARD, DIGIBOARD, or INT14/EBIOS");
 
-    if (!NEXTLINE(n, line))
+    if (!nextLine(n, line))
         CONFIGERROR("Line 6 of Configuration File is Invalid. Need DigiBoard Memory Address.");
     Session.DigiMemSeg = HEX16(line);
-    if (!NEXTLINE(n, line))
+    if (!nextLine(n, line))
         CONFIGERROR("Line 7 of Configuration File is Invalid. Need DigiBoard I/O Port.");
     Session.DigiIoPort = HEX16(line);
-    if (!NEXTLINE(n, line))
+    if (!nextLine(n, line))
         CONFIGERROR("Line 8 of Configuration File is Invalid. Need DigiBoard Channel #.");
     Session.DigiChannel = NUMBER16(line);
 }
@@ -239,7 +239,7 @@ void openCallersPort()
     s.LocalMode = 1;
     CONPRINT(s.CrLf + s.CrLf + "Could Not Initialize Communications Port" + s.CrLf);
     dos::TRACE("Could Not Initialize Communications Port (COM" + std::to_string(s.ComPort) + ", interface " +
-               std::to_string(s.ComInterface) + ", error " + std::to_string(rc) + "): " + PORTNOTE(rc));
+               std::to_string(s.ComInterface) + ", error " + std::to_string(rc) + "): " + portNote(rc));
     ENDPROGRAM();
 }
 
@@ -255,7 +255,7 @@ int16_t READDOORSYS()
     std::array<std::string, 53> l;  // l[1] .. l[52]
     int count = 0;
     std::string line;
-    while (count < 52 && NEXTLINE(n, line)) l[++count] = line;
+    while (count < 52 && nextLine(n, line)) l[++count] = line;
     dos::CLOSE(n);
     if (count < 35) return 1;
     VISITNOTEDROP(std::vector<std::string>(l.begin() + 1, l.begin() + 1 + count));

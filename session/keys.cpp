@@ -33,12 +33,12 @@ constexpr double PollingGap = 0.05;
 // come then has not been handled, even if it passed before the poll plans its sleep.
 int64_t CheckedAt = -1;
 
-void NOTECHECK(int64_t reading)
+void noteCheck(int64_t reading)
 {
     if (CheckedAt < 0) CheckedAt = reading;
 }
 
-bool POLLINGLOOP()
+bool pollingLoop()
 {
     if (LastEmptyPoll < 0 || dos::SLEEPS() != SleepsAtLastPoll) return false;
     return dos::MONOSECONDS() - LastEmptyPoll < PollingGap * dos::CLOCKSCALE();
@@ -53,13 +53,13 @@ int64_t LastReading = 0;
 double LastMono = 0;
 int64_t JumpOffset = 0;
 
-int16_t CLAMP16(double v)
+int16_t clamp16(double v)
 {
     return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
 }
 
 // The minutes left at the moment t of the limits clock, rounded as the limit rounds them.
-double MINUTESLEFTAT(int64_t t)
+double minutesLeftAt(int64_t t)
 {
     double used = static_cast<double>(t - Session.StartTime);
     return std::nearbyint(static_cast<double>(Session.MinutesAtEntry) + Session.MinutesAdjust -
@@ -67,18 +67,18 @@ double MINUTESLEFTAT(int64_t t)
 }
 
 // The first moment at which the minutes left are k or fewer.
-int64_t FIRSTWITHLEFT(double k)
+int64_t firstWithLeft(double k)
 {
     double x = static_cast<double>(Session.MinutesAtEntry) + Session.MinutesAdjust - k - 0.5;
     int64_t t = Session.StartTime + static_cast<int64_t>(std::floor(x * 60.0)) - 2;
-    for (int i = 0; i < 8 && MINUTESLEFTAT(t) > k; ++i) ++t;
+    for (int i = 0; i < 8 && minutesLeftAt(t) > k; ++i) ++t;
     return t;
 }
 
 // The next moment of the limits clock at which something of this module is due while the
 // program polls: the status bar's clock, the idle limit of a prompt, the five-minute warning
 // and the time limit. -1 when nothing is.
-int64_t NEXTDUE()
+int64_t nextDue()
 {
     const int64_t now = LIMITSECONDS();
     const int64_t since = CheckedAt >= 0 ? std::min(CheckedAt, now) : now;
@@ -93,22 +93,22 @@ int64_t NEXTDUE()
     if (Leaving) return due;
     consider(static_cast<int64_t>(LastKeyTime) + IdleLimitSecs + 1);
     if (SessionOpen != 0 && ChatActive == 0) {
-        consider(FIRSTWITHLEFT(0));
-        if (WarnState == 1) consider(FIRSTWITHLEFT(5));
+        consider(firstWithLeft(0));
+        if (WarnState == 1) consider(firstWithLeft(5));
     }
     return due;
 }
 
 // Whole minutes of a number of seconds, a half to the even neighbour.
-double MINUTES(double seconds) { return std::nearbyint(seconds / 60.0); }
+double wholeMinutes(double seconds) { return std::nearbyint(seconds / 60.0); }
 
-bool UPPERCASING() { return Session.KeepCase == 0 && ChatActive == 0; }
+bool upperCasing() { return Session.KeepCase == 0 && ChatActive == 0; }
 
-int UPPER(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+int upperCase(int c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
 
-bool REMOTE() { return Session.LocalMode == 0; }
+bool isRemote() { return Session.LocalMode == 0; }
 
-[[noreturn]] void LIMITEND(std::string_view message)
+[[noreturn]] void limitEnd(std::string_view message)
 {
     Leaving = true;
     const std::string& crlf = Session.CrLf;
@@ -157,8 +157,8 @@ void EMPTYPOLL()
 {
     ENDCHECK();  // ends the session when the caller is gone or the program is told to end
     int ms = 0;
-    if (POLLINGLOOP()) {
-        const int64_t due = NEXTDUE();
+    if (pollingLoop()) {
+        const int64_t due = nextDue();
         ms = due < 0 ? -1 : MSUNTIL(due);
     }
     dos::RELEASESLICE(ms);
@@ -182,16 +182,16 @@ int READKEY()
 
 int GETKEY()
 {
-    NOTECHECK(LIMITSECONDS());
+    noteCheck(LIMITSECONDS());
     CLOCKTICK();
     TIMECHECK();
 
     // The caller first: a waiting character is taken before any local key is looked at.
-    if (REMOTE() && COMINEMPTY() == 0) {
+    if (isRemote() && COMINEMPTY() == 0) {
         LastEmptyPoll = -1;
         int c = COMGETCHAR();
         if (c <= 0) return KeyNone;
-        if (UPPERCASING()) c = UPPER(c);
+        if (upperCasing()) c = upperCase(c);
         return c;
     }
 
@@ -222,14 +222,14 @@ int SYSOPKEY()
     case LocalEnd: STATUSBAR(2); return KeyStatusPage;
     case LocalPgDn: STATUSBAR(4); return KeyStatusPage;
     case LocalUp:
-        Session.MinutesAdjust = CLAMP16(Session.MinutesAdjust + 5.0);
+        Session.MinutesAdjust = clamp16(Session.MinutesAdjust + 5.0);
         return KeyNone;
     case LocalDown:
-        Session.MinutesAdjust = CLAMP16(Session.MinutesAdjust - 5.0);
+        Session.MinutesAdjust = clamp16(Session.MinutesAdjust - 5.0);
         return KeyNone;
     default: break;
     }
-    if (UPPERCASING()) k = UPPER(k);
+    if (upperCasing()) k = upperCase(k);
     return k < 255 ? k : KeyNone;
 }
 
@@ -287,7 +287,7 @@ void INPUTLINE(std::string& buffer, char mask)
             continue;
         }
         if (k >= 32 && k <= 126 && pos < width) {
-            if (Session.KeepCase != 1) k = UPPER(k);
+            if (Session.KeepCase != 1) k = upperCase(k);
             char c = static_cast<char>(k);
             buffer[pos] = c;
             const char shown = mask != 0 ? mask : c;
@@ -341,7 +341,7 @@ void stopKeysEndNonStop()
     if (NonStop != 1 || INPUTPENDING() == 0) return;
     int last = -1;
     if (KEYPRESSED() != 0) last = READKEY();
-    if (REMOTE() && COMINEMPTY() == 0) last = COMGETCHAR();
+    if (isRemote() && COMINEMPTY() == 0) last = COMGETCHAR();
     if (last == 11 || last == 24) NonStop = 0;
 }
 
@@ -364,7 +364,7 @@ int askMore()
     int k = 0;
     for (;;) {
         IDLECHECK();
-        k = UPPER(GETKEY());
+        k = upperCase(GETKEY());
         if (k == KeyEnter || k == 'Y' || k == 'N' || k == 'C' || k == ' ') break;
         if (k == 'R' && MoreStyle == 1) break;
     }
@@ -426,8 +426,8 @@ void TIMECHECK()
     if (SessionOpen == 0 || ChatActive == 1 || Leaving) return;
     if (Session.LocalMode != 1 && WarnState == 0) WarnState = 1;
     Session.NowTime = LIMITSECONDS();
-    double left = MINUTESLEFTAT(Session.NowTime);
-    Session.MinutesLeft = CLAMP16(left);
+    double left = minutesLeftAt(Session.NowTime);
+    Session.MinutesLeft = clamp16(left);
     if (left <= 0) {
         Leaving = true;
         ANSIPRINT("\x1b[0;1;31m");
@@ -445,9 +445,9 @@ void IDLECHECK()
 {
     if (Leaving) return;
     Session.NowTime = LIMITSECONDS();
-    NOTECHECK(Session.NowTime);
+    noteCheck(Session.NowTime);
     if (static_cast<int64_t>(Session.NowTime) - LastKeyTime > IdleLimitSecs)
-        LIMITEND("No Response In 4 Minutes!");
+        limitEnd("No Response In 4 Minutes!");
     TIMECHECK();
 }
 
@@ -481,7 +481,7 @@ void TIMECREDIT(int mode)
     // An activity inside another (a shell from a chat) is covered by the outer one's credit.
     if (!ActivityStarts.empty()) return;
     double spent = static_cast<double>(static_cast<int64_t>(LIMITSECONDS()) - start);
-    Session.MinutesAdjust = CLAMP16(Session.MinutesAdjust + MINUTES(spent));
+    Session.MinutesAdjust = clamp16(Session.MinutesAdjust + wholeMinutes(spent));
     TIMECHECK();
 }
 
@@ -509,7 +509,7 @@ std::string SAVEDIR()
 void RESTOREDIR(std::string_view dir)
 {
     if (dir.empty()) return;
-    char letter = static_cast<char>(UPPER(static_cast<unsigned char>(dir[0])));
+    char letter = static_cast<char>(upperCase(static_cast<unsigned char>(dir[0])));
     dos::SETDRIVE(letter);
     dos::CHDIR(dir);
 }

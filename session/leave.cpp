@@ -21,14 +21,14 @@ bool TailSet = false;
 bool Ending = false;  // an end is under way: a second fault must not start another
 
 // Every end but a chain ends the caller's visit too.
-[[noreturn]] void ENDPROCESS()
+[[noreturn]] void endProcess()
 {
     VISITEND();
     bios::REFRESH();
     std::exit(0);  // the line's output goes out on the way (the layer drains it at exit)
 }
 
-[[noreturn]] void ONTERMINATE()
+[[noreturn]] void onTerminate()
 {
     std::string what;
     if (std::exception_ptr e = std::current_exception()) {
@@ -53,7 +53,7 @@ void INSTALLEXITGUARDS()
     bios::WATCHHANGUP();
     // SIGTERM ends the session as a hang-up does (LINEHUNGUP), not the process at once.
     bios::WATCHTERMINATE();
-    std::set_terminate(ONTERMINATE);
+    std::set_terminate(onTerminate);
 }
 
 bool LINEHUNGUP()
@@ -81,7 +81,7 @@ void CLOSEEVERYTHING()
 void ENDPROGRAM()
 {
     CLOSEEVERYTHING();
-    ENDPROCESS();
+    endProcess();
 }
 
 void RETURNTOBBS()
@@ -94,7 +94,7 @@ void RETURNTOBBS()
     if (Session.LocalMode == 0) COMCLOSE();
     CLOSEEVERYTHING();
     bios::SETCURSORPOS(0, 0);
-    ENDPROCESS();
+    endProcess();
 }
 
 void CARRIERLOST()
@@ -112,7 +112,7 @@ void CARRIEREXIT()
     const std::string& crlf = Session.CrLf;
     CONPRINT(crlf + crlf + "Lost Carrier!" + crlf + crlf);
     CLOSEEVERYTHING();
-    ENDPROCESS();
+    endProcess();
 }
 
 void BREAKOFF()
@@ -163,7 +163,7 @@ void HANDOVER(std::string_view program)
     CONPRINT(crlf + crlf + text + crlf);
     dos::TRACE(text);
     CLOSEEVERYTHING();
-    ENDPROCESS();
+    endProcess();
 }
 
 void FAULTEXIT(std::string_view message)
@@ -182,5 +182,5 @@ void FAULTEXIT(std::string_view message)
         dos::TRACE(message);
     }
     CLOSEEVERYTHING();
-    ENDPROCESS();
+    endProcess();
 }

@@ -12,14 +12,14 @@ namespace {
 int16_t* LocalFlag = nullptr;  // the flag registered by LOCALFLAGREF
 
 // A hang-up signal counts as a lost carrier at the next send.
-void LINECHECK()
+void lineCheck()
 {
     if (LINEHUNGUP()) CARRIERLOST();
 }
 
-bool SENDSREMOTE() { return LocalFlag != nullptr && *LocalFlag != 1; }
+bool sendsRemote() { return LocalFlag != nullptr && *LocalFlag != 1; }
 
-bool ONSTATUSROWS()
+bool onStatusRows()
 {
     return (GETCURSOR() >> 8) >= bios::TextRows;
 }
@@ -35,12 +35,12 @@ void CONPRINT(std::string_view text)
     // so only the cursor it starts from can be there: one test first, one after, and the
     // whole text to the driver in one call.
     if (!text.empty()) {
-        if (ONSTATUSROWS()) SCROLLWINDOW();
+        if (onStatusRows()) SCROLLWINDOW();
         bios::CONOUT(text);
-        if (ONSTATUSROWS()) SCROLLWINDOW();
+        if (onStatusRows()) SCROLLWINDOW();
     }
-    if (SENDSREMOTE()) {
-        LINECHECK();
+    if (sendsRemote()) {
+        lineCheck();
         COMPUTSTR(text);
     }
 }
@@ -50,7 +50,7 @@ void PRINTLINE(std::string_view text, int beep, int crlf)
     CONPRINT(text);
     if (crlf == 1) NEWLINES(1);
     if (beep == 1 && Session.LocalMode == 0) {
-        LINECHECK();
+        lineCheck();
         COMPUTCHAR(7);
     }
 }
@@ -82,7 +82,7 @@ void CLEARSCREEN()
 {
     CLEARWINDOW();
     if (Session.LocalMode == 0) {
-        LINECHECK();
+        lineCheck();
         if (Session.AnsiOn == 1) COMPUTSTR(CallerClear);
         else COMPUTCHAR(12);
     }
@@ -94,7 +94,7 @@ void LOCATEXY(int row, int col)
     int c = std::clamp(col, 1, bios::Cols) - 1;
     SETCURSOR(r * 256 + c);
     if (LocalFlag != nullptr && *LocalFlag == 0) {
-        LINECHECK();
+        lineCheck();
         COMPUTSTR("\x1b[" + std::to_string(row) + ";" + std::to_string(col) + "H");
     }
 }

@@ -13,7 +13,7 @@ namespace {
 constexpr uint8_t BarAttr = 0x70;
 
 // text cut or padded with blanks to width.
-std::string FIELD(std::string_view text, size_t width)
+std::string field(std::string_view text, size_t width)
 {
     std::string s(text.substr(0, std::min(text.size(), width)));
     s.resize(width, ' ');
@@ -21,7 +21,7 @@ std::string FIELD(std::string_view text, size_t width)
 }
 
 // number right-aligned in width; a wider number is kept whole and its excess is counted.
-std::string RIGHT(const std::string& text, size_t width, size_t& excess)
+std::string rightAligned(const std::string& text, size_t width, size_t& excess)
 {
     if (text.size() >= width) {
         excess += text.size() - width;
@@ -30,7 +30,7 @@ std::string RIGHT(const std::string& text, size_t width, size_t& excess)
     return std::string(width - text.size(), ' ') + text;
 }
 
-std::string CLOCKNOW()
+std::string clockNow()
 {
     dos::LocalTime t = dos::NOW();
     char buf[8];
@@ -47,11 +47,11 @@ void STATUSLINES(int page, std::string& line24, std::string& line25)
     line25.clear();
     if (page == 0 || page == 1) {
         size_t excess = 0;
-        line24 = RIGHT(std::to_string(s.NodeNumber), 2, excess) + " (";
-        line24 += s.LocalMode == 1 ? std::string("Local") : RIGHT(std::to_string(s.ConnectBaud), 5, excess);
-        line24 += ") " + FIELD(s.UserName, 30);
+        line24 = rightAligned(std::to_string(s.NodeNumber), 2, excess) + " (";
+        line24 += s.LocalMode == 1 ? std::string("Local") : rightAligned(std::to_string(s.ConnectBaud), 5, excess);
+        line24 += ") " + field(s.UserName, 30);
         line24 += std::string(excess >= 26 ? 0 : 26 - excess, ' ');
-        line24 += FIELD(LoginTime, 5) + "  " + FIELD(ClockText, 5);
+        line24 += field(LoginTime, 5) + "  " + field(ClockText, 5);
         line25 = " " + s.LastCallDate + "  TO =" + STRNUM(s.TimesOn) + "    Level =" +
                  STRNUM(s.SecurityLevel) + "    U =" + STRNUM(s.Uploads) + "    D =" +
                  STRNUM(s.Downloads) + "      [End]=Keys";
@@ -59,8 +59,8 @@ void STATUSLINES(int page, std::string& line24, std::string& line25)
         line24 = "            [F5] = Dos Shell        [F8] = Twit            [F10] = Chat";
         line25 = "          [Home] = User Info      [CF10] = Answer Page      [\x18\x19] = Time";
     } else if (page == 4) {
-        line24 = " " + FIELD(s.City, 29) + "   Home : " + s.HomePhone + "   Bus : " + s.DataPhone;
-        line25 = " Pwrd : " + FIELD(std::string(std::min<size_t>(s.Password.size(), 12), '*'), 12) +
+        line24 = " " + field(s.City, 29) + "   Home : " + s.HomePhone + "   Bus : " + s.DataPhone;
+        line25 = " Pwrd : " + field(std::string(std::min<size_t>(s.Password.size(), 12), '*'), 12) +
                  "     Subscription : " + s.ExpireDate + "       Page :" + STRNUM(s.PageLength);
     }
     if (line24.size() > 80) line24.resize(80);
@@ -69,7 +69,7 @@ void STATUSLINES(int page, std::string& line24, std::string& line25)
 
 void STATUSBAR(int page)
 {
-    ClockText = CLOCKNOW();
+    ClockText = clockNow();
     int saved = GETCURSOR();
     if (page == 0 || page == 2 || page == 4 || (page == 1 && ClockShown == 0))
         bios::SCROLLUP(bios::Rows - 2, 0, bios::Rows - 1, bios::Cols - 1, 0, BarAttr);

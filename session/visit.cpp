@@ -24,7 +24,7 @@ void (*EndStep)() = nullptr;
 // More than a day of one visit is no visit of this caller.
 constexpr int64_t MaxUsedSecs = 86400;
 
-std::vector<std::string> READLINES(const std::string& path)
+std::vector<std::string> readLines(const std::string& path)
 {
     std::vector<std::string> lines;
     const int f = dos::FREEFILE();
@@ -36,7 +36,7 @@ std::vector<std::string> READLINES(const std::string& path)
 }
 
 // A whole decimal number (optional sign), or false.
-bool NUMBER(const std::string& text, int64_t& value)
+bool parseNumber(const std::string& text, int64_t& value)
 {
     if (text.empty() || text.size() > 12) return false;
     size_t i = text[0] == '-' ? 1 : 0;
@@ -50,7 +50,7 @@ bool NUMBER(const std::string& text, int64_t& value)
     return true;
 }
 
-void KILLVISITFILE()
+void killVisitFile()
 {
     try {
         if (!VisitPath.empty() && dos::EXISTS(VisitPath)) dos::KILL(VisitPath);
@@ -80,16 +80,16 @@ void VISITRESUME(std::string_view path)
     const std::optional<std::string> full = dos::FULLPATH(path);
     VisitPath = full ? *full : std::string(path);
     Continued = false;
-    const std::vector<std::string> l = READLINES(VisitPath);
+    const std::vector<std::string> l = readLines(VisitPath);
     int64_t used = 0, adjust = 0;
     if (l.size() == 4 && !DropPrint.empty() && l[0] == Session.UserName && l[1] == DropPrint &&
-        NUMBER(l[2], used) && NUMBER(l[3], adjust) && used >= 0 && used <= MaxUsedSecs) {
+        parseNumber(l[2], used) && parseNumber(l[3], adjust) && used >= 0 && used <= MaxUsedSecs) {
         Session.StartTime = static_cast<int32_t>(int64_t{Session.StartTime} - used);
         Session.MinutesAdjust = static_cast<int16_t>(std::clamp<int64_t>(adjust, -32768, 32767));
         Continued = true;
         return;
     }
-    if (!l.empty()) KILLVISITFILE();  // another visit's, or a broken one
+    if (!l.empty()) killVisitFile();  // another visit's, or a broken one
 }
 
 bool VISITCONTINUED() { return Continued; }
@@ -108,7 +108,7 @@ void VISITHANDOVER()
         dos::CLOSE(f);
     } catch (const std::exception& e) {
         dos::CLOSE(f);
-        KILLVISITFILE();  // the next program counts from its own start rather than from a wrong one
+        killVisitFile();  // the next program counts from its own start rather than from a wrong one
         dos::TRACE(std::string("The visit file could not be written: ") + e.what());
     }
 }
@@ -128,7 +128,7 @@ void VISITEND()
             dos::TRACE("End of the visit: unexpected error");
         }
     }
-    KILLVISITFILE();
+    killVisitFile();
 }
 
 void VISITRESET()

@@ -13,8 +13,8 @@ namespace {
 enum : uint16_t { Rbr = 0, Ier = 1, Iir = 2, Fcr = 2, Lcr = 3, Mcr = 4, Lsr = 5, Msr = 6 };
 constexpr uint16_t PicCommand = 0x20, PicMask = 0x21;
 
-uint8_t IN(uint16_t reg) { return hw::INP(uint16_t(IoBase + reg)); }
-void OUT(uint16_t reg, uint8_t v) { hw::OUTP(uint16_t(IoBase + reg), v); }
+uint8_t readReg(uint16_t reg) { return hw::INP(uint16_t(IoBase + reg)); }
+void writeReg(uint16_t reg, uint8_t v) { hw::OUTP(uint16_t(IoBase + reg), v); }
 
 }  // namespace
 
@@ -46,8 +46,8 @@ int16_t UARTOPEN(int16_t index, int32_t rate, int16_t irq, int16_t base)
 
     SavedVector = hw::GETVECT(IrqVector);
     hw::SETVECT(IrqVector, UARTISR);
-    OUT(Fcr, 0xC1);  // FIFO on, trigger level 14
-    OUT(Mcr, 0x0B);  // DTR, RTS, OUT2
+    writeReg(Fcr, 0xC1);  // FIFO on, trigger level 14
+    writeReg(Mcr, 0x0B);  // DTR, RTS, OUT2
     // The received-data interrupt is enabled by UARTLINE, once the line format is set.
     hw::OUTP(PicMask, uint8_t(hw::INP(PicMask) & PicEnableMask));
     PortIsOpen = 1;
@@ -56,12 +56,12 @@ int16_t UARTOPEN(int16_t index, int32_t rate, int16_t irq, int16_t base)
 
 int16_t UARTPROBE()
 {
-    uint8_t before = IN(Lcr);
-    OUT(Lcr, uint8_t(before | 0x03));
-    uint8_t back = IN(Lcr);
-    OUT(Lcr, before);
+    uint8_t before = readReg(Lcr);
+    writeReg(Lcr, uint8_t(before | 0x03));
+    uint8_t back = readReg(Lcr);
+    writeReg(Lcr, before);
     if ((back & 0x03) == 0) return 1;
-    if (IN(Iir) & 0x30) return 1;
+    if (readReg(Iir) & 0x30) return 1;
     return 0;
 }
 
@@ -75,20 +75,20 @@ int16_t UARTLINE(int16_t parity, int16_t databits)
     uint8_t format = uint8_t((parity == 1 ? 0x18 : 0x00) + (databits - 5));
     uint16_t divisor = uint16_t(115200 / UartRate);
     // No receive interrupt while the divisor latch is open: it would read the latch as data.
-    OUT(Ier, 0x00);
-    OUT(Lcr, 0x80);
-    OUT(Rbr, uint8_t(divisor & 0xFF));
-    OUT(Ier, uint8_t(divisor >> 8));
-    OUT(Lcr, format);
-    OUT(Ier, 0x01);  // received-data interrupt only
+    writeReg(Ier, 0x00);
+    writeReg(Lcr, 0x80);
+    writeReg(Rbr, uint8_t(divisor & 0xFF));
+    writeReg(Ier, uint8_t(divisor >> 8));
+    writeReg(Lcr, format);
+    writeReg(Ier, 0x01);  // received-data interrupt only
     return 0;
 }
 
 void UARTISR()
 {
     // Takes bytes only while the line status says one is ready (a FIFO holds up to 16).
-    while (IN(Lsr) & 0x01) {
-        uint8_t b = IN(Rbr);
+    while (readReg(Lsr) & 0x01) {
+        uint8_t b = readReg(Rbr);
         int16_t next = int16_t(RxHead + 1 == RxRingSize ? 0 : RxHead + 1);
         if (next != RxTail) {  // a full ring drops the byte
             RxRing[RxHead] = b;
@@ -98,12 +98,12 @@ void UARTISR()
     hw::OUTP(PicCommand, 0x20);  // non-specific end of interrupt
 }
 
-uint8_t UARTMODEMSTATUS() { return IN(Msr); }
+uint8_t UARTMODEMSTATUS() { return readReg(Msr); }
 
 void UARTSEND(uint8_t byte)
 {
     while (true) {
-        uint8_t msr = IN(Msr);
+        uint8_t msr = readReg(Msr);
         if (!(msr & 0x80)) CARRIERLOST();
         if (msr & 0x10) break;
         // Clear to send stays low: wait for the line, but not for ever.
@@ -111,9 +111,9 @@ void UARTSEND(uint8_t byte)
         hw::LINEWAIT(50);
     }
     TXTAKEN();
-    while (!(IN(Lsr) & 0x20))
-        if (!(IN(Msr) & 0x80)) CARRIERLOST();
-    OUT(Rbr, byte);
+    while (!(readReg(Lsr) & 0x20))
+        if (!(readReg(Msr) & 0x80)) CARRIERLOST();
+    writeReg(Rbr, byte);
 }
 
 void UARTSENDSTR(std::string_view text)
@@ -136,8 +136,8 @@ int16_t UARTRXEMPTY()
 
 void UARTCLOSE()
 {
-    OUT(Ier, 0x00);
-    OUT(Fcr, 0x00);
+    writeReg(Ier, 0x00);
+    writeReg(Fcr, 0x00);
     hw::OUTP(PicMask, uint8_t(hw::INP(PicMask) | PicDisableMask));
     hw::SETVECT(IrqVector, SavedVector);
 }
