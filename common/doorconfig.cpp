@@ -6,9 +6,9 @@
 
 namespace {
 
-bool ISBLANK(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string UPCASE(std::string_view s)
+std::string upcase(std::string_view s)
 {
     std::string out(s);
     for (char& c : out)
@@ -21,15 +21,15 @@ std::string UPCASE(std::string_view s)
 std::string CONFIGVALUE(std::string_view line)
 {
     size_t b = 0, e = line.size();
-    while (b < e && ISBLANK(line[b])) ++b;
-    while (e > b && ISBLANK(line[e - 1])) --e;
-    return UPCASE(line.substr(b, e - b));
+    while (b < e && isBlank(line[b])) ++b;
+    while (e > b && isBlank(line[e - 1])) --e;
+    return upcase(line.substr(b, e - b));
 }
 
 double LEADVALUE(std::string_view text)
 {
     size_t i = 0;
-    while (i < text.size() && ISBLANK(text[i])) ++i;
+    while (i < text.size() && isBlank(text[i])) ++i;
     bool neg = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         neg = text[i] == '-';

@@ -11,13 +11,13 @@
 
 namespace {
 
-std::string CANON(std::string_view path)
+std::string canonical(std::string_view path)
 {
     const std::optional<std::string> full = dos::FULLPATH(path);
     return full ? *full : std::string();
 }
 
-std::string UPPER(std::string s)
+std::string upperCase(std::string s)
 {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -26,7 +26,7 @@ std::string UPPER(std::string s)
 
 // Paths such as the request door writes them: a drive, then plain names, the two ending in
 // the same plain file name. A line that is not is left alone.
-bool USABLE(const CollectedEntry& e)
+bool usable(const CollectedEntry& e)
 {
     auto absolute = [](const std::string& p) {
         return p.size() > 3 && p[1] == ':' && p[2] == '\\' && dos::PLAINDIR(p);
@@ -34,11 +34,11 @@ bool USABLE(const CollectedEntry& e)
     if (!absolute(e.HeldPath) || !absolute(e.CopyPath)) return false;
     const std::string name = e.CopyPath.substr(e.CopyPath.rfind('\\') + 1);
     const std::string held = e.HeldPath.substr(e.HeldPath.rfind('\\') + 1);
-    return dos::PLAINNAME(name) && UPPER(name) == UPPER(held);
+    return dos::PLAINNAME(name) && upperCase(name) == upperCase(held);
 }
 
 // Writes the list anew (through a copy and one rename), or removes it when nothing is left.
-void WRITECOLLECTED(const std::vector<CollectedEntry>& entries)
+void writeCollected(const std::vector<CollectedEntry>& entries)
 {
     const std::string list = COLLECTEDPATH();
     if (entries.empty()) {
@@ -59,7 +59,7 @@ void WRITECOLLECTED(const std::vector<CollectedEntry>& entries)
     dos::REPLACEFILE(copy, list);
 }
 
-void KILLQUIETLY(const std::string& path)
+void killQuietly(const std::string& path)
 {
     try {
         if (dos::EXISTS(path)) dos::KILL(path);
@@ -69,7 +69,7 @@ void KILLQUIETLY(const std::string& path)
 
 // Puts the copy back at the held path; true when the held file is there afterwards (put
 // back whole, or there already).
-bool PUTBACK(const CollectedEntry& e)
+bool putBack(const CollectedEntry& e)
 {
     if (!dos::EXISTS(e.CopyPath)) return dos::EXISTS(e.HeldPath);
     if (!dos::EXISTS(e.HeldPath)) {
@@ -79,11 +79,11 @@ bool PUTBACK(const CollectedEntry& e)
         }
         const int64_t want = dos::FILELEN(e.CopyPath);
         if (want < 0 || dos::FILELEN(e.HeldPath) != want) {
-            KILLQUIETLY(e.HeldPath);
+            killQuietly(e.HeldPath);
             return false;
         }
     }
-    KILLQUIETLY(e.CopyPath);
+    killQuietly(e.CopyPath);
     return true;
 }
 
@@ -130,13 +130,13 @@ bool NOTECOLLECTED(const CollectedEntry& e)
 void COLLECTEDDONE(const TaglistEntry& e)
 {
     if (!dos::EXISTS(COLLECTEDPATH())) return;
-    const std::string source = CANON(e.SourcePath);
+    const std::string source = canonical(e.SourcePath);
     if (source.empty()) return;
     std::vector<CollectedEntry> entries = READCOLLECTED();
     for (auto it = entries.begin(); it != entries.end(); ++it) {
-        if (CANON(it->CopyPath) != source) continue;
+        if (canonical(it->CopyPath) != source) continue;
         entries.erase(it);
-        WRITECOLLECTED(entries);
+        writeCollected(entries);
         return;
     }
 }
@@ -151,10 +151,10 @@ void RETURNCOLLECTED()
         }
         std::vector<CollectedEntry> keep, back;
         for (const CollectedEntry& e : READCOLLECTED()) {
-            if (!USABLE(e)) {
+            if (!usable(e)) {
                 dos::TRACE("Collected requests: a line that names no usable paths is dropped: " +
                            COLLECTEDLINE(e));
-            } else if (PUTBACK(e)) {
+            } else if (putBack(e)) {
                 back.push_back(e);
             } else if (dos::EXISTS(e.CopyPath)) {
                 keep.push_back(e);  // the holding directory took no copy: another try later
@@ -171,7 +171,7 @@ void RETURNCOLLECTED()
             dos::TRACE(std::string("Collected requests: the queue took nothing back: ") + x.what());
             keep.insert(keep.end(), back.begin(), back.end());
         }
-        WRITECOLLECTED(keep);
+        writeCollected(keep);
     } catch (const std::exception& x) {
         dos::TRACE(std::string("Collected requests: ") + x.what());
     }
@@ -183,6 +183,6 @@ void ENDCOLLECTED()
 {
     if (!dos::EXISTS(COLLECTEDPATH())) return;
     RETURNCOLLECTED();
-    KILLQUIETLY(TAGLISTPATH());
-    KILLQUIETLY(EXTREQPATH());
+    killQuietly(TAGLISTPATH());
+    killQuietly(EXTREQPATH());
 }

@@ -15,15 +15,15 @@ namespace {
 
 int64_t (*FreeSpaceProbe)(char) = nullptr;
 
-std::string STRFORM(int64_t n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
+std::string strForm(int64_t n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
 
-[[noreturn]] void REFUSECOPY(int64_t length)
+[[noreturn]] void refuseCopy(int64_t length)
 {
     bios::CONOUT("\x07");
     CLEARSCREEN();
     LOCATEXY(10, 1);
-    PRINTLINE("   Sorry, your request of " + STRFORM(length) + " bytes exceeds the ", 1, 1);
-    PRINTLINE("   " + STRFORM(FREEBYTE(DoorConfig.TempDrive)) + " bytes diskspace available.", 1,
+    PRINTLINE("   Sorry, your request of " + strForm(length) + " bytes exceeds the ", 1, 1);
+    PRINTLINE("   " + strForm(FREEBYTE(DoorConfig.TempDrive)) + " bytes diskspace available.", 1,
               1);
     NEWLINES(1);
     PRINTLINE("   Please alert the sysop!", 1, 1);
@@ -56,7 +56,7 @@ void COPYFILE(std::string_view source, std::string_view destination)
     int32_t free = FREEBYTE(DoorConfig.TempDrive);
     if (length >= free) {
         dos::CLOSE(src);
-        REFUSECOPY(length);
+        refuseCopy(length);
     }
     COPYOPENED(src, length, destination);
 }

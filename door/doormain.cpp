@@ -24,7 +24,7 @@ std::string DoorCommandLine;
 
 namespace {
 
-std::string JOINDIR(std::string_view dir, std::string_view name)
+std::string joinDir(std::string_view dir, std::string_view name)
 {
     std::string p(dir);
     if (p.empty() || p.back() != '\\') p += '\\';
@@ -32,7 +32,7 @@ std::string JOINDIR(std::string_view dir, std::string_view name)
 }
 
 // Reads a one-character answer at row, col (upper-cased, Enter ends it).
-std::string ONEKEY(int row, int col)
+std::string oneKey(int row, int col)
 {
     LOCATEXY(row, col);
     std::string answer(1, ' ');
@@ -65,7 +65,7 @@ void copyZipComment()
         ANYKEY();
         RETURNTOBBS();
     }
-    COPYFILE(JOINDIR(DoorConfig.HomeDir, note), JOINDIR(NODEDIR(), note));
+    COPYFILE(joinDir(DoorConfig.HomeDir, note), joinDir(NODEDIR(), note));
 }
 
 // The node files a start begins without: no CD chosen, and no tags unless the request door
@@ -90,11 +90,11 @@ void openingScreen()
 {
     CLEARSCREEN();
     SENDFILE(HOMEPATH(Session.AnsiOn == 1 ? "opscg" : "opsc"));
-    if (ONEKEY(16, 70) == "Q") RETURNTOBBS();
+    if (oneKey(16, 70) == "Q") RETURNTOBBS();
 }
 
 // The door's start once the session is open, under the error exit, and then the menu.
-void STARTUP()
+void startUp()
 {
     BREAKOFF();
     readConfiguration();
@@ -114,14 +114,14 @@ void STARTUP()
     MAINMENU();
 }
 
-void NOTAVAILABLE()
+void notAvailable()
 {
     LOCATEPRINT(18, 1, NOTAVAILABLETEXT());
     NEWLINES(1);
     ANYKEY();
 }
 
-[[noreturn]] void ACTIVATE(std::string_view text, std::string_view program)
+[[noreturn]] void activate(std::string_view text, std::string_view program)
 {
     LOCATEPRINT(16, 3, text);
     HANDOFF(program);
@@ -153,7 +153,7 @@ void MAINMENU()
         PRINTLINE(Session.BbsName, 0, 1);
         STATUSBAR(2);
 
-        const std::string answer = ONEKEY(14, 10);
+        const std::string answer = oneKey(14, 10);
         const char key = answer.empty() ? 0 : answer[0];
         switch (key) {
         case 'A': PICKCD(); break;
@@ -162,14 +162,14 @@ void MAINMENU()
         case 'S': FINDCD(); break;
         case 'Y': USERSTAT(); break;
         case 'D': DOWNLOAD(); break;
-        case 'H': ACTIVATE("Activating Help Module...  please wait.", "tarn2olh");
-        case 'E': ACTIVATE("Activating Last 16 Files Module...  please wait.", "tarn2fdl");
-        case 'R': ACTIVATE("Activating File Request Module... please wait.", "tarn2frq");
+        case 'H': activate("Activating Help Module...  please wait.", "tarn2olh");
+        case 'E': activate("Activating Last 16 Files Module...  please wait.", "tarn2fdl");
+        case 'R': activate("Activating File Request Module... please wait.", "tarn2frq");
         case 'Q': RETURNTOBBS();
         case 'T': Session.AnsiOn = Session.AnsiOn == 1 ? 0 : 1; break;
         case 'P':
             if (Session.PageBell == 1) PAGESYSOP();
-            else NOTAVAILABLE();
+            else notAvailable();
             break;
         default: break;
         }
@@ -190,6 +190,6 @@ void DOORMAIN()
     // The session layer's start, then lines 9-11 of the session configuration.
     DoorCommandLine = OPENDOORPROGRAM();
     // From here every error goes to the error exit.
-    GUARDED(STARTUP);
+    GUARDED(startUp);
     RETURNTOBBS();
 }

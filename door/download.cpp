@@ -28,35 +28,35 @@ constexpr const char* White = "\x1b[0;1;37m";
 constexpr const char* Bar = "\x1b[0;1;47m";
 constexpr const char* Block = "\xDB";
 
-bool REMOTE() { return Session.ComPort != 0; }
+bool isRemote() { return Session.ComPort != 0; }
 
 // A text in a colour at a position (the colour only with ANSI).
-void COLORAT(int row, int col, const char* colour, std::string_view text)
+void colorAt(int row, int col, const char* colour, std::string_view text)
 {
     LOCATEXY(row, col);
     ANSIPRINT(colour);
     CONPRINT(text);
 }
 
-void MARK(int row, int col, const char* colour) { COLORAT(row, col, colour, Block); }
+void mark(int row, int col, const char* colour) { colorAt(row, col, colour, Block); }
 
-void TWOLINES(int row, int col, std::string_view a, std::string_view b)
+void twoLines(int row, int col, std::string_view a, std::string_view b)
 {
     CLEARSCREEN();
-    COLORAT(row, col, Red, a);
-    COLORAT(row + 1, col, Red, b);
+    colorAt(row, col, Red, a);
+    colorAt(row + 1, col, Red, b);
     ANSIPRINT(Yellow);
 }
 
-void NOTHINGTAGGED()
+void nothingTagged()
 {
-    TWOLINES(12, 11, "You haven't tagged any file(s) for downloading.  Please go",
+    twoLines(12, 11, "You haven't tagged any file(s) for downloading.  Please go",
              "tag your files and then come back and download them.  Thanks.");
     LOCATEXY(15, 27);
     ANYKEY();
 }
 
-void HELP()
+void help()
 {
     LOCATEXY(12, 1);
     int f = FREECHAN();
@@ -82,7 +82,7 @@ void HELP()
 }
 
 // The protocol key, or 0 for Q.
-char PROTOCOLPROMPT()
+char protocolPrompt()
 {
     for (;;) {
         LOCATEPRINT(10, 62, " ");
@@ -94,7 +94,7 @@ char PROTOCOLPROMPT()
         if (key == 'Z' || key == 'X' || key == '1' || key == 'Y') return key;
         if (key == 'Q') return 0;
         if (key == 'H') {
-            HELP();
+            help();
             continue;
         }
         STATUSBAR(2);
@@ -103,7 +103,7 @@ char PROTOCOLPROMPT()
 
 // Entries that are sent: the live ones whose names and paths can be used. Each one skipped
 // is reported when report is set.
-std::vector<TaglistEntry> SENDABLE(bool report)
+std::vector<TaglistEntry> sendable(bool report)
 {
     std::vector<TaglistEntry> out;
     for (TaglistEntry& e : READTAGS()) {
@@ -111,7 +111,7 @@ std::vector<TaglistEntry> SENDABLE(bool report)
         if (TAGSENDABLE(e)) {
             out.push_back(std::move(e));
         } else if (report) {
-            COLORAT(23, 1, Red, "Skipped a tagged file whose name or path DOS cannot use.");
+            colorAt(23, 1, Red, "Skipped a tagged file whose name or path DOS cannot use.");
             ANSIPRINT(Yellow);
         }
     }
@@ -120,12 +120,12 @@ std::vector<TaglistEntry> SENDABLE(bool report)
 
 // A tagged file that is not there (a disc changed, a tag kept from an earlier visit) is
 // skipped with the offline text, as the listing pages show it.
-void OFFLINE(const TaglistEntry& e)
+void offline(const TaglistEntry& e)
 {
     const std::string pad = e.Name.size() < 12 ? std::string(12 - e.Name.size(), ' ') : "";
     LOCATEXY(23, 1);
     CLEAREOL();
-    COLORAT(23, 1, Bar, pad + e.Name + " is offline :-(.");
+    colorAt(23, 1, Bar, pad + e.Name + " is offline :-(.");
     ANSIPRINT(Yellow);
     PRINTLINE("", 1, 0);
     DOORPAUSE(1);
@@ -135,36 +135,36 @@ void OFFLINE(const TaglistEntry& e)
 
 // One entry: copied under the node lock, stamped, sent and recorded, with its progress marks
 // beside its name, size and time on the download screen.
-void SENDONE(const DownloadItem& item, const std::string& sizeText, const std::string& timeText)
+void sendOne(const DownloadItem& item, const std::string& sizeText, const std::string& timeText)
 {
     const TaglistEntry& e = item.Entry;
     LOCATEPRINT(4, 35, e.Name);
     LOCATEPRINT(6, 35, sizeText);
     LOCATEPRINT(8, 35, timeText);
-    MARK(4, 61, Red);
+    mark(4, 61, Red);
 
     // A local caller's copies stay at their send paths; a remote caller's are working copies.
-    LOCKEDCOPY(e.SourcePath, e.SendPath, REMOTE());
+    LOCKEDCOPY(e.SourcePath, e.SendPath, isRemote());
 
-    if (REMOTE()) ZIPNOTE(e.SendPath, e.Name);
-    MARK(6, 61, Yellow);
-    MARK(8, 61, Green);
+    if (isRemote()) ZIPNOTE(e.SendPath, e.Name);
+    mark(6, 61, Yellow);
+    mark(8, 61, Green);
     for (int i = 0; i < 5; ++i) {
         PRINTLINE("", 1, 0);
         LOCATEXY(8, 61);
     }
     TRANSFER(item);
-    MARK(4, 73, Blue);
+    mark(4, 73, Blue);
     const bool ok = OKFLAGSET();
-    if (ok && REMOTE()) RECORDOK(item);
-    if (ok && REMOTE() && DoorConfig.MendAfterDownload == "YES") RUNMEND(item);
+    if (ok && isRemote()) RECORDOK(item);
+    if (ok && isRemote() && DoorConfig.MendAfterDownload == "YES") RUNMEND(item);
     if (ok) {
         OKFLAGCLEAR();
         COLLECTEDDONE(e);
     }
-    MARK(6, 73, Magenta);
+    mark(6, 73, Magenta);
     DOORPAUSE(1);
-    MARK(8, 73, Red);
+    mark(8, 73, Red);
     ANSIPRINT(White);
     DOORPAUSE(1);
     for (int row : {4, 6, 8}) {
@@ -184,7 +184,7 @@ struct Totals {
 Totals countTotals()
 {
     Totals t;
-    for (const TaglistEntry& e : SENDABLE(false)) {
+    for (const TaglistEntry& e : sendable(false)) {
         READINGCHECK();
         const int64_t size = TAGSIZE(e);
         if (size < 0) continue;  // offline: counts nothing
@@ -201,10 +201,10 @@ Totals countTotals()
 void refuse(int refusal)
 {
     if (refusal == 1)
-        TWOLINES(12, 7, "You are attempting to download more kilobytes than authorized for",
+        twoLines(12, 7, "You are attempting to download more kilobytes than authorized for",
                  "today.  Please delete some of your files in your taglist.  Thanks.");
     else
-        TWOLINES(12, 7, "Your download will take more time than you have available for today.",
+        twoLines(12, 7, "Your download will take more time than you have available for today.",
                  "Please delete some of your files in your taglist.  Thanks.");
     LOCATEXY(15, 29);
     ANYKEY();
@@ -213,7 +213,7 @@ void refuse(int refusal)
 
 void showTotals(char key, const Totals& t)
 {
-    COLORAT(2, 29, Bar, std::string(1, key) + std::string(11, ' '));
+    colorAt(2, 29, Bar, std::string(1, key) + std::string(11, ' '));
     if (Session.AnsiOn == 1) {
         LOCATEXY(4, 15);
         ANSIPRINT(White);
@@ -226,39 +226,39 @@ void showTotals(char key, const Totals& t)
 void sendEach(char key)
 {
     ENTERHOME();
-    for (const TaglistEntry& e : SENDABLE(true)) {
+    for (const TaglistEntry& e : sendable(true)) {
         DownloadItem item;
         item.Entry = e;
         item.ProtocolKey = key;
         item.Size = TAGSIZE(e);
         if (item.Size < 0)
-            OFFLINE(e);
+            offline(e);
         else
-            SENDONE(item, std::to_string(item.Size), MMSS(TRANSFERSECS(item.Size)));
+            sendOne(item, std::to_string(item.Size), MMSS(TRANSFERSECS(item.Size)));
         ENTERHOME();
     }
 }
 
 // The procedure; false after a limit refusal (the list and the flag stay as they are).
-bool RUN()
+bool run()
 {
     ENTERHOME();
     CLEARSCREEN();
     LOCATEXY(1, 1);
 
     if (!TAGSEXIST() || TaglistEmpty == 1) {
-        NOTHINGTAGGED();
+        nothingTagged();
         return true;
     }
 
     SENDSCREEN("downit");
     STATUSBAR(2);
-    const char key = PROTOCOLPROMPT();
+    const char key = protocolPrompt();
     if (key == 0) return true;
 
     LOCATEXY(2, 29);
     PRINTLINE(" ", 1, 0);
-    COLORAT(2, 29, Bar, std::string(1, key) + "   Hang on!");
+    colorAt(2, 29, Bar, std::string(1, key) + "   Hang on!");
 
     ENTERHOME();
     CHARSPERSEC();
@@ -330,7 +330,7 @@ int DOWNLOADLIMIT(int64_t totalBytes, double totalSeconds)
 
 void DOWNLOAD()
 {
-    if (!RUN()) return;  // a limit refused the list: the editor opens next
+    if (!run()) return;  // a limit refused the list: the editor opens next
     ENTERHOME();
     DELETETAGS();
     TaglistEmpty = 0;

@@ -18,7 +18,7 @@ dos::SharedLock NodeLock;
 
 // Every way out of the program (the copy's refusal for space, the error exit, a lost
 // carrier) passes std::exit: the marker of a lock still held goes with it.
-void FREEATEXIT()
+void freeAtExit()
 {
     try {
         NODEFREE();
@@ -26,9 +26,9 @@ void FREEATEXIT()
     }
 }
 
-bool LOCKOFF() { return DoorConfig.NodeLockMode == "NONE"; }
-std::string LOCKFILE() { return HOMEPATH("w.lck"); }
-std::string MARKFILE() { return HOMEPATH("w.now"); }
+bool lockOff() { return DoorConfig.NodeLockMode == "NONE"; }
+std::string lockFile() { return HOMEPATH("w.lck"); }
+std::string markFile() { return HOMEPATH("w.now"); }
 
 }  // namespace
 
@@ -36,8 +36,8 @@ bool NODEHELD() { return NodeLock.Held(); }
 
 void NODEWAIT()
 {
-    if (LOCKOFF() || NodeLock.Held()) return;
-    const std::string lck = LOCKFILE();
+    if (lockOff() || NodeLock.Held()) return;
+    const std::string lck = lockFile();
     if (NodeLock.TryTake(lck)) return;
     // The wait text goes to row 23; afterwards the cursor goes back where the caller's
     // output was, or the next lines (a listing page) would start on row 23 and scroll.
@@ -58,11 +58,11 @@ void NODEWAIT()
 
 void NODELOCK()
 {
-    if (LOCKOFF()) return;
+    if (lockOff()) return;
     if (!NodeLock.Held()) NODEWAIT();
-    static const bool hooked = std::atexit(FREEATEXIT) == 0;
+    static const bool hooked = std::atexit(freeAtExit) == 0;
     (void)hooked;
-    const std::string mark = MARKFILE();
+    const std::string mark = markFile();
     // Holding the OS lock, any w.now still there was left by a node that died holding it:
     // it is removed and made anew. The usual case, no w.now, costs one lookup.
     int f = FREECHAN();
@@ -77,8 +77,8 @@ void NODELOCK()
 
 void NODEFREE()
 {
-    if (LOCKOFF() || !NodeLock.Held()) return;
-    dos::KILL(MARKFILE());  // false when it is gone already
+    if (lockOff() || !NodeLock.Held()) return;
+    dos::KILL(markFile());  // false when it is gone already
     NodeLock.Release();
 }
 

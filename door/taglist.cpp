@@ -10,7 +10,7 @@ int TaglistEmpty = 0;
 
 namespace {
 
-bool HASBREAK(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
+bool hasBreak(std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; }
 
 }  // namespace
 
@@ -44,7 +44,7 @@ std::string TAGLINE(const TaglistEntry& e)
 bool TAGSTORABLE(const TaglistEntry& e)
 {
     for (const std::string* f : {&e.Name, &e.SendPath, &e.SourcePath}) {
-        if (f->find(TagSeparator) != std::string::npos || HASBREAK(*f)) return false;
+        if (f->find(TagSeparator) != std::string::npos || hasBreak(*f)) return false;
     }
     // A line that begins with "+" or is empty would not read back as this entry.
     return TAGLIVE(TAGLINE(e));

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string TRIMMED(std::string_view s)
+std::string trimmed(std::string_view s)
 {
     size_t b = 0, e = s.size();
     while (b < e && s[b] == ' ') ++b;
@@ -24,9 +24,9 @@ std::string TRIMMED(std::string_view s)
     return std::string(s.substr(b, e - b));
 }
 
-bool REMOTE() { return Session.ComPort != 0; }
+bool isRemote() { return Session.ComPort != 0; }
 
-[[noreturn]] void FAULT(std::string_view what)
+[[noreturn]] void fault(std::string_view what)
 {
     dos::DosError e = dos::LASTERROR();
     if (e.Code == 0) e.Code = dos::ErrFileNotFound;
@@ -34,7 +34,7 @@ bool REMOTE() { return Session.ComPort != 0; }
 }
 
 // Writes lines (each ending CR LF) to a new file.
-void WRITELINES(const std::string& name, const std::vector<std::string>& lines)
+void writeLines(const std::string& name, const std::vector<std::string>& lines)
 {
     int f = FREECHAN();
     dos::OPEN(f, name, dos::OpenMode::Output);
@@ -47,33 +47,33 @@ void WRITELINES(const std::string& name, const std::vector<std::string>& lines)
     dos::CLOSE(f);
 }
 
-void KILLIFTHERE(const std::string& name)
+void killIfThere(const std::string& name)
 {
     if (dos::EXISTS(name)) dos::KILL(name);
 }
 
 // A log line appended to the file a door configuration slot names (relative names resolve
 // in the home directory, which is current). A log that cannot be written is an error.
-void APPENDLOG(const std::string& path, const DownloadItem& item, std::string_view outcome)
+void appendLog(const std::string& path, const DownloadItem& item, std::string_view outcome)
 {
     if (path.empty()) return;
     const std::string line = DOWNLOADLOGLINE(Session.UserName, dos::TIMESTR(), dos::DATESTR(),
                                              item.Entry.SourcePath, item.ProtocolKey, outcome);
-    if (!dos::APPENDLINE(path, line)) FAULT("Cannot append to " + path);
+    if (!dos::APPENDLINE(path, line)) fault("Cannot append to " + path);
 }
 
 // Received bytes that are left of a transfer protocol are not keys for the next prompt.
-void DROPRECEIVED()
+void dropReceived()
 {
     if (PortIsOpen == 0) return;
     while (COMGETCHAR() >= 0) {}
 }
 
 // Makes the node directory current (drive of slot 4, then slot 5).
-void ENTERNODEDIR()
+void enterNodeDir()
 {
     SETDRIVE(DoorConfig.TempDrive);
-    if (!dos::CHDIR(NODEDIR())) FAULT("Cannot enter the node directory " + NODEDIR());
+    if (!dos::CHDIR(NODEDIR())) fault("Cannot enter the node directory " + NODEDIR());
 }
 
 }  // namespace
@@ -91,7 +91,7 @@ std::string PROTOCOLPART(char key)
 
 std::string DSZCOMMAND(char key, std::string_view portArg, std::string_view sendPath)
 {
-    return "dsz portx " + TRIMMED(portArg) + PROTOCOLPART(key) + std::string(sendPath);
+    return "dsz portx " + trimmed(portArg) + PROTOCOLPART(key) + std::string(sendPath);
 }
 
 std::vector<std::string> TRANSFERBATCH(std::string_view dszCommand, std::string_view okName)
@@ -161,7 +161,7 @@ std::string OKFLAGNAME() { return NODEFILE("ok.fla"); }
 std::string MENDBATCHNAME() { return NODEFILE("pmnd.bat"); }
 
 bool OKFLAGSET() { return dos::EXISTS(HOMEPATH(OKFLAGNAME())); }
-void OKFLAGCLEAR() { KILLIFTHERE(HOMEPATH(OKFLAGNAME())); }
+void OKFLAGCLEAR() { killIfThere(HOMEPATH(OKFLAGNAME())); }
 
 void ZIPNOTE(std::string_view sendPath, std::string_view name)
 {
@@ -172,20 +172,20 @@ void ZIPNOTE(std::string_view sendPath, std::string_view name)
     }
     if (tail != "ZIP") return;
     LOCALLABEL("This screen is not seen by remote users.");
-    ENTERNODEDIR();
-    const std::string note = TRIMMED(NODEDIR()) + "\\" + TRIMMED(DoorConfig.ZipCommentFile);
+    enterNodeDir();
+    const std::string note = trimmed(NODEDIR()) + "\\" + trimmed(DoorConfig.ZipCommentFile);
     // The node's copy of the comment is gone when a file of that name was sent from the node
     // directory: it is made again from the home directory's.
     if (!dos::EXISTS(note)) {
         ENTERHOME();
-        COPYFILE(HOMEPATH(TRIMMED(DoorConfig.ZipCommentFile)), note);
-        ENTERNODEDIR();
+        COPYFILE(HOMEPATH(trimmed(DoorConfig.ZipCommentFile)), note);
+        enterNodeDir();
     }
-    const std::string line = "pkzip -z <" + note + " " + TRIMMED(sendPath);
+    const std::string line = "pkzip -z <" + note + " " + trimmed(sendPath);
     const int rc = dos::SHELL(line);
-    if (rc < 0) FAULT("Cannot run the command interpreter for pkzip");
+    if (rc < 0) fault("Cannot run the command interpreter for pkzip");
     if (rc != 0)
-        LOCALNOTE("The zip comment could not be stamped into " + TRIMMED(sendPath) +
+        LOCALNOTE("The zip comment could not be stamped into " + trimmed(sendPath) +
                   " (pkzip error level " + std::to_string(rc) + "): it goes out without it.");
     ENTERHOME();
 }
@@ -200,10 +200,10 @@ void TRANSFER(const DownloadItem& item)
         dos::CLOSE(f);
     }
     const std::string dn = TRANSFERBATCHNAME();
-    KILLIFTHERE(dn);
-    WRITELINES(dn, TRANSFERBATCH(DSZCOMMAND(item.ProtocolKey, DszPortArg, item.Entry.SendPath), ok));
-    if (REMOTE()) {
-        DROPRECEIVED();
+    killIfThere(dn);
+    writeLines(dn, TRANSFERBATCH(DSZCOMMAND(item.ProtocolKey, DszPortArg, item.Entry.SendPath), ok));
+    if (isRemote()) {
+        dropReceived();
         ENDCHECK();
         // The transfer program owns the line while it runs. A caller who hangs up, or an
         // end the program is told to make, ends it at once: what it sends goes nowhere.
@@ -224,12 +224,12 @@ void TRANSFER(const DownloadItem& item)
     }
     // The outcome is recorded and the working files go before anything looks at the line:
     // a caller who hung up ends the session at the next look.
-    KILLIFTHERE(dn);
+    killIfThere(dn);
     if (!dos::EXISTS(ok)) RECORDBAD(item);
-    ENTERNODEDIR();
-    if (REMOTE() && dos::EXISTS(item.Entry.SendPath)) dos::KILL(item.Entry.SendPath);
+    enterNodeDir();
+    if (isRemote() && dos::EXISTS(item.Entry.SendPath)) dos::KILL(item.Entry.SendPath);
     ENTERHOME();
-    if (REMOTE()) DROPRECEIVED();
+    if (isRemote()) dropReceived();
 }
 
 void RECORDOK(const DownloadItem& item)
@@ -237,7 +237,7 @@ void RECORDOK(const DownloadItem& item)
     ENTERHOME();
     // The log line first: a node killed between the two leaves a line without its credit,
     // never a credit that no line explains.
-    APPENDLOG(DoorConfig.DownloadLogPath, item, "OK");
+    appendLog(DoorConfig.DownloadLogPath, item, "OK");
     // The credit is added to the record as it stands, under its lock, so that the same
     // caller on another node loses nothing; the session counts on from the new figure.
     Session.KToday = DAYRECORDCREDIT(item.Size);
@@ -247,7 +247,7 @@ void RECORDOK(const DownloadItem& item)
 void RECORDBAD(const DownloadItem& item)
 {
     ENTERHOME();
-    APPENDLOG(DoorConfig.FailedLogPath, item, "BAD");
+    appendLog(DoorConfig.FailedLogPath, item, "BAD");
 }
 
 void RUNMEND(const DownloadItem& item)
@@ -267,7 +267,7 @@ void RUNMEND(const DownloadItem& item)
         return;
     }
     const std::string pmnd = MENDBATCHNAME();
-    WRITELINES(pmnd, MENDBATCH(DoorConfig.HomeDrive, DoorConfig.HomeDir, args));
+    writeLines(pmnd, MENDBATCH(DoorConfig.HomeDrive, DoorConfig.HomeDir, args));
     int rc = dos::SHELL(pmnd);
     ENTERHOME();
     if (rc < 0) {
@@ -275,5 +275,5 @@ void RUNMEND(const DownloadItem& item)
     } else if (rc != 0) {
         LOCALNOTE("PATHMEND did not run or failed (error level " + std::to_string(rc) + ").");
     }
-    KILLIFTHERE(pmnd);
+    killIfThere(pmnd);
 }

@@ -15,7 +15,7 @@ constexpr const char* DayFile = "users.dat";
 constexpr const char* DayTemp = "users.tmp";
 constexpr const char* DayLock = "users.lck";
 
-std::string TRIMMED(std::string_view s)
+std::string trimmed(std::string_view s)
 {
     size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
@@ -23,7 +23,7 @@ std::string TRIMMED(std::string_view s)
     return std::string(s.substr(b, e - b));
 }
 
-int32_t KVALUE(std::string_view s)
+int32_t kValue(std::string_view s)
 {
     double v = std::nearbyint(LEADVALUE(s));
     if (v >= 2147483647.0) return 2147483647;
@@ -31,11 +31,11 @@ int32_t KVALUE(std::string_view s)
     return static_cast<int32_t>(v);
 }
 
-bool ISCALLER(const UserDayRecord& r, const std::string& key) { return DAYNAME(r.Name) == key; }
+bool isCaller(const UserDayRecord& r, const std::string& key) { return DAYNAME(r.Name) == key; }
 
 // The file's lines, read in binary: a ^Z inside a record (a name from a drop file) is data
 // like any other byte, so no later record is ever lost.
-std::vector<std::string> READLINES(std::string_view name)
+std::vector<std::string> readLines(std::string_view name)
 {
     std::vector<std::string> lines;
     if (!dos::EXISTS(name)) return lines;
@@ -50,7 +50,7 @@ std::vector<std::string> READLINES(std::string_view name)
 // The locked round: a leftover users.tmp is dealt with, users.dat is read, changed by plan
 // and replaced through users.tmp with one rename.
 template <class Plan>
-void REWRITEDAYFILE(Plan plan)
+void rewriteDayFile(Plan plan)
 {
     dos::SharedLock lock;
     lock.Take(DayLock);
@@ -61,7 +61,7 @@ void REWRITEDAYFILE(Plan plan)
         if (dos::EXISTS(DayFile)) dos::KILL(DayTemp);
         else dos::REPLACEFILE(DayTemp, DayFile);
     }
-    std::vector<std::string> lines = plan(READLINES(DayFile));
+    std::vector<std::string> lines = plan(readLines(DayFile));
     int f = dos::FREEFILE();
     dos::OPEN(f, DayTemp, dos::OpenMode::Output);
     for (const std::string& l : lines) dos::PRINTTO(f, l, true);
@@ -122,7 +122,7 @@ std::optional<UserDayRecord> PARSEDAYRECORD(std::string_view line)
         } else {
             size_t b = i;
             while (i < line.size() && line[i] != ',') ++i;
-            v = TRIMMED(line.substr(b, i - b));
+            v = trimmed(line.substr(b, i - b));
         }
         fields.push_back(std::move(v));
         if (i >= line.size()) break;
@@ -134,8 +134,8 @@ std::optional<UserDayRecord> PARSEDAYRECORD(std::string_view line)
     if (j >= k.size() || !((k[j] >= '0' && k[j] <= '9') || k[j] == '.')) return std::nullopt;
     UserDayRecord r;
     r.Name = fields[0];
-    r.Date = TRIMMED(fields[1]);
-    r.K = KVALUE(k);
+    r.Date = trimmed(fields[1]);
+    r.K = kValue(k);
     return r;
 }
 
@@ -148,7 +148,7 @@ DayStart DAYSTARTPLAN(const std::vector<std::string>& lines, std::string_view us
     bool found = false;
     for (const std::string& l : lines) {
         auto r = PARSEDAYRECORD(l);
-        if (!r || !ISCALLER(*r, key)) {
+        if (!r || !isCaller(*r, key)) {
             out.Lines.push_back(l);
             continue;
         }
@@ -172,14 +172,14 @@ DayCredit DAYCREDITPLAN(const std::vector<std::string>& lines, std::string_view 
     int32_t base = sessionK;
     for (const std::string& l : lines) {
         auto r = PARSEDAYRECORD(l);
-        if (r && ISCALLER(*r, key) && r->Date == today && r->K > base) base = r->K;
+        if (r && isCaller(*r, key) && r->Date == today && r->K > base) base = r->K;
     }
     DayCredit out;
     out.K = KCREDIT(base, bytes);
     out.Lines.reserve(lines.size());
     for (const std::string& l : lines) {
         auto r = PARSEDAYRECORD(l);
-        if (r && ISCALLER(*r, key)) out.Lines.push_back(FORMATDAYRECORD({key, std::string(today), out.K}));
+        if (r && isCaller(*r, key)) out.Lines.push_back(FORMATDAYRECORD({key, std::string(today), out.K}));
         else out.Lines.push_back(l);
     }
     return out;
@@ -188,7 +188,7 @@ DayCredit DAYCREDITPLAN(const std::vector<std::string>& lines, std::string_view 
 void DAYRECORDSTART()
 {
     int32_t k = Session.KToday;
-    REWRITEDAYFILE([&](const std::vector<std::string>& lines) {
+    rewriteDayFile([&](const std::vector<std::string>& lines) {
         DayStart s = DAYSTARTPLAN(lines, Session.UserName, dos::DATESTR(), Session.KToday);
         k = s.KToday;
         return s.Lines;
@@ -199,7 +199,7 @@ void DAYRECORDSTART()
 int32_t DAYRECORDCREDIT(int64_t bytes)
 {
     int32_t k = Session.KToday;
-    REWRITEDAYFILE([&](const std::vector<std::string>& lines) {
+    rewriteDayFile([&](const std::vector<std::string>& lines) {
         DayCredit c = DAYCREDITPLAN(lines, Session.UserName, dos::DATESTR(), Session.KToday, bytes);
         k = c.K;
         return c.Lines;

@@ -34,12 +34,12 @@ constexpr Field BbsName{8, 15, 25};
 constexpr Field Sysop{9, 14, 26};
 constexpr Field Port{10, 13, 27};
 
-void PUT(const Field& f, std::string_view text)
+void put(const Field& f, std::string_view text)
 {
     LOCATEPRINT(f.Row, f.Col, text.substr(0, static_cast<size_t>(f.Width)));
 }
 
-void PUT(const Field& f, int64_t n) { PUT(f, std::to_string(n)); }
+void put(const Field& f, int64_t n) { put(f, std::to_string(n)); }
 
 }  // namespace
 
@@ -47,25 +47,25 @@ void USERSTAT()
 {
     CLEARSCREEN();
     SENDSCREEN("bbsstat");
-    PUT(BbsTitle, Session.BbsName);
+    put(BbsTitle, Session.BbsName);
     STATUSBAR(2);
     LOCATEXY(Connect.Row, Connect.Col);
     ANSIPRINT("\x1b[0;1;47m");
 
-    PUT(Connect, STRNUM(Session.ConnectBaud));
-    PUT(Name, Session.UserName);
-    PUT(City, Session.City);
-    PUT(Phone, Session.HomePhone);
-    PUT(KUp, Session.KUploaded);
-    PUT(KDown, Session.KDownloaded);
+    put(Connect, STRNUM(Session.ConnectBaud));
+    put(Name, Session.UserName);
+    put(City, Session.City);
+    put(Phone, Session.HomePhone);
+    put(KUp, Session.KUploaded);
+    put(KDown, Session.KDownloaded);
     TIMECHECK();
-    PUT(Left, Session.MinutesLeft);
-    PUT(KAllowed, static_cast<int64_t>(Session.KDailyLimit) - Session.KToday);
-    PUT(KDay, Session.KToday);
-    PUT(PortSpeed, STRNUM(Session.PortRate));
-    PUT(BbsName, Session.BbsName);
-    PUT(Sysop, Session.SysopName);
-    PUT(Port, Session.ComPort);
+    put(Left, Session.MinutesLeft);
+    put(KAllowed, static_cast<int64_t>(Session.KDailyLimit) - Session.KToday);
+    put(KDay, Session.KToday);
+    put(PortSpeed, STRNUM(Session.PortRate));
+    put(BbsName, Session.BbsName);
+    put(Sysop, Session.SysopName);
+    put(Port, Session.ComPort);
 
     // Any key of either side ends the screen (the sysop's switch of the status page too);
     // the time limit and the carrier apply while it waits, the prompts' idle limit does not.
