@@ -35,14 +35,14 @@ std::optional<BatchFile> Running;
 bool BatchStarted = false;   // the last command started a batch file
 bool ExitAsked = false;      // EXIT in the interactive interpreter
 
-bool BLANK(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view LTRIM(std::string_view s) {
-    while (!s.empty() && BLANK(s.front())) s.remove_prefix(1);
+std::string_view trimLeft(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
     return s;
 }
 
-std::string PROMPT() {
+std::string prompt() {
     std::string p(1, dos::GETDRIVE());
     p += ":\\";
     p += dos::GETDIR();
@@ -70,9 +70,9 @@ bool TAKEREDIRECTIONS(std::string_view line, std::string& rest, Redirection& r) 
             append = true;
             ++j;
         }
-        while (j < line.size() && BLANK(line[j])) ++j;
+        while (j < line.size() && isBlank(line[j])) ++j;
         size_t k = j;
-        while (k < line.size() && !BLANK(line[k]) && line[k] != '<' && line[k] != '>') ++k;
+        while (k < line.size() && !isBlank(line[k]) && line[k] != '<' && line[k] != '>') ++k;
         if (k == j) return false;
         std::string name(line.substr(j, k - j));
         if (c == '<') {
@@ -90,7 +90,7 @@ bool TAKEREDIRECTIONS(std::string_view line, std::string& rest, Redirection& r) 
 
 namespace {
 
-bool ISNUL(std::string_view name) {
+bool isNul(std::string_view name) {
     std::string u = UPPER(name);
     if (u.size() >= 2 && u[1] == ':') u.erase(0, 2);
     size_t dot = u.find('.');
@@ -102,7 +102,7 @@ struct SavedIo {
     int In = -1, Out = -1;
 };
 
-void RESTOREIO(SavedIo& s) {
+void restoreIo(SavedIo& s) {
     if (s.Out >= 0) {
         ::dup2(s.Out, 1);
         ::close(s.Out);
@@ -116,10 +116,10 @@ void RESTOREIO(SavedIo& s) {
 }
 
 // Puts the redirected files on descriptors 0 and 1, keeping the old ones in s.
-bool APPLYIO(const Redirection& r, SavedIo& s) {
+bool applyIo(const Redirection& r, SavedIo& s) {
     if (r.HasIn) {
         int fd = -1;
-        if (ISNUL(r.In)) {
+        if (isNul(r.In)) {
             fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         } else if (auto h = dos::HOSTPATH(r.In, true)) {
             struct stat st;
@@ -136,7 +136,7 @@ bool APPLYIO(const Redirection& r, SavedIo& s) {
     }
     if (r.HasOut) {
         int fd = -1;
-        if (ISNUL(r.Out)) {
+        if (isNul(r.Out)) {
             fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         } else if (auto h = dos::HOSTPATH(r.Out, false)) {
             struct stat st;
@@ -146,7 +146,7 @@ bool APPLYIO(const Redirection& r, SavedIo& s) {
         }
         if (fd < 0) {
             ERRLINE("File creation error");
-            RESTOREIO(s);
+            restoreIo(s);
             return false;
         }
         s.Out = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
@@ -165,19 +165,19 @@ struct Found {
     std::string Host;
 };
 
-bool RUNNABLE(const std::string& p) {
+bool runnable(const std::string& p) {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
 }
 
-bool READABLEFILE(const std::string& p) {
+bool readableFile(const std::string& p) {
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // The file in hostdir whose name is name without regard to case (the exact spelling first,
 // then the first other spelling in byte order) that passes ok.
-std::optional<std::string> FINDIN(const std::string& hostdir, const std::string& name,
+std::optional<std::string> findIn(const std::string& hostdir, const std::string& name,
                                   bool (*ok)(const std::string&)) {
     std::string exact = hostdir + "/" + name;
     if (ok(exact)) return exact;
@@ -199,26 +199,26 @@ std::optional<std::string> FINDIN(const std::string& hostdir, const std::string&
 
 // A command name in one host directory: a program of that name, else name.BAT; a name that
 // ends in .BAT is a batch file, one ending in .COM or .EXE may be the program without it.
-Found LOOKIN(const std::string& hostdir, const std::string& name) {
+Found lookIn(const std::string& hostdir, const std::string& name) {
     std::string up = UPPER(name);
     size_t dot = up.rfind('.');
     std::string ext = dot == std::string::npos ? "" : up.substr(dot + 1);
     if (ext == "BAT") {
-        if (auto p = FINDIN(hostdir, name, READABLEFILE)) return {Kind::Batch, *p};
+        if (auto p = findIn(hostdir, name, readableFile)) return {Kind::Batch, *p};
         return {};
     }
-    if (auto p = FINDIN(hostdir, name, RUNNABLE)) return {Kind::Program, *p};
+    if (auto p = findIn(hostdir, name, runnable)) return {Kind::Program, *p};
     if (ext == "COM" || ext == "EXE") {
-        if (auto p = FINDIN(hostdir, name.substr(0, dot), RUNNABLE)) return {Kind::Program, *p};
+        if (auto p = findIn(hostdir, name.substr(0, dot), runnable)) return {Kind::Program, *p};
         return {};
     }
     if (ext.empty()) {
-        if (auto p = FINDIN(hostdir, name + ".BAT", READABLEFILE)) return {Kind::Batch, *p};
+        if (auto p = findIn(hostdir, name + ".BAT", readableFile)) return {Kind::Batch, *p};
     }
     return {};
 }
 
-Found FINDCOMMAND(const std::string& word) {
+Found findCommand(const std::string& word) {
     if (word.find_first_of("\\:") != std::string::npos) {
         // A DOS path: its directory, then the name in it.
         size_t cut = word.find_last_of("\\:");
@@ -227,11 +227,11 @@ Found FINDCOMMAND(const std::string& word) {
         if (dir.size() > 1 && dir.back() == '\\' && dir[dir.size() - 2] != ':') dir.pop_back();
         auto h = HOSTDIR(dir);
         if (!h) return {};
-        return LOOKIN(*h, name);
+        return lookIn(*h, name);
     }
     if (word == "." || word == ".." || word.find('/') != std::string::npos) return {};
     if (auto here = HOSTDIR(std::string(1, dos::GETDRIVE()) + ":\\" + dos::GETDIR())) {
-        Found f = LOOKIN(*here, word);
+        Found f = lookIn(*here, word);
         if (f.What != Kind::None) return f;
     }
     const char* path = std::getenv("PATH");
@@ -241,7 +241,7 @@ Found FINDCOMMAND(const std::string& word) {
         std::string dir(rest.substr(0, colon));
         rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
         if (dir.empty()) continue;
-        Found f = LOOKIN(dir, word);
+        Found f = lookIn(dir, word);
         if (f.What != Kind::None) return f;
     }
     return {};
@@ -249,7 +249,7 @@ Found FINDCOMMAND(const std::string& word) {
 
 // ---- running ----
 
-bool LOADBATCH(const std::string& host, BatchFile& b) {
+bool loadBatch(const std::string& host, BatchFile& b) {
     FILE* f = std::fopen(host.c_str(), "rb");
     if (!f) return false;
     std::string text;
@@ -273,7 +273,7 @@ bool LOADBATCH(const std::string& host, BatchFile& b) {
     return true;
 }
 
-int RUNPROGRAM(const std::string& host, const std::string& name, const std::string& tail) {
+int runProgram(const std::string& host, const std::string& name, const std::string& tail) {
     std::string arg0 = name, arg1 = tail;
     std::vector<char*> argv{arg0.data()};
     if (!arg1.empty()) argv.push_back(arg1.data());
@@ -314,19 +314,19 @@ int RUNPROGRAM(const std::string& host, const std::string& name, const std::stri
     return 255;
 }
 
-void GOTO(std::string_view arg) {
+void gotoCommand(std::string_view arg) {
     if (!Running) return;
-    std::string_view a = LTRIM(arg);
+    std::string_view a = trimLeft(arg);
     if (!a.empty() && a.front() == ':') a.remove_prefix(1);
     size_t end = 0;
-    while (end < a.size() && !BLANK(a[end])) ++end;
+    while (end < a.size() && !isBlank(a[end])) ++end;
     std::string want = UPPER(a.substr(0, end));
     for (size_t i = 0; i < Running->Lines.size(); ++i) {
-        std::string_view l = LTRIM(Running->Lines[i]);
+        std::string_view l = trimLeft(Running->Lines[i]);
         if (l.empty() || l.front() != ':') continue;
         l.remove_prefix(1);
         size_t e = 0;
-        while (e < l.size() && !BLANK(l[e])) ++e;
+        while (e < l.size() && !isBlank(l[e])) ++e;
         if (UPPER(l.substr(0, e)) == want) {
             Running->Next = i + 1;
             return;
@@ -336,9 +336,9 @@ void GOTO(std::string_view arg) {
     Running.reset();
 }
 
-void EXECUTE(std::string_view cmd);
+void execute(std::string_view cmd);
 
-void ECHO(std::string_view arg) {
+void echoCommand(std::string_view arg) {
     std::string_view t = TRIM(arg);
     if (t.empty()) {
         OUTLINE(EchoOn ? "ECHO is on" : "ECHO is off");
@@ -352,34 +352,34 @@ void ECHO(std::string_view arg) {
     }
 }
 
-void IF(std::string_view arg) {
-    std::string_view a = LTRIM(arg);
+void ifCommand(std::string_view arg) {
+    std::string_view a = trimLeft(arg);
     size_t e = 0;
-    while (e < a.size() && !BLANK(a[e])) ++e;
+    while (e < a.size() && !isBlank(a[e])) ++e;
     if (!SAMETEXT(a.substr(0, e), "ERRORLEVEL")) {
         ERRLINE("Syntax error");
         return;
     }
-    a = LTRIM(a.substr(e));
+    a = trimLeft(a.substr(e));
     size_t d = 0;
     long n = 0;
     while (d < a.size() && a[d] >= '0' && a[d] <= '9') {
         if (n < 100000) n = n * 10 + (a[d] - '0');
         ++d;
     }
-    if (d == 0 || (d < a.size() && !BLANK(a[d]))) {
+    if (d == 0 || (d < a.size() && !isBlank(a[d]))) {
         ERRLINE("Syntax error");
         return;
     }
-    std::string_view inner = LTRIM(a.substr(d));
+    std::string_view inner = trimLeft(a.substr(d));
     if (inner.empty()) {
         ERRLINE("Syntax error");
         return;
     }
-    if (ErrorLevel >= n) EXECUTE(inner);
+    if (ErrorLevel >= n) execute(inner);
 }
 
-void DEL(std::string_view arg) {
+void delCommand(std::string_view arg) {
     auto w = WORDS(arg);
     if (w.empty()) {
         ERRLINE("Required parameter missing");
@@ -388,10 +388,10 @@ void DEL(std::string_view arg) {
     if (!dos::KILL(w[0])) ERRLINE("File not found");
 }
 
-void CD(std::string_view arg) {
+void cdCommand(std::string_view arg) {
     std::string_view a = TRIM(arg);
     if (a.empty()) {
-        OUTLINE(PROMPT().substr(0, PROMPT().size() - 1));
+        OUTLINE(prompt().substr(0, prompt().size() - 1));
         return;
     }
     if (a.size() == 2 && a[1] == ':') {
@@ -407,29 +407,29 @@ void CD(std::string_view arg) {
 }
 
 // One command, its redirection already applied.
-void EXECUTE(std::string_view cmd) {
-    cmd = LTRIM(cmd);
+void execute(std::string_view cmd) {
+    cmd = trimLeft(cmd);
     if (cmd.empty()) return;
     size_t e = 0;
-    while (e < cmd.size() && !BLANK(cmd[e])) ++e;
+    while (e < cmd.size() && !isBlank(cmd[e])) ++e;
     std::string word(cmd.substr(0, e));
     std::string_view rest = cmd.substr(e);
     std::string up = UPPER(word);
 
     // Built-ins also stand right before "\" or "." ("cd\bbs", "cd..", "echo.").
     if (up.size() > 2 && up.compare(0, 2, "CD") == 0 && (up[2] == '\\' || up[2] == '.')) {
-        CD(std::string(cmd.substr(2)));
+        cdCommand(std::string(cmd.substr(2)));
         return;
     }
     if (up == "ECHO.") {
         OUTLINE("");
         return;
     }
-    if (up == "ECHO") return ECHO(rest);
-    if (up == "IF") return IF(rest);
-    if (up == "GOTO") return GOTO(rest);
-    if (up == "DEL" || up == "ERASE") return DEL(rest);
-    if (up == "CD" || up == "CHDIR") return CD(rest);
+    if (up == "ECHO") return echoCommand(rest);
+    if (up == "IF") return ifCommand(rest);
+    if (up == "GOTO") return gotoCommand(rest);
+    if (up == "DEL" || up == "ERASE") return delCommand(rest);
+    if (up == "CD" || up == "CHDIR") return cdCommand(rest);
     if (up == "EXIT" && !Running) {
         ExitAsked = true;
         return;
@@ -440,10 +440,10 @@ void EXECUTE(std::string_view cmd) {
         return;
     }
 
-    Found f = FINDCOMMAND(word);
+    Found f = findCommand(word);
     if (f.What == Kind::Batch) {
         BatchFile b;
-        if (!LOADBATCH(f.Host, b)) {
+        if (!loadBatch(f.Host, b)) {
             ERRLINE("Batch file missing");
             ErrorLevel = 1;
             return;
@@ -453,7 +453,7 @@ void EXECUTE(std::string_view cmd) {
         return;
     }
     if (f.What == Kind::Program) {
-        int rc = RUNPROGRAM(f.Host, word, std::string(TRIM(rest)));
+        int rc = runProgram(f.Host, word, std::string(TRIM(rest)));
         if (rc < 0) {
             ERRLINE("Bad command or file name");
             ErrorLevel = 1;
@@ -467,15 +467,15 @@ void EXECUTE(std::string_view cmd) {
 }
 
 // One line: "@", the echo of the line, redirection, the command.
-void DOLINE(std::string_view line, bool inbatch) {
-    std::string_view l = LTRIM(line);
+void doLine(std::string_view line, bool inbatch) {
+    std::string_view l = trimLeft(line);
     if (!l.empty() && l.front() == ':') return;   // a label
     bool quiet = false;
     if (!l.empty() && l.front() == '@') {
         quiet = true;
-        l = LTRIM(l.substr(1));
+        l = trimLeft(l.substr(1));
     }
-    if (inbatch && EchoOn && !quiet && !l.empty()) OUTLINE(PROMPT() + std::string(l));
+    if (inbatch && EchoOn && !quiet && !l.empty()) OUTLINE(prompt() + std::string(l));
     std::string rest;
     Redirection r;
     if (!TAKEREDIRECTIONS(l, rest, r)) {
@@ -483,28 +483,28 @@ void DOLINE(std::string_view line, bool inbatch) {
         return;
     }
     SavedIo saved;
-    if (!APPLYIO(r, saved)) {
+    if (!applyIo(r, saved)) {
         ErrorLevel = 1;
         return;
     }
     BatchStarted = false;
-    EXECUTE(rest);
+    execute(rest);
     // A batch file started from the command line runs with that line's redirection.
     if (!inbatch && BatchStarted) {
         while (Running && Running->Next < Running->Lines.size()) {
             std::string next = Running->Lines[Running->Next++];
-            DOLINE(next, true);
+            doLine(next, true);
         }
         Running.reset();
     }
-    RESTOREIO(saved);
+    restoreIo(saved);
 }
 
 // Lines typed at the interactive interpreter, until EXIT or the end of the input.
-int INTERACTIVE() {
+int interactive() {
     std::string line;
     for (;;) {
-        WRITEOUT(1, "\r\n" + PROMPT());
+        WRITEOUT(1, "\r\n" + prompt());
         line.clear();
         char c;
         bool any = false;
@@ -517,7 +517,7 @@ int INTERACTIVE() {
             if (c != '\r') line += c;
         }
         if (!any) break;
-        DOLINE(line, false);
+        doLine(line, false);
         if (ExitAsked) break;
     }
     WRITEOUT(1, "\r\n");
@@ -541,8 +541,8 @@ int COMMANDMAIN(int argc, char** argv) {
         if (!line.empty()) line += ' ';
         line += a;
     }
-    if (!once) return INTERACTIVE();
-    DOLINE(line, false);
+    if (!once) return interactive();
+    doLine(line, false);
     return ErrorLevel;
 }
 

@@ -18,7 +18,7 @@ namespace {
 using Seen = std::set<std::pair<dev_t, ino_t>>;
 
 // The directories directly inside dir ("X:\" or "X:\A\B"), in name order.
-std::vector<std::string> SUBDIRS(const std::string& dir) {
+std::vector<std::string> subDirs(const std::string& dir) {
     std::vector<std::string> out;
     std::string spec = dir;
     if (spec.back() != '\\') spec += '\\';
@@ -32,16 +32,16 @@ std::vector<std::string> SUBDIRS(const std::string& dir) {
     return out;
 }
 
-void WALK(const std::string& dir, Seen& seen) {
+void walk(const std::string& dir, Seen& seen) {
     // A directory reached twice (a host link back up the tree) is listed once, not followed.
     auto host = dos::HOSTPATH(dir, true);
     struct stat st;
     if (!host || ::stat(host->c_str(), &st) != 0) return;
     if (!seen.insert({st.st_dev, st.st_ino}).second) return;
-    for (const std::string& name : SUBDIRS(dir)) {
+    for (const std::string& name : subDirs(dir)) {
         std::string sub = dir.back() == '\\' ? dir + name : dir + "\\" + name;
         OUTLINE(sub);
-        WALK(sub, seen);
+        walk(sub, seen);
     }
 }
 
@@ -63,7 +63,7 @@ int DIRLIMBMAIN(int argc, char** argv) {
     std::string root = up.substr(0, 2) + "\\";
     OUTLINE(root);
     Seen seen;
-    WALK(root, seen);
+    walk(root, seen);
     return 0;
 }
 

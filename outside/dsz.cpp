@@ -26,9 +26,9 @@ struct LineFds {
     int Read = -1, Write = -1;
 };
 
-bool OPENFD(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFD) >= 0; }
+bool openFd(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFD) >= 0; }
 
-bool PARSEINT(std::string_view s, int base, long& out) {
+bool parseInt(std::string_view s, int base, long& out) {
     s = TRIM(s);
     if (s.empty() || s.size() > 8) return false;
     std::string t(s);
@@ -39,13 +39,13 @@ bool PARSEINT(std::string_view s, int base, long& out) {
 }
 
 // "R,W" or "N": two descriptors (the same one twice for N).
-bool PARSEPAIR(std::string_view s, LineFds& fds) {
+bool parsePair(std::string_view s, LineFds& fds) {
     size_t comma = s.find(',');
     long r = 0, w = 0;
     if (comma == std::string_view::npos) {
-        if (!PARSEINT(s, 10, r)) return false;
+        if (!parseInt(s, 10, r)) return false;
         w = r;
-    } else if (!PARSEINT(s.substr(0, comma), 10, r) || !PARSEINT(s.substr(comma + 1), 10, w)) {
+    } else if (!parseInt(s.substr(0, comma), 10, r) || !parseInt(s.substr(comma + 1), 10, w)) {
         return false;
     }
     fds.Read = static_cast<int>(r);
@@ -54,7 +54,7 @@ bool PARSEPAIR(std::string_view s, LineFds& fds) {
 }
 
 // The value of PC_COM<n> split into its endpoint and its base= (0 when not given).
-void SPLITCOM(std::string_view value, std::string& endpoint, long& base) {
+void splitCom(std::string_view value, std::string& endpoint, long& base) {
     base = 0;
     std::string up = UPPER(value);
     size_t cut = value.size();
@@ -67,19 +67,19 @@ void SPLITCOM(std::string_view value, std::string& endpoint, long& base) {
     if (b != std::string::npos) {
         size_t start = b + 6, end = up.find(',', start);
         long v = 0;
-        if (PARSEINT(up.substr(start, end == std::string::npos ? std::string::npos : end - start), 16, v))
+        if (parseInt(up.substr(start, end == std::string::npos ? std::string::npos : end - start), 16, v))
             base = v;
     }
 }
 
 // Opens an endpoint spec: fd:N, fd:R,W or the path of a tty or pty (raw, never hanging up).
-bool OPENENDPOINT(const std::string& spec, LineFds& fds, std::string& why) {
+bool openEndpoint(const std::string& spec, LineFds& fds, std::string& why) {
     if (spec.size() > 3 && SAMETEXT(spec.substr(0, 3), "fd:")) {
-        if (!PARSEPAIR(std::string_view(spec).substr(3), fds)) {
+        if (!parsePair(std::string_view(spec).substr(3), fds)) {
             why = "malformed endpoint " + spec;
             return false;
         }
-        if (!OPENFD(fds.Read) || !OPENFD(fds.Write)) {
+        if (!openFd(fds.Read) || !openFd(fds.Write)) {
             why = "endpoint " + spec + " is not open";
             return false;
         }
@@ -103,10 +103,10 @@ bool OPENENDPOINT(const std::string& spec, LineFds& fds, std::string& why) {
     return true;
 }
 
-bool FINDLINE(std::string_view portarg, LineFds& fds, std::string& why) {
+bool findLine(std::string_view portarg, LineFds& fds, std::string& why) {
     if (const char* e = std::getenv("PC_LINE_FD")) {
         LineFds inherited;
-        if (PARSEPAIR(e, inherited) && OPENFD(inherited.Read) && OPENFD(inherited.Write)) {
+        if (parsePair(e, inherited) && openFd(inherited.Read) && openFd(inherited.Write)) {
             fds = inherited;
             return true;
         }
@@ -123,8 +123,8 @@ bool FINDLINE(std::string_view portarg, LineFds& fds, std::string& why) {
     }
     std::string endpoint;
     long base = 0;
-    SPLITCOM(v, endpoint, base);
-    return OPENENDPOINT(endpoint, fds, why);
+    splitCom(v, endpoint, base);
+    return openEndpoint(endpoint, fds, why);
 }
 
 // How long an X/YMODEM sender may go on after its last file was acknowledged (the batch's
@@ -247,7 +247,7 @@ int watchSender(pid_t pid, int progress, const std::vector<std::string>& args) {
     return stalled ? 1 : senderCode(status);
 }
 
-int RUNSENDER(const std::vector<std::string>& args, const LineFds& fds) {
+int runSender(const std::vector<std::string>& args, const LineFds& fds) {
     std::vector<char*> argv;
     std::vector<std::string> copy = args;
     for (std::string& a : copy) argv.push_back(a.data());
@@ -278,13 +278,13 @@ int RUNSENDER(const std::vector<std::string>& args, const LineFds& fds) {
 int PORTXCOM(std::string_view portarg) {
     size_t comma = portarg.find(',');
     long base = 0;
-    if (!PARSEINT(portarg.substr(0, comma), 16, base) || base == 0) return 0;
+    if (!parseInt(portarg.substr(0, comma), 16, base) || base == 0) return 0;
     for (int n = 1; n <= 9; ++n) {
         const char* v = std::getenv(("PC_COM" + std::to_string(n)).c_str());
         if (!v) continue;
         std::string endpoint;
         long b = 0;
-        SPLITCOM(v, endpoint, b);
+        splitCom(v, endpoint, b);
         if (b == base) return n;
     }
     switch (base) {
@@ -333,7 +333,7 @@ int DSZMAIN(int argc, char** argv) {
     }
     LineFds fds;
     std::string why;
-    if (!FINDLINE(portarg, fds, why)) {
+    if (!findLine(portarg, fds, why)) {
         ERRLINE("dsz: " + why);
         return 3;
     }
@@ -346,7 +346,7 @@ int DSZMAIN(int argc, char** argv) {
         t.c_cflag |= CRTSCTS;
         ::tcsetattr(fds.Write, TCSANOW, &t);
     }
-    int rc = RUNSENDER(args, fds);
+    int rc = runSender(args, fds);
     if (restore) ::tcsetattr(fds.Write, TCSANOW, &saved);
     if (rc < 0) {
         ERRLINE("dsz: " + sender + " could not be started");

@@ -23,7 +23,7 @@ namespace {
 constexpr size_t LineWidth = 75;
 constexpr size_t NameColumn = 61;   // 1-based column where a member's name begins
 
-zip_t* OPENARCHIVE(std::string_view dospath, int flags, std::string& why) {
+zip_t* openArchive(std::string_view dospath, int flags, std::string& why) {
     auto host = dos::HOSTPATH(dospath, true);
     struct stat st;
     if (!host || ::stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -37,7 +37,7 @@ zip_t* OPENARCHIVE(std::string_view dospath, int flags, std::string& why) {
     return za;
 }
 
-std::string METHODNAME(int32_t m) {
+std::string methodName(int32_t m) {
     switch (m) {
         case ZIP_CM_STORE: return "Stored";
         case ZIP_CM_DEFLATE: return "Defl";
@@ -46,13 +46,13 @@ std::string METHODNAME(int32_t m) {
     }
 }
 
-int RATIO(uint64_t size, uint64_t comp) {
+int ratio(uint64_t size, uint64_t comp) {
     if (size == 0 || comp >= size) return 0;
     uint64_t saved = (size - comp) * 100 / size;
     return static_cast<int>(std::min<uint64_t>(saved, 99));
 }
 
-std::string FIELDS(const char* fmt, unsigned long long a, const char* b, unsigned long long c,
+std::string fields(const char* fmt, unsigned long long a, const char* b, unsigned long long c,
                    int d, const char* e, const char* f, unsigned g) {
     char buf[160];
     std::snprintf(buf, sizeof buf, fmt, a, b, c, d, e, f, g);
@@ -60,7 +60,7 @@ std::string FIELDS(const char* fmt, unsigned long long a, const char* b, unsigne
 }
 
 // Splits text into lines at CR LF, LF or CR.
-std::vector<std::string> TEXTLINES(std::string_view text) {
+std::vector<std::string> textLines(std::string_view text) {
     std::vector<std::string> out;
     std::string cur;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -77,10 +77,10 @@ std::vector<std::string> TEXTLINES(std::string_view text) {
     return out;
 }
 
-int LIST(std::string_view archive) {
+int list(std::string_view archive) {
     OUTLINE("Searching ZIP: " + std::string(archive));
     std::string why;
-    zip_t* za = OPENARCHIVE(archive, ZIP_RDONLY, why);
+    zip_t* za = openArchive(archive, ZIP_RDONLY, why);
     if (!za) {
         OUTLINE("");
         OUTLINE("pkzip: " + std::string(archive) + " " + why + ".");
@@ -91,7 +91,7 @@ int LIST(std::string_view archive) {
     const char* comment = zip_get_archive_comment(za, &clen, ZIP_FL_ENC_RAW);
     if (comment && clen > 0) {
         // Each comment line after two blanks, so that none can pass for the header line.
-        for (const std::string& l : TEXTLINES(std::string_view(comment, static_cast<size_t>(clen))))
+        for (const std::string& l : textLines(std::string_view(comment, static_cast<size_t>(clen))))
             OUTLINE("  " + l);
         OUTLINE("");
     }
@@ -118,9 +118,9 @@ int LIST(std::string_view archive) {
         }
         uint64_t size = st.valid & ZIP_STAT_SIZE ? st.size : 0;
         uint64_t comp = st.valid & ZIP_STAT_COMP_SIZE ? st.comp_size : 0;
-        std::string line = FIELDS("%8llu %-6s %8llu %3d%% %s %s %08x ", size,
-                                  METHODNAME(st.valid & ZIP_STAT_COMP_METHOD ? st.comp_method : -1).c_str(),
-                                  comp, RATIO(size, comp), date, tod,
+        std::string line = fields("%8llu %-6s %8llu %3d%% %s %s %08x ", size,
+                                  methodName(st.valid & ZIP_STAT_COMP_METHOD ? st.comp_method : -1).c_str(),
+                                  comp, ratio(size, comp), date, tod,
                                   st.valid & ZIP_STAT_CRC ? st.crc : 0u);
         line += "--w-  ";
         // Sizes of 100 MB and more widen their fields; the name gets what is left of 75 columns.
@@ -138,16 +138,16 @@ int LIST(std::string_view archive) {
     }
     OUTLINE(rule);
     char buf[160];
-    std::snprintf(buf, sizeof buf, "%8llu        %8llu %3d%%%*s%u", total, totalcomp, RATIO(total, totalcomp),
+    std::snprintf(buf, sizeof buf, "%8llu        %8llu %3d%%%*s%u", total, totalcomp, ratio(total, totalcomp),
                   static_cast<int>(NameColumn - 30), "", members);
     OUTLINE(buf);
     zip_discard(za);
     return 0;
 }
 
-int STAMP(std::string_view archive) {
+int stamp(std::string_view archive) {
     std::string why;
-    zip_t* za = OPENARCHIVE(archive, 0, why);
+    zip_t* za = openArchive(archive, 0, why);
     if (!za) {
         OUTLINE("pkzip: " + std::string(archive) + " " + why + ".");
         return 2;
@@ -202,7 +202,7 @@ bool copyMember(zip_file_t* zf, int fd, std::string& why) {
 }
 
 // Copies member index of za into a new file beside target, then puts it in target's place.
-bool EXTRACT(zip_t* za, zip_uint64_t index, const std::string& target, std::string& why) {
+bool extractMember(zip_t* za, zip_uint64_t index, const std::string& target, std::string& why) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za, index, 0, &st) != 0) {
@@ -295,7 +295,7 @@ int PKZIPMAIN(int argc, char** argv) {
         OUTLINE("       pkzip -z archive   (new comment from standard input)");
         return 1;
     }
-    return option == "-V" ? LIST(archive) : STAMP(archive);
+    return option == "-V" ? list(archive) : stamp(archive);
 }
 
 int PKUNZIPMAIN(int argc, char** argv) {
@@ -328,7 +328,7 @@ int PKUNZIPMAIN(int argc, char** argv) {
         return 1;
     }
     std::string why;
-    zip_t* za = OPENARCHIVE(archive, ZIP_RDONLY, why);
+    zip_t* za = openArchive(archive, ZIP_RDONLY, why);
     if (!za) {
         OUTLINE("pkunzip: " + archive + " " + why + ".");
         return 2;
@@ -348,7 +348,7 @@ int PKUNZIPMAIN(int argc, char** argv) {
         OUTLINE("pkunzip: " + member + " cannot be written in " + dir + ".");
         return 1;
     }
-    bool ok = EXTRACT(za, static_cast<zip_uint64_t>(found), *target, why);
+    bool ok = extractMember(za, static_cast<zip_uint64_t>(found), *target, why);
     zip_discard(za);
     if (!ok) {
         OUTLINE("pkunzip: " + member + " " + why + "; nothing extracted.");

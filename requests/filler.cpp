@@ -38,9 +38,9 @@ void WAITKEY()
 }
 
 // One line typed at the local keyboard at the cursor (echoed, Enter ends it).
-std::string LOCALLINE() { return dos::TOOLASK(""); }
+std::string localLine() { return dos::TOOLASK(""); }
 
-std::string UPPER(std::string s)
+std::string upperCase(std::string s)
 {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -48,7 +48,7 @@ std::string UPPER(std::string s)
 }
 
 // A text cut to the room of a panel field.
-std::string FIT(std::string_view text, size_t room) { return std::string(text.substr(0, room)); }
+std::string fit(std::string_view text, size_t room) { return std::string(text.substr(0, room)); }
 
 // ---- the Activity Report screen ----
 struct Cell {
@@ -56,7 +56,7 @@ struct Cell {
     char Bg = 'c';   // m magenta, b blue, y brown, c cyan, r red, g green, k black (a value)
 };
 
-std::string ATTR(char bg)
+std::string attr(char bg)
 {
     switch (bg) {
     case 'm': return "\x1b[0;1;33;45m";
@@ -69,46 +69,46 @@ std::string ATTR(char bg)
     }
 }
 
-void PUT(Cell* row, int col, std::string_view text, char bg)
+void put(Cell* row, int col, std::string_view text, char bg)
 {
     for (size_t i = 0; i < text.size(); ++i) row[col - 1 + static_cast<int>(i)] = {text[i], bg};
 }
-void FILL(Cell* row, int from, int to, char bg)
+void fill(Cell* row, int from, int to, char bg)
 {
     for (int c = from; c <= to; ++c) row[c - 1] = {' ', bg};
 }
 
-void DRAWSCREEN()
+void drawScreen()
 {
     Cell rows[15][80];
     const std::string bar44(44, '\xc4'), bar33(33, '\xc4');
     for (int r = 1; r <= 3; ++r) {
-        FILL(rows[r - 1], 1, 80, r == 2 ? 'y' : 'b');
-        PUT(rows[r - 1], 1, " ", 'm');
-        PUT(rows[r - 1], 80, " ", 'm');
+        fill(rows[r - 1], 1, 80, r == 2 ? 'y' : 'b');
+        put(rows[r - 1], 1, " ", 'm');
+        put(rows[r - 1], 80, " ", 'm');
     }
-    PUT(rows[1], 3, "TARN2Dor Requested File Filler Utility", 'y');
-    PUT(rows[3], 1, "\xda" + bar44 + "\xc2" + bar33 + "\xbf", 'c');
-    PUT(rows[14], 1, "\xc0" + bar44 + "\xc1" + bar33 + "\xd9", 'c');
+    put(rows[1], 3, "TARN2Dor Requested File Filler Utility", 'y');
+    put(rows[3], 1, "\xda" + bar44 + "\xc2" + bar33 + "\xbf", 'c');
+    put(rows[14], 1, "\xc0" + bar44 + "\xc1" + bar33 + "\xd9", 'c');
     for (int r = 5; r <= 14; ++r) {
         Cell* row = rows[r - 1];
-        FILL(row, 1, 80, 'c');
-        for (int c : {1, 46, 80}) PUT(row, c, "\xb3", 'c');
-        if (r <= 8) FILL(row, 15, 38, 'k');
-        if (r >= 6) FILL(row, 48, 78, 'k');
+        fill(row, 1, 80, 'c');
+        for (int c : {1, 46, 80}) put(row, c, "\xb3", 'c');
+        if (r <= 8) fill(row, 15, 38, 'k');
+        if (r >= 6) fill(row, 48, 78, 'k');
     }
-    PUT(rows[4], 3, " Requestor: ", 'm');
-    PUT(rows[5], 3, " Date Made: ", 'm');
-    PUT(rows[6], 3, "     On CD: ", 'm');
-    PUT(rows[7], 3, "  FileName: ", 'm');
-    PUT(rows[9], 3, " FREQ Status: ", 'y');
-    PUT(rows[11], 6, " Filled ", 'g');
-    PUT(rows[11], 17, " Not Found ", 'g');
-    PUT(rows[11], 31, " New Request ", 'g');
-    for (int c : {14, 28, 44}) FILL(rows[11], c, c, 'k');
-    PUT(rows[13], 3, " Action? (f)ill/(S)kip : ", 'y');
-    FILL(rows[13], 28, 28, 'k');
-    PUT(rows[4], 48, " Activity Report:", 'r');
+    put(rows[4], 3, " Requestor: ", 'm');
+    put(rows[5], 3, " Date Made: ", 'm');
+    put(rows[6], 3, "     On CD: ", 'm');
+    put(rows[7], 3, "  FileName: ", 'm');
+    put(rows[9], 3, " FREQ Status: ", 'y');
+    put(rows[11], 6, " Filled ", 'g');
+    put(rows[11], 17, " Not Found ", 'g');
+    put(rows[11], 31, " New Request ", 'g');
+    for (int c : {14, 28, 44}) fill(rows[11], c, c, 'k');
+    put(rows[13], 3, " Action? (f)ill/(S)kip : ", 'y');
+    fill(rows[13], 28, 28, 'k');
+    put(rows[4], 48, " Activity Report:", 'r');
 
     LOCATEXY(1, 1);
     for (int r = 0; r < 15; ++r) {
@@ -116,7 +116,7 @@ void DRAWSCREEN()
         char current = 0;
         for (const Cell& cell : rows[r]) {
             if (cell.Bg != current) {
-                line += ATTR(cell.Bg);
+                line += attr(cell.Bg);
                 current = cell.Bg;
             }
             line += cell.Ch;
@@ -126,7 +126,7 @@ void DRAWSCREEN()
     }
 }
 
-void ERASEPANEL()
+void erasePanel()
 {
     for (int r = 7; r <= 14; ++r) LOCATEPRINT(r, 48, std::string(31, ' '));
 }
@@ -134,9 +134,9 @@ void ERASEPANEL()
 // ---- one fill ----
 // Looks for the file in every directory the tree lister reports for the drive and copies the
 // first one found into the holding directory. True when the copy is complete.
-bool SEARCHANDCOPY(const std::string& drive, const std::string& file)
+bool searchAndCopy(const std::string& drive, const std::string& file)
 {
-    LOCATEPRINT(10, 48, FIT("Searching " + drive + " for " + file, 31));
+    LOCATEPRINT(10, 48, fit("Searching " + drive + " for " + file, 31));
     if (dos::EXISTS(TreeFile)) dos::KILL(TreeFile);
     if (dos::SHELL("dirlimb " + drive + " >" + TreeFile) < 0)
         LOCATEPRINT(12, 48, "The command interpreter failed.");
@@ -147,7 +147,7 @@ bool SEARCHANDCOPY(const std::string& drive, const std::string& file)
         while (dos::LINEINPUT(f, dir)) {
             if (!dos::PLAINDIR(dir)) continue;
             LOCATEPRINT(11, 48, std::string(30, ' '));
-            LOCATEPRINT(11, 48, FIT("On Sub: " + dir, 31));
+            LOCATEPRINT(11, 48, fit("On Sub: " + dir, 31));
             const std::string source = REQUESTPATH(dir, file);
             if (NOACCESS(source) == 1) {
                 searched = true;
@@ -183,16 +183,16 @@ std::string SERVEREQ(const RequestRecord& r)
 {
     const int mark = r.Status == "OK" ? 14 : r.Status == "BAD" ? 28 : 44;
     for (int c : {14, 28, 44}) LOCATEPRINT(12, c, c == mark ? Red + "X" : std::string(" "));
-    PRINTAT(Green + FIT(HoldingDirectory, 31), 6, 48);
+    PRINTAT(Green + fit(HoldingDirectory, 31), 6, 48);
     LOCATEXY(14, 28);
-    const std::string answer = UPPER(LOCALLINE());
+    const std::string answer = upperCase(localLine());
     LOCATEPRINT(14, 28, " ");
     if (answer != "F") return "";
 
-    LOCATEPRINT(7, 48, FIT("Insert: " + r.CdTitle, 31));
+    LOCATEPRINT(7, 48, fit("Insert: " + r.CdTitle, 31));
     LOCATEPRINT(8, 48, "CD Drive (X:)?");
     LOCATEXY(9, 48);
-    const std::string drive = DRIVEANSWER(LOCALLINE());
+    const std::string drive = DRIVEANSWER(localLine());
     bool ok = false;
     if (!REQUESTNAMEOK(r.FileName)) {
         LOCATEPRINT(10, 48, Red + "Not a plain file name: BAD" + Green);
@@ -200,20 +200,20 @@ std::string SERVEREQ(const RequestRecord& r)
         LOCATEPRINT(10, 48, Red + "No such drive: marked BAD" + Green);
     } else {
         try {
-            ok = SEARCHANDCOPY(drive, r.FileName);
+            ok = searchAndCopy(drive, r.FileName);
         } catch (const std::exception& e) {
-            LOCATEPRINT(12, 48, Red + FIT(std::string("Failed: ") + e.what(), 31) + Green);
+            LOCATEPRINT(12, 48, Red + fit(std::string("Failed: ") + e.what(), 31) + Green);
             ok = false;
         }
     }
     LOCATEXY(14, 48);
     WAITKEY();
-    ERASEPANEL();
+    erasePanel();
     return ok ? "OK" : "BAD";
 }
 
 // A message that ends the run or part of it: on the screen and in the sysop's log.
-void ENDMESSAGE(std::string_view text)
+void endMessage(std::string_view text)
 {
     CONPRINT(std::string(text) + "\r\n");
     dos::TRACE(text);
@@ -223,7 +223,7 @@ void ENDMESSAGE(std::string_view text)
 
 std::string DRIVEANSWER(std::string_view answer)
 {
-    std::string a = UPPER(std::string(answer));
+    std::string a = upperCase(std::string(answer));
     size_t b = a.find_first_not_of(' ');
     size_t e = a.find_last_not_of(' ');
     a = b == std::string::npos ? "" : a.substr(b, e - b + 1);
@@ -243,24 +243,24 @@ void REQUESTFILLER()
     CLEARSCREEN();
     const std::optional<std::string> cfg = READREQUESTCONFIG();
     if (!cfg || cfg->empty()) {
-        ENDMESSAGE(std::string(RequestConfigFile) +
+        endMessage(std::string(RequestConfigFile) +
                    (cfg ? " names no holding directory on its first line;"
                         : " cannot be read in this directory;") +
                    " nothing can be filled.");
         return;
     }
     HoldingDirectory = *cfg;
-    DRAWSCREEN();
+    drawScreen();
 
     std::vector<std::pair<std::string, std::string>> results;
     std::string failure;
     try {
         for (const std::string& line : READQUEUE()) {
             const RequestRecord r = SPLITREQUEST(line);
-            PRINTAT(Green + FIT(BLANKCONTROLS(r.Owner), 23), 5, 16);
-            PRINTAT(Green + FIT(r.Date, 23), 6, 16);
-            PRINTAT(Green + FIT(r.CdTitle, 23), 7, 16);
-            PRINTAT(Green + FIT(r.FileName, 23), 8, 16);
+            PRINTAT(Green + fit(BLANKCONTROLS(r.Owner), 23), 5, 16);
+            PRINTAT(Green + fit(r.Date, 23), 6, 16);
+            PRINTAT(Green + fit(r.CdTitle, 23), 7, 16);
+            PRINTAT(Green + fit(r.FileName, 23), 8, 16);
             std::string result = SERVEREQ(r);
             if (!result.empty()) results.emplace_back(line, std::move(result));
             for (int row = 5; row <= 8; ++row) LOCATEPRINT(row, 16, std::string(23, ' '));
@@ -273,10 +273,10 @@ void REQUESTFILLER()
         APPLYFILLS(results, HoldingDirectory);
     } catch (const std::exception& e) {
         LOCATEXY(17, 1);
-        ENDMESSAGE(std::string("The queue could not be written: ") + e.what());
+        endMessage(std::string("The queue could not be written: ") + e.what());
     }
     LOCATEXY(17, 1);
-    if (!failure.empty()) ENDMESSAGE("Stopped: " + failure);
+    if (!failure.empty()) endMessage("Stopped: " + failure);
     LOCATEXY(18, 2);
     WAITKEY();
     CONPRINT("\x1b[0mThanks for using TARN2!!!\r\n");

@@ -14,12 +14,12 @@ namespace {
 // The lowest free file number (each job opens its file with it).
 int FREECHAN() { return dos::FREEFILE(); }
 
-bool ENDSWITH(std::string_view s, std::string_view tail)
+bool endsWith(std::string_view s, std::string_view tail)
 {
     return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-void WRITELINES(std::string_view copy, const std::vector<std::string>& lines)
+void writeLines(std::string_view copy, const std::vector<std::string>& lines)
 {
     int f = FREECHAN();
     dos::OPEN(f, copy, dos::OpenMode::Output);
@@ -55,8 +55,8 @@ RequestRecord SPLITREQUEST(std::string_view line)
 
 RequestState REQUESTSTATE(std::string_view line)
 {
-    if (ENDSWITH(line, "OK")) return RequestState::Ready;
-    if (ENDSWITH(line, "BAD")) return RequestState::NotFound;
+    if (endsWith(line, "OK")) return RequestState::Ready;
+    if (endsWith(line, "BAD")) return RequestState::NotFound;
     return RequestState::Pending;
 }
 
@@ -124,7 +124,7 @@ void CHANGEQUEUE(std::string_view copy,
     if (dos::EXISTS(copy)) dos::KILL(copy);
     const std::vector<std::string> lines = change(READQUEUE());
     try {
-        WRITELINES(copy, lines);
+        writeLines(copy, lines);
         dos::REPLACEFILE(copy, QueueFile);
     } catch (...) {
         if (dos::EXISTS(copy)) dos::KILL(copy);
@@ -199,7 +199,7 @@ void PURGENOTFOUND(std::string_view name)
     CHANGEQUEUE(DoorQueueCopy, [&](std::vector<std::string> lines) {
         std::vector<std::string> keep;
         for (std::string& l : lines) {
-            if (CALLERREQUEST(l, name) && ENDSWITH(STRIPREQUEST(l), "BAD")) continue;
+            if (CALLERREQUEST(l, name) && endsWith(STRIPREQUEST(l), "BAD")) continue;
             keep.push_back(std::move(l));
         }
         return keep;

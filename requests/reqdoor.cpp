@@ -27,9 +27,9 @@ const char* const White = "[0;1;37m";
 const char* const Green = "[0;1;32m";
 const char* const Red = "[0;1;31m";
 
-std::string C(const char* seq) { return ANSICOLOUR(seq); }
+std::string colour(const char* seq) { return ANSICOLOUR(seq); }
 
-std::string UPPER(std::string s)
+std::string upperCase(std::string s)
 {
     for (char& c : s)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -37,7 +37,7 @@ std::string UPPER(std::string s)
 }
 
 // An input field of width characters at row, col.
-std::string FIELD(int row, int col, int width)
+std::string field(int row, int col, int width)
 {
     LOCATEXY(row, col);
     std::string answer(static_cast<size_t>(width), ' ');
@@ -45,13 +45,13 @@ std::string FIELD(int row, int col, int width)
     return answer;
 }
 
-void PROMPTEND()
+void promptEnd()
 {
     LOCATEXY(20, 2);
     ANYKEY();
 }
 
-void DRAWSCREEN(const char* screen)
+void drawScreen(const char* screen)
 {
     CLEARSCREEN();
     SENDSCREEN(screen);
@@ -62,7 +62,7 @@ void DRAWSCREEN(const char* screen)
 // The catalogue lines of the CDs this caller may ask for: the title is the text before the
 // first comma; a CD the caller could not choose in the door (security level, user list) is
 // not offered, one that is not online is.
-std::vector<std::string> CATALOGUETITLES()
+std::vector<std::string> catalogueTitles()
 {
     std::vector<std::string> titles;
     for (const CatalogueLine& cd : READCATALOGUE(false)) {
@@ -91,7 +91,7 @@ void REQUESTDOOR()
         // A request configuration without a holding directory serves nobody either.
         const std::optional<std::string> cfg = READREQUESTCONFIG();
         if (!cfg || cfg->empty()) {
-            PRINTLINE(C(Cyan) + "Requested files are not allowed at this time.", 1, 1);
+            PRINTLINE(colour(Cyan) + "Requested files are not allowed at this time.", 1, 1);
             ANYKEY();
             HANDOVER("tarn2dor");
         }
@@ -107,8 +107,8 @@ void REQUESTDOOR()
 void REQMENU()
 {
     for (;;) {
-        DRAWSCREEN("freq");
-        const std::string answer = FIELD(10, 10, 1);
+        drawScreen("freq");
+        const std::string answer = field(10, 10, 1);
         if (answer == "M") NEWREQ();
         else if (answer == "I") REQSTAT();
         else if (answer == "D") PREPREQ();
@@ -120,42 +120,42 @@ void NEWREQ()
 {
     // A name the queue's separator would split: its record could never be found again.
     if (!REQUESTFIELDOK(Session.UserName)) {
-        DRAWSCREEN("oreq");
-        LOCATEPRINT(6, 27, C(Cyan) + "Sorry!  A name with \"|\" cannot be kept in the queue.");
-        PROMPTEND();
+        drawScreen("oreq");
+        LOCATEPRINT(6, 27, colour(Cyan) + "Sorry!  A name with \"|\" cannot be kept in the queue.");
+        promptEnd();
         CLEARSCREEN();
         return;
     }
     MAKEQUEUE();
     const bool full = COUNTREQUESTS(Session.UserName) >= 5;
-    DRAWSCREEN("oreq");
+    drawScreen("oreq");
     LOCATEXY(6, 27);
     if (full) {
-        LOCATEPRINT(6, 27, C(Cyan) + "Sorry!  Request queue (5 Files MAX) is full.");
-        LOCATEPRINT(7, 27, C(Cyan) + "No more requests possible until queue is empty.");
-        PROMPTEND();
+        LOCATEPRINT(6, 27, colour(Cyan) + "Sorry!  Request queue (5 Files MAX) is full.");
+        LOCATEPRINT(7, 27, colour(Cyan) + "No more requests possible until queue is empty.");
+        promptEnd();
         CLEARSCREEN();
         return;
     }
-    LOCATEPRINT(6, 27, C(Cyan) + "What is the name of the file you want?");
+    LOCATEPRINT(6, 27, colour(Cyan) + "What is the name of the file you want?");
     DOORPAUSE(1);
     LOCATEPRINT(6, 27, std::string(40, ' '));
-    const std::string file = FIELD(6, 27, 12);
+    const std::string file = field(6, 27, 12);
     if (file.empty()) return;
     if (!REQUESTNAMEOK(file)) {
-        LOCATEPRINT(7, 27, C(Cyan) + "That file name cannot be used here.");
-        PROMPTEND();
+        LOCATEPRINT(7, 27, colour(Cyan) + "That file name cannot be used here.");
+        promptEnd();
         return;
     }
     LOCATEXY(7, 27);
-    LOCATEPRINT(7, 27, C(Cyan) + "Name of the CDRom where file exists?");
+    LOCATEPRINT(7, 27, colour(Cyan) + "Name of the CDRom where file exists?");
     DOORPAUSE(1);
 
     std::string chosen;
-    for (const std::string& title : CATALOGUETITLES()) {
+    for (const std::string& title : catalogueTitles()) {
         LOCATEPRINT(7, 27, std::string(45, ' '));
-        LOCATEPRINT(7, 27, C(White) + "Is it " + C(Green) + title + C(White) + "? [" + C(Red) + "y/N" +
-                               C(White) + "]: ");
+        LOCATEPRINT(7, 27, colour(White) + "Is it " + colour(Green) + title + colour(White) + "? [" + colour(Red) + "y/N" +
+                               colour(White) + "]: ");
         std::string a(1, ' ');
         INPUTLINE(a);
         if (a == "Y") {
@@ -165,9 +165,9 @@ void NEWREQ()
     }
     if (chosen.empty()) return;
 
-    LOCATEPRINT(12, 2, C(Green) + "You have selected " + C(White) + "[" + C(Red) + file + C(White) + "]" +
-                           C(Green) + " on CDRom: " + C(White) + "[" + C(Red) + chosen + C(White) + "].");
-    LOCATEPRINT(14, 2, C(Green) + "Is this correct? " + C(White) + "[" + C(Red) + "Y/n" + C(White) + "]: ");
+    LOCATEPRINT(12, 2, colour(Green) + "You have selected " + colour(White) + "[" + colour(Red) + file + colour(White) + "]" +
+                           colour(Green) + " on CDRom: " + colour(White) + "[" + colour(Red) + chosen + colour(White) + "].");
+    LOCATEPRINT(14, 2, colour(Green) + "Is this correct? " + colour(White) + "[" + colour(Red) + "Y/n" + colour(White) + "]: ");
     std::string a(1, ' ');
     INPUTLINE(a);
     if (a == "Y" || a.empty()) ADDREQUEST(Session.UserName, chosen, file);
@@ -182,8 +182,8 @@ void REQSTAT()
         if (!CALLERREQUEST(raw, Session.UserName)) continue;
         const std::string line = STRIPREQUEST(raw);
         const RequestRecord r = SPLITREQUEST(line);
-        const std::string head = C(Green) + " Your request: " + C(White) + "[" + C(Red) +
-                                 r.FileName + C(White) + "]" + C(Green);
+        const std::string head = colour(Green) + " Your request: " + colour(White) + "[" + colour(Red) +
+                                 r.FileName + colour(White) + "]" + colour(Green);
         const bool ansi = Session.AnsiOn == 1;
         switch (REQUESTSTATE(line)) {
         case RequestState::Ready:
@@ -193,8 +193,8 @@ void REQSTAT()
             ReadyShown = true;
             break;
         case RequestState::NotFound:
-            PRINTLINE(ansi ? head + " was not found on the CD: " + C(White) + "[" + C(Red) +
-                                 r.CdTitle + C(White) + "]."
+            PRINTLINE(ansi ? head + " was not found on the CD: " + colour(White) + "[" + colour(Red) +
+                                 r.CdTitle + colour(White) + "]."
                            : " Your request: [" + r.FileName + "] was not found on the CD: [" +
                                  r.CdTitle + "].",
                       0, 1);
@@ -208,7 +208,7 @@ void REQSTAT()
         listed = true;
     }
     if (!listed) LOCATEPRINT(12, 1, "You have no files on request at this time.");
-    PROMPTEND();
+    promptEnd();
 }
 
 bool MOVEHELD(const std::string& record)
@@ -230,7 +230,7 @@ bool MOVEHELD(const std::string& record)
         complete = false;
     }
     // Noted as this visit's before it is tagged, so that it goes back if it is not sent.
-    const TaglistEntry tag{file, REQUESTPATH(UPPER(HoldingDir), file), copy};
+    const TaglistEntry tag{file, REQUESTPATH(upperCase(HoldingDir), file), copy};
     if (complete && NOTECOLLECTED({*heldFull, *copyFull, STRIPREQUEST(record)})) {
         if (APPENDTAG(tag)) {
             APPENDEXTREQ("Offline request collected");
@@ -247,17 +247,17 @@ bool MOVEHELD(const std::string& record)
 void PREPREQ()
 {
     if (!StatusShown) {
-        LOCATEPRINT(12, 2, C(Green) + "Please check to see your requests' status...");
-        PROMPTEND();
+        LOCATEPRINT(12, 2, colour(Green) + "Please check to see your requests' status...");
+        promptEnd();
         return;
     }
     if (!ReadyShown) {
-        LOCATEPRINT(12, 2, C(Green) + "You have no file requests filled yet...  Please be patient!");
-        PROMPTEND();
+        LOCATEPRINT(12, 2, colour(Green) + "You have no file requests filled yet...  Please be patient!");
+        promptEnd();
         return;
     }
     LOCATEPRINT(12, 2,
-                C(Green) + "Preparing your requested files for downloading...  Please wait.");
+                colour(Green) + "Preparing your requested files for downloading...  Please wait.");
     DOORPAUSE(2);
     MAKEQUEUE();
     // The ready records done with: those whose files were moved, and those with no held file
@@ -270,12 +270,12 @@ void PREPREQ()
         const std::string file = SPLITREQUEST(line).FileName;
         NEWLINES(1);
         if (MOVEHELD(line)) {
-            PRINTLINE(C(Cyan) + " Your file: " + file + " is now available for downloading.", 0,
+            PRINTLINE(colour(Cyan) + " Your file: " + file + " is now available for downloading.", 0,
                       1);
             done.push_back(line);
         } else {
             if (Session.AnsiOn == 1)
-                PRINTLINE(C(Cyan) + " Hmmm...  your file: " + file +
+                PRINTLINE(colour(Cyan) + " Hmmm...  your file: " + file +
                               " is not where it should be.  Tell Sysop!",
                           1, 1);
             else

@@ -15,7 +15,7 @@ namespace {
 // Columns 5 to 80 of a row.
 constexpr size_t TopicWidth = 76;
 
-void SHOWTOPIC(char key)
+void showTopic(char key)
 {
     if (Session.AnsiOn == 1) PRINTLINE("\x1b[0;1;36m", 0, 1);
     const int f = helpdoor::FREECHAN();
@@ -30,7 +30,7 @@ void SHOWTOPIC(char key)
 }
 
 // The topic prompt until Q.
-void TOPICS()
+void topics()
 {
     for (;;) {
         for (int row = 15; row <= 20; ++row) {
@@ -44,12 +44,12 @@ void TOPICS()
         INPUTLINE(answer);
         const char key = answer.empty() ? 0 : answer[0];
         if (key == 'Q') return;
-        if (key != 0 && HelpTopicKeys.find(key) != std::string_view::npos) SHOWTOPIC(key);
+        if (key != 0 && HelpTopicKeys.find(key) != std::string_view::npos) showTopic(key);
     }
 }
 
 // The help door once the session is open, until Q; every error ends it.
-void HELP()
+void help()
 {
     READDOORCONFIG(SessionConfig.DoorConfigPath);
     NODECLAIM();
@@ -57,7 +57,7 @@ void HELP()
     CLEARSCREEN();
     SENDSCREEN("helpscr");
     LOCATEPRINT(2, 39, Session.BbsName);
-    TOPICS();
+    topics();
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ void OLHMAIN()
 {
     OPENDOORPROGRAM();
     try {
-        HELP();
+        help();
     } catch (const std::exception&) {
     } catch (...) {
     }

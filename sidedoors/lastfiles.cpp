@@ -29,7 +29,7 @@ const char* const Cyan = "[0;1;36m";
 const char* const NormalWhite = "[0;37m";
 
 // True when text has the shape of pattern, where '9' stands for a digit.
-bool SHAPED(std::string_view text, std::string_view pattern)
+bool shaped(std::string_view text, std::string_view pattern)
 {
     if (text.size() != pattern.size()) return false;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -40,7 +40,7 @@ bool SHAPED(std::string_view text, std::string_view pattern)
 }
 
 // Takes the last blank-free field off the end of line.
-std::string_view LASTFIELD(std::string_view& line)
+std::string_view lastField(std::string_view& line)
 {
     const size_t blank = line.rfind(' ');
     std::string_view field = blank == std::string_view::npos ? line : line.substr(blank + 1);
@@ -49,33 +49,33 @@ std::string_view LASTFIELD(std::string_view& line)
 }
 
 // The text padded with blanks, or cut, to width.
-std::string COLUMN(std::string_view text, size_t width)
+std::string column(std::string_view text, size_t width)
 {
     std::string c(text.substr(0, width));
     c.resize(width, ' ');
     return c;
 }
 
-void PRINT(std::string_view text) { PRINTLINE(text, 0, 1); }
+void print(std::string_view text) { PRINTLINE(text, 0, 1); }
 
-void HEADER()
+void header()
 {
     const std::string rule(76, '\xCD');
     CLEARSCREEN();
-    PRINT(ANSICOLOUR(Yellow) + std::string(33, ' ') + "LAST 16 FILES");
-    PRINT(ANSICOLOUR(Blue) + " \xC9" + rule + "\xBB");
-    PRINT(ANSICOLOUR(Blue) + " \xBA " + ANSICOLOUR(Green) + "FILENAME" + std::string(20, ' ') +
+    print(ANSICOLOUR(Yellow) + std::string(33, ' ') + "LAST 16 FILES");
+    print(ANSICOLOUR(Blue) + " \xC9" + rule + "\xBB");
+    print(ANSICOLOUR(Blue) + " \xBA " + ANSICOLOUR(Green) + "FILENAME" + std::string(20, ' ') +
           "LAST DOWNLOADER" + std::string(9, ' ') + "LAST TIME" + std::string(3, ' ') +
           "LAST DATE" + std::string(2, ' ') + ANSICOLOUR(Blue) + "\xBA");
-    PRINT(ANSICOLOUR(Blue) + " \xC8" + rule + "\xBC");
-    PRINT(ANSICOLOUR(White) + "   Please wait while I get your list...");
+    print(ANSICOLOUR(Blue) + " \xC8" + rule + "\xBC");
+    print(ANSICOLOUR(White) + "   Please wait while I get your list...");
 }
 
-[[noreturn]] void BACKTODOOR() { HANDOVER("tarn2dor"); }
+[[noreturn]] void backToDoor() { HANDOVER("tarn2dor"); }
 
 // The recent-downloads door once the session is open, to the end of its table; every error
 // goes to LISTFAIL.
-void LIST()
+void list()
 {
     READDOORCONFIG(SessionConfig.DoorConfigPath);
     NODECLAIM();
@@ -88,7 +88,7 @@ void LIST()
     dos::CLOSE(f);
     if (last.size() < static_cast<size_t>(LastFilesCount)) LISTFAIL();
 
-    HEADER();
+    header();
     LOCATEXY(5, 1);
     CLEAREOL();
     LOCATEXY(5, 1);
@@ -101,16 +101,16 @@ bool LOGFIELDS(std::string_view line, DownloadLogFields& fields)
 {
     std::string_view rest = line;
     while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\r')) rest.remove_suffix(1);
-    const std::string_view outcome = LASTFIELD(rest);
-    const std::string_view key = LASTFIELD(rest);
-    const std::string_view source = LASTFIELD(rest);
-    const std::string_view date = LASTFIELD(rest);
-    const std::string_view time = LASTFIELD(rest);
+    const std::string_view outcome = lastField(rest);
+    const std::string_view key = lastField(rest);
+    const std::string_view source = lastField(rest);
+    const std::string_view date = lastField(rest);
+    const std::string_view time = lastField(rest);
     const std::string name = TRIMBLANKS(rest);
     if (outcome != "OK" && outcome != "BAD") return false;
     if (key.size() != 1 || std::string_view("ZX1Y").find(key[0]) == std::string_view::npos)
         return false;
-    if (source.empty() || !SHAPED(date, "99-99-9999") || !SHAPED(time, "99:99:99") ||
+    if (source.empty() || !shaped(date, "99-99-9999") || !shaped(time, "99:99:99") ||
         name.empty())
         return false;
     const size_t slash = source.rfind('\\');
@@ -126,8 +126,8 @@ bool LOGFIELDS(std::string_view line, DownloadLogFields& fields)
 std::string TABLEROW(const DownloadLogFields& fields, bool ansi)
 {
     auto colour = [ansi](const char* seq) { return ansi ? "\x1b" + std::string(seq) : std::string(); };
-    return "   " + colour(Magenta) + COLUMN(fields.File, 28) + colour(Yellow) +
-           COLUMN(fields.Downloader, 24) + colour(Green) + COLUMN(fields.Time, 12) +
+    return "   " + colour(Magenta) + column(fields.File, 28) + colour(Yellow) +
+           column(fields.Downloader, 24) + colour(Green) + column(fields.Time, 12) +
            colour(Cyan) + fields.Date;
 }
 
@@ -173,29 +173,29 @@ std::vector<std::string> LASTLINES(int n, size_t want)
 void SHOWLINE(std::string_view line)
 {
     DownloadLogFields fields;
-    if (LOGFIELDS(line, fields)) PRINT(TABLEROW(fields, Session.AnsiOn == 1));
+    if (LOGFIELDS(line, fields)) print(TABLEROW(fields, Session.AnsiOn == 1));
 }
 
 void LISTDONE()
 {
     NEWLINES(1);
     ANYKEY();
-    BACKTODOOR();
+    backToDoor();
 }
 
 void LISTFAIL()
 {
-    PRINT(ANSICOLOUR(NormalWhite) +
+    print(ANSICOLOUR(NormalWhite) +
           "  Ooops....  either an error or less than 16 files dl'ed so far!  Bye!");
     DOORPAUSE(1);
-    BACKTODOOR();
+    backToDoor();
 }
 
 void FDLMAIN()
 {
     OPENDOORPROGRAM();
     try {
-        LIST();
+        list();
     } catch (const std::exception&) {
         LISTFAIL();
     } catch (...) {

@@ -22,7 +22,7 @@ struct ConversionFailed {
     std::string Why;
 };
 
-std::string NUMBERTEXT(double v)
+std::string numberText(double v)
 {
     char buf[64];
     if (std::isfinite(v) && std::fabs(v) < 1e15 && std::floor(v) == v)
@@ -33,7 +33,7 @@ std::string NUMBERTEXT(double v)
 }
 
 // Removes the old door.sys; false when one is there and cannot be removed.
-bool REMOVEDOORSYS(bool& removed)
+bool removeDoorSys(bool& removed)
 {
     removed = false;
     if (!dos::EXISTS(DoorSysName)) return true;
@@ -43,10 +43,10 @@ bool REMOVEDOORSYS(bool& removed)
 
 // The usage screen of every failure. An old door.sys is removed first, so the door cannot
 // start with the previous caller's drop file.
-void FAILED(const std::string& why)
+void failed(const std::string& why)
 {
     bool removed = false;
-    bool gone = REMOVEDOORSYS(removed);
+    bool gone = removeDoorSys(removed);
     dos::TOOLCLS();
     dos::TOOLBEEP();
     dos::TOOLCOLOR(12);
@@ -157,7 +157,7 @@ std::vector<std::string> DOORSYSLINES(const ConverterArgs& args, const DorinfoLi
         std::string(password),                // 14
         d[10],                                // 15 security level
         "0001", "12/04/93",                   // 16, 17
-        NUMBERTEXT(LEADVALUE(d[11]) * 60),    // 18 seconds left
+        numberText(LEADVALUE(d[11]) * 60),    // 18 seconds left
         d[11],                                // 19 minutes left
         graphics,                             // 20
         "24", "N",                            // 21, 22
@@ -188,7 +188,7 @@ DorinfoLines READDORINFO(std::string_view file, double count)
     for (double i = 1; i <= count; ++i) {
         if (!dos::LINEINPUT(f, line)) {
             dos::CLOSE(f);
-            throw std::runtime_error(TRIMMED(file) + " holds fewer lines than " + NUMBERTEXT(count));
+            throw std::runtime_error(TRIMMED(file) + " holds fewer lines than " + numberText(count));
         }
         if (i <= DorinfoSlots) lines[static_cast<size_t>(i) - 1] = line;
     }
@@ -225,7 +225,7 @@ void TARNDCN1(std::string_view tail)
                                    "\" reads no line of the DORINFOx.DEF file"};
         const DorinfoLines dorinfo = READDORINFO(args.DorinfoFile, count);
         bool removed = false;
-        if (!REMOVEDOORSYS(removed)) throw ConversionFailed{"cannot remove the old door.sys"};
+        if (!removeDoorSys(removed)) throw ConversionFailed{"cannot remove the old door.sys"};
 
         dos::TOOLCLS();
         dos::TOOLCOLOR(10);
@@ -240,8 +240,8 @@ void TARNDCN1(std::string_view tail)
         WRITEDOORSYS(DOORSYSLINES(args, dorinfo, *node, CONVERTERPASSWORD(), hhmm));
         dos::TOOLCOLOR(7);
     } catch (const ConversionFailed& f) {
-        FAILED(f.Why);
+        failed(f.Why);
     } catch (const std::exception& e) {
-        FAILED(e.what());
+        failed(e.what());
     }
 }

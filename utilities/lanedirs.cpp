@@ -14,7 +14,7 @@ struct Stop {
     std::string Why;
 };
 
-std::vector<std::string> READLINES(const std::string& path)
+std::vector<std::string> readLines(const std::string& path)
 {
     if (!dos::EXISTS(path)) throw Stop{"cannot find the door configuration " + path};
     int f = dos::FREEFILE();
@@ -26,7 +26,7 @@ std::vector<std::string> READLINES(const std::string& path)
     return lines;
 }
 
-void MAKEDIR(const std::string& dir)
+void makeDir(const std::string& dir)
 {
     if (dos::ISDIR(dir)) return;
     if (dos::EXISTS(dir)) throw Stop{dir + " is a file, not a directory: remove it or change slot 5"};
@@ -40,7 +40,7 @@ void MAKEDIR(const std::string& dir)
 
 // Asks until the answer is a number of nodes from 1 to MaxNodes (its fraction dropped);
 // nullopt for an empty answer (or the end of the input).
-std::optional<double> ASKNODES()
+std::optional<double> askNodes()
 {
     for (;;) {
         std::string answer = dos::TOOLASK("How many nodes do you have running on TARN2? ");
@@ -115,18 +115,18 @@ void LANEDIRS(std::string_view tail)
         dos::TOOLCOLOR(7);
         return;
     }
-    const std::optional<double> n = ASKNODES();
+    const std::optional<double> n = askNodes();
     if (!n) {
         dos::TOOLPRINT("No number of nodes given: nothing made.");
         return;
     }
     try {
         const std::string path(tail);
-        const std::optional<std::string> spec = NODEDIRSPEC(READLINES(path));
+        const std::optional<std::string> spec = NODEDIRSPEC(readLines(path));
         if (!spec) throw Stop{path + " holds fewer than five values: no slot 5"};
         if (spec->find('\\') == std::string::npos)
             throw Stop{"slot 5 (" + *spec + ") holds no \"\\\""};
-        for (const std::string& dir : NODEDIRS(*spec, *n)) MAKEDIR(dir);
+        for (const std::string& dir : NODEDIRS(*spec, *n)) makeDir(dir);
         dos::TOOLPRINT("All done.  Your temporary subdirectories for each node are now made.  Thanks!");
     } catch (const Stop& s) {
         dos::TOOLPRINT("LANEDIRS: " + s.Why + ".");

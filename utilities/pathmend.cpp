@@ -17,7 +17,7 @@ namespace {
 // Records read from the user file at a time.
 constexpr size_t RecordsPerRead = 64;
 
-std::string UPCASE(std::string_view s)
+std::string upcase(std::string_view s)
 {
     std::string out(s);
     for (char& c : out)
@@ -65,7 +65,7 @@ private:
     int n_;
 };
 
-void SAYPAUSED(const std::string& text)
+void sayPaused(const std::string& text)
 {
     dos::TOOLBEEP();
     dos::TOOLPRINT(text);
@@ -113,9 +113,9 @@ void UserFileRecord::Set(size_t at, int32_t value)
 bool RECORDMATCHES(const UserFileRecord& r, std::string_view name)
 {
     if (name.empty()) return false;
-    std::string n = UPCASE(r.Name());
+    std::string n = upcase(r.Name());
     while (!n.empty() && n.back() == ' ') n.pop_back();
-    return n == UPCASE(name);
+    return n == upcase(name);
 }
 
 void CREDITRECORD(UserFileRecord& r, int32_t k)
@@ -157,14 +157,14 @@ bool CREDITUSERFILE(std::string_view dospath, std::string_view name, int32_t k)
 void PATHMEND(std::string_view tail)
 {
     if (tail.empty()) {
-        SAYPAUSED("Your path/filename information is incorrect.  Please check it.  Thanks.");
+        sayPaused("Your path/filename information is incorrect.  Please check it.  Thanks.");
         return;
     }
     const MendArgs a = PARSEMENDARGS(tail);
     // The test runs before the drive of value 2 is made current: a directory without a drive
     // is looked for on the drive current at the start.
     if (!dosdir::FILEEXISTS(a.Dir + "\\" + a.UserFile)) {
-        SAYPAUSED("Your path/filename information is incorrect.  See TARN2DOR.CFG.");
+        sayPaused("Your path/filename information is incorrect.  See TARN2DOR.CFG.");
         return;
     }
     // The file credited is value 1 in the drive and directory made current after the test.
