@@ -32,7 +32,7 @@ using Clock = std::chrono::steady_clock;
 enum class Kind { Cat, Uart, Digi, Int14 };
 
 // One run: the writer (cat, or a door-side child on the back end) and the reader.
-double RUN(Kind kind, const std::string& text, const std::string& file)
+double run(Kind kind, const std::string& text, const std::string& file)
 {
     if (kind == Kind::Cat) return bench::CATTOPTY(file, text.size());
     return bench::TOPTY(text.size(), [&](const std::string& pty) {
@@ -78,11 +78,11 @@ int main(int argc, char** argv)
     std::vector<double> cats;
     constexpr int Rounds = 7;
     for (int r = 0; r < Rounds; r++) {
-        double c = RUN(Kind::Cat, text, path);
+        double c = run(Kind::Cat, text, path);
         if (c <= 0) continue;
         cats.push_back(c);
         for (Side& s : sides) {
-            double t = RUN(s.K, text, path);
+            double t = run(s.K, text, path);
             if (t <= 0) continue;
             s.Times.push_back(t);
             s.Ratios.push_back(c / t);

@@ -43,7 +43,7 @@ const char* const DoorSysLines[] = {
 const char* const SessionCfgLines[] = {"C:\\BBS", "Bench BBS", "0", "0", "STANDARD", "D000",
                                        "324", "0"};
 
-void WRITELINES(const fs::path& file, const char* const* lines, size_t n)
+void writeLines(const fs::path& file, const char* const* lines, size_t n)
 {
     std::ofstream out(file, std::ios::binary);
     for (size_t i = 0; i < n; ++i) out << lines[i] << "\r\n";
@@ -51,7 +51,7 @@ void WRITELINES(const fs::path& file, const char* const* lines, size_t n)
 
 // CPU time of a process in seconds: /proc/<pid>/schedstat (nanoseconds on the CPU), else the
 // clock ticks of /proc/<pid>/stat.
-double CPUOF(pid_t pid)
+double cpuOf(pid_t pid)
 {
     std::ifstream sched("/proc/" + std::to_string(pid) + "/schedstat");
     unsigned long long ns = 0;
@@ -71,7 +71,7 @@ double CPUOF(pid_t pid)
 }
 
 // Reads the line until text has come (or the limit passed).
-bool WAITFOR(int fd, const std::string& text, double limitSecs)
+bool waitFor(int fd, const std::string& text, double limitSecs)
 {
     std::string got;
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSecs);
@@ -88,7 +88,7 @@ bool WAITFOR(int fd, const std::string& text, double limitSecs)
 }
 
 // Keeps reading the line (the chat sends nothing while idle) for secs.
-void DRAIN(int fd, double secs)
+void drain(int fd, double secs)
 {
     auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(secs);
     char buf[4096];
@@ -100,7 +100,7 @@ void DRAIN(int fd, double secs)
 
 // One run: a child in the chat (chat true) or at the any-key prompt; the share of a core it
 // used over secs once its first text has come, -1 when it never came.
-double MEASURE(bool chat, double secs)
+double measure(bool chat, double secs)
 {
     int master = -1, slave = -1;
     char name[256];
@@ -141,18 +141,18 @@ double MEASURE(bool chat, double secs)
     }
 
     double share = -1;
-    if (WAITFOR(master, chat ? "Hi, This is Sam Sysop" : "To Continue", 20.0)) {
-        DRAIN(master, 0.5);  // the start's own work is done
-        double cpu0 = CPUOF(child);
+    if (waitFor(master, chat ? "Hi, This is Sam Sysop" : "To Continue", 20.0)) {
+        drain(master, 0.5);  // the start's own work is done
+        double cpu0 = cpuOf(child);
         auto t0 = std::chrono::steady_clock::now();
-        DRAIN(master, secs);
-        double cpu = CPUOF(child) - cpu0;
+        drain(master, secs);
+        double cpu = cpuOf(child) - cpu0;
         double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         share = 100.0 * cpu / wall;
         // Still awake: a key typed now is answered at once.
         auto k0 = std::chrono::steady_clock::now();
         bool answered = write(master, "x", 1) == 1 &&
-                        WAITFOR(master, chat ? "x" : "\x1b[28D", 5.0);
+                        waitFor(master, chat ? "x" : "\x1b[28D", 5.0);
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - k0).count();
         std::printf("%s: %.2f s, door process CPU %.4f s = %.3f%% of a core; a key then %s\n",
                     chat ? "idle chat" : "idle any-key prompt", wall, cpu, share,
@@ -183,16 +183,16 @@ int main(int argc, char** argv)
     }
     const fs::path root = tmpl;
     fs::create_directories(root / "c" / "BBS");
-    WRITELINES(root / "c" / "BBS" / "DOOR.SYS", DoorSysLines, std::size(DoorSysLines));
-    WRITELINES(root / "c" / "BBS" / "NODE1.CFG", SessionCfgLines, std::size(SessionCfgLines));
+    writeLines(root / "c" / "BBS" / "DOOR.SYS", DoorSysLines, std::size(DoorSysLines));
+    writeLines(root / "c" / "BBS" / "NODE1.CFG", SessionCfgLines, std::size(SessionCfgLines));
     setenv("PC_DRIVE_C", (root / "c").c_str(), 1);
     setenv("PC_CURDRIVE", "C", 1);
     setenv("PC_CWD_C", "\\BBS", 1);
     setenv("PC_CONSOLE", "none", 1);
     unsetenv("PC_CLOCK_SCALE");
 
-    double chat = MEASURE(true, seconds);
-    double prompt = MEASURE(false, seconds);
+    double chat = measure(true, seconds);
+    double prompt = measure(false, seconds);
     fs::remove_all(root);
 
     if (chat < 0)

@@ -50,7 +50,7 @@ struct Times {
 
 // The caller's end of one run. Before the sender's first frame the line's bytes are the
 // door's screens: script answers them (text to wait for, keys to send). Then rz takes over.
-Times RECEIVE(int master, const std::vector<std::pair<std::string, std::string>>& script,
+Times receive(int master, const std::vector<std::pair<std::string, std::string>>& script,
               const std::string& rzdir, pid_t door = -1)
 {
     Times t;
@@ -180,7 +180,7 @@ int main(int argc, char** argv)
                 int master = bench::OPENPTY(slave, name);
                 pid_t s = SPAWN({"sz", "-r", file}, slave, slave, {}, "");
                 close(slave);
-                direct.push_back(RECEIVE(master, {}, root + "/rz1").Transfer);
+                direct.push_back(receive(master, {}, root + "/rz1").Transfer);
                 waitpid(s, nullptr, 0);
                 close(master);
             };
@@ -194,7 +194,7 @@ int main(int argc, char** argv)
                 env.push_back("PC_DRIVE_D=" + cd);
                 pid_t d = SPAWN({bin + "/tarn2dor", "C:\\DOOR\\NODE1.CFG"}, -1, -1, env, home + "/DOOR");
                 close(slave);
-                Times t = RECEIVE(master, {{"just Enter to go in", "\r"}, {"Choice", "D\r"}, {"Quit :", "Z\r"}},
+                Times t = receive(master, {{"just Enter to go in", "\r"}, {"Choice", "D\r"}, {"Quit :", "Z\r"}},
                                   root + "/rz2", d);
                 transfer.push_back(t.Transfer);
                 whole.push_back(t.Whole);

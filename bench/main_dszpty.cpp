@@ -25,7 +25,7 @@
 namespace {
 
 // One transfer: the sender on a pty slave, rz in rzdir on pipes relayed to the master.
-double RUN(const std::vector<std::string>& sender, const std::vector<std::string>& env, const std::string& rzdir) {
+double run(const std::vector<std::string>& sender, const std::vector<std::string>& env, const std::string& rzdir) {
     int master = -1, slave = -1;
     char name[256];
     if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return -1;
@@ -134,9 +134,9 @@ int main(int argc, char** argv) {
         std::filesystem::remove_all(root + "/rz2");
         mkdir((root + "/rz1").c_str(), 0755);
         mkdir((root + "/rz2").c_str(), 0755);
-        auto sz = [&] { alone.push_back(RUN({"sz", "-r", file}, {}, root + "/rz1")); };
+        auto sz = [&] { alone.push_back(run({"sz", "-r", file}, {}, root + "/rz1")); };
         auto dsz = [&] {
-            viaDsz.push_back(RUN({bin + "/dsz", "portx 3F8,4 ha both sz -r C:\\SEND.BIN"},
+            viaDsz.push_back(run({bin + "/dsz", "portx 3F8,4 ha both sz -r C:\\SEND.BIN"},
                                  {"PC_DRIVE_C=" + root, "PC_CURDRIVE=C", "PC_CWD_C=\\"}, root + "/rz2"));
         };
         bench::INTURN(round, sz, dsz);

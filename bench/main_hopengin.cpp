@@ -20,7 +20,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double SECONDS(const std::string& command)
+double seconds(const std::string& command)
 {
     auto t0 = Clock::now();
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "failed: %s\n", command.c_str());
@@ -60,13 +60,13 @@ int main(int argc, char** argv)
                             "' PC_CURDRIVE=C PC_CWD_C='\\LISTS' PC_CONSOLE=none COMSPEC='" + bin +
                             "/command' PATH='" + bin + "':\"$PATH\" ";
     // Warm the page cache and the programs once.
-    SECONDS("for d in '" + cd + "'/*/; do ls -l \"$d\" >/dev/null; done");
-    const double ls = SECONDS("for d in '" + cd + "'/*/; do ls -l \"$d\" >/dev/null; done");
+    seconds("for d in '" + cd + "'/*/; do ls -l \"$d\" >/dev/null; done");
+    const double ls = seconds("for d in '" + cd + "'/*/; do ls -l \"$d\" >/dev/null; done");
     const std::string run = "cd '" + home + "/LISTS' && " + env + "'" + bin + "/hopengin' >/dev/null";
     double engine = 0;
     for (int from = 1; from <= dirs; from += 196) {
         config(from, std::min(dirs, from + 195));
-        engine += SECONDS(run);
+        engine += seconds(run);
     }
 
     long entries = 0;

@@ -31,10 +31,10 @@ struct Node {
     bool Ended = false;
 };
 
-double SINCE(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 // Reads whatever the doors sent (so no door ever blocks on its output) for at most ms.
-void DRAIN(std::vector<Node>& nodes, int ms)
+void drain(std::vector<Node>& nodes, int ms)
 {
     std::vector<pollfd> p;
     for (Node& n : nodes) p.push_back({n.Master, POLLIN, 0});
@@ -87,8 +87,8 @@ int main(int argc, char** argv)
     int rc = 0;
     const auto started = Clock::now();
     size_t ready = 0;
-    while (SINCE(started) < 120) {
-        DRAIN(nodes, 50);
+    while (since(started) < 120) {
+        drain(nodes, 50);
         ready = 0;
         for (const Node& n : nodes) ready += n.Ready ? 1 : 0;
         if (ready == nodes.size()) break;
@@ -99,7 +99,7 @@ int main(int argc, char** argv)
     }
     if (rc == 0) {
         // Let start-up settle, then measure.
-        for (auto t = Clock::now(); SINCE(t) < 1.0;) DRAIN(nodes, 100);
+        for (auto t = Clock::now(); since(t) < 1.0;) drain(nodes, 100);
         double cpu0 = 0, cpu1 = 0;
         long wakes0 = 0, wakes1 = 0;
         for (const Node& n : nodes) {
@@ -107,8 +107,8 @@ int main(int argc, char** argv)
             wakes0 += bench::WAKES(n.Pid);
         }
         const auto t0 = Clock::now();
-        while (SINCE(t0) < seconds) DRAIN(nodes, 200);
-        const double wall = SINCE(t0);
+        while (since(t0) < seconds) drain(nodes, 200);
+        const double wall = since(t0);
         for (const Node& n : nodes) {
             cpu1 += bench::CPUSECONDS(n.Pid);
             wakes1 += bench::WAKES(n.Pid);
@@ -126,10 +126,10 @@ int main(int argc, char** argv)
         const auto k0 = Clock::now();
         bench::WRITEALL(keyed.Master, "\r", 1);
         double answer = -1;
-        while (SINCE(k0) < 10) {
+        while (since(k0) < 10) {
             pollfd p{keyed.Master, POLLIN, 0};
             if (poll(&p, 1, 100) > 0 && read(keyed.Master, buf, sizeof buf) > 0) {
-                answer = SINCE(k0);
+                answer = since(k0);
                 break;
             }
         }
@@ -139,9 +139,9 @@ int main(int argc, char** argv)
         close(dropped.Master);
         dropped.Master = -1;
         double hangup = -1;
-        while (SINCE(h0) < 10) {
+        while (since(h0) < 10) {
             if (waitpid(dropped.Pid, nullptr, WNOHANG) == dropped.Pid) {
-                hangup = SINCE(h0);
+                hangup = since(h0);
                 dropped.Ended = true;
                 break;
             }

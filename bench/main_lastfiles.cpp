@@ -29,10 +29,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double SECONDS(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
 
 // Peak resident memory of a running process in KiB (VmHWM), 0 when it cannot be read.
-long PEAKKIB(pid_t pid)
+long peakKib(pid_t pid)
 {
     std::istringstream in(bench::READ("/proc/" + std::to_string(pid) + "/status"));
     std::string l;
@@ -41,7 +41,7 @@ long PEAKKIB(pid_t pid)
     return 0;
 }
 
-void WRITELOG(const std::string& path, long lines)
+void writeLog(const std::string& path, long lines)
 {
     std::ofstream f(path, std::ios::binary);
     char line[128];
@@ -59,7 +59,7 @@ struct Run {
 };
 
 // One run of the side door: start, wait for the table's key prompt, read the memory, end.
-Run DOOR(const std::string& bin, const std::string& home)
+Run runDoor(const std::string& bin, const std::string& home)
 {
     Run r;
     int slave = -1;
@@ -72,15 +72,15 @@ Run DOOR(const std::string& bin, const std::string& home)
     // The slave stays open here too: before the door opens it, reads would fail (EIO).
     std::string seen;
     char buf[4096];
-    while (SECONDS(start) < 30) {
+    while (seconds(start) < 30) {
         pollfd p{master, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
         ssize_t k = read(master, buf, sizeof buf);
         if (k <= 0) continue;
         seen.append(buf, static_cast<size_t>(k));
         if (seen.find("To Continue") != std::string::npos) {
-            r.Seconds = SECONDS(start);
-            r.PeakKib = PEAKKIB(pid);
+            r.Seconds = seconds(start);
+            r.PeakKib = peakKib(pid);
             break;
         }
     }
@@ -91,12 +91,12 @@ Run DOOR(const std::string& bin, const std::string& home)
     return r;
 }
 
-double TAIL(const std::string& log)
+double runTail(const std::string& log)
 {
     const auto start = Clock::now();
     const pid_t pid = bench::SPAWN({"tail", "-n", "16", log}, -1, -1, {}, "");
     waitpid(pid, nullptr, 0);
-    return SECONDS(start);
+    return seconds(start);
 }
 
 }  // namespace
@@ -116,14 +116,14 @@ int main(int argc, char** argv)
     bench::REMOTEDROP(home + "/NODE1/DOOR.SYS");
     fs::copy(home, small, fs::copy_options::recursive);
     // The download log that the sample door configuration names.
-    WRITELOG(home + "/DOOR/DOWNLOAD.LOG", lines);
-    WRITELOG(small + "/DOOR/DOWNLOAD.LOG", 20);
+    writeLog(home + "/DOOR/DOWNLOAD.LOG", lines);
+    writeLog(small + "/DOOR/DOWNLOAD.LOG", 20);
     std::vector<double> door, tail;
     long peakBig = 0, peakSmall = 0;
     int rc = 0;
     for (int round = 0; round < rounds; ++round) {
-        const Run big = DOOR(bin, home);
-        const Run little = DOOR(bin, small);
+        const Run big = runDoor(bin, home);
+        const Run little = runDoor(bin, small);
         if (big.Seconds < 0 || little.Seconds < 0) {
             std::printf("the door did not show its table (bin %s)\n", bin.c_str());
             rc = 1;
@@ -132,7 +132,7 @@ int main(int argc, char** argv)
         door.push_back(big.Seconds);
         peakBig = std::max(peakBig, big.PeakKib);
         peakSmall = std::max(peakSmall, little.PeakKib);
-        tail.push_back(TAIL(home + "/DOOR/DOWNLOAD.LOG"));
+        tail.push_back(runTail(home + "/DOOR/DOWNLOAD.LOG"));
     }
     if (rc == 0) {
         const double d = bench::MEDIAN(door), t = bench::MEDIAN(tail);

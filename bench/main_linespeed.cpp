@@ -29,7 +29,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // The door's side runs in a child of its own, as a door program would.
-double DOOR(const std::string& text, bool whole)
+double timeDoor(const std::string& text, bool whole)
 {
     return bench::TOPTY(text.size(), [&](const std::string& pty) {
         setenv("PC_COM1", pty.c_str(), 1);
@@ -54,7 +54,7 @@ double DOOR(const std::string& text, bool whole)
 
 // The local screen side alone: CONPRINT of the same lines with no line open (in this
 // process; nothing reaches a pty).
-double SCREENONLY(const std::string& text, size_t piece)
+double screenOnly(const std::string& text, size_t piece)
 {
     auto start = Clock::now();
     for (size_t at = 0; at < text.size(); at += piece) CONPRINT(std::string_view(text).substr(at, piece));
@@ -62,7 +62,7 @@ double SCREENONLY(const std::string& text, size_t piece)
 }
 
 // Lines as door screens have them: a colour change every few words.
-std::string COLOURED(size_t bytes)
+std::string colouredText(size_t bytes)
 {
     std::string line = "\x1b[0;1;33mFILE0001.ZIP \x1b[0;1;37m 123456 \x1b[0;36m12-21-26 \x1b[0;1;32m"
                        "A file description of some length\x1b[K\r\n";
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
         const std::string how = busy ? "busy" : "quiet";
         std::vector<double> cats, lines, wholes, lineRatio, wholeRatio;
         for (int i = 0; i < Rounds; i++) {
-            double c = bench::CATTOPTY(path, bytes), l = DOOR(text, false), w = DOOR(text, true);
+            double c = bench::CATTOPTY(path, bytes), l = timeDoor(text, false), w = timeDoor(text, true);
             if (c <= 0 || l <= 0 || w <= 0) continue;
             cats.push_back(c);
             lines.push_back(l);
@@ -131,9 +131,9 @@ int main(int argc, char** argv)
         bench::RESULT("output CONPRINT (screen and line) / cat, " + how,
                       bench::FIXED(median(wholeRatio), 2), ">= 0.5", bench::MET(median(wholeRatio) >= 0.5));
     }
-    double screen = best([&] { return SCREENONLY(text, 82); });
-    std::string coloured = COLOURED(bytes);
-    double colour = best([&] { return SCREENONLY(coloured, 100); });
+    double screen = best([&] { return screenOnly(text, 82); });
+    std::string coloured = colouredText(bytes);
+    double colour = best([&] { return screenOnly(coloured, 100); });
     unlink(path.c_str());
     std::printf("  screen model alone %7.1f MB/s (coloured lines %.1f MB/s)\n", rate(screen), rate(colour));
     return rc;

@@ -38,7 +38,7 @@ const char* const Rare = "QZXRARE";
 int Stage = 0;
 Clock::time_point Started, Ended;
 
-void PUSH(const std::string& keys)
+void push(const std::string& keys)
 {
     for (char ch : keys)
         bios::KEYPUSH(static_cast<uint16_t>((ch == '\r' ? 0x1C : 0x10) << 8 |
@@ -46,22 +46,22 @@ void PUSH(const std::string& keys)
 }
 
 // The search text when the text prompt waits; Q when the end prompt waits.
-void ONWAIT()
+void onWait()
 {
     if (bios::KEYPEEK() != 0) return;
     if (Stage == 0) {
-        PUSH(std::string(Rare) + "\r");
+        push(std::string(Rare) + "\r");
         Started = Clock::now();
         Stage = 1;
     } else if (Stage == 1) {
         Ended = Clock::now();
-        PUSH("Q\r");
+        push("Q\r");
         Stage = 2;
     }
 }
 
 // In the child: the door's search over the CD at cdRoot; prints the seconds it took.
-[[noreturn]] void SEARCHCHILD(const std::string& work, const std::string& cdRoot,
+[[noreturn]] void searchChild(const std::string& work, const std::string& cdRoot,
                               const std::string& listFile, int resultFd)
 {
     const std::string c = work + "/c";
@@ -94,7 +94,7 @@ void ONWAIT()
     LastKeyTime = Session.StartTime;
     CdTable[1].Drive = "E:";
     ChosenCd = 1;
-    host::ONFLUSH(ONWAIT);
+    host::ONFLUSH(onWait);
     FINDCD();
     const double secs = std::chrono::duration<double>(Ended - Started).count();
     dprintf(resultFd, "%.6f\n", Stage == 2 ? secs : -1.0);
@@ -106,7 +106,7 @@ struct Run {
     long MaxRssKb = 0;
 };
 
-Run SEARCH(const std::string& work, const std::string& cdRoot, const std::string& listFile)
+Run search(const std::string& work, const std::string& cdRoot, const std::string& listFile)
 {
     int fds[2];
     if (pipe(fds) != 0) return {};
@@ -114,7 +114,7 @@ Run SEARCH(const std::string& work, const std::string& cdRoot, const std::string
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        SEARCHCHILD(work, cdRoot, listFile, fds[1]);
+        searchChild(work, cdRoot, listFile, fds[1]);
     }
     close(fds[1]);
     char buf[64] = {};
@@ -129,7 +129,7 @@ Run SEARCH(const std::string& work, const std::string& cdRoot, const std::string
     return r;
 }
 
-double BASELINE(const std::string& cdRoot, const std::string& work)
+double baseline(const std::string& cdRoot, const std::string& work)
 {
     const std::string dst = work + "/copy";
     fs::remove_all(dst);
@@ -179,8 +179,8 @@ int main(int argc, char** argv)
                 fs::remove_all(work);
                 double cpgrep = 0;
                 Run r;
-                bench::INTURN(i, [&] { r = SEARCH(work, cdRoot, m.ListFile); },
-                              [&] { cpgrep = BASELINE(cdRoot, root); });
+                bench::INTURN(i, [&] { r = search(work, cdRoot, m.ListFile); },
+                              [&] { cpgrep = baseline(cdRoot, root); });
                 if (r.Secs < 0) {
                     std::fprintf(stderr, "the search did not run through\n");
                     bench::RESULT("search / (cp + grep -i -F), " + how, "failed", "<= 1.5", "not met");

@@ -9,11 +9,11 @@ namespace {
 FindRecord Record{};
 bool Walking = false;   // a FINDFIRST walk that FINDNEXT may continue
 
-std::string NAMEOF(const FindRecord& r) {
+std::string nameOf(const FindRecord& r) {
     return std::string(r.Name, strnlen(r.Name, sizeof r.Name));
 }
 
-const uint8_t* BYTES() { return reinterpret_cast<const uint8_t*>(&Record); }
+const uint8_t* bytes() { return reinterpret_cast<const uint8_t*>(&Record); }
 }  // namespace
 
 char GETDRIVE() { return dos::GETDRIVE(); }
@@ -48,27 +48,27 @@ std::string FINDFIRST(std::string_view spec)
 {
     std::memset(&Record, 0, sizeof Record);
     Walking = dos::FINDFIRST(spec, 0, Record) == 0;
-    return Walking ? NAMEOF(Record) : std::string();
+    return Walking ? nameOf(Record) : std::string();
 }
 
 std::string FINDNEXT()
 {
     if (!Walking) return "";
     Walking = dos::FINDNEXT(Record) == 0;
-    return Walking ? NAMEOF(Record) : std::string();
+    return Walking ? nameOf(Record) : std::string();
 }
 
 const FindRecord& FOUND() { return Record; }
 
 uint32_t FOUNDSIZE()
 {
-    const uint8_t* p = BYTES();
+    const uint8_t* p = bytes();
     return uint32_t(p[26]) | uint32_t(p[27]) << 8 | uint32_t(p[28]) << 16 | uint32_t(p[29]) << 24;
 }
 
-uint16_t FOUNDDATE() { return static_cast<uint16_t>(BYTES()[24] | BYTES()[25] << 8); }
-uint16_t FOUNDTIME() { return static_cast<uint16_t>(BYTES()[22] | BYTES()[23] << 8); }
-std::string FOUNDNAME() { return NAMEOF(Record); }
+uint16_t FOUNDDATE() { return static_cast<uint16_t>(bytes()[24] | bytes()[25] << 8); }
+uint16_t FOUNDTIME() { return static_cast<uint16_t>(bytes()[22] | bytes()[23] << 8); }
+std::string FOUNDNAME() { return nameOf(Record); }
 
 std::string STARTPATH(char drive, std::string_view dir)
 {

@@ -19,7 +19,7 @@ std::string WhatTxt;      // start path + "\what.txt" once known: removed on eve
 std::string ReportTemp;   // the new report while it is written: removed on every way out
 std::vector<std::string> Report;   // the new report.dia, put in place only when it is whole
 
-void SAY(const std::string& line) {
+void say(const std::string& line) {
     dos::TOOLPRINT(line);
     Report.push_back(line);
 }
@@ -27,7 +27,7 @@ void SAY(const std::string& line) {
 // DOS reads the directory: below the root every directory holds "." at least, unless its
 // entries cannot be reached (then its files and subdirectories cannot be seen either). A
 // root that cannot be read has already failed the tree lister.
-bool READABLE(const std::string& dir) {
+bool readable(const std::string& dir) {
     if (dir.size() <= 3) return true;
     dos::FindRecord rec{};
     return dos::FINDFIRST(dir + "\\*.*", dos::AttrDirectory, rec) == 0;
@@ -69,7 +69,7 @@ bool probeDir(const std::string& dir) {
     const bool root = dir.size() <= 3;
     for (const char* pattern : Patterns) {
         const std::string spec = root ? dir + pattern : dir + "\\" + pattern;
-        SAY("Testing for " + spec);
+        say("Testing for " + spec);
         bool first = true;
         for (std::string n = dosdir::FINDFIRST(spec); !n.empty(); n = dosdir::FINDNEXT()) {
             const std::string file = dir + "\\" + n;
@@ -77,9 +77,9 @@ bool probeDir(const std::string& dir) {
             dos::TOOLPRINT((first ? "First possible file is: " : "Next possible file is: ") + file);
             first = false;
         }
-        if (first) SAY("No other " + std::string(pattern) + " detected.");
+        if (first) say("No other " + std::string(pattern) + " detected.");
     }
-    if (READABLE(dir)) return true;
+    if (readable(dir)) return true;
     dos::TOOLPRINT(dir + " cannot be read: reported as empty, without its subdirectories.");
     return false;
 }
@@ -105,7 +105,7 @@ void showUnreadable(const std::vector<std::string>& unreadable) {
     dos::TOOLPRINT("");
 }
 
-void RUN() {
+void run() {
     const std::string& arg = dos::COMMANDTAIL();
     if (arg.empty()) {
         dos::TOOLBEEP();
@@ -151,7 +151,7 @@ std::string PROBEDRIVE(std::string_view arg) {
 void DRVPROBE() {
     dos::TOOLSTART();
     try {
-        RUN();
+        run();
     } catch (const std::exception& e) {
         dos::CLOSEALL();
         if (!WhatTxt.empty()) dos::KILL(WhatTxt);

@@ -45,20 +45,20 @@ const char* const Usage[] = {
 };
 
 // BASIC's CINT: the nearest whole number, a half to the even neighbour; 16 bits or a fault.
-int CINT16(double v) {
+int cint16(double v) {
     double r = std::nearbyint(v);
     if (r < -32768 || r > 32767) FAIL("the download counter width is out of range");
     return static_cast<int>(r);
 }
 
-std::string TWO(int v) {
+std::string twoDigits(int v) {
     char b[8];
     std::snprintf(b, sizeof b, "%02d", v % 100);
     return b;
 }
 
 // BASIC's PRINT with commas: every text starts at the next 14-column zone.
-std::string ZONES(const std::vector<std::string>& texts) {
+std::string printZones(const std::vector<std::string>& texts) {
     std::string line;
     for (size_t i = 0; i < texts.size(); ++i) {
         if (i > 0) line.append(14 - line.size() % 14, ' ');
@@ -67,14 +67,14 @@ std::string ZONES(const std::vector<std::string>& texts) {
     return line;
 }
 
-void APPENDLINES(std::string_view path, const std::vector<std::string>& lines) {
+void appendLines(std::string_view path, const std::vector<std::string>& lines) {
     int f = dos::FREEFILE();
     dos::OPEN(f, path, dos::OpenMode::Append);
     for (const std::string& l : lines) dos::PRINTTO(f, l);
     dos::CLOSE(f);
 }
 
-void CHANGEDIR(std::string_view path) {
+void changeDir(std::string_view path) {
     if (!dos::CHDIR(path)) FAIL("cannot change to " + std::string(path));
 }
 
@@ -135,7 +135,7 @@ ListingPlan planListing(const ListerArgs& args, const std::string& startPath) {
 
 void goTo(const std::string& drive, const std::string& dir) {
     dosdir::SETDRIVE(drive);
-    CHANGEDIR(dir);
+    changeDir(dir);
 }
 
 // The title block, written with the listing's own directory current: the start directory
@@ -146,7 +146,7 @@ void writeTitle(const ListerArgs& args, const ListingPlan& plan, char startDrive
         goTo(std::string(1, startDrive), startPath);
     else
         goTo(plan.Drive, plan.ListedDir);
-    APPENDLINES(plan.Listing, {"", plan.Title, ""});
+    appendLines(plan.Listing, {"", plan.Title, ""});
 }
 
 struct DirNames {
@@ -203,7 +203,7 @@ void writeEntries(const ListerArgs& args, const ListingPlan& plan, const std::ve
     for (const std::string& n : names) {
         const std::string prefix = foundPrefix(args.Path, n);
         if (prefix.empty()) continue;
-        if (!args.Outtie) dos::TOOLPRINT(ZONES({plan.Drive, plan.ListedDir, plan.ListingName}));
+        if (!args.Outtie) dos::TOOLPRINT(printZones({plan.Drive, plan.ListedDir, plan.ListingName}));
         if (!hasBbs) {
             hasBbs = dosdir::FILEEXISTS(args.Path + "files.bbs");
             if (*hasBbs) bbs = READLINES(args.Path + "files.bbs");
@@ -231,7 +231,7 @@ void showClosing(const ListerArgs& args, const ListingPlan& plan, size_t leftOut
                        plan.ListedDir);
 }
 
-void RUN() {
+void run() {
     const char startDrive = dosdir::GETDRIVE();
     const std::string startPath = dosdir::STARTPATH(startDrive, dosdir::GETDIR());
     showBanner();
@@ -252,7 +252,7 @@ ListerArgs LISTERARGS(std::string_view path, std::string_view layout, std::strin
     a.Path = std::string(path);
     if (a.Path.empty() || a.Path.back() != '\\') a.Path += '\\';
     a.Outtie = UPCASE(layout) == "OUT";
-    a.Dlc = CINT16(catalog::VAL(TRIM(dlc)));
+    a.Dlc = cint16(catalog::VAL(TRIM(dlc)));
     return a;
 }
 
@@ -304,7 +304,7 @@ std::string ENTRYPREFIX(std::string_view name, uint32_t size, uint16_t dosdate) 
     out += sizeText;
     out += ' ';
     const int day = dosdate & 31, month = (dosdate >> 5) & 15, year = 1980 + (dosdate >> 9);
-    out += TWO(month) + "-" + TWO(day) + "-" + TWO(year);
+    out += twoDigits(month) + "-" + twoDigits(day) + "-" + twoDigits(year);
     return out;
 }
 
@@ -337,7 +337,7 @@ std::string BBSDESCRIPTION(const std::vector<std::string>& lines, std::string_vi
 void HOPDIRX() {
     dos::TOOLSTART();
     try {
-        RUN();
+        run();
     } catch (const std::exception& e) {
         dos::TOOLPRINT("");
         dos::TOOLPRINT("");

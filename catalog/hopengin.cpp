@@ -81,7 +81,7 @@ std::string listDir(const EngineJob& job, const std::string& dir) {
     return dir + " (HOPDIRX failed)";
 }
 
-void RUN() {
+void run() {
     const EngineJob job = readJob();
     const std::vector<std::string>& dirs = job.Dirs;
     const std::vector<size_t> sharer = SHAREDLISTINGS(dirs, job.Layout == "OUT");
@@ -145,7 +145,7 @@ std::vector<std::string> HOPDIRXCONFIG() {
 void HOPENGIN() {
     dos::TOOLSTART();
     try {
-        RUN();
+        run();
     } catch (const std::exception& e) {
         dos::TOOLBEEP();
         dos::TOOLPRINT("Ooops.... an error.");

@@ -55,14 +55,14 @@ const char* const NearlyDoneText[] = {
     "temp.lst file.",
 };
 
-void APPEND(const std::vector<std::string>& lines) {
+void append(const std::vector<std::string>& lines) {
     const int f = dos::FREEFILE();
     dos::OPEN(f, "temp.lst", dos::OpenMode::Append);
     for (const std::string& l : lines) dos::PRINTTO(f, l);
     dos::CLOSE(f);
 }
 
-void REMOVETEMP() {
+void removeTemp() {
     if (dosdir::FILEEXISTS("temp.lst")) {
         dos::TOOLBEEP();
         if (!dos::KILL("temp.lst")) FAIL("cannot delete temp.lst");
@@ -76,7 +76,7 @@ struct Run {
     std::vector<std::string> Lines;  // temp.lst, line by line
     size_t OuttieCount = 0;
 
-    void BLOCK(const std::vector<std::string>& block) {
+    void Block(const std::vector<std::string>& block) {
         const std::string& first = block[0];
         Dirs.push_back(first.size() > 3 ? first.substr(3) : "");
         for (const std::string& line : block) {
@@ -110,7 +110,7 @@ struct Run {
 
     // The outtie lines: one per counted candidate, naming the directories after the root in
     // report order, as far as there are directories.
-    void OUTTIE() {
+    void Outtie() {
         std::vector<std::string>& out = Lines;
         for (size_t k = 1; k <= OuttieCount && k + 2 <= Dirs.size(); ++k) {
             const std::string& dir = Dirs[k + 1];   // directory number k + 2, counted from 1
@@ -128,7 +128,7 @@ struct Run {
     }
 };
 
-void RED(const char* const* lines, size_t n) {
+void red(const char* const* lines, size_t n) {
     dos::TOOLCLS();
     dos::TOOLBEEP();
     dos::TOOLCOLOR(Red);
@@ -172,11 +172,11 @@ void showOutcome(const Run& run, size_t written) {
     dos::TOOLCOLOR(Grey);
 }
 
-void RUN() {
+void run() {
     const auto values = SHELFARGS(dos::COMMANDTAIL());
     const Run run{values[0], values[1], values[2], values[3], values[4], {}, false, {}, 0};
     if (run.Cd.empty()) {
-        RED(Usage, std::size(Usage));
+        red(Usage, std::size(Usage));
         dos::TOOLBEEP();
         dos::TOOLCOLOR(Grey);
         return;
@@ -186,20 +186,20 @@ void RUN() {
 
     showBanner(startPath);
 
-    REMOVETEMP();
+    removeTemp();
     if (!dosdir::FILEEXISTS("report.dia")) {
         static const char* const missing[] = {
             "Oops...  you must have a report.dia file prior to running this file.  Thanks.",
             "Please use DRVPROBE.EXE prior to using SHELFGEN.EXE.  Thanks!",
             "",
         };
-        RED(missing, std::size(missing));
+        red(missing, std::size(missing));
         dos::TOOLCOLOR(Grey);
         return;
     }
 
     const std::vector<std::string> lines = CDLISTDRAFT(catalog::READLINES("report.dia"), values);
-    if (!lines.empty()) APPEND(lines);
+    if (!lines.empty()) append(lines);
     showOutcome(run, lines.size());
 }
 
@@ -212,11 +212,11 @@ std::vector<std::string> CDLISTDRAFT(const std::vector<std::string>& report,
     for (const std::string& line : report) {
         block.push_back(line);
         if (line.empty() || line == "All Done!") {
-            run.BLOCK(block);
+            run.Block(block);
             block.clear();
         }
     }
-    if (!run.InOut.empty() && run.InOut[0] == 'O') run.OUTTIE();
+    if (!run.InOut.empty() && run.InOut[0] == 'O') run.Outtie();
     return run.Lines;
 }
 
@@ -237,7 +237,7 @@ std::array<std::string, 5> SHELFARGS(std::string_view tail) {
 void SHELFGEN() {
     dos::TOOLSTART();
     try {
-        RUN();
+        run();
     } catch (const std::exception& e) {
         static const char* const oops[] = {
             "Oops...  something has gone wrong...  Did you make your command line",
@@ -246,7 +246,7 @@ void SHELFGEN() {
             "",
         };
         dos::CLOSEALL();
-        RED(oops, std::size(oops));
+        red(oops, std::size(oops));
         dos::TOOLCOLOR(Grey);
         dos::TRACE(e.what());
     }
