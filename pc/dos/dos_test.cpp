@@ -27,14 +27,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string READ(const std::string& path) {
+std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-void WRITE(const std::string& path, const std::string& text) {
+void writeFile(const std::string& path, const std::string& text) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -50,21 +50,21 @@ protected:
         C = Root + "/c";
         D = Root + "/d";
         // Drive C: a BBS home; drive D: a data drive.
-        WRITE(C + "/bbs/door.sys", "COM1:\r\n");
-        WRITE(C + "/bbs/node1.cfg", "cfg\r\n");
-        WRITE(C + "/bbs/Tools/x.lst", "x");
-        WRITE(C + "/readme.txt", "readme");
-        WRITE(C + "/LongFileName.txt", "long");
-        WRITE(C + "/bad name.txt", "blank");
-        WRITE(C + "/FOO.TXT", "upper");
-        WRITE(C + "/foo.txt", "lower");
-        WRITE(C + "/dirx.lst", "12345");
-        WRITE(C + "/DIR2.LST", "");
-        WRITE(C + "/files.bbs", "");
-        WRITE(C + "/noext", "");
-        WRITE(C + "/a.b", "");
+        writeFile(C + "/bbs/door.sys", "COM1:\r\n");
+        writeFile(C + "/bbs/node1.cfg", "cfg\r\n");
+        writeFile(C + "/bbs/Tools/x.lst", "x");
+        writeFile(C + "/readme.txt", "readme");
+        writeFile(C + "/LongFileName.txt", "long");
+        writeFile(C + "/bad name.txt", "blank");
+        writeFile(C + "/FOO.TXT", "upper");
+        writeFile(C + "/foo.txt", "lower");
+        writeFile(C + "/dirx.lst", "12345");
+        writeFile(C + "/DIR2.LST", "");
+        writeFile(C + "/files.bbs", "");
+        writeFile(C + "/noext", "");
+        writeFile(C + "/a.b", "");
         fs::create_directories(C + "/Empty");
-        WRITE(D + "/data.dat", "data");
+        writeFile(D + "/data.dat", "data");
         fs::create_directories(D + "/sub");
         for (char l = 'A'; l <= 'Z'; ++l) {
             ::unsetenv((std::string("PC_DRIVE_") + l).c_str());
@@ -159,9 +159,9 @@ TEST_F(DosTest, ResolvesPathsWithinTheMount) {
 
 TEST_F(DosTest, LinksLeadingOutOfTheMountAreNotThere) {
     // Outside the mounts: a secret file and a directory.
-    WRITE(Root + "/secret.txt", "secret");
+    writeFile(Root + "/secret.txt", "secret");
     fs::create_directories(Root + "/outdir");
-    WRITE(Root + "/outdir/in.txt", "out");
+    writeFile(Root + "/outdir/in.txt", "out");
     fs::create_symlink(Root + "/secret.txt", C + "/PASSWD.TXT");       // a file outside
     fs::create_symlink("../secret.txt", C + "/bbs/rel.txt");           // relative, outside
     fs::create_symlink(Root + "/outdir", C + "/OUTDIR");                // a directory outside
@@ -190,7 +190,7 @@ TEST_F(DosTest, LinksLeadingOutOfTheMountAreNotThere) {
     EXPECT_FALSE(dos::TRYOPEN(f, "C:\\NEW.TXT", dos::OpenMode::Output));
     EXPECT_FALSE(dos::TRYOPEN(f, "C:\\PASSWD.TXT", dos::OpenMode::Append));
     EXPECT_FALSE(fs::exists(Root + "/made.txt"));
-    EXPECT_EQ(READ(Root + "/secret.txt"), "secret");
+    EXPECT_EQ(readFile(Root + "/secret.txt"), "secret");
 
     // Links inside the mount are followed.
     EXPECT_TRUE(dos::EXISTS("C:\\BBS\\INSIDE.TXT"));
@@ -226,7 +226,7 @@ TEST_F(DosTest, TheLastCriticalErrorOutlivesLaterFailures) {
 // given whose directory is missing leaves its drive out; C: then never stands in at the
 // program's own directory, as it does when no mount is given at all.
 TEST_F(DosTest, DriveMapsForTheSysop) {
-    WRITE(Root + "/afile", "x");
+    writeFile(Root + "/afile", "x");
     ::setenv("PC_DRIVE_E", (Root + "/nocd").c_str(), 1);
     ::setenv("PC_DRIVE_F", (Root + "/afile").c_str(), 1);
     Start();
@@ -350,23 +350,23 @@ TEST_F(DosTest, OpensAndCreatesWithoutRegardToCase) {
         }
         dos::CLOSE(n);
         if (!c.before) {
-            EXPECT_NE(READ(Root + c.host).find("written\r\n"), std::string::npos);
+            EXPECT_NE(readFile(Root + c.host).find("written\r\n"), std::string::npos);
         }
     }
     // No second spelling of an existing file was made.
     EXPECT_EQ(std::distance(fs::directory_iterator(C + "/bbs"), fs::directory_iterator()), 4);
-    EXPECT_EQ(READ(C + "/bbs/node1.cfg"), "cfg\r\nwritten\r\n");
+    EXPECT_EQ(readFile(C + "/bbs/node1.cfg"), "cfg\r\nwritten\r\n");
 }
 
 TEST_F(DosTest, MixedCaseLookupsSeeChangesOfTheDirectory) {
-    WRITE(C + "/bbs/Tools/Cache.Txt", "one");
+    writeFile(C + "/bbs/Tools/Cache.Txt", "one");
     EXPECT_TRUE(dos::EXISTS("C:\\BBS\\TOOLS\\CACHE.TXT"));
     // A file made afterwards in another spelling is found, and a respelled one too.
-    WRITE(C + "/bbs/Tools/Later.Dat", "");
+    writeFile(C + "/bbs/Tools/Later.Dat", "");
     EXPECT_TRUE(dos::EXISTS("C:\\BBS\\TOOLS\\LATER.DAT"));
     fs::remove(C + "/bbs/Tools/Cache.Txt");
     EXPECT_FALSE(dos::EXISTS("C:\\BBS\\TOOLS\\CACHE.TXT"));
-    WRITE(C + "/bbs/Tools/CaChE.tXt", "two");
+    writeFile(C + "/bbs/Tools/CaChE.tXt", "two");
     auto host = dos::HOSTPATH("C:\\BBS\\TOOLS\\CACHE.TXT");
     ASSERT_TRUE(host.has_value());
     EXPECT_EQ(Rel(*host), "/c/bbs/Tools/CaChE.tXt");
@@ -415,7 +415,7 @@ TEST_F(DosTest, LookupsFollowEveryChangeByTheProgramOrAnyOther) {
         const std::string host = hostDir(d) + "/" + name;
         SCOPED_TRACE("step " + std::to_string(step) + " " + host);
         switch (next(5)) {
-        case 0: WRITE(host, "x"); break;                      // another program makes it
+        case 0: writeFile(host, "x"); break;                      // another program makes it
         case 1: fs::remove(host); break;                      // another program removes it
         case 2: {                                             // the program makes one
             int f = dos::FREEFILE();
@@ -441,7 +441,7 @@ TEST_F(DosTest, NamesAreFoundWhenTheirDirectoryCannotBeListed) {
     // Out of descriptors no directory can be listed: a name made after the directory's last
     // listing is still found by its spellings' stats, and a missing one stays missing.
     EXPECT_FALSE(dos::EXISTS("C:\\BBS\\TOOLS\\NONE.TXT"));
-    WRITE(C + "/bbs/Tools/LATE.TXT", "late");
+    writeFile(C + "/bbs/Tools/LATE.TXT", "late");
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit low = saved;
@@ -461,9 +461,9 @@ TEST_F(DosTest, NamesAreFoundWhenTheirDirectoryCannotBeListed) {
 TEST_F(DosTest, EveryLookupRouteTellsDirectoriesFromFiles) {
     fs::create_directories(C + "/Mixed.Dir");
     fs::create_directories(C + "/UPDIR");
-    WRITE(C + "/Mixed.Dir/In.Txt", "in");
-    WRITE(C + "/Mixed.Fil", "f");
-    WRITE(C + "/lowfile", "f");
+    writeFile(C + "/Mixed.Dir/In.Txt", "in");
+    writeFile(C + "/Mixed.Fil", "f");
+    writeFile(C + "/lowfile", "f");
     struct Case {
         const char* path;
         bool dir;   // ISDIR
@@ -534,7 +534,7 @@ TEST_F(DosTest, OpenFailuresRaiseDosFaults) {
     char buf[6];
     EXPECT_EQ(dos::GETBYTES(3, buf, 6), 6u);
     EXPECT_EQ(std::string(buf, 6), "readme");
-    EXPECT_EQ(READ(C + "/readme.txt"), "readme");
+    EXPECT_EQ(readFile(C + "/readme.txt"), "readme");
 }
 
 TEST_F(DosTest, CreateNewAndTheOpenThatSparesItsSource) {
@@ -543,13 +543,13 @@ TEST_F(DosTest, CreateNewAndTheOpenThatSparesItsSource) {
     dos::PRINTTO(1, "Wait");
     EXPECT_THROW(dos::GETBYTES(1, nullptr, 0), dos::DosFault);   // write only
     dos::CLOSE(1);
-    EXPECT_EQ(READ(C + "/bbs/W.NOW"), "Wait\r\n");
+    EXPECT_EQ(readFile(C + "/bbs/W.NOW"), "Wait\r\n");
     for (const char* there : {"C:\\BBS\\w.now", "C:\\README.TXT", "C:\\BBS\\TOOLS\\X.LST"}) {
         SCOPED_TRACE(there);
         EXPECT_FALSE(dos::TRYOPEN(1, there, dos::OpenMode::CreateNew));
         EXPECT_EQ(dos::LASTERROR().Code, dos::ErrFileExists);
     }
-    EXPECT_EQ(READ(C + "/readme.txt"), "readme");
+    EXPECT_EQ(readFile(C + "/readme.txt"), "readme");
     // A name that a link leading out holds is not there for DOS, and is never created through.
     fs::create_symlink(Root + "/made.txt", C + "/NEW.TXT");
     EXPECT_FALSE(dos::TRYOPEN(1, "C:\\NEW.TXT", dos::OpenMode::CreateNew));
@@ -563,16 +563,16 @@ TEST_F(DosTest, CreateNewAndTheOpenThatSparesItsSource) {
         SCOPED_TRACE(same);
         EXPECT_FALSE(dos::OPENUNLESSSAME(2, same, dos::OpenMode::Output, 1));
         EXPECT_FALSE(dos::ISOPEN(2));
-        EXPECT_EQ(READ(C + "/readme.txt"), "readme");
+        EXPECT_EQ(readFile(C + "/readme.txt"), "readme");
     }
     // Another file, present or not, is opened as OPEN would (cut to length 0, or created).
     EXPECT_TRUE(dos::OPENUNLESSSAME(2, "C:\\DIRX.LST", dos::OpenMode::Output, 1));
     dos::CLOSE(2);
-    EXPECT_EQ(READ(C + "/dirx.lst"), "");
+    EXPECT_EQ(readFile(C + "/dirx.lst"), "");
     EXPECT_TRUE(dos::OPENUNLESSSAME(2, "C:\\BBS\\COPY.TXT", dos::OpenMode::Output, 1));
     dos::PUTBYTES(2, "abc", 3);
     dos::CLOSEALL();
-    EXPECT_EQ(READ(C + "/bbs/COPY.TXT"), "abc");
+    EXPECT_EQ(readFile(C + "/bbs/COPY.TXT"), "abc");
     EXPECT_THROW(dos::OPENUNLESSSAME(2, "C:\\NODIR\\X.TXT", dos::OpenMode::Output, 1), dos::DosFault);
 
     // A directory without a host write bit takes no new file, in the root and below it.
@@ -608,7 +608,7 @@ TEST_F(DosTest, LineInputSplitsAtCrLfAndBareLf) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        WRITE(C + "/lines.txt", c.bytes);
+        writeFile(C + "/lines.txt", c.bytes);
         int n = dos::FREEFILE();
         dos::OPEN(n, "C:\\LINES.TXT", dos::OpenMode::Input);
         std::vector<std::string> got;
@@ -623,7 +623,7 @@ TEST_F(DosTest, LineInputSplitsAtCrLfAndBareLf) {
     }
     // A CR LF split across the read-ahead boundary is still one line end.
     std::string big(8191, 'a');
-    WRITE(C + "/lines.txt", big + "\r\nb\r\n");
+    writeFile(C + "/lines.txt", big + "\r\nb\r\n");
     dos::OPEN(1, "C:\\LINES.TXT", dos::OpenMode::Input);
     std::string line;
     ASSERT_TRUE(dos::LINEINPUT(1, line));
@@ -644,8 +644,8 @@ TEST_F(DosTest, PrintAppendAndBinaryAccess) {
     dos::OPEN(1, "C:\\NEW.LOG", dos::OpenMode::Append);   // created when missing
     dos::PRINTTO(1, "log");
     dos::CLOSEALL();
-    EXPECT_EQ(READ(C + "/OUT.TXT"), "first\r\nsecond\r\nthird\r\n");
-    EXPECT_EQ(READ(C + "/NEW.LOG"), "log\r\n");
+    EXPECT_EQ(readFile(C + "/OUT.TXT"), "first\r\nsecond\r\nthird\r\n");
+    EXPECT_EQ(readFile(C + "/NEW.LOG"), "log\r\n");
     EXPECT_EQ(dos::FILELEN("c:\\out.txt"), 22);
 
     dos::OPEN(2, "C:\\OUT.TXT", dos::OpenMode::Binary);
@@ -663,7 +663,7 @@ TEST_F(DosTest, PrintAppendAndBinaryAccess) {
     // Every descriptor of the layer is close-on-exec.
     EXPECT_TRUE(::fcntl(dos::HOSTFD(2), F_GETFD) & FD_CLOEXEC);
     dos::CLOSE(2);
-    EXPECT_EQ(READ(C + "/OUT.TXT").substr(0, 9), "firstXYse");
+    EXPECT_EQ(readFile(C + "/OUT.TXT").substr(0, 9), "firstXYse");
     // Update writes into an existing file and never creates one.
     dos::OPEN(2, "C:\\OUT.TXT", dos::OpenMode::Update);
     dos::SEEK(2, 1);
@@ -671,7 +671,7 @@ TEST_F(DosTest, PrintAppendAndBinaryAccess) {
     EXPECT_EQ(dos::GETBYTES(2, buf, 3), 3u);
     EXPECT_EQ(std::string(buf, 3), "stX");
     dos::CLOSE(2);
-    EXPECT_EQ(READ(C + "/OUT.TXT").substr(0, 9), "fIRstXYse");
+    EXPECT_EQ(readFile(C + "/OUT.TXT").substr(0, 9), "fIRstXYse");
     EXPECT_FALSE(dos::TRYOPEN(2, "C:\\NONE.DAT", dos::OpenMode::Update));
     EXPECT_EQ(dos::LASTERROR().Code, dos::ErrFileNotFound);
     EXPECT_FALSE(fs::exists(C + "/NONE.DAT"));
@@ -709,8 +709,8 @@ TEST_F(DosTest, KillRenameAndDirectories) {
             EXPECT_EQ(dos::LASTERROR().Code, c.error);
         }
     }
-    EXPECT_EQ(READ(C + "/dirx.lst"), "12345");
-    EXPECT_EQ(READ(C + "/README.TXT"), "readme");
+    EXPECT_EQ(readFile(C + "/dirx.lst"), "12345");
+    EXPECT_EQ(readFile(C + "/README.TXT"), "readme");
 
     EXPECT_TRUE(dos::MKDIR("C:\\BBS\\Node2"));
     EXPECT_TRUE(fs::is_directory(C + "/bbs/Node2"));
@@ -860,7 +860,7 @@ TEST_F(DosTest, WildMatchFollowsTheEightThreeSplit) {
 }
 
 TEST_F(DosTest, FindRecordBytes) {
-    WRITE(C + "/bbs/Tools/Stamp.Dat", std::string(1234, 'z'));
+    writeFile(C + "/bbs/Tools/Stamp.Dat", std::string(1234, 'z'));
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     // 2024-03-15 13:45:31 UTC; DOS keeps seconds in two-second steps.
@@ -953,7 +953,7 @@ TEST_F(DosTest, ClockStartsWhereToldAndRunsScaled) {
 TEST_F(DosTest, ShellRunsComspecWithTheLine) {
     std::string stub = Root + "/comspec";
     std::string out = Root + "/shell.out";
-    WRITE(stub,
+    writeFile(stub,
           "#!/bin/sh\n"
           "{ echo \"argc=$# 1=$1 2=$2\"; readlink /proc/$$/fd/0; pwd; ls /proc/$$/fd; } > " + out + "\n"
           "printf 'to-screen\\r\\n'; printf 'err\\r\\n' >&2\n"
@@ -972,7 +972,7 @@ TEST_F(DosTest, ShellRunsComspecWithTheLine) {
     for (int c = 0; c < 3; ++c) row1 += static_cast<char>(bios::READCELL(1, c).Ch);
     EXPECT_EQ(row0, "to-screen");
     EXPECT_EQ(row1, "err");
-    std::string got = READ(out);
+    std::string got = readFile(out);
     EXPECT_NE(got.find("argc=2 1=/C 2=dsz portx 3F8,4  sz  a b\n"), std::string::npos) << got;
     EXPECT_NE(got.find("/dev/null\n"), std::string::npos) << got;
     EXPECT_NE(got.find(C + "/bbs\n"), std::string::npos) << got;
@@ -1027,9 +1027,9 @@ TEST_F(DosTest, ChainKeepsDrivesDirectoriesAndTheLine) {
     };
     EXPECT_EQ(run("one"), 0);
     std::vector<std::string> lines;
-    std::istringstream in(READ(out));
+    std::istringstream in(readFile(out));
     for (std::string l; std::getline(in, l);) lines.push_back(l);
-    ASSERT_EQ(lines.size(), 3u) << READ(out);
+    ASSERT_EQ(lines.size(), 3u) << readFile(out);
     EXPECT_EQ(lines[0], "tail=ONE|drive=C|C=BBS|D=|cwd=" + C + "/bbs|inh=0|file=0");
     // Both chained programs see the drive and directories the first one left, the
     // inherited descriptor open and the layer's file closed; blanks of the tail arrive.
@@ -1038,7 +1038,7 @@ TEST_F(DosTest, ChainKeepsDrivesDirectoriesAndTheLine) {
 
     fs::remove(out);
     EXPECT_EQ(run("missing"), 0);
-    EXPECT_EQ(READ(out), "tail=MISSING|drive=C|C=BBS|D=|cwd=" + C + "/bbs|inh=0|file=0|chain=0|err=2\n");
+    EXPECT_EQ(readFile(out), "tail=MISSING|drive=C|C=BBS|D=|cwd=" + C + "/bbs|inh=0|file=0|chain=0|err=2\n");
 }
 
 TEST_F(DosTest, HeldLockIsTakenOverOnlyFromADescriptorOnTheLockFileItself) {

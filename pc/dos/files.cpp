@@ -19,9 +19,9 @@ struct ReadAhead {
     std::unique_ptr<char[]> Mem;
     size_t Cap = 0;
     size_t Len = 0;
-    const char* data() const { return Mem.get(); }
-    size_t size() const { return Len; }
-    void clear() { Len = 0; }
+    const char* Data() const { return Mem.get(); }
+    size_t Size() const { return Len; }
+    void Clear() { Len = 0; }
     char operator[](size_t i) const { return Mem[i]; }
 };
 
@@ -44,7 +44,7 @@ constexpr int ErrBadFileNumber = 52;
 constexpr int ErrFileAlreadyOpen = 55;
 constexpr char CtrlZ = 26;
 
-const char* MESSAGE(int code) {
+const char* errorMessage(int code) {
     switch (code) {
     case ErrFileNotFound: return "File not found";
     case ErrPathNotFound: return "Path not found";
@@ -62,9 +62,9 @@ const char* MESSAGE(int code) {
     }
 }
 
-[[noreturn]] void FAULT(int code, const std::string& device, std::string_view what = {}) {
+[[noreturn]] void fault(int code, const std::string& device, std::string_view what = {}) {
     SETERROR(code, device);
-    std::string msg = MESSAGE(code);
+    std::string msg = errorMessage(code);
     if (!what.empty()) {
         msg += ": ";
         msg += what;
@@ -72,21 +72,21 @@ const char* MESSAGE(int code) {
     throw DosFault(code, device, msg);
 }
 
-OpenFile& GET(int n) {
-    if (n < 1 || n > MaxFiles || Files[n].Fd < 0) FAULT(ErrBadHandle, "");
+OpenFile& fileOf(int n) {
+    if (n < 1 || n > MaxFiles || Files[n].Fd < 0) fault(ErrBadHandle, "");
     return Files[n];
 }
 
 // Moves the host position back to the logical one and drops the read-ahead.
-void DROPBUFFER(OpenFile& f) {
-    size_t unread = f.Buf.size() - f.Pos;
+void dropBuffer(OpenFile& f) {
+    size_t unread = f.Buf.Size() - f.Pos;
     if (unread) host::FDSEEK(f.Fd, -static_cast<int64_t>(unread), host::SeekFrom::Here);
-    f.Buf.clear();
+    f.Buf.Clear();
     f.Pos = 0;
 }
 
 // Reads more bytes into the buffer; false at the end.
-bool FILL(OpenFile& f) {
+bool fillBuffer(OpenFile& f) {
     if (f.Eof) return false;
     ReadAhead& b = f.Buf;
     if (f.Pos > 0) {
@@ -104,7 +104,7 @@ bool FILL(OpenFile& f) {
     }
     char* chunk = b.Mem.get() + b.Len;
     const int64_t got = host::FDREAD(f.Fd, chunk, ReadPiece);
-    if (got < 0) FAULT(ErrReadFault, f.Device);
+    if (got < 0) fault(ErrReadFault, f.Device);
     if (got == 0) {
         f.Eof = true;
         return false;
@@ -121,29 +121,29 @@ bool FILL(OpenFile& f) {
     return len > 0;
 }
 
-void WRITEALL(OpenFile& f, const char* p, size_t len) {
-    if (f.Mode == OpenMode::Input || f.Mode == OpenMode::BinaryRead) FAULT(ErrAccessDenied, f.Device);
-    if (f.Mode == OpenMode::Binary || f.Mode == OpenMode::Update) DROPBUFFER(f);
+void writeAll(OpenFile& f, const char* p, size_t len) {
+    if (f.Mode == OpenMode::Input || f.Mode == OpenMode::BinaryRead) fault(ErrAccessDenied, f.Device);
+    if (f.Mode == OpenMode::Binary || f.Mode == OpenMode::Update) dropBuffer(f);
     while (len > 0) {
         const int64_t put = host::FDWRITE(f.Fd, p, len);
-        if (put <= 0) FAULT(put == -ENOSPC || put == -EDQUOT ? ErrDiskFull : ErrWriteFault, f.Device);
+        if (put <= 0) fault(put == -ENOSPC || put == -EDQUOT ? ErrDiskFull : ErrWriteFault, f.Device);
         p += put;
         len -= static_cast<size_t>(put);
     }
     if (f.Mode == OpenMode::Binary || f.Mode == OpenMode::Update) f.Eof = false;
 }
 
-bool WRITEONLY(OpenMode mode) {
+bool writeOnly(OpenMode mode) {
     return mode == OpenMode::Output || mode == OpenMode::Append || mode == OpenMode::CreateNew;
 }
 
 // Opens path as n. unlessSame > 0: when path names the host file open as that number,
 // nothing is opened and sameFile is set.
-bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise, int unlessSame = 0,
+bool doOpen(int n, std::string_view path, OpenMode mode, bool raise, int unlessSame = 0,
             bool* sameFile = nullptr) {
     SAFE();
     auto fail = [&](int code, const std::string& dev) {
-        if (raise) FAULT(code, dev, path);
+        if (raise) fault(code, dev, path);
         SETERROR(code, dev);
         return false;
     };
@@ -178,7 +178,7 @@ bool DOOPEN(int n, std::string_view path, OpenMode mode, bool raise, int unlessS
     case OpenMode::Update: how = OpenRead | OpenWrite; break;
     case OpenMode::CreateNew: how = OpenWrite | OpenCreate | OpenNew; break;
     }
-    if (ro && (WRITEONLY(mode) || mode == OpenMode::Update)) return fail(ErrAccessDenied, dev);
+    if (ro && (writeOnly(mode) || mode == OpenMode::Update)) return fail(ErrAccessDenied, dev);
     // A directory without a host write bit takes no new file, as a read-only disc would
     // not (so even a program running as root cannot write onto a read-only CD tree).
     if (!r->Exists && mode != OpenMode::Input) {
@@ -212,13 +212,13 @@ int FREEFILE() {
     return 0;
 }
 
-void OPEN(int n, std::string_view path, OpenMode mode) { DOOPEN(n, path, mode, true); }
+void OPEN(int n, std::string_view path, OpenMode mode) { doOpen(n, path, mode, true); }
 
-bool TRYOPEN(int n, std::string_view path, OpenMode mode) { return DOOPEN(n, path, mode, false); }
+bool TRYOPEN(int n, std::string_view path, OpenMode mode) { return doOpen(n, path, mode, false); }
 
 bool OPENUNLESSSAME(int n, std::string_view path, OpenMode mode, int other) {
     bool same = false;
-    DOOPEN(n, path, mode, true, other, &same);
+    doOpen(n, path, mode, true, other, &same);
     return !same;
 }
 
@@ -236,14 +236,14 @@ void CLOSEALL() {
 
 bool LINEINPUT(int n, std::string& line) {
     SAFE();
-    OpenFile& f = GET(n);
-    if (WRITEONLY(f.Mode)) FAULT(ErrAccessDenied, f.Device);
+    OpenFile& f = fileOf(n);
+    if (writeOnly(f.Mode)) fault(ErrAccessDenied, f.Device);
     line.clear();
-    if (f.Pos >= f.Buf.size() && !FILL(f)) return false;
+    if (f.Pos >= f.Buf.Size() && !fillBuffer(f)) return false;
     for (;;) {
-        const char* from = f.Buf.data() + f.Pos;
-        if (const void* at = std::memchr(from, '\n', f.Buf.size() - f.Pos)) {
-            size_t end = static_cast<size_t>(static_cast<const char*>(at) - f.Buf.data());
+        const char* from = f.Buf.Data() + f.Pos;
+        if (const void* at = std::memchr(from, '\n', f.Buf.Size() - f.Pos)) {
+            size_t end = static_cast<size_t>(static_cast<const char*>(at) - f.Buf.Data());
             const size_t lf = end;
             if (end > f.Pos && f.Buf[end - 1] == '\r') --end;
             line.append(from, end - f.Pos);
@@ -251,49 +251,49 @@ bool LINEINPUT(int n, std::string& line) {
             return true;
         }
         // Keep a trailing CR in the buffer: its LF may come with the next read.
-        if (!FILL(f)) {
-            size_t end = f.Buf.size();
+        if (!fillBuffer(f)) {
+            size_t end = f.Buf.Size();
             if (end > f.Pos && f.Buf[end - 1] == '\r') --end;
-            line.append(f.Buf.data() + f.Pos, end - f.Pos);
-            f.Pos = f.Buf.size();
+            line.append(f.Buf.Data() + f.Pos, end - f.Pos);
+            f.Pos = f.Buf.Size();
             return true;
         }
     }
 }
 
 bool ATEOF(int n) {
-    OpenFile& f = GET(n);
-    if (WRITEONLY(f.Mode)) return true;
-    if (f.Pos < f.Buf.size()) return false;
-    return !FILL(f);
+    OpenFile& f = fileOf(n);
+    if (writeOnly(f.Mode)) return true;
+    if (f.Pos < f.Buf.Size()) return false;
+    return !fillBuffer(f);
 }
 
 void PRINTTO(int n, std::string_view text, bool crlf) {
     SAFE();
-    OpenFile& f = GET(n);
+    OpenFile& f = fileOf(n);
     if (!crlf) {
-        WRITEALL(f, text.data(), text.size());
+        writeAll(f, text.data(), text.size());
         return;
     }
     // One write per line, so that appended log lines arrive whole.
     std::string line(text);
     line += "\r\n";
-    WRITEALL(f, line.data(), line.size());
+    writeAll(f, line.data(), line.size());
 }
 
 size_t GETBYTES(int n, void* buf, size_t len) {
     SAFE();
-    OpenFile& f = GET(n);
-    if (WRITEONLY(f.Mode)) FAULT(ErrAccessDenied, f.Device);
+    OpenFile& f = fileOf(n);
+    if (writeOnly(f.Mode)) fault(ErrAccessDenied, f.Device);
     char* out = static_cast<char*>(buf);
     size_t done = 0;
     while (done < len) {
-        if (f.Pos >= f.Buf.size()) {
+        if (f.Pos >= f.Buf.Size()) {
             if (f.Eof) break;
             if (len - done >= ReadPiece && f.Mode != OpenMode::Input) {
                 // Large reads go straight to the caller.
                 const int64_t got = host::FDREAD(f.Fd, out + done, len - done);
-                if (got < 0) FAULT(ErrReadFault, f.Device);
+                if (got < 0) fault(ErrReadFault, f.Device);
                 if (got == 0) {
                     f.Eof = true;
                     break;
@@ -301,10 +301,10 @@ size_t GETBYTES(int n, void* buf, size_t len) {
                 done += static_cast<size_t>(got);
                 continue;
             }
-            if (!FILL(f)) break;
+            if (!fillBuffer(f)) break;
         }
-        size_t take = std::min(len - done, f.Buf.size() - f.Pos);
-        std::memcpy(out + done, f.Buf.data() + f.Pos, take);
+        size_t take = std::min(len - done, f.Buf.Size() - f.Pos);
+        std::memcpy(out + done, f.Buf.Data() + f.Pos, take);
         f.Pos += take;
         done += take;
     }
@@ -313,33 +313,33 @@ size_t GETBYTES(int n, void* buf, size_t len) {
 
 void PUTBYTES(int n, const void* buf, size_t len) {
     SAFE();
-    WRITEALL(GET(n), static_cast<const char*>(buf), len);
+    writeAll(fileOf(n), static_cast<const char*>(buf), len);
 }
 
 void SEEK(int n, int64_t pos) {
-    OpenFile& f = GET(n);
-    f.Buf.clear();
+    OpenFile& f = fileOf(n);
+    f.Buf.Clear();
     f.Pos = 0;
     f.Eof = false;
-    if (pos < 0 || host::FDSEEK(f.Fd, pos, host::SeekFrom::Start) < 0) FAULT(ErrAccessDenied, f.Device);
+    if (pos < 0 || host::FDSEEK(f.Fd, pos, host::SeekFrom::Start) < 0) fault(ErrAccessDenied, f.Device);
 }
 
 int64_t LOC(int n) {
-    OpenFile& f = GET(n);
+    OpenFile& f = fileOf(n);
     const int64_t at = host::FDSEEK(f.Fd, 0, host::SeekFrom::Here);
     if (at < 0) return 0;
-    return at - static_cast<int64_t>(f.Buf.size() - f.Pos);
+    return at - static_cast<int64_t>(f.Buf.Size() - f.Pos);
 }
 
 int64_t LOF(int n) {
-    OpenFile& f = GET(n);
+    OpenFile& f = fileOf(n);
     host::FileInfo info;
     if (host::FDINFO(f.Fd, info) != 0) return 0;
     return info.Size;
 }
 
-int HOSTFD(int n) { return GET(n).Fd; }
+int HOSTFD(int n) { return fileOf(n).Fd; }
 
-const char* ERRORTEXT(int code) { return MESSAGE(code); }
+const char* ERRORTEXT(int code) { return errorMessage(code); }
 
 }  // namespace dos

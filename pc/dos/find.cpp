@@ -19,7 +19,7 @@ struct Fcb {
     char Ext[3];
 };
 
-void FIELD(std::string_view s, char* out, size_t width) {
+void field(std::string_view s, char* out, size_t width) {
     std::memset(out, ' ', width);
     size_t j = 0;
     for (char c : s) {
@@ -32,27 +32,27 @@ void FIELD(std::string_view s, char* out, size_t width) {
     }
 }
 
-Fcb PATTERNFCB(std::string_view pattern) {
+Fcb patternFcb(std::string_view pattern) {
     Fcb f;
     if (pattern == "." || pattern == "..") {
-        FIELD(pattern, f.Name, 8);
-        FIELD("", f.Ext, 3);
+        field(pattern, f.Name, 8);
+        field("", f.Ext, 3);
         return f;
     }
     size_t dot = pattern.find('.');
     std::string_view base = pattern.substr(0, dot);
-    FIELD(base, f.Name, 8);
+    field(base, f.Name, 8);
     if (dot != std::string_view::npos)
-        FIELD(pattern.substr(dot + 1), f.Ext, 3);
+        field(pattern.substr(dot + 1), f.Ext, 3);
     else if (base.find('*') != std::string_view::npos)
         // A star in a name without an extension takes any extension ("dir*" finds DIRX.LST).
-        FIELD("*", f.Ext, 3);
+        field("*", f.Ext, 3);
     else
-        FIELD("", f.Ext, 3);
+        field("", f.Ext, 3);
     return f;
 }
 
-bool FCBMATCH(const Fcb& pat, const Fcb& name) {
+bool fcbMatch(const Fcb& pat, const Fcb& name) {
     for (int i = 0; i < 8; ++i)
         if (pat.Name[i] != '?' && pat.Name[i] != name.Name[i]) return false;
     for (int i = 0; i < 3; ++i)
@@ -72,19 +72,19 @@ struct Search {
 Search Walk;
 
 
-uint16_t DOSDATE(const host::ClockTime& t) {
+uint16_t dosDate(const host::ClockTime& t) {
     if (t.Year < 1980) return (0 << 9) | (1 << 5) | 1;
     if (t.Year > 2107) return static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
     return static_cast<uint16_t>(((t.Year - 1980) << 9) | (t.Month << 5) | t.Day);
 }
 
-uint16_t DOSTIME(const host::ClockTime& t) {
+uint16_t dosTime(const host::ClockTime& t) {
     if (t.Year < 1980) return 0;
     return static_cast<uint16_t>((t.Hour << 11) | (t.Minute << 5) | (std::min(t.Second, 59) / 2));
 }
 
 // Fills rec with the next entry of the walk that passes the attribute mask.
-int NEXTMATCH(FindRecord& rec) {
+int nextMatch(FindRecord& rec) {
     while (Walk.Active && Walk.Next < Walk.Entries.size()) {
         size_t idx = Walk.Next++;
         const auto& [dosname, hostname] = Walk.Entries[idx];
@@ -106,7 +106,7 @@ int NEXTMATCH(FindRecord& rec) {
         if (!dir && HOSTREADONLY(host, st)) attr |= AttrReadOnly;
         rec.Attr = attr;
         const host::ClockTime t = host::LOCALTIMEOF(st.Modified);
-        uint16_t tm = DOSTIME(t), dt = DOSDATE(t);
+        uint16_t tm = dosTime(t), dt = dosDate(t);
         uint32_t size = dir ? 0 : static_cast<uint32_t>(std::min<int64_t>(st.Size, UINT32_MAX));
         // The record's words are little-endian, as DOS writes them.
         uint8_t* p = reinterpret_cast<uint8_t*>(&rec);
@@ -123,16 +123,16 @@ int NEXTMATCH(FindRecord& rec) {
     return ErrNoMoreFiles;
 }
 
-Fcb NAMEFCB(std::string_view name) {
+Fcb nameFcb(std::string_view name) {
     Fcb f;
     if (name == "." || name == "..") {
-        FIELD(name, f.Name, 8);
-        FIELD("", f.Ext, 3);
+        field(name, f.Name, 8);
+        field("", f.Ext, 3);
         return f;
     }
     size_t dot = name.find('.');
-    FIELD(name.substr(0, dot), f.Name, 8);
-    FIELD(dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1), f.Ext, 3);
+    field(name.substr(0, dot), f.Name, 8);
+    field(dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1), f.Ext, 3);
     return f;
 }
 
@@ -140,7 +140,7 @@ Fcb NAMEFCB(std::string_view name) {
 
 bool WILDMATCH(std::string_view pattern, std::string_view name) {
     if (name != "." && name != ".." && !VISIBLE(name)) return false;
-    return FCBMATCH(PATTERNFCB(pattern), NAMEFCB(name));
+    return fcbMatch(patternFcb(pattern), nameFcb(name));
 }
 
 namespace {
@@ -205,16 +205,16 @@ int FINDFIRST(std::string_view spec, int attr, FindRecord& rec) {
     Walk.Drive = sp->Drive;
     Walk.HostDir = *dir;
     Walk.Attr = attr;
-    Walk.Pattern = PATTERNFCB(sp->Last);
+    Walk.Pattern = patternFcb(sp->Last);
     if (sp->Last.find_first_of("*?") == std::string::npos && PLAINNAME(sp->Last) &&
         plainEntry(*dir, sp->Last)) {
         Walk.Active = true;
-        return NEXTMATCH(rec);
+        return nextMatch(rec);
     }
     for (auto& e : dosEntries(*dir, (attr & AttrDirectory) && !sp->Parts.empty()))
-        if (FCBMATCH(Walk.Pattern, NAMEFCB(e.first))) Walk.Entries.push_back(std::move(e));
+        if (fcbMatch(Walk.Pattern, nameFcb(e.first))) Walk.Entries.push_back(std::move(e));
     Walk.Active = true;
-    return NEXTMATCH(rec);
+    return nextMatch(rec);
 }
 
 int FINDNEXT(FindRecord& rec) {
@@ -223,7 +223,7 @@ int FINDNEXT(FindRecord& rec) {
         SETERROR(ErrNoMoreFiles, DEVICE(Walk.Drive));
         return ErrNoMoreFiles;
     }
-    return NEXTMATCH(rec);
+    return nextMatch(rec);
 }
 
 }  // namespace dos

@@ -18,7 +18,7 @@ namespace {
 DosError LastError;
 DosError LastCritical;
 
-bool ALLOWEDCHAR(unsigned char c) {
+bool allowedChar(unsigned char c) {
     if (c >= 0x80) return true;
     if (c >= 'A' && c <= 'Z') return true;
     if (c >= 'a' && c <= 'z') return true;
@@ -26,35 +26,35 @@ bool ALLOWEDCHAR(unsigned char c) {
     return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
 }
 
-std::string_view RTRIM(std::string_view s) {
+std::string_view trimRight(std::string_view s) {
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
 }
-std::string_view TRIM(std::string_view s) {
+std::string_view trim(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    return RTRIM(s);
+    return trimRight(s);
 }
 
 // Exact 8.3 form (no cutting): base 1-8, optional extension 1-3, allowed characters.
-bool EXACT83(std::string_view name) {
+bool exact83(std::string_view name) {
     size_t dot = name.find('.');
     std::string_view base = name.substr(0, dot);
     std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
     if (base.empty() || base.size() > 8) return false;
     if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
     for (unsigned char c : base)
-        if (!ALLOWEDCHAR(c)) return false;
+        if (!allowedChar(c)) return false;
     for (unsigned char c : ext)
-        if (!ALLOWEDCHAR(c)) return false;
+        if (!allowedChar(c)) return false;
     return true;
 }
 
-bool ISDIRPATH(const std::string& path) {
+bool isDirPath(const std::string& path) {
     host::FileInfo st;
     return host::PATHINFO(path, st) == 0 && st.IsDir;
 }
 
-std::string JOIN(const std::string& dir, const std::string& name) {
+std::string join(const std::string& dir, const std::string& name) {
     if (dir == "/") return "/" + name;
     return dir + "/" + name;
 }
@@ -103,21 +103,21 @@ std::string LOWER(std::string_view s) {
     return r;
 }
 
-bool VISIBLE(std::string_view name) { return EXACT83(name); }
+bool VISIBLE(std::string_view name) { return exact83(name); }
 
 std::optional<std::string> CUT83(std::string_view part) {
     size_t dot = part.find('.');
-    std::string_view base = RTRIM(part.substr(0, dot));
+    std::string_view base = trimRight(part.substr(0, dot));
     std::string_view ext;
     if (dot != std::string_view::npos) {
-        ext = RTRIM(part.substr(dot + 1));
+        ext = trimRight(part.substr(dot + 1));
         if (ext.find('.') != std::string_view::npos) return std::nullopt;
     }
     if (base.empty()) return std::nullopt;
     for (unsigned char c : base)
-        if (!ALLOWEDCHAR(c)) return std::nullopt;
+        if (!allowedChar(c)) return std::nullopt;
     for (unsigned char c : ext)
-        if (!ALLOWEDCHAR(c)) return std::nullopt;
+        if (!allowedChar(c)) return std::nullopt;
     std::string r(base.substr(0, 8));
     if (!ext.empty()) {
         r += '.';
@@ -157,7 +157,7 @@ std::optional<Split> SPLITPATH(std::string_view dospath, bool pattern) {
     State& st = S();
     std::string_view p = dospath;
     while (!p.empty() && p.front() == ' ') p.remove_prefix(1);
-    if (!pattern) p = RTRIM(p);
+    if (!pattern) p = trimRight(p);
     Split out;
     out.Drive = st.Current;
     if (p.size() >= 2 && p[1] == ':') {
@@ -190,10 +190,10 @@ std::optional<Split> SPLITPATH(std::string_view dospath, bool pattern) {
         bool last = k + 1 == raw.size();
         std::string_view c = raw[k];
         if (pattern && last) {
-            out.Last = std::string(RTRIM(c));
+            out.Last = std::string(trimRight(c));
             break;
         }
-        std::string_view t = RTRIM(c);
+        std::string_view t = trimRight(c);
         if (t.empty() || t == ".") continue;
         if (t == "..") {
             if (!parts.empty()) parts.pop_back();
@@ -224,7 +224,7 @@ struct DirCache {
 std::array<DirCache, 4> Caches;
 uint64_t CacheClock = 0;
 
-DirCache* CACHED(const std::string& hostdir) {
+DirCache* cached(const std::string& hostdir) {
     for (DirCache& c : Caches)
         if (!c.Dir.empty() && c.Dir == hostdir) {
             c.Used = ++CacheClock;
@@ -233,7 +233,7 @@ DirCache* CACHED(const std::string& hostdir) {
     return nullptr;
 }
 
-void KEEP(DirCache& c, std::string_view n) {
+void keep(DirCache& c, std::string_view n) {
     std::string up = UPPER(n);
     auto [it, fresh] = c.Best.try_emplace(up, n);
     if (!fresh && n < it->second) it->second = std::string(n);
@@ -241,8 +241,8 @@ void KEEP(DirCache& c, std::string_view n) {
 
 // Lists hostdir afresh (one open, getdents until the end, one close). nullptr when it
 // cannot be listed (then nothing of it is kept).
-DirCache* SCAN(const std::string& hostdir) {
-    DirCache* c = CACHED(hostdir);
+DirCache* scan(const std::string& hostdir) {
+    DirCache* c = cached(hostdir);
     if (!c) {
         c = &Caches[0];
         for (DirCache& e : Caches)
@@ -252,7 +252,7 @@ DirCache* SCAN(const std::string& hostdir) {
     }
     c->Best.clear();
     const int got = host::LISTDIR(hostdir, [c](std::string_view n) {
-        if (VISIBLE(n)) KEEP(*c, n);
+        if (VISIBLE(n)) keep(*c, n);
     });
     if (got < 0) {
         c->Dir.clear();
@@ -264,21 +264,21 @@ DirCache* SCAN(const std::string& hostdir) {
 }
 
 // The program itself made (present) or removed a host name: the listings follow.
-void NOTENAME(const std::string& host, bool present) {
+void noteName(const std::string& host, bool present) {
     const size_t slash = host.find_last_of('/');
     if (slash == std::string::npos) return;
-    DirCache* c = CACHED(slash == 0 ? "/" : host.substr(0, slash));
+    DirCache* c = cached(slash == 0 ? "/" : host.substr(0, slash));
     if (!c) return;
     std::string_view n = std::string_view(host).substr(slash + 1);
     if (!VISIBLE(n)) return;
     if (present)
-        KEEP(*c, n);
+        keep(*c, n);
     else
         c->Best.erase(UPPER(n));
 }
 }  // namespace
 
-void NOTECREATED(const std::string& host) { NOTENAME(host, true); }
+void NOTECREATED(const std::string& host) { noteName(host, true); }
 
 bool STATINMOUNT(const std::string& root, const std::string& path, host::FileInfo& st) {
     if (host::LINKINFO(path, st) != 0) return false;
@@ -298,7 +298,7 @@ std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string&
     // no second one.
     host::FileInfo stbuf;
     auto here = [&](const std::string& n) {
-        const std::string path = JOIN(hostdir, n);
+        const std::string path = join(hostdir, n);
         if (root ? !STATINMOUNT(*root, path, stbuf) : host::PATHINFO(path, stbuf) != 0) return false;
         if (isDir) *isDir = stbuf.IsDir;
         if (found) *found = stbuf;
@@ -307,10 +307,10 @@ std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string&
     std::string up = UPPER(name), low = LOWER(name);
     bool listed = false;
     if (up != low && VISIBLE(name)) {
-        if (DirCache* c = CACHED(hostdir); c && c->Best.count(up) == 0) {
+        if (DirCache* c = cached(hostdir); c && c->Best.count(up) == 0) {
             // Missing at the last listing: most likely a name about to be created. A fresh
             // listing that lacks it answers alone; one that holds it leaves the usual order.
-            DirCache* fresh = SCAN(hostdir);
+            DirCache* fresh = scan(hostdir);
             if (fresh && fresh->Best.count(up) == 0) return std::nullopt;
             listed = fresh != nullptr;
         }
@@ -320,12 +320,12 @@ std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string&
     if (low != name && here(low)) return low;
     if (up == low) return std::nullopt;
     if (!listed) {
-        if (DirCache* c = CACHED(hostdir)) {
+        if (DirCache* c = cached(hostdir)) {
             auto it = c->Best.find(up);
             if (it != c->Best.end() && here(it->second)) return it->second;
         }
     }
-    DirCache* c = listed ? CACHED(hostdir) : SCAN(hostdir);
+    DirCache* c = listed ? cached(hostdir) : scan(hostdir);
     if (!c) return std::nullopt;
     auto it = c->Best.find(up);
     if (it == c->Best.end()) return std::nullopt;
@@ -347,7 +347,7 @@ std::optional<std::string> WALKDIRS(int drive, const std::vector<std::string>& p
             SETERROR(ErrPathNotFound, DEVICE(drive));
             return std::nullopt;
         }
-        host = JOIN(host, *found);
+        host = join(host, *found);
     }
     return host;
 }
@@ -369,7 +369,7 @@ std::optional<Resolved> RESOLVE(std::string_view dospath, bool existing) {
     bool isDir = false;
     auto found = LOOKUP(*dir, last, &isDir, &S().Drives[sp->Drive].Root, &r.St);
     if (found) {
-        r.Host = JOIN(*dir, *found);
+        r.Host = join(*dir, *found);
         r.Exists = true;
         r.IsDir = isDir;
         return r;
@@ -378,14 +378,14 @@ std::optional<Resolved> RESOLVE(std::string_view dospath, bool existing) {
         SETERROR(ErrFileNotFound, DEVICE(sp->Drive));
         return std::nullopt;
     }
-    r.Host = JOIN(*dir, last);
+    r.Host = join(*dir, last);
     return r;
 }
 
 namespace {
 // The host directory relative to a mount root as DOS components, when every one is a
 // name DOS can show.
-std::optional<std::vector<std::string>> RELPARTS(const std::string& root, const std::string& host) {
+std::optional<std::vector<std::string>> relParts(const std::string& root, const std::string& host) {
     std::string prefix = root == "/" ? "/" : root + "/";
     std::vector<std::string> parts;
     if (host == root) return parts;
@@ -414,7 +414,7 @@ void mountDrives(State& st, const std::string& cwd) {
         if (!v || v->empty()) continue;
         any = true;
         std::string root = host::REALPATH(*v);
-        if (root.empty() || !ISDIRPATH(root)) continue;
+        if (root.empty() || !isDirPath(root)) continue;
         st.Drives[d].Mounted = true;
         st.Drives[d].Root = root;
     }
@@ -434,7 +434,7 @@ std::optional<std::vector<std::string>> inheritedCwd(State& st, int d, std::stri
     while (i <= t.size()) {
         size_t j = t.find_first_of("\\/", i);
         if (j == std::string_view::npos) j = t.size();
-        std::string_view c = RTRIM(t.substr(i, j - i));
+        std::string_view c = trimRight(t.substr(i, j - i));
         i = j + 1;
         if (c.empty() || c == ".") continue;
         if (c == "..") {
@@ -492,7 +492,7 @@ void INITPATHS() {
             }
         }
         if (cwd.empty()) continue;
-        if (auto rel = RELPARTS(dr.Root, cwd)) {
+        if (auto rel = relParts(dr.Root, cwd)) {
             if (!set) dr.Cwd = *rel;
             if (cwdDrive < 0 || dr.Root.size() > cwdDepth) {
                 cwdDrive = d;
@@ -536,11 +536,11 @@ using namespace detail;
 
 bool PLAINNAME(std::string_view name) {
     if (name == "." || name == "..") return false;
-    return EXACT83(name);
+    return exact83(name);
 }
 
 bool PLAINDIR(std::string_view path) {
-    std::string_view p = TRIM(path);
+    std::string_view p = trim(path);
     if (p.size() >= 2 && p[1] == ':') {
         char l = p[0];
         if (!((l >= 'A' && l <= 'Z') || (l >= 'a' && l <= 'z'))) return false;
@@ -550,7 +550,7 @@ bool PLAINDIR(std::string_view path) {
     while (i <= p.size()) {
         size_t j = p.find('\\', i);
         if (j == std::string_view::npos) j = p.size();
-        std::string_view c = RTRIM(p.substr(i, j - i));
+        std::string_view c = trimRight(p.substr(i, j - i));
         i = j + 1;
         if (c.empty()) continue;
         if (!PLAINNAME(c)) return false;
@@ -655,7 +655,7 @@ bool MKDIR(std::string_view path) {
         SETERROR(ERRNOCODE(-rc), DEVICE(r->Drive));
         return false;
     }
-    NOTENAME(r->Host, true);
+    noteName(r->Host, true);
     return true;
 }
 
@@ -685,7 +685,7 @@ bool RMDIR(std::string_view path) {
         SETERROR(rc == -ENOENT ? ErrPathNotFound : ErrAccessDenied, DEVICE(r->Drive));
         return false;
     }
-    NOTENAME(r->Host, false);
+    noteName(r->Host, false);
     return true;
 }
 
@@ -743,7 +743,7 @@ bool KILL(std::string_view path) {
         SETERROR(ERRNOCODE(-rc), DEVICE(r->Drive));
         return false;
     }
-    NOTENAME(r->Host, false);
+    noteName(r->Host, false);
     return true;
 }
 
@@ -771,8 +771,8 @@ bool RENAME(std::string_view from, std::string_view to) {
         SETERROR(rc == -EEXIST ? ErrAccessDenied : ERRNOCODE(-rc), DEVICE(b->Drive));
         return false;
     }
-    NOTENAME(a->Host, false);
-    NOTENAME(b->Host, true);
+    noteName(a->Host, false);
+    noteName(b->Host, true);
     return true;
 }
 

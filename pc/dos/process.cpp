@@ -28,7 +28,7 @@ const char* const LogVar = "PC_LOG";
 // Where this program's records go: the descriptor its parent handed on when it runs from a
 // command line, else standard error unless that is the caller's line or the console's
 // terminal; -1 for nowhere.
-int RECORDFD() {
+int recordFd() {
     if (const auto var = host::ENVVAR(LogVar)) {
         const char* v = var->c_str();
         if (std::strncmp(v, "fd:", 3) != 0) return -1;
@@ -39,7 +39,7 @@ int RECORDFD() {
     return host::STDERRFREE() ? 2 : -1;
 }
 
-std::string SELFDIR() {
+std::string selfDir() {
     const std::string p = host::SELFPATH();
     if (p.empty()) return ".";
     size_t slash = p.rfind('/');
@@ -50,7 +50,7 @@ std::string SELFDIR() {
 
 // An executable regular file in hostdir whose name is name without regard to case
 // (the exact spelling first).
-std::optional<std::string> FINDPROGRAM(const std::string& hostdir, const std::string& name) {
+std::optional<std::string> findProgram(const std::string& hostdir, const std::string& name) {
     std::string exact = hostdir + "/" + name;
     if (host::RUNNABLE(exact)) return exact;
     std::string up = UPPER(name);
@@ -68,7 +68,7 @@ void STARTUP(int argc, char** argv) {
     S();
     INITPATHS();
     INITCLOCK();
-    ProgramDir = SELFDIR();
+    ProgramDir = selfDir();
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
     Tail = MAKETAIL(args);
@@ -94,7 +94,7 @@ std::string MAKETAIL(const std::vector<std::string>& args) {
 }
 
 void TRACE(std::string_view text) {
-    const int fd = RECORDFD();
+    const int fd = recordFd();
     if (fd < 0) return;
     std::string self = host::SELFPATH();
     if (self.empty()) self = "program";
@@ -120,7 +120,7 @@ void TRACE(std::string_view text) {
 }
 
 const std::string& PROGRAMDIR() {
-    if (ProgramDir.empty()) ProgramDir = SELFDIR();
+    if (ProgramDir.empty()) ProgramDir = selfDir();
     return ProgramDir;
 }
 
@@ -146,9 +146,9 @@ bool CHAIN(std::string_view program, std::string_view tail) {
     std::optional<std::string> path;
     if (st.Drives[st.Current].Mounted) {
         const Drive& dr = st.Drives[st.Current];
-        if (auto here = WALKDIRS(st.Current, dr.Cwd, dr.Cwd.size())) path = FINDPROGRAM(*here, name);
+        if (auto here = WALKDIRS(st.Current, dr.Cwd, dr.Cwd.size())) path = findProgram(*here, name);
     }
-    if (!path) path = FINDPROGRAM(PROGRAMDIR(), name);
+    if (!path) path = findProgram(PROGRAMDIR(), name);
     if (!path) {
         SETERROR(ErrFileNotFound, DEVICE(st.Current));
         return false;
@@ -289,7 +289,7 @@ int SHELL(std::string_view line, ShellEnd end) {
     }
     std::string cs = *comspec, flag = "/C", cmd(line);
     char* argv[] = {cs.data(), flag.data(), cmd.data(), nullptr};
-    const int records = RECORDFD();
+    const int records = recordFd();
     const int handed = records >= 0 ? host::DUPINHERITED(records, 10) : -1;
     std::vector<std::string> env = childEnvironment(handed);
     std::vector<char*> envp;

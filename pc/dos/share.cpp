@@ -14,34 +14,34 @@ namespace dos {
 namespace {
 
 // A write that fails for another reason than space is a write fault.
-int WRITECODE(int err)
+int writeCode(int err)
 {
     if (err == EIO) return ErrWriteFault;
     return detail::ERRNOCODE(err);
 }
 
-[[noreturn]] void FAIL(int code, std::string_view dospath, std::string_view what)
+[[noreturn]] void fail(int code, std::string_view dospath, std::string_view what)
 {
     std::string dev = DEVICEOF(dospath);
     SETERROR(code, dev);
     throw DosFault(code, dev, std::string(what) + " " + std::string(dospath));
 }
 
-std::string HOSTOF(std::string_view dospath)
+std::string hostOf(std::string_view dospath)
 {
     auto h = HOSTPATH(dospath, false);
     if (!h) {
         const DosError& e = LASTERROR();
-        FAIL(e.Code ? e.Code : ErrPathNotFound, dospath, "Path not found:");
+        fail(e.Code ? e.Code : ErrPathNotFound, dospath, "Path not found:");
     }
     return *h;
 }
 
-int OPENLOCKFILE(std::string_view dospath)
+int openLockFile(std::string_view dospath)
 {
-    const std::string path = HOSTOF(dospath);
+    const std::string path = hostOf(dospath);
     const int fd = host::FDOPEN(path, host::OpenRead | host::OpenWrite | host::OpenCreate);
-    if (fd < 0) FAIL(detail::ERRNOCODE(-fd), dospath, "Cannot open lock file");
+    if (fd < 0) fail(detail::ERRNOCODE(-fd), dospath, "Cannot open lock file");
     return fd;
 }
 
@@ -51,7 +51,7 @@ namespace {
 
 int HeldFd = -1;   // HOLDLOCK's lock
 
-bool LOCKNOW(int fd) { return host::FDLOCK(fd, host::LockHow::Try) == 0; }
+bool lockNow(int fd) { return host::FDLOCK(fd, host::LockHow::Try) == 0; }
 
 }  // namespace
 
@@ -60,7 +60,7 @@ int detail::HELDLOCKFD() { return HeldFd; }
 bool HOLDLOCK(std::string_view dospath)
 {
     if (HeldFd >= 0) return true;
-    const std::string path = HOSTOF(dospath);
+    const std::string path = hostOf(dospath);
     // Handed over by the program this one replaced, or by an entry script: the same open
     // file already holds the lock (taking it again on it changes nothing), or nobody does.
     if (const auto v = host::ENVVAR("PC_HELD_LOCK")) {
@@ -71,14 +71,14 @@ bool HOLDLOCK(std::string_view dospath)
         if (end != text && *end == '\0' && fd > 2 && fd < 65536 && host::FDINFO(static_cast<int>(fd), mine) == 0 &&
             host::PATHINFO(path, file) == 0 && mine.Device == file.Device && mine.Inode == file.Inode) {
             const int held = static_cast<int>(fd);
-            if (!LOCKNOW(held)) return false;
+            if (!lockNow(held)) return false;
             host::NOINHERITFD(held);
             HeldFd = held;
             return true;
         }
     }
-    const int fd = OPENLOCKFILE(dospath);
-    if (!LOCKNOW(fd)) {
+    const int fd = openLockFile(dospath);
+    if (!lockNow(fd)) {
         host::FDCLOSE(fd);
         return false;
     }
@@ -92,10 +92,10 @@ SharedLock::~SharedLock() { Release(); }
 void SharedLock::Take(std::string_view dospath)
 {
     Release();
-    const int fd = OPENLOCKFILE(dospath);
+    const int fd = openLockFile(dospath);
     if (host::FDLOCK(fd, host::LockHow::Wait) != 0) {
         host::FDCLOSE(fd);
-        FAIL(ErrAccessDenied, dospath, "Cannot lock");
+        fail(ErrAccessDenied, dospath, "Cannot lock");
     }
     fd_ = fd;
 }
@@ -103,7 +103,7 @@ void SharedLock::Take(std::string_view dospath)
 bool SharedLock::TryTake(std::string_view dospath)
 {
     if (fd_ >= 0) return true;
-    const int fd = OPENLOCKFILE(dospath);
+    const int fd = openLockFile(dospath);
     if (host::FDLOCK(fd, host::LockHow::Try) == 0) {
         fd_ = fd;
         return true;
@@ -123,9 +123,9 @@ void SharedLock::Release()
 void REPLACEFILE(std::string_view from, std::string_view to)
 {
     auto src = HOSTPATH(from, true);
-    if (!src) FAIL(ErrFileNotFound, from, "File not found:");
-    std::string dst = HOSTOF(to);
-    if (const int rc = host::RENAMEOVER(*src, dst); rc != 0) FAIL(detail::ERRNOCODE(-rc), to, "Cannot rename to");
+    if (!src) fail(ErrFileNotFound, from, "File not found:");
+    std::string dst = hostOf(to);
+    if (const int rc = host::RENAMEOVER(*src, dst); rc != 0) fail(detail::ERRNOCODE(-rc), to, "Cannot rename to");
 }
 
 void LOCKFILE(int n)
@@ -171,7 +171,7 @@ bool APPENDLINE(std::string_view dospath, std::string_view text)
     while (done < line.size()) {
         const int64_t w = host::FDWRITE(fd, line.data() + done, line.size() - done);
         if (w < 0) {
-            SETERROR(WRITECODE(static_cast<int>(-w)), DEVICEOF(dospath));
+            SETERROR(writeCode(static_cast<int>(-w)), DEVICEOF(dospath));
             ok = false;
             break;
         }

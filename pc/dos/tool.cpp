@@ -16,7 +16,7 @@ constexpr size_t MaxAnswer = 255;
 // Drawing on a terminal is lazy: at most every 30 ms while output flows, and at the end.
 int64_t LastDrawUs = 0;   // real time (host::MONOUS) of the last draw
 
-void DRAWSOON() {
+void drawSoon() {
     const int64_t now = host::MONOUS();
     if (now - LastDrawUs >= 30000) {
         LastDrawUs = now;
@@ -24,7 +24,7 @@ void DRAWSOON() {
     }
 }
 
-void DRAWATEXIT() { bios::REFRESH(); }
+void drawAtExit() { bios::REFRESH(); }
 
 }  // namespace
 
@@ -32,13 +32,13 @@ void TOOLSTART() {
     bios::CONSOLETOOL();
     if (host::HEADLESS()) return;
     bios::REFRESH();   // opens the terminal first, so that its own end comes after this draw
-    std::atexit(DRAWATEXIT);
+    std::atexit(drawAtExit);
     host::CONSOLEKEEPLAST();
 }
 
 void TOOLWRITE(std::string_view text) {
     bios::CONOUT(text);
-    DRAWSOON();
+    drawSoon();
 }
 
 void TOOLPRINT(std::string_view text) {

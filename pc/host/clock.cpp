@@ -19,14 +19,14 @@ struct Clock {
 };
 Clock C;
 
-Clock& CLK() {
+Clock& theClock() {
     if (!C.Ready) CLOCKSTART();
     return C;
 }
 
 // Real seconds since the start.
-double MONONOW() {
-    const Clock& c = CLK();
+double monoNow() {
+    const Clock& c = theClock();
     timespec t;
     ::clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec - c.StartMono.tv_sec) +
@@ -56,9 +56,9 @@ void CLOCKSTART() {
     }
 }
 
-int CLOCKSCALE() { return CLK().Scale; }
+int CLOCKSCALE() { return theClock().Scale; }
 
-double CLOCKSECONDS() { return MONONOW() * CLK().Scale; }
+double CLOCKSECONDS() { return monoNow() * theClock().Scale; }
 
 ClockTime LOCALTIMEOF(int64_t epochSeconds) {
     const time_t secs = static_cast<time_t>(epochSeconds);
@@ -69,8 +69,8 @@ ClockTime LOCALTIMEOF(int64_t epochSeconds) {
 }
 
 ClockTime CLOCKNOW() {
-    const Clock& c = CLK();
-    double t = c.StartWall + MONONOW() * c.Scale;
+    const Clock& c = theClock();
+    double t = c.StartWall + monoNow() * c.Scale;
     double whole = std::floor(t);
     ClockTime now = LOCALTIMEOF(static_cast<int64_t>(whole));
     now.Hundredth = std::clamp(static_cast<int>((t - whole) * 100), 0, 99);
@@ -84,16 +84,16 @@ int64_t MONOUS() {
 }
 
 int REALMS(int ms) {
-    int scale = CLK().Scale;
+    int scale = theClock().Scale;
     return static_cast<int>((static_cast<int64_t>(ms) + scale - 1) / scale);
 }
 
 void CLOCKSLEEP(int ms) {
     if (ms <= 0) return;
     ++C.Sleeps;
-    double until = MONONOW() + static_cast<double>(ms) / 1000.0 / CLK().Scale;
+    double until = monoNow() + static_cast<double>(ms) / 1000.0 / theClock().Scale;
     for (;;) {
-        double left = until - MONONOW();
+        double left = until - monoNow();
         if (left <= 0) break;
         IDLE(static_cast<int>(std::ceil(left * 1000.0)), 0);
     }

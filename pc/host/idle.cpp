@@ -27,7 +27,7 @@ std::vector<FlushHook> Hooks;
 // stops naming it (it noticed), so a dead line never makes waits spin.
 std::vector<int> Hung;
 
-bool HUNG(int fd) { return std::find(Hung.begin(), Hung.end(), fd) != Hung.end(); }
+bool hung(int fd) { return std::find(Hung.begin(), Hung.end(), fd) != Hung.end(); }
 
 // The descriptors of one sleep, in three runs: the console (when keys wake the wait), the
 // line endpoints' input (when the line does; a hung one left out), and the output that
@@ -45,7 +45,7 @@ void fillPollSet(PollSet& ps, const WaitSet& ws, bool onKeys, bool onLine) {
     ps.FirstIn = ps.Fds.size();
     if (onLine)
         for (int fd : ws.In)
-            if (!HUNG(fd)) ps.Fds.push_back({fd, POLLIN, 0});
+            if (!hung(fd)) ps.Fds.push_back({fd, POLLIN, 0});
     ps.FirstOut = ps.Fds.size();
     for (int fd : ws.Out) ps.Fds.push_back({fd, POLLOUT, 0});
 }

@@ -45,14 +45,14 @@ class FdLine;
 std::vector<FdLine*> Open;
 bool Held = false;
 
-bool ISSOCKET(int fd)
+bool isSocket(int fd)
 {
     struct stat st;
     return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
 }
 
 // A descriptor of our own on the same file, with its own (non-blocking) flags.
-int REOPEN(int fd, int accmode)
+int reopen(int fd, int accmode)
 {
     std::string proc = "/proc/self/fd/" + std::to_string(fd);
     int n = open(proc.c_str(), accmode | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -65,7 +65,7 @@ int REOPEN(int fd, int accmode)
 
 // Raw, 8 bits, receiver on, modem lines ignored by the kernel (carrier is read from DCD),
 // no hang-up on close, so DTR stays up across programs.
-void MAKERAW(int fd)
+void makeRaw(int fd)
 {
     termios t;
     if (tcgetattr(fd, &t) != 0) return;
@@ -77,7 +77,7 @@ void MAKERAW(int fd)
     tcsetattr(fd, TCSANOW, &t);
 }
 
-bool HASMODEMLINES(int fd)
+bool hasModemLines(int fd)
 {
     int bits;
     return isatty(fd) && ioctl(fd, TIOCMGET, &bits) == 0;
@@ -85,24 +85,24 @@ bool HASMODEMLINES(int fd)
 
 // The caller's line must not be the standard I/O that children get: a descriptor on 0-2
 // is duplicated above 2 and /dev/null left in its place.
-int MOVEUP(int fd)
+int moveUp(int fd)
 {
     int n = MOVEFROMSTDIO(fd);
     return n < 0 ? fd : n;
 }
 
-void INHERIT(int fd)
+void inherit(int fd)
 {
     INHERITFD(fd);
 }
 
-void FLUSHHOOK();
-void WAITFILL(WaitSet& ws);
-void NOSIGNAL(int) {}
+void flushHook();
+void waitFill(WaitSet& ws);
+void noSignal(int) {}
 
 // A child (the transfer program run by a batch file) owns the line while it runs: the layer
 // neither reads nor writes it meanwhile. Asked without reaping, so its parent still can.
-bool CHILDRUNNING()
+bool childRunning()
 {
     siginfo_t info;
     info.si_pid = 0;
@@ -110,10 +110,10 @@ bool CHILDRUNNING()
     return true;
 }
 
-bool OTHERSOWNTHELINE() { return Held || CHILDRUNNING(); }
-void EXITDRAIN() { LINEDRAIN(2000); }
+bool othersOwnTheLine() { return Held || childRunning(); }
+void exitDrain() { LINEDRAIN(2000); }
 
-speed_t SPEEDCODE(int bps)
+speed_t speedCode(int bps)
 {
     static const std::pair<int, speed_t> table[] = {
         {50, B50}, {75, B75}, {110, B110}, {134, B134}, {150, B150}, {200, B200},
@@ -133,9 +133,9 @@ class FdLine : public Line {
 public:
     FdLine(int r, int w, int inheritR, int inheritW, bool ownInherit)
         : R(r), W(w), InR(inheritR), InW(inheritW), OwnInherit(ownInherit) {
-        SockR = ISSOCKET(R);
-        SockW = ISSOCKET(W);
-        Serial = HASMODEMLINES(R);
+        SockR = isSocket(R);
+        SockW = isSocket(W);
+        Serial = hasModemLines(R);
         if (Serial) ReadModem();
         Open.push_back(this);
     }
@@ -161,13 +161,13 @@ public:
             bool gone = (p[0].revents & (POLLERR | POLLNVAL)) ||
                         ((p[0].revents & POLLHUP) && !(p[0].revents & POLLIN));
             if (n == 2 && (p[1].revents & (POLLERR | POLLHUP | POLLNVAL))) gone = true;
-            if (gone) LOST();
+            if (gone) Lost();
         }
         if (Serial && !Hup) ReadModem();
     }
 
     size_t Read(uint8_t* buf, size_t max) override {
-        if (Hup || max == 0 || !Readable || OTHERSOWNTHELINE()) return 0;
+        if (Hup || max == 0 || !Readable || othersOwnTheLine()) return 0;
         if (!Out.empty()) Flush();
         ssize_t n;
         do {
@@ -178,7 +178,7 @@ public:
             return size_t(n);
         }
         Readable = false;
-        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) LOST();  // EOF, EIO
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) Lost();  // EOF, EIO
         return 0;
     }
 
@@ -203,7 +203,7 @@ public:
 
     void Flush() override {
         Queued = 0;
-        if (OutPos < Out.size() && OTHERSOWNTHELINE()) return;
+        if (OutPos < Out.size() && othersOwnTheLine()) return;
         while (OutPos < Out.size() && !Hup) {
             size_t len = Out.size() - OutPos;
             ssize_t n = SockW ? send(W, Out.data() + OutPos, len, MSG_DONTWAIT | MSG_NOSIGNAL)
@@ -215,7 +215,7 @@ public:
             }
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
-            LOST();  // EPIPE, EIO, a reset connection
+            Lost();  // EPIPE, EIO, a reset connection
         }
         if (OutPos == Out.size()) {
             Out.clear();
@@ -240,7 +240,7 @@ public:
 
     void WaitOutput(int max_ms) override {
         Flush();
-        if (Hup || OTHERSOWNTHELINE()) return;
+        if (Hup || othersOwnTheLine()) return;
         if (Out.empty()) {
             // Nothing queued: only the modem's clear to send holds the output back.
             if (Serial && !(Modem & TIOCM_CTS)) {
@@ -274,8 +274,8 @@ public:
         if (!Serial || bps <= 0) return;
         termios t;
         if (tcgetattr(R, &t) != 0) return;
-        cfsetispeed(&t, SPEEDCODE(bps));
-        cfsetospeed(&t, SPEEDCODE(bps));
+        cfsetispeed(&t, speedCode(bps));
+        cfsetospeed(&t, speedCode(bps));
         t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB);
         t.c_cflag |= databits == 5 ? CS5 : databits == 6 ? CS6 : databits == 7 ? CS7 : CS8;
         if (parity) t.c_cflag |= PARENB | (parity == 1 ? PARODD : 0);
@@ -284,10 +284,10 @@ public:
     }
 
     int WaitFd() override { return Hup ? -1 : R; }
-    // What a wait watches for this endpoint (see WAITFILL).
+    // What a wait watches for this endpoint (see waitFill).
     void Fill(WaitSet& ws) const {
         if (Hup) return;
-        bool others = OTHERSOWNTHELINE();
+        bool others = othersOwnTheLine();
         if (!others) ws.In.push_back(R);
         if (!others && Pending()) ws.Out.push_back(W);
         // A carrier drop on a serial tty wakes no poll: its modem lines are read this often.
@@ -310,7 +310,7 @@ public:
             ReadModem();
             gone = !(Modem & TIOCM_CAR);
         }
-        if (gone) LOST();
+        if (gone) Lost();
         return gone;
     }
 
@@ -326,7 +326,7 @@ private:
         int bits = 0;
         if (ioctl(R, TIOCMGET, &bits) == 0) Modem = bits;
     }
-    void LOST() {
+    void Lost() {
         Hup = true;
         Out.clear();
         OutPos = 0;
@@ -348,12 +348,12 @@ private:
 // a moment), and the host is looked at right after the wait.
 // What the layer's waits watch: each endpoint's input (while no other program owns the
 // line), its queued output, and on a serial tty a look at the modem lines now and then.
-void WAITFILL(WaitSet& ws)
+void waitFill(WaitSet& ws)
 {
     for (const FdLine* l : Open) l->Fill(ws);
 }
 
-void FLUSHHOOK()
+void flushHook()
 {
     for (FdLine* l : Open) {
         l->Drain(100);
@@ -371,16 +371,16 @@ struct HandedFd {
     mode_t Mode;
     bool Tty;
 };
-std::vector<HandedFd>& HANDED()
+std::vector<HandedFd>& handed()
 {
     static std::vector<HandedFd> h;
     return h;
 }
 
 // Notes fd as handed (as it is now), replacing an older note of the number.
-void NOTEHANDED(int fd)
+void noteHanded(int fd)
 {
-    std::vector<HandedFd>& h = HANDED();
+    std::vector<HandedFd>& h = handed();
     std::erase_if(h, [fd](const HandedFd& x) { return x.Fd == fd; });
     struct stat st;
     if (fd >= 0 && fstat(fd, &st) == 0)
@@ -388,14 +388,14 @@ void NOTEHANDED(int fd)
 }
 
 // Taken before main, before the program opens any file.
-[[gnu::constructor(101)]] void NOTEATSTART() { NOTEHANDEDFDS(); }
+[[gnu::constructor(101)]] void noteAtStart() { NOTEHANDEDFDS(); }
 
 // Why descriptor fd cannot be a line ("" when it can).
-std::string NOTALINE(int fd)
+std::string notALine(int fd)
 {
     const std::string name = "descriptor " + std::to_string(fd);
     const HandedFd* h = nullptr;
-    for (const HandedFd& x : HANDED())
+    for (const HandedFd& x : handed())
         if (x.Fd == fd) h = &x;
     if (!h) return name + " was not open when the program started";
     struct stat st;
@@ -408,7 +408,7 @@ std::string NOTALINE(int fd)
     return name + " is " + what + ", not a line (a terminal, a socket or a pipe)";
 }
 
-bool PARSEINT(std::string_view s, int& out)
+bool parseInt(std::string_view s, int& out)
 {
     if (s.empty() || s.size() > 6 || s.find_first_not_of("0123456789") != std::string_view::npos)
         return false;
@@ -426,12 +426,12 @@ bool PARSELINESPEC(std::string_view spec, LineSpec& out)
         size_t comma = rest.find(',');
         out.IsFd = true;
         if (comma == std::string_view::npos) {
-            if (!PARSEINT(rest, out.ReadFd)) return false;
+            if (!parseInt(rest, out.ReadFd)) return false;
             out.WriteFd = out.ReadFd;
             return true;
         }
-        return PARSEINT(rest.substr(0, comma), out.ReadFd) &&
-               PARSEINT(rest.substr(comma + 1), out.WriteFd);
+        return parseInt(rest.substr(0, comma), out.ReadFd) &&
+               parseInt(rest.substr(comma + 1), out.WriteFd);
     }
     if (spec.empty()) return false;
     out.Path = std::string(spec);
@@ -451,13 +451,13 @@ void installLineHooks()
     struct sigaction old;
     if (sigaction(SIGPIPE, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) {
         struct sigaction sa = {};
-        sa.sa_handler = NOSIGNAL;
+        sa.sa_handler = noSignal;
         sigemptyset(&sa.sa_mask);
         sigaction(SIGPIPE, &sa, nullptr);
     }
-    ONFLUSH(FLUSHHOOK);
-    ONWAIT(WAITFILL, LINEFLUSH);
-    std::atexit(EXITDRAIN);
+    ONFLUSH(flushHook);
+    ONWAIT(waitFill, LINEFLUSH);
+    std::atexit(exitDrain);
 }
 
 // The descriptors the line is handed on: children and a later open take it from them.
@@ -474,7 +474,7 @@ bool fromPredecessor(const std::string& owner, HandedLine& h)
     const char* fdVar = std::getenv("PC_LINE_FD");
     LineSpec inherited;
     if (!forVar || !fdVar || owner != forVar || !PARSELINESPEC(std::string("fd:") + fdVar, inherited) ||
-        !NOTALINE(inherited.ReadFd).empty() || !NOTALINE(inherited.WriteFd).empty())
+        !notALine(inherited.ReadFd).empty() || !notALine(inherited.WriteFd).empty())
         return false;
     h = {inherited.ReadFd, inherited.WriteFd, true};
     return true;
@@ -483,12 +483,12 @@ bool fromPredecessor(const std::string& owner, HandedLine& h)
 // The descriptors an fd: spec names, moved above the standard ones; "" or why not.
 std::string fromDescriptors(const LineSpec& ls, HandedLine& h)
 {
-    std::string why = NOTALINE(ls.ReadFd);
-    if (why.empty()) why = NOTALINE(ls.WriteFd);
+    std::string why = notALine(ls.ReadFd);
+    if (why.empty()) why = notALine(ls.WriteFd);
     if (!why.empty()) return why;
     const bool same = ls.ReadFd == ls.WriteFd;
-    h.R = MOVEUP(ls.ReadFd);
-    h.W = same ? h.R : MOVEUP(ls.WriteFd);
+    h.R = moveUp(ls.ReadFd);
+    h.W = same ? h.R : moveUp(ls.WriteFd);
     h.Own = h.R != ls.ReadFd || h.W != ls.WriteFd;
     return "";
 }
@@ -499,11 +499,11 @@ std::string fromPath(const LineSpec& ls, HandedLine& h)
 {
     int fd = open(ls.Path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return ls.Path + ": " + std::strerror(errno);
-    if (isatty(fd)) MAKERAW(fd);
+    if (isatty(fd)) makeRaw(fd);
     int blocking = open(ls.Path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     close(fd);
     if (blocking < 0) return ls.Path + ": " + std::strerror(errno);
-    h.R = h.W = MOVEUP(blocking);
+    h.R = h.W = moveUp(blocking);
     h.Own = true;
     return "";
 }
@@ -514,7 +514,7 @@ std::string fromPath(const LineSpec& ls, HandedLine& h)
 std::string ownDescriptors(const HandedLine& h, int& r, int& w)
 {
     auto own = [](int fd, int accmode) {
-        return ISSOCKET(fd) ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : REOPEN(fd, accmode);
+        return isSocket(fd) ? fcntl(fd, F_DUPFD_CLOEXEC, 3) : reopen(fd, accmode);
     };
     if (h.R == h.W) {
         r = w = own(h.R, O_RDWR);
@@ -534,10 +534,10 @@ std::string ownDescriptors(const HandedLine& h, int& r, int& w)
 // open across exec, count as handed, and the environment names them.
 void handOn(const HandedLine& h, const std::string& owner)
 {
-    INHERIT(h.R);
-    if (h.W != h.R) INHERIT(h.W);
-    NOTEHANDED(h.R);
-    NOTEHANDED(h.W);
+    inherit(h.R);
+    if (h.W != h.R) inherit(h.W);
+    noteHanded(h.R);
+    noteHanded(h.W);
     std::string fds = std::to_string(h.R) + "," + std::to_string(h.W);
     setenv("PC_LINE_FD", fds.c_str(), 1);
     setenv("PC_LINE_FOR", owner.c_str(), 1);
@@ -561,7 +561,7 @@ std::unique_ptr<Line> OPENLINE(std::string_view name, std::string_view spec, std
         const std::string why = ls.IsFd ? fromDescriptors(ls, h) : fromPath(ls, h);
         if (!why.empty()) return fail(why);
     }
-    if (isatty(h.R)) MAKERAW(h.R);
+    if (isatty(h.R)) makeRaw(h.R);
     int r = -1, w = -1;
     if (std::string why = ownDescriptors(h, r, w); !why.empty()) return fail(why);
     handOn(h, owner);
@@ -570,18 +570,18 @@ std::unique_ptr<Line> OPENLINE(std::string_view name, std::string_view spec, std
 
 void NOTEHANDEDFDS()
 {
-    HANDED().clear();
+    handed().clear();
     if (DIR* d = opendir("/proc/self/fd")) {
         const int own = dirfd(d);
         while (dirent* e = readdir(d)) {
             char* end = nullptr;
             const long fd = std::strtol(e->d_name, &end, 10);
             if (end != e->d_name && *end == 0 && fd != own && fd <= INT32_MAX)
-                NOTEHANDED(int(fd));
+                noteHanded(int(fd));
         }
         closedir(d);
     } else {
-        for (int fd = 0; fd < 256; fd++) NOTEHANDED(fd);
+        for (int fd = 0; fd < 256; fd++) noteHanded(fd);
     }
 }
 

@@ -20,7 +20,7 @@
 namespace {
 
 // Reads what arrives on fd within ms milliseconds.
-std::string SLURP(int fd, size_t want, int ms = 2000)
+std::string slurp(int fd, size_t want, int ms = 2000)
 {
     std::string got;
     int64_t end = host::MONOUS() + ms * 1000;
@@ -36,7 +36,7 @@ std::string SLURP(int fd, size_t want, int ms = 2000)
 }
 
 // Reads what the endpoint received within ms milliseconds.
-std::string RECEIVE(host::Line& l, size_t want, int ms = 2000)
+std::string receive(host::Line& l, size_t want, int ms = 2000)
 {
     std::string got;
     int64_t end = host::MONOUS() + ms * 1000;
@@ -50,7 +50,7 @@ std::string RECEIVE(host::Line& l, size_t want, int ms = 2000)
     return got;
 }
 
-bool WAITLOST(host::Line& l, int ms = 2000)
+bool waitLost(host::Line& l, int ms = 2000)
 {
     int64_t end = host::MONOUS() + ms * 1000;
     while (host::MONOUS() < end) {
@@ -107,12 +107,12 @@ TEST_F(LineTest, SocketCarriesBothWaysAndLosesCarrierWhenThePeerCloses)
 
     for (char c : std::string("hello")) line->Write(uint8_t(c));
     line->Flush();
-    EXPECT_EQ(SLURP(sv[1], 5), "hello");
+    EXPECT_EQ(slurp(sv[1], 5), "hello");
     ASSERT_EQ(write(sv[1], "keys", 4), 4);
-    EXPECT_EQ(RECEIVE(*line, 4), "keys");
+    EXPECT_EQ(receive(*line, 4), "keys");
     EXPECT_TRUE(line->Carrier());
     close(sv[1]);
-    EXPECT_TRUE(WAITLOST(*line));
+    EXPECT_TRUE(waitLost(*line));
     line.reset();
     EXPECT_GE(fcntl(sv[0], F_GETFD), 0);  // the caller's descriptor is not ours to close
     close(sv[0]);
@@ -130,10 +130,10 @@ TEST_F(LineTest, PipePairLosesCarrierEitherWay)
         auto line = host::OPENLINE("COM1", spec, &why);
         ASSERT_TRUE(line) << why;
         ASSERT_EQ(write(in[1], "ab", 2), 2);
-        EXPECT_EQ(RECEIVE(*line, 2), "ab");
+        EXPECT_EQ(receive(*line, 2), "ab");
         line->Write('z');
         line->Flush();
-        EXPECT_EQ(SLURP(out[0], 1), "z");
+        EXPECT_EQ(slurp(out[0], 1), "z");
         if (which == 0) {
             close(in[1]);  // the caller stops sending
         } else {
@@ -141,7 +141,7 @@ TEST_F(LineTest, PipePairLosesCarrierEitherWay)
             line->Write('y');
             line->Flush();
         }
-        EXPECT_TRUE(WAITLOST(*line)) << which;
+        EXPECT_TRUE(waitLost(*line)) << which;
         line.reset();
         for (int fd : {in[0], out[1], in[1], out[0]}) close(fd);
     }
@@ -164,12 +164,12 @@ TEST_F(LineTest, PtyIsRawWithoutHangupOnClose)
     for (int i = 0; i < 256; i++) bytes.push_back(char(i));
     for (char c : bytes) line->Write(uint8_t(c));
     line->Flush();
-    EXPECT_EQ(SLURP(master, 256), bytes);  // 8 bits through, no CR added
+    EXPECT_EQ(slurp(master, 256), bytes);  // 8 bits through, no CR added
     ASSERT_EQ(write(master, "\r\x03\x1a", 3), 3);
-    EXPECT_EQ(RECEIVE(*line, 3), "\r\x03\x1a");
+    EXPECT_EQ(receive(*line, 3), "\r\x03\x1a");
     close(slave);
     close(master);
-    EXPECT_TRUE(WAITLOST(*line));
+    EXPECT_TRUE(waitLost(*line));
 }
 
 TEST_F(LineTest, ClearToSendDropsWhileThePeerDoesNotRead)
@@ -185,9 +185,9 @@ TEST_F(LineTest, ClearToSendDropsWhileThePeerDoesNotRead)
         sent++;
     }
     ASSERT_FALSE(line->Cts());
-    std::string got = SLURP(sv[1], sent, 200);  // the peer reads again
+    std::string got = slurp(sv[1], sent, 200);  // the peer reads again
     line->Drain(2000);
-    got += SLURP(sv[1], sent - got.size());
+    got += slurp(sv[1], sent - got.size());
     EXPECT_TRUE(line->Cts());
     ASSERT_EQ(got.size(), sent);
     for (size_t i = 0; i < sent; i += 4099) ASSERT_EQ(got[i], char('a' + i % 26)) << i;
@@ -241,7 +241,7 @@ TEST_F(LineTest, ChainedProgramTakesOverTheInheritedEndpoint)
     EXPECT_EQ(std::string(getenv("PC_LINE_FD")), fds);  // the same descriptors, none new
     second->Write('2');
     second->Flush();
-    EXPECT_EQ(SLURP(master, 1), "2");
+    EXPECT_EQ(slurp(master, 1), "2");
     // Another port's endpoint is not taken for it.
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
@@ -284,8 +284,8 @@ TEST_F(LineTest, ChildOwnsTheLineWhileItRuns)
     int status;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     line->Poll();
-    EXPECT_EQ(SLURP(sv[1], 1), "d");
-    EXPECT_EQ(RECEIVE(*line, 13), "for the child");
+    EXPECT_EQ(slurp(sv[1], 1), "d");
+    EXPECT_EQ(receive(*line, 13), "for the child");
     line.reset();
     for (int fd : {sv[0], sv[1], go[0], go[1]}) close(fd);
 }

@@ -11,12 +11,12 @@ namespace {
 volatile std::sig_atomic_t HungUp = 0;
 volatile std::sig_atomic_t EndAsked = 0;
 
-void ONHANGUP(int) { HungUp = 1; }
-void ONTERMINATE(int) { EndAsked = 1; }
-void NOTHING(int) {}
+void onHangUp(int) { HungUp = 1; }
+void onTerminate(int) { EndAsked = 1; }
+void onIgnored(int) {}
 
 // Handlers rather than SIG_IGN, so that programs started from here get the defaults back.
-void CATCH(int sig, void (*fn)(int))
+void catchSignal(int sig, void (*fn)(int))
 {
     struct sigaction sa {};
     sa.sa_handler = fn;
@@ -29,8 +29,8 @@ void CATCH(int sig, void (*fn)(int))
 
 void WATCHHANGUP()
 {
-    CATCH(SIGPIPE, NOTHING);
-    CATCH(SIGHUP, ONHANGUP);
+    catchSignal(SIGPIPE, onIgnored);
+    catchSignal(SIGHUP, onHangUp);
 }
 
 bool HANGUPCAME()
@@ -43,7 +43,7 @@ bool HANGUPCAME()
 void WATCHTERMINATE()
 {
     // Waits (poll, sleeps) end early on it whatever SA_RESTART says; file I/O goes on.
-    CATCH(SIGTERM, ONTERMINATE);
+    catchSignal(SIGTERM, onTerminate);
 }
 
 bool TERMINATED() { return EndAsked != 0; }
@@ -58,8 +58,8 @@ bool TERMINATENEWS()
 
 void IGNOREBREAK()
 {
-    CATCH(SIGINT, NOTHING);
-    CATCH(SIGQUIT, NOTHING);
+    catchSignal(SIGINT, onIgnored);
+    catchSignal(SIGQUIT, onIgnored);
 }
 
 }  // namespace host

@@ -68,23 +68,23 @@ public:
                 c.L = std::move(lines[size_t(ch)]);
                 c.Opened = true;
             }
-            uint16_t b = BLOCK(ch);
+            uint16_t b = BlockOf(ch);
             uint16_t tx = uint16_t(PageStart + (ch % ChannelsPerPage) * (TxSize + RxSize));
             uint16_t rx = uint16_t(tx + TxSize);
-            SETW(b + TxPut, tx);
-            SETW(b + TxGet, tx);
-            SETW(b + TxFirst, tx);
-            SETW(b + TxLast, uint16_t(tx + TxSize - 1));
-            SETW(b + RxPut, rx);
-            SETW(b + RxGet, rx);
-            SETW(b + RxFirst, rx);
-            SETW(b + RxEnd, uint16_t(rx + RxSize));
+            SetWord(b + TxPut, tx);
+            SetWord(b + TxGet, tx);
+            SetWord(b + TxFirst, tx);
+            SetWord(b + TxLast, uint16_t(tx + TxSize - 1));
+            SetWord(b + RxPut, rx);
+            SetWord(b + RxGet, rx);
+            SetWord(b + RxFirst, rx);
+            SetWord(b + RxEnd, uint16_t(rx + RxSize));
             Common[b + RingPage] = uint8_t(ch / ChannelsPerPage);
         }
-        SETW(QPut, QueueFirst);
-        SETW(QGet, QueueFirst);
-        SETW(QFirst, QueueFirst);
-        SETW(QLast, QueueLast);
+        SetWord(QPut, QueueFirst);
+        SetWord(QGet, QueueFirst);
+        SetWord(QFirst, QueueFirst);
+        SetWord(QLast, QueueLast);
     }
 
     // ---- the I/O port ----
@@ -100,15 +100,15 @@ public:
     // ---- the window ----
     uint8_t ReadB(uint32_t off) override {
         if (off < PageStart) {
-            BEFOREREAD(off);
+            BeforeRead(off);
             return Common[off];
         }
-        uint8_t* p = SHOWN(off);
+        uint8_t* p = ShownAt(off);
         return p ? *p : 0xFF;
     }
     uint16_t ReadW(uint32_t off) override {
         if (off + 1 < PageStart) {
-            BEFOREREAD(off);
+            BeforeRead(off);
             return uint16_t(Common[off] | (Common[off + 1] << 8));
         }
         return MemoryDevice::ReadW(off);
@@ -116,16 +116,16 @@ public:
     void WriteB(uint32_t off, uint8_t value) override {
         if (off < PageStart) {
             Common[off] = value;
-            AFTERWRITE(off);
+            AfterWrite(off);
             return;
         }
-        if (uint8_t* p = SHOWN(off)) *p = value;
+        if (uint8_t* p = ShownAt(off)) *p = value;
     }
     void WriteW(uint32_t off, uint16_t value) override {
         if (off + 1 < PageStart) {
             Common[off] = uint8_t(value & 0xFF);
             Common[off + 1] = uint8_t(value >> 8);
-            AFTERWRITE(off);
+            AfterWrite(off);
             return;
         }
         MemoryDevice::WriteW(off, value);
@@ -147,8 +147,8 @@ public:
         for (int ch = 0; ch < DigiChannels; ch++) {
             uint16_t first, last, put, get;
             if (!Ch[ch].Opened || !Ch[ch].L) continue;
-            TRANSMIT(ch);
-            held = held || (TXRING(ch, first, last, put, get) && put != get);
+            Transmit(ch);
+            held = held || (TxRing(ch, first, last, put, get) && put != get);
         }
         return held;
     }
@@ -159,9 +159,9 @@ public:
             Channel& c = Ch[ch];
             if (!c.Opened || !c.L) continue;
             c.L->Poll();
-            RECEIVE(ch);
-            TRANSMIT(ch);
-            MODEM(ch);
+            Receive(ch);
+            Transmit(ch);
+            Modem(ch);
         }
     }
 
@@ -173,23 +173,23 @@ private:
         bool Dtr = false, Rts = false;
     };
 
-    static uint16_t BLOCK(int ch) { return uint16_t(Blocks + BlockSize * ch); }
-    uint16_t W(uint32_t off) const { return uint16_t(Common[off] | (Common[off + 1] << 8)); }
-    void SETW(uint32_t off, uint16_t v) {
+    static uint16_t BlockOf(int ch) { return uint16_t(Blocks + BlockSize * ch); }
+    uint16_t Word(uint32_t off) const { return uint16_t(Common[off] | (Common[off + 1] << 8)); }
+    void SetWord(uint32_t off, uint16_t v) {
         Common[off] = uint8_t(v & 0xFF);
         Common[off + 1] = uint8_t(v >> 8);
     }
-    uint8_t* SHOWN(uint32_t off) {
+    uint8_t* ShownAt(uint32_t off) {
         if (off < PageStart || off >= WindowSize || Shown >= Pages) return nullptr;
         return &PageMem[Shown][off - PageStart];
     }
     // The card reaches its own memory whatever the window shows.
-    uint8_t* RING(int ch, uint32_t off) {
+    uint8_t* RingAt(int ch, uint32_t off) {
         return &PageMem[ch / ChannelsPerPage][off - PageStart];
     }
-    static bool INPAGE(uint32_t off) { return off >= PageStart && off < WindowSize; }
+    static bool InPage(uint32_t off) { return off >= PageStart && off < WindowSize; }
 
-    host::Line* LINE(int ch) {
+    host::Line* LineOf(int ch) {
         Channel& c = Ch[ch];
         if (!c.Opened) {
             c.Opened = true;
@@ -206,80 +206,80 @@ private:
     }
 
     // Which channel block field an offset falls on; -1 outside the blocks.
-    static int CHANNELOF(uint32_t off, uint16_t& field) {
+    static int ChannelOf(uint32_t off, uint16_t& field) {
         if (off < Blocks || off >= Blocks + BlockSize * DigiChannels) return -1;
         field = uint16_t((off - Blocks) % BlockSize);
         return int((off - Blocks) / BlockSize);
     }
 
-    void BEFOREREAD(uint32_t off) {
+    void BeforeRead(uint32_t off) {
         uint16_t field;
-        int ch = CHANNELOF(off, field);
+        int ch = ChannelOf(off, field);
         if (ch < 0 || !Serving) return;
         switch (field) {
         case TxGet:
-            TRANSMIT(ch);
-            if (FULL(ch)) {
-                if (host::Line* l = LINE(ch)) l->WaitOutput(1);
-                TRANSMIT(ch);
+            Transmit(ch);
+            if (Full(ch)) {
+                if (host::Line* l = LineOf(ch)) l->WaitOutput(1);
+                Transmit(ch);
             }
             break;
-        case RxPut: RECEIVE(ch); break;
-        case ModemStatus: LINE(ch), MODEM(ch); break;
+        case RxPut: Receive(ch); break;
+        case ModemStatus: LineOf(ch), Modem(ch); break;
         default: break;
         }
     }
 
-    void AFTERWRITE(uint32_t off) {
+    void AfterWrite(uint32_t off) {
         if (!Serving) return;
         if (off == QPut || off == QPut + 1) {
-            COMMANDS();
+            Commands();
             return;
         }
         uint16_t field;
-        int ch = CHANNELOF(off, field);
-        if (ch >= 0 && (field == TxPut || field == TxPut + 1)) TRANSMIT(ch);
+        int ch = ChannelOf(off, field);
+        if (ch >= 0 && (field == TxPut || field == TxPut + 1)) Transmit(ch);
     }
 
-    bool TXRING(int ch, uint16_t& first, uint16_t& last, uint16_t& put, uint16_t& get) const {
-        uint16_t b = BLOCK(ch);
-        first = W(b + TxFirst), last = W(b + TxLast), put = W(b + TxPut), get = W(b + TxGet);
-        return INPAGE(first) && INPAGE(last) && first <= last && put >= first && put <= last &&
+    bool TxRing(int ch, uint16_t& first, uint16_t& last, uint16_t& put, uint16_t& get) const {
+        uint16_t b = BlockOf(ch);
+        first = Word(b + TxFirst), last = Word(b + TxLast), put = Word(b + TxPut), get = Word(b + TxGet);
+        return InPage(first) && InPage(last) && first <= last && put >= first && put <= last &&
                get >= first && get <= last;
     }
 
-    bool FULL(int ch) const {
+    bool Full(int ch) const {
         uint16_t first, last, put, get;
-        if (!TXRING(ch, first, last, put, get)) return false;
+        if (!TxRing(ch, first, last, put, get)) return false;
         uint16_t next = put + 1 > last ? first : uint16_t(put + 1);
         return next == get;
     }
 
     // Hands what the transmit ring holds to the endpoint, as far as it takes it.
-    void TRANSMIT(int ch) {
+    void Transmit(int ch) {
         uint16_t first, last, put, get;
-        if (!TXRING(ch, first, last, put, get) || put == get) return;
-        host::Line* l = LINE(ch);
+        if (!TxRing(ch, first, last, put, get) || put == get) return;
+        host::Line* l = LineOf(ch);
         uint16_t start = get;
         while (get != put) {
             // The run up to the put pointer or the ring's last offset.
             size_t run = put > get ? size_t(put - get) : size_t(last - get + 1);
-            size_t took = l ? l->WriteRun(RING(ch, get), run) : run;
+            size_t took = l ? l->WriteRun(RingAt(ch, get), run) : run;
             get = uint16_t(get + took);
             if (get > last) get = first;
             if (took < run) break;
         }
-        if (get != start) SETW(BLOCK(ch) + TxGet, get);
+        if (get != start) SetWord(BlockOf(ch) + TxGet, get);
     }
 
     // Takes in what the endpoint has, as far as the receive ring has room.
-    void RECEIVE(int ch) {
+    void Receive(int ch) {
         Channel& c = Ch[ch];
         if (!c.Opened || !c.L) return;
-        uint16_t b = BLOCK(ch);
-        uint16_t first = W(b + RxFirst), end = W(b + RxEnd);
-        uint16_t put = W(b + RxPut), get = W(b + RxGet);
-        if (!INPAGE(first) || end <= first || end > WindowSize || put < first || put >= end ||
+        uint16_t b = BlockOf(ch);
+        uint16_t first = Word(b + RxFirst), end = Word(b + RxEnd);
+        uint16_t put = Word(b + RxPut), get = Word(b + RxGet);
+        if (!InPage(first) || end <= first || end > WindowSize || put < first || put >= end ||
             get < first || get >= end || (end - first) % 2 || (put - first) % 2)
             return;
         uint16_t size = uint16_t(end - first);
@@ -292,16 +292,16 @@ private:
             size_t want = size_t(room < 512 ? room : 512);
             size_t n = c.L->Read(buf, want);
             for (size_t i = 0; i < n; i++) {
-                *RING(ch, put) = buf[i];
-                *RING(ch, put + 1u) = 0;
+                *RingAt(ch, put) = buf[i];
+                *RingAt(ch, put + 1u) = 0;
                 put = put + 2 >= end ? first : uint16_t(put + 2);
             }
             if (n < want) break;
         }
-        if (put != start) SETW(b + RxPut, put);
+        if (put != start) SetWord(b + RxPut, put);
     }
 
-    void MODEM(int ch) {
+    void Modem(int ch) {
         host::Line* l = Ch[ch].L.get();
         uint8_t m = 0;
         if (l) {
@@ -309,25 +309,25 @@ private:
             if (l->Dsr()) m |= 0x20;
             if (l->Cts()) m |= 0x10;
         }
-        Common[BLOCK(ch) + ModemStatus] = m;
+        Common[BlockOf(ch) + ModemStatus] = m;
     }
 
     // Carries out the commands between the queue's get and put pointers.
-    void COMMANDS() {
-        uint16_t first = W(QFirst), last = W(QLast), put = W(QPut), get = W(QGet);
+    void Commands() {
+        uint16_t first = Word(QFirst), last = Word(QLast), put = Word(QPut), get = Word(QGet);
         if (first > last || last + 3u >= PageStart || put < first || put > last || get < first ||
             get > last)
             return;
         for (int n = 0; get != put && n < 4096; n++) {
-            COMMAND(Common[get], Common[get + 1u], Common[get + 2u], Common[get + 3u]);
+            Command(Common[get], Common[get + 1u], Common[get + 2u], Common[get + 3u]);
             get = get + 4 > last ? first : uint16_t(get + 4);
         }
-        SETW(QGet, get);
+        SetWord(QGet, get);
     }
 
-    void COMMAND(uint8_t code, uint8_t ch, uint8_t a, uint8_t b) {
+    void Command(uint8_t code, uint8_t ch, uint8_t a, uint8_t b) {
         if (ch >= DigiChannels) return;
-        host::Line* l = LINE(ch);
+        host::Line* l = LineOf(ch);
         Channel& c = Ch[ch];
         switch (code) {
         case 0x17:
@@ -345,7 +345,7 @@ private:
             break;
         default: break;
         }
-        MODEM(ch);
+        Modem(ch);
     }
 
     uint8_t Common[PageStart];

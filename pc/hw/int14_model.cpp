@@ -33,7 +33,7 @@ namespace {
 
 constexpr size_t RxSize = 4096;
 
-int RATEOF(uint8_t code)
+int rateOf(uint8_t code)
 {
     switch (code) {
     case 0x00: return 110;
@@ -74,7 +74,7 @@ Int14Driver::Int14Driver(std::vector<std::string> specs,
         if (size_t(n) < lines.size() && lines[size_t(n)]) {
             p.L = std::move(lines[size_t(n)]);
             p.Opened = true;
-            UP(n, p.L->Carrier());
+            Up(n, p.L->Carrier());
         }
     }
 }
@@ -87,10 +87,10 @@ void Int14Driver::Poll(bool host)
     for (int n = 0; n < Ports; n++) {
         Port& p = P[n];
         if (!p.Opened || !p.L) continue;
-        TXFLUSH(n);
+        TxFlush(n);
         p.L->Poll();
-        UP(n, p.L->Carrier());
-        FILL(n);
+        Up(n, p.L->Carrier());
+        Fill(n);
     }
 }
 
@@ -98,15 +98,15 @@ bool Int14Driver::Flush()
 {
     bool held = false;
     for (int n = 0; n < Ports; n++) {
-        if (S[n].N) TXFLUSH(n);
+        if (S[n].N) TxFlush(n);
         held = held || S[n].N;
     }
     return held;
 }
 
-void Int14Driver::CALL(Regs& r)
+void Int14Driver::LongCall(Regs& r)
 {
-    host::Line* l = r.DX < Ports ? LINE(r.DX) : nullptr;
+    host::Line* l = r.DX < Ports ? LineOf(r.DX) : nullptr;
     if (!l) {
         r.AX = 0xFFFF;
         return;
@@ -114,15 +114,15 @@ void Int14Driver::CALL(Regs& r)
     const int n = r.DX;
     Port& p = P[n];
     if (r.AH() == 0x01) {  // the busy call first, without a look at the host
-        SEND(n, r);
+        Send(n, r);
         return;
     }
-    TXFLUSH(n);
+    TxFlush(n);
     switch (r.AH()) {
     case 0x06:
     case 0xF4: r.AX = 0x0000; break;
     case 0x04: {
-        int bps = RATEOF(uint8_t(r.CX & 0xFF));
+        int bps = rateOf(uint8_t(r.CX & 0xFF));
         int bits = ((r.CX >> 8) & 0x03) + 5;
         int parity = (r.BX >> 8) <= 2 ? (r.BX >> 8) : 0;
         int stop = (r.BX & 0xFF) ? 2 : 1;
@@ -131,21 +131,21 @@ void Int14Driver::CALL(Regs& r)
             p.Raised = true;
             l->SetModem(true, true);
         }
-        STATUS(n, r);
+        Status(n, r);
         break;
     }
     case 0x00:
     case 0x09:
     case 0x1E:
     case 0x20:
-    case 0xFB: STATUS(n, r); break;
-    case 0x03: STATUS(n, r); break;
+    case 0xFB: Status(n, r); break;
+    case 0x03: Status(n, r); break;
     case 0x0A:
-        FILL(n);
+        Fill(n);
         r.AX = uint16_t(p.Rx.size());
         break;
     case 0x08:
-        FILL(n);
+        Fill(n);
         if (p.Rx.empty()) {
             r.AX = 0xFF00;
         } else {
@@ -153,13 +153,13 @@ void Int14Driver::CALL(Regs& r)
         }
         break;
     case 0xFC:
-        FILL(n);
+        Fill(n);
         if (p.Rx.empty()) {
             r.AX = 0x8000;
         } else {
             r.AX = p.Rx.front();
             p.Rx.pop_front();
-            RXCHANGED(n);
+            RxChanged(n);
         }
         break;
     default: break;
@@ -168,17 +168,17 @@ void Int14Driver::CALL(Regs& r)
 
 // Send AL: into the transmit buffer, refused without carrier or when the buffer stays
 // full (the host took nothing within a millisecond).
-void Int14Driver::SEND(int n, Regs& r)
+void Int14Driver::Send(int n, Regs& r)
 {
     Port& p = P[n];
     Sender& s = S[n];
     uint8_t byte = r.AL();
     bool sent = false;
     if (s.N == TxSize) {
-        TXFLUSH(n);
+        TxFlush(n);
         if (s.N == TxSize && p.Up) {
             p.L->WaitOutput(1);
-            TXFLUSH(n);
+            TxFlush(n);
         }
     }
     if (p.Up && s.N < TxSize) {
@@ -188,7 +188,7 @@ void Int14Driver::SEND(int n, Regs& r)
     r.AX = uint16_t(((s.Line | (sent ? 0x00 : 0x80)) << 8) | byte);
 }
 
-void Int14Driver::TXFLUSH(int n)
+void Int14Driver::TxFlush(int n)
 {
     Port& p = P[n];
     Sender& s = S[n];
@@ -197,25 +197,25 @@ void Int14Driver::TXFLUSH(int n)
         if (took < s.N) std::memmove(s.Buf, s.Buf + took, s.N - took);
         s.N -= took;
     }
-    UP(n, p.L->Carrier());
+    Up(n, p.L->Carrier());
     if (!p.Up) s.N = 0;  // for a caller who is gone
 }
 
-void Int14Driver::UP(int n, bool up)
+void Int14Driver::Up(int n, bool up)
 {
     P[n].Up = up;
     S[n].Room = up ? TxSize : 0;
 }
 
-void Int14Driver::RXCHANGED(int n) { S[n].Line = P[n].Rx.empty() ? 0x60 : 0x61; }
+void Int14Driver::RxChanged(int n) { S[n].Line = P[n].Rx.empty() ? 0x60 : 0x61; }
 
-host::Line* Int14Driver::LINE(int n)
+host::Line* Int14Driver::LineOf(int n)
 {
     Port& p = P[n];
-    return p.Opened ? p.L.get() : OPENPORT(n);
+    return p.Opened ? p.L.get() : OpenPort(n);
 }
 
-host::Line* Int14Driver::OPENPORT(int n)
+host::Line* Int14Driver::OpenPort(int n)
 {
     Port& p = P[n];
     p.Opened = true;
@@ -226,11 +226,11 @@ host::Line* Int14Driver::OPENPORT(int n)
         p.L = host::OPENLINE(p.Name, p.Spec, &why);
         if (!p.L) SETLINEERROR(p.Name + " (" + p.Spec + "): " + why);
     }
-    if (p.L) UP(n, p.L->Carrier());
+    if (p.L) Up(n, p.L->Carrier());
     return p.L.get();
 }
 
-void Int14Driver::FILL(int n)
+void Int14Driver::Fill(int n)
 {
     Port& p = P[n];
     while (p.Rx.size() < RxSize) {
@@ -240,12 +240,12 @@ void Int14Driver::FILL(int n)
         p.Rx.insert(p.Rx.end(), buf, buf + got);
         if (got < want) break;
     }
-    RXCHANGED(n);
+    RxChanged(n);
 }
 
-void Int14Driver::STATUS(int n, Regs& r)
+void Int14Driver::Status(int n, Regs& r)
 {
-    FILL(n);
+    Fill(n);
     host::Line& l = *P[n].L;
     uint8_t modem = 0;
     if (l.Cts()) modem |= 0x10;

@@ -47,7 +47,7 @@ public:
                 return;
             }
         }
-        CALL(r);
+        LongCall(r);
     }
     // The machine's polls: host is true when the driver may look at its endpoints.
     void Poll(bool host);
@@ -67,15 +67,15 @@ private:
     };
     struct Port;
 
-    [[gnu::noinline]] void CALL(Regs& r);
-    void SEND(int n, Regs& r);
-    void TXFLUSH(int n);
-    void UP(int n, bool up);
-    void RXCHANGED(int n);
-    host::Line* LINE(int n);
-    [[gnu::noinline]] host::Line* OPENPORT(int n);
-    void FILL(int n);
-    void STATUS(int n, Regs& r);
+    [[gnu::noinline]] void LongCall(Regs& r);
+    void Send(int n, Regs& r);
+    void TxFlush(int n);
+    void Up(int n, bool up);
+    void RxChanged(int n);
+    host::Line* LineOf(int n);
+    [[gnu::noinline]] host::Line* OpenPort(int n);
+    void Fill(int n);
+    void Status(int n, Regs& r);
 
     std::unique_ptr<Sender[]> S;
     std::unique_ptr<Port[]> P;

@@ -55,13 +55,13 @@ struct Machine {
 };
 
 Machine& TheMachine = *new Machine;  // outlives static destructors (exit paths poll too)
-inline Machine& M() { return TheMachine; }
+inline Machine& machine() { return TheMachine; }
 
 constexpr int64_t HostIntervalUs = 1000;
 constexpr int MaxRounds = 16;
 
 // An endpoint variable's value, checked; "" when unset or malformed (with a reason kept).
-std::string ENDPOINTVAR(const std::string& var)
+std::string endpointVar(const std::string& var)
 {
     const auto v = host::ENVVAR(var);
     if (!v || v->empty()) return "";
@@ -73,7 +73,7 @@ std::string ENDPOINTVAR(const std::string& var)
     return *v;
 }
 
-bool PARSEHEX(std::string_view s, uint16_t& out)
+bool parseHex(std::string_view s, uint16_t& out)
 {
     std::string t(s);
     while (!t.empty() && t.front() == ' ') t.erase(0, 1);
@@ -85,29 +85,29 @@ bool PARSEHEX(std::string_view s, uint16_t& out)
     return true;
 }
 
-void ADDWINDOW(std::unique_ptr<DigiDevice> card)
+void addWindow(std::unique_ptr<DigiDevice> card)
 {
-    Machine& m = M();
+    Machine& m = machine();
     m.Windows.push_back(card.get());
     m.Devices.push_back(std::move(card));
 }
 
 // The send call's short way (hw::INT14) goes to the driver while no handler replaces it.
-void INT14SENDER()
+void int14Sender()
 {
-    Machine& m = M();
+    Machine& m = machine();
     detail::Int14Sender = m.Int14Hook ? nullptr : m.Int14.get();
 }
 
-void ADDDRIVER(std::unique_ptr<Int14Driver> driver)
+void addDriver(std::unique_ptr<Int14Driver> driver)
 {
-    M().Int14 = std::move(driver);
-    INT14SENDER();
+    machine().Int14 = std::move(driver);
+    int14Sender();
 }
 
-[[gnu::noinline]] void BOOTNOW()
+[[gnu::noinline]] void bootNow()
 {
-    Machine& m = M();
+    Machine& m = machine();
     m.Booted = true;
     m.PollDue = true;
     for (const ComConfig& c : COMCONFIG())
@@ -116,7 +116,7 @@ void ADDDRIVER(std::unique_ptr<Int14Driver> driver)
     std::vector<std::string> digi;
     bool card = false;
     for (int ch = 0; ch < DigiChannels; ch++) {
-        digi.push_back(ENDPOINTVAR("PC_DIGI" + std::to_string(ch)));
+        digi.push_back(endpointVar("PC_DIGI" + std::to_string(ch)));
         card = card || !digi.back().empty();
     }
     if (card) {
@@ -125,41 +125,41 @@ void ADDDRIVER(std::unique_ptr<Int14Driver> driver)
             std::string_view s(*v);
             size_t comma = s.find(',');
             uint16_t a = 0, b = 0;
-            if (comma != std::string_view::npos && PARSEHEX(s.substr(0, comma), a) &&
-                PARSEHEX(s.substr(comma + 1), b) && a != 0 && b != 0)
+            if (comma != std::string_view::npos && parseHex(s.substr(0, comma), a) &&
+                parseHex(s.substr(comma + 1), b) && a != 0 && b != 0)
                 seg = a, port = b;
             else
                 SETLINEERROR("PC_DIGIBOARD wants <segment>,<port> in hexadecimal");
         }
-        ADDWINDOW(MAKEDIGIBOARD(seg, port, std::move(digi), {}));
+        addWindow(MAKEDIGIBOARD(seg, port, std::move(digi), {}));
     }
 
     std::vector<std::string> int14;
     bool driver = false;
     for (int n = 0; n < 16; n++) {
-        int14.push_back(ENDPOINTVAR("PC_INT14_" + std::to_string(n)));
+        int14.push_back(endpointVar("PC_INT14_" + std::to_string(n)));
         driver = driver || !int14.back().empty();
     }
     if (driver)
-        ADDDRIVER(std::make_unique<Int14Driver>(std::move(int14),
+        addDriver(std::make_unique<Int14Driver>(std::move(int14),
                                                 std::vector<std::unique_ptr<host::Line>>()));
 }
 
-inline void BOOT()
+inline void boot()
 {
-    if (!M().Booted) BOOTNOW();
+    if (!machine().Booted) bootNow();
 }
 
-Device* FIND(uint16_t port)
+Device* findDevice(uint16_t port)
 {
-    for (auto& d : M().Devices)
+    for (auto& d : machine().Devices)
         if (port >= d->Base && port < d->Base + d->Count) return d.get();
     return nullptr;
 }
 
-void EOI(uint8_t command)
+void eoi(uint8_t command)
 {
-    PicState& p = M().Pic;
+    PicState& p = machine().Pic;
     if ((command & 0xE0) == 0x60) {  // specific end of interrupt
         p.Isr &= uint8_t(~(1u << (command & 7)));
         return;
@@ -171,16 +171,16 @@ void EOI(uint8_t command)
         }
 }
 
-uint8_t PICREAD(uint16_t port)
+uint8_t picRead(uint16_t port)
 {
-    PicState& p = M().Pic;
+    PicState& p = machine().Pic;
     if (port == 0x21) return p.Imr;
     return p.ReadIsr ? p.Isr : p.Irr;
 }
 
-void PICWRITE(uint16_t port, uint8_t value)
+void picWrite(uint16_t port, uint8_t value)
 {
-    PicState& p = M().Pic;
+    PicState& p = machine().Pic;
     if (port == 0x21) {
         p.Imr = value;
         return;
@@ -190,14 +190,14 @@ void PICWRITE(uint16_t port, uint8_t value)
         if (value & 0x02) p.ReadIsr = value & 0x01;
         return;
     }
-    if ((value & 0x18) == 0x00 && (value & 0x20)) EOI(value);  // OCW2 with EOI
+    if ((value & 0x18) == 0x00 && (value & 0x20)) eoi(value);  // OCW2 with EOI
 }
 
 // Runs the handlers of pending unmasked lines, highest priority first; a line in service
 // holds back itself and every lower priority until its end of interrupt.
-void DELIVER()
+void deliver()
 {
-    Machine& m = M();
+    Machine& m = machine();
     for (int round = 0; round < 8; round++) {
         PicState& p = m.Pic;
         uint8_t pending = uint8_t(p.Irr & ~p.Imr);
@@ -223,15 +223,15 @@ void DELIVER()
     }
 }
 
-inline void RECORD(uint16_t port, uint8_t value, bool write)
+inline void recordAccess(uint16_t port, uint8_t value, bool write)
 {
-    Machine& m = M();
+    Machine& m = machine();
     if (m.Trace) [[unlikely]] m.Trace->push_back({port, value, write, m.InInterrupt});
 }
 
-[[gnu::noinline]] void POLLDEVICES(bool hostDue)
+[[gnu::noinline]] void pollDevices(bool hostDue)
 {
-    Machine& m = M();
+    Machine& m = machine();
     if (hostDue) {
         m.PollDue = false;
         m.LastHostUs = host::MONOUS();
@@ -246,7 +246,7 @@ inline void RECORD(uint16_t port, uint8_t value, bool write)
         }
         if (m.Int14) m.Int14->Poll(hostDue);
         for (auto& p : m.Polls) p(hostDue);
-        if (m.Pic.Irr & ~m.Pic.Imr) DELIVER();
+        if (m.Pic.Irr & ~m.Pic.Imr) deliver();
         m.More = more;
         if (!more) break;
         hostDue = false;
@@ -257,7 +257,7 @@ inline void RECORD(uint16_t port, uint8_t value, bool write)
 
 void SAFEPOINT()
 {
-    Machine& m = M();
+    Machine& m = machine();
     if (!m.Booted || m.InInterrupt || m.Cli) return;
     if (host::LinePollWanted) {
         host::LinePollWanted = false;
@@ -267,15 +267,15 @@ void SAFEPOINT()
     if (!hostDue && (++m.Tick & 63) == 0 && host::MONOUS() - m.LastHostUs >= HostIntervalUs)
         hostDue = true;
     if (hostDue || m.More || !m.Polls.empty())
-        POLLDEVICES(hostDue);
+        pollDevices(hostDue);
     else if (m.Pic.Irr & ~m.Pic.Imr)
-        DELIVER();
+        deliver();
 }
 
 namespace {
-size_t STRINGOUT(uint16_t port, const uint8_t* data, size_t n)
+size_t stringOut(uint16_t port, const uint8_t* data, size_t n)
 {
-    Device* d = FIND(port);
+    Device* d = findDevice(port);
     if (!d) return n;  // nothing there: the bytes go nowhere, as on the bus
     return d->WriteString(uint16_t(port - d->Base), data, n);
 }
@@ -283,52 +283,52 @@ size_t STRINGOUT(uint16_t port, const uint8_t* data, size_t n)
 
 size_t OUTSB(uint16_t port, const uint8_t* data, size_t n)
 {
-    BOOT();
+    boot();
     SAFEPOINT();
-    Machine& m = M();
+    Machine& m = machine();
     if (m.Trace) [[unlikely]] {
         size_t done = 0;  // recorded byte by byte
         for (; done < n; done++) {
-            if (STRINGOUT(port, data + done, 1) == 0) break;
-            RECORD(port, data[done], true);
+            if (stringOut(port, data + done, 1) == 0) break;
+            recordAccess(port, data[done], true);
         }
         return done;
     }
-    return STRINGOUT(port, data, n);
+    return stringOut(port, data, n);
 }
 
 uint8_t INP(uint16_t port)
 {
-    BOOT();
+    boot();
     SAFEPOINT();
     uint8_t v;
     if (port == 0x20 || port == 0x21) {
-        v = PICREAD(port);
+        v = picRead(port);
     } else {
-        Device* d = FIND(port);
+        Device* d = findDevice(port);
         v = d ? d->Read(uint16_t(port - d->Base)) : 0xFF;
     }
-    RECORD(port, v, false);
+    recordAccess(port, v, false);
     return v;
 }
 
 void OUTP(uint16_t port, uint8_t value)
 {
-    BOOT();
+    boot();
     SAFEPOINT();
-    RECORD(port, value, true);
+    recordAccess(port, value, true);
     if (port == 0x20 || port == 0x21) {
-        PICWRITE(port, value);
+        picWrite(port, value);
         return;
     }
-    if (Device* d = FIND(port)) d->Write(uint16_t(port - d->Base), value);
+    if (Device* d = findDevice(port)) d->Write(uint16_t(port - d->Base), value);
 }
 
 // ---- memory ----
 namespace {
-MemoryDevice* WINDOW(uint16_t seg, uint16_t off, uint32_t& at)
+MemoryDevice* windowAt(uint16_t seg, uint16_t off, uint32_t& at)
 {
-    Machine& m = M();
+    Machine& m = machine();
     uint32_t linear = uint32_t(seg) * 16 + off;
     MemoryDevice* w = m.LastWindow;
     if (w && linear - w->MemBase < w->MemSize) {
@@ -347,37 +347,37 @@ MemoryDevice* WINDOW(uint16_t seg, uint16_t off, uint32_t& at)
 
 uint8_t PEEKB(uint16_t seg, uint16_t off)
 {
-    BOOT();
+    boot();
     SAFEPOINT();
     uint32_t at;
-    MemoryDevice* d = WINDOW(seg, off, at);
+    MemoryDevice* d = windowAt(seg, off, at);
     return d ? d->ReadB(at) : 0xFF;
 }
 
 uint16_t PEEKW(uint16_t seg, uint16_t off)
 {
-    BOOT();
+    boot();
     SAFEPOINT();
     uint32_t at;
-    MemoryDevice* d = WINDOW(seg, off, at);
+    MemoryDevice* d = windowAt(seg, off, at);
     if (d && at + 1 < d->MemSize) return d->ReadW(at);
     return uint16_t(PEEKB(seg, off) | (PEEKB(seg, uint16_t(off + 1)) << 8));
 }
 
 void POKEB(uint16_t seg, uint16_t off, uint8_t value)
 {
-    BOOT();
+    boot();
     SAFEPOINT();
     uint32_t at;
-    if (MemoryDevice* d = WINDOW(seg, off, at)) d->WriteB(at, value);
+    if (MemoryDevice* d = windowAt(seg, off, at)) d->WriteB(at, value);
 }
 
 void POKEW(uint16_t seg, uint16_t off, uint16_t value)
 {
-    BOOT();
+    boot();
     SAFEPOINT();
     uint32_t at;
-    MemoryDevice* d = WINDOW(seg, off, at);
+    MemoryDevice* d = windowAt(seg, off, at);
     if (d && at + 1 < d->MemSize) {
         d->WriteW(at, value);
         return;
@@ -388,25 +388,25 @@ void POKEW(uint16_t seg, uint16_t off, uint16_t value)
 
 void MOVSB(uint16_t seg, uint16_t off, const uint8_t* data, size_t n)
 {
-    BOOT();
+    boot();
     SAFEPOINT();
     if (n > size_t(0x10000 - off)) n = size_t(0x10000 - off);
     uint32_t at;
-    MemoryDevice* d = WINDOW(seg, off, at);
+    MemoryDevice* d = windowAt(seg, off, at);
     if (d && at + n <= d->MemSize) {
         d->WriteBlock(at, data, n);
         return;
     }
     for (size_t i = 0; i < n; i++) {  // across a window's edge: byte by byte
         uint32_t a;
-        if (MemoryDevice* w = WINDOW(seg, uint16_t(off + i), a)) w->WriteB(a, data[i]);
+        if (MemoryDevice* w = windowAt(seg, uint16_t(off + i), a)) w->WriteB(a, data[i]);
     }
 }
 
-void CLI() { M().Cli++; }
+void CLI() { machine().Cli++; }
 void STI()
 {
-    if (M().Cli > 0) M().Cli--;
+    if (machine().Cli > 0) machine().Cli--;
 }
 
 // ---- INT 14h ----
@@ -416,9 +416,9 @@ unsigned Int14Sends = 0;
 
 void INT14CALL(Regs& r)
 {
-    BOOT();
+    boot();
     SAFEPOINT();
-    Machine& m = M();
+    Machine& m = machine();
     if (m.Int14Hook) {
         m.Int14Hook(r);
     } else if (m.Int14) {
@@ -431,17 +431,17 @@ void INT14CALL(Regs& r)
 
 void SETINT14(std::function<void(Regs&)> handler)
 {
-    BOOT();
-    M().Int14Hook = std::move(handler);
-    INT14SENDER();
+    boot();
+    machine().Int14Hook = std::move(handler);
+    int14Sender();
 }
 
 // ---- the lines as a whole ----
 namespace {
 // True while a device still holds bytes that its host had no room for.
-bool FLUSHDEVICES()
+bool flushDevices()
 {
-    Machine& m = M();
+    Machine& m = machine();
     bool held = false;
     for (auto& d : m.Devices) held = d->Flush() || held;
     if (m.Int14) held = m.Int14->Flush() || held;
@@ -452,11 +452,11 @@ bool FLUSHDEVICES()
 // what its host's full queue did not take (the INT 14h driver's transmit buffer, a DigiBoard
 // ring): once the host has written its queue, the device hands the rest over, and so on
 // until nothing is left, so no byte stays behind in a device when the program ends.
-void DRAIN(int timeout_ms)
+void drain(int timeout_ms)
 {
     const int64_t end = host::MONOUS() + int64_t(timeout_ms) * 1000;
     while (true) {
-        const bool held = FLUSHDEVICES();
+        const bool held = flushDevices();
         const int64_t left = end - host::MONOUS();
         host::LINEDRAIN(left > 0 ? int((left + 999) / 1000) : 0);
         if (!held || left <= 0) return;
@@ -469,68 +469,68 @@ void DRAIN(int timeout_ms)
 
 void LINEBURSTEND()
 {
-    FLUSHDEVICES();
+    flushDevices();
     host::LINEBURSTEND();
 }
-void LINEDRAIN(int timeout_ms) { DRAIN(timeout_ms); }
+void LINEDRAIN(int timeout_ms) { drain(timeout_ms); }
 void LINEWAIT(int max_ms)
 {
-    FLUSHDEVICES();
+    flushDevices();
     host::LINEWAIT(max_ms);
 }
 void LINEHOLD(bool held)
 {
     // What was sent reaches the caller before another program takes the line.
-    if (held) DRAIN(2000);
-    FLUSHDEVICES();
+    if (held) drain(2000);
+    flushDevices();
     host::LINEHOLD(held);
 }
 
 Handler GETVECT(int vector)
 {
-    BOOT();
-    return M().Vectors[vector & 0xFF];
+    boot();
+    return machine().Vectors[vector & 0xFF];
 }
 
 void SETVECT(int vector, Handler handler)
 {
-    BOOT();
-    M().Vectors[vector & 0xFF] = handler;
+    boot();
+    machine().Vectors[vector & 0xFF] = handler;
 }
 
 void MAPPORTS(const PortDevice& device)
 {
-    BOOT();
-    M().Devices.push_back(std::make_unique<FunctionDevice>(device));
+    boot();
+    machine().Devices.push_back(std::make_unique<FunctionDevice>(device));
 }
 
 void ONPOLL(std::function<void(bool host)> poll)
 {
-    BOOT();
-    M().Polls.push_back(std::move(poll));
+    boot();
+    machine().Polls.push_back(std::move(poll));
 }
 
 void RAISEIRQ(int irq)
 {
     if (irq < 0 || irq > 7) return;
-    PicState& p = M().Pic;
+    PicState& p = machine().Pic;
     if (p.Holders[irq]++ == 0) p.Irr |= uint8_t(1u << irq);
 }
 
 void LOWERIRQ(int irq)
 {
     if (irq < 0 || irq > 7) return;
-    PicState& p = M().Pic;
+    PicState& p = machine().Pic;
     if (p.Holders[irq] > 0 && --p.Holders[irq] == 0) p.Irr &= uint8_t(~(1u << irq));
 }
 
-void POLLNOW() { M().PollDue = true; }
+void POLLNOW() { machine().PollDue = true; }
 
-void TRACEPORTS(std::vector<PortAccess>* log) { M().Trace = log; }
+void TRACEPORTS(std::vector<PortAccess>* log) { machine().Trace = log; }
 
 void RESET()
 {
-    Machine& m = M();
+    Machine& m = machine();
     m.Devices.clear();
     m.Windows.clear();
     m.LastWindow = nullptr;
@@ -551,16 +551,16 @@ void RESET()
 
 void ADDUART(uint16_t base, int irq, std::unique_ptr<host::Line> line)
 {
-    BOOT();
-    M().Devices.insert(M().Devices.begin(), MAKEUART(base, irq, std::move(line)));
+    boot();
+    machine().Devices.insert(machine().Devices.begin(), MAKEUART(base, irq, std::move(line)));
 }
 
 void ADDDIGIBOARD(uint16_t seg, uint16_t port, std::vector<std::unique_ptr<host::Line>> lines)
 {
-    BOOT();
-    ADDWINDOW(MAKEDIGIBOARD(seg, port, {}, std::move(lines)));
+    boot();
+    addWindow(MAKEDIGIBOARD(seg, port, {}, std::move(lines)));
     // The newest card answers first.
-    Machine& m = M();
+    Machine& m = machine();
     std::rotate(m.Windows.rbegin(), m.Windows.rbegin() + 1, m.Windows.rend());
     m.LastWindow = nullptr;
     auto last = std::prev(m.Devices.end());
@@ -569,25 +569,25 @@ void ADDDIGIBOARD(uint16_t seg, uint16_t port, std::vector<std::unique_ptr<host:
 
 void DIGISERVE(bool on)
 {
-    BOOT();
-    for (MemoryDevice* w : M().Windows) w->Serve(on);
+    boot();
+    for (MemoryDevice* w : machine().Windows) w->Serve(on);
 }
 
 void ADDINT14(std::vector<std::unique_ptr<host::Line>> lines)
 {
-    BOOT();
-    ADDDRIVER(std::make_unique<Int14Driver>(std::vector<std::string>{}, std::move(lines)));
+    boot();
+    addDriver(std::make_unique<Int14Driver>(std::vector<std::string>{}, std::move(lines)));
 }
 
-const std::string& LINEERROR() { return M().LineError; }
-void SETLINEERROR(std::string reason) { M().LineError = std::move(reason); }
+const std::string& LINEERROR() { return machine().LineError; }
+void SETLINEERROR(std::string reason) { machine().LineError = std::move(reason); }
 
 // ---- configuration ----
 namespace {
 constexpr uint16_t DefaultBase[5] = {0, 0x3F8, 0x2F8, 0x3E8, 0x2E8};
 constexpr int DefaultIrq[5] = {0, 4, 3, 4, 3};
 
-bool FAIL(std::string* error, std::string reason)
+bool fail(std::string* error, std::string reason)
 {
     if (error) *error = std::move(reason);
     return false;
@@ -596,7 +596,7 @@ bool FAIL(std::string* error, std::string reason)
 
 bool PARSECOM(int com, std::string_view value, ComConfig& out, std::string* error)
 {
-    if (com < 1 || com > 4) return FAIL(error, "only COM1-COM4 exist");
+    if (com < 1 || com > 4) return fail(error, "only COM1-COM4 exist");
     out = ComConfig{};
     out.Com = com;
     out.Base = DefaultBase[com];
@@ -626,22 +626,22 @@ bool PARSECOM(int com, std::string_view value, ComConfig& out, std::string* erro
             if (hex.size() > 1 && (hex.back() == 'h' || hex.back() == 'H')) hex.pop_back();
             if (hex.empty() || hex.size() > 4 ||
                 hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-                return FAIL(error, "base= wants a hexadecimal port address");
+                return fail(error, "base= wants a hexadecimal port address");
             unsigned long b = std::stoul(hex, nullptr, 16);
-            if (b < 0x100 || b > 0xFFF8) return FAIL(error, "base= is outside 100h-FFF8h");
+            if (b < 0x100 || b > 0xFFF8) return fail(error, "base= is outside 100h-FFF8h");
             out.Base = uint16_t(b);
         } else if (opt.rfind("irq=", 0) == 0) {
             std::string n = opt.substr(4);
             if (n.size() != 1 || n[0] < '2' || n[0] > '7')
-                return FAIL(error, "irq= wants a number 2-7");
+                return fail(error, "irq= wants a number 2-7");
             out.Irq = n[0] - '0';
         } else {
-            return FAIL(error, "unknown option \"" + opt + "\"");
+            return fail(error, "unknown option \"" + opt + "\"");
         }
     }
     host::LineSpec ls;
     if (spec.empty() || !host::PARSELINESPEC(spec, ls))
-        return FAIL(error, "endpoint wants fd:N, fd:R,W or a path");
+        return fail(error, "endpoint wants fd:N, fd:R,W or a path");
     out.Line = spec;
     return true;
 }
