@@ -1,8 +1,11 @@
 // The DOS directory routines the sysop tools share: the current drive and directory, a file
 // test that fills the program's find record, and a walk over the names a wildcard matches.
 //
-// They live in namespace dosdir so that a program linking the door as well (whose own
-// SETDRIVE is a global routine) gets no clash: a tool writes dosdir::SETDRIVE("E:\UTILS").
+// They live in namespace dosdir so that they read apart from the DOS calls of the same names
+// (dos::GETDRIVE, dos::SETDRIVE, dos::FINDFIRST ...) and from the door's SETDRIVE: a tool
+// writes dosdir::SETDRIVE("E:\UTILS"); the door's SETDRIVE (door/services.h) is a global
+// routine that takes an empty path as nothing to do where this one reports it. Both end in
+// dos::SETDRIVE, the DOS call on a drive letter.
 //
 // There is one current find record for the whole program: FILEEXISTS fills it, and FINDFIRST
 // and FINDNEXT use the same search state, so a FILEEXISTS made during a walk ends the walk.

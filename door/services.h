@@ -10,8 +10,10 @@
 #include <string_view>
 
 // Makes the drive named by the first character of path current (a-z upper-cased). A
-// character that names no drive, or an empty path, changes nothing. (The door's own form;
-// the sysop tools have theirs with the DOS directory routines.)
+// character that names no drive, or an empty path, changes nothing. The door's own form, a
+// global routine as the door's others are; the sysop tools' dosdir::SETDRIVE
+// (catalog/dosdir.h) is the same but for an empty text, which is an error there. Both end
+// in dos::SETDRIVE, the DOS call on a drive letter.
 void SETDRIVE(std::string_view path);
 
 // Free bytes on the drive named by the first character of drive (at most 2^31-1); -1 when

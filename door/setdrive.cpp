@@ -1,4 +1,5 @@
-// The door's drive selection (kept in a file of its own: the sysop tools link their own).
+// The door's SETDRIVE: the drive of a path made current through the DOS call dos::SETDRIVE.
+// (The sysop tools' form is dosdir::SETDRIVE, catalog/dosdir.cpp.)
 #include "door/services.h"
 
 #include "pc/dos/dos.h"

@@ -104,7 +104,10 @@ std::string DEVICEOF(std::string_view dospath);
 
 // ---- drives and directories --------------------------------------------------------------
 char GETDRIVE();                         // current drive letter, 'A'..'Z'
-bool SETDRIVE(char letter);              // false (unchanged) when the drive is not mounted
+// The DOS select-disk call on a drive letter: false (unchanged) when the drive is not mounted.
+// The door's SETDRIVE (door/services.h) and the sysop tools' dosdir::SETDRIVE (catalog/dosdir.h)
+// take a path or a text instead and call this one with its first character.
+bool SETDRIVE(char letter);
 bool DRIVEVALID(char letter);
 // For the sysop: where drive letter comes from on the host, "C: is PC_DRIVE_C=/srv/bbs",
 // or why it is missing, "PC_DRIVE_E=/srv/cd1 does not exist", "PC_DRIVE_C is not set".
