@@ -24,7 +24,7 @@ std::unique_ptr<Program> start(e2e::BbsHome& home, int scale = 0,
 {
     home.WriteDoorSys(e2e::DoorSys());
     e2e::Options o;
-    o.Path = e2e::TestBin("keyprobe");
+    o.Path = e2e::TESTBIN("keyprobe");
     o.Args = {home.WriteSessionCfg()};
     o.ClockScale = scale;
     o.Env = std::move(env);
@@ -265,7 +265,7 @@ TEST(ChatE2E, HangUpInAChatEndsTheSessionWithinASecond)
     p->Settle(Ms(200), Ms(1000));
     auto dropped = Clock::now();
     p->DropLine();
-    Ms limit = Ms(1000) * e2e::DefaultTimeout().count() / 15000;
+    Ms limit = Ms(1000) * e2e::DEFAULTTIMEOUT().count() / 15000;
     ASSERT_TRUE(p->WaitExit(limit + Ms(2000)));
     auto took = std::chrono::duration_cast<Ms>(Clock::now() - dropped);
     EXPECT_LE(took.count(), limit.count()) << "ended " << took.count() << " ms after the hang-up";

@@ -11,7 +11,7 @@ using e2e::Key;
 TEST(ConsoleE2e, TestScreenArtColoursStatusBarAndKeys) {
     e2e::BbsHome home;
     e2e::Options o;
-    o.Path = e2e::Bin("consoledemo");
+    o.Path = e2e::BIN("consoledemo");
     o.Line = e2e::LineKind::None;
     e2e::Program p(home, o);
     ASSERT_TRUE(p.WaitConsole("Console test screen")) << p.Console().Dump();

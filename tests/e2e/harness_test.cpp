@@ -84,10 +84,10 @@ TEST(BbsTerminalColours, SgrReadsAsAnsiColoursAndPcAttribute) {
 TEST(Cp437, EveryHighByteIsOneCharacterAndRoundTrips) {
     std::set<char32_t> seen;
     for (int b = 0; b < 256; ++b) {
-        char32_t cp = e2e::Cp437Char(static_cast<uint8_t>(b));
+        char32_t cp = e2e::CP437CHAR(static_cast<uint8_t>(b));
         EXPECT_TRUE(seen.insert(cp).second) << "byte " << b << " maps to a code point already used";
     }
-    EXPECT_EQ(e2e::Cp437ToUtf8("\xB3\xC4\xFE"), "│─■");
+    EXPECT_EQ(e2e::CP437TOUTF8("\xB3\xC4\xFE"), "│─■");
 }
 
 // ---- the BBS stand-in ----
@@ -142,7 +142,7 @@ Program startProbe(e2e::BbsHome& home, LineKind line = LineKind::Pty,
                    e2e::ConsoleKind console = e2e::ConsoleKind::Pty,
                    std::vector<std::pair<std::string, std::string>> env = {}) {
     e2e::Options o;
-    o.Path = e2e::TestBin("e2eprobe");
+    o.Path = e2e::TESTBIN("e2eprobe");
     o.Line = line;
     o.Console = console;
     o.Env = std::move(env);
@@ -156,7 +156,7 @@ protected:
 
 TEST_F(ProbeTest, BothEndsShowTheirScreens) {
     e2e::Options o;
-    o.Path = e2e::TestBin("e2eprobe");
+    o.Path = e2e::TESTBIN("e2eprobe");
     Program p(home, o);
     ASSERT_TRUE(p.WaitCallerAt(1, 1, "PROBE READY"));
     ASSERT_TRUE(p.WaitConsoleAt(3, 1, "LINE OPEN"));
@@ -171,7 +171,7 @@ TEST_F(ProbeTest, BothEndsShowTheirScreens) {
 
 TEST_F(ProbeTest, CallerKeysReachTheProgramAndItsScreensReachTheCaller) {
     e2e::Options o;
-    o.Path = e2e::TestBin("e2eprobe");
+    o.Path = e2e::TESTBIN("e2eprobe");
     Program p(home, o);
     ASSERT_TRUE(p.WaitCaller("PROBE READY"));
     p.CallerType("a");
@@ -210,7 +210,7 @@ TEST_F(ProbeTest, CallerKeysReachTheProgramAndItsScreensReachTheCaller) {
 
 TEST_F(ProbeTest, SysopKeysArriveAsBiosKeys) {
     e2e::Options o;
-    o.Path = e2e::TestBin("e2eprobe");
+    o.Path = e2e::TESTBIN("e2eprobe");
     Program p(home, o);
     ASSERT_TRUE(p.WaitConsole("LINE OPEN"));
     struct {
@@ -238,7 +238,7 @@ TEST_F(ProbeTest, SysopKeysArriveAsBiosKeys) {
 TEST_F(ProbeTest, TheLaunchCarriesTheDosViewAndTheClock) {
     home.AddDrive('D');
     e2e::Options o;
-    o.Path = e2e::TestBin("e2eprobe");
+    o.Path = e2e::TESTBIN("e2eprobe");
     o.ClockScale = 60;
     o.ClockStart = 1800000000;
     Program p(home, o);
@@ -251,7 +251,7 @@ TEST_F(ProbeTest, TheLaunchCarriesTheDosViewAndTheClock) {
     EXPECT_NE(out.find("PC_CWD_C=\\DOOR\r\n"), std::string::npos);
     EXPECT_NE(out.find("PC_CLOCK_SCALE=60\r\n"), std::string::npos);
     EXPECT_NE(out.find("PC_CLOCK_START=1800000000\r\n"), std::string::npos);
-    EXPECT_NE(out.find("COMSPEC=" + e2e::Bin("command") + "\r\n"), std::string::npos);
+    EXPECT_NE(out.find("COMSPEC=" + e2e::BIN("command") + "\r\n"), std::string::npos);
     EXPECT_NE(out.find("TERM=xterm-256color\r\n"), std::string::npos);
     EXPECT_NE(out.find("LANG=C.UTF-8\r\n"), std::string::npos);
     EXPECT_NE(out.find("CWD=" + home.Host("DOOR") + "\r\n"), std::string::npos);
@@ -316,7 +316,7 @@ TEST_P(RzRelay, ReceivesTheFileTheProgramSends) {
     std::filesystem::create_directories(dir);
     p.CallerType("s");
     ASSERT_TRUE(p.WaitCaller("SENDING"));
-    e2e::RzResult r = e2e::ReceiveWithRz(p, dir, c.rzArgs);
+    e2e::RzResult r = e2e::RECEIVEWITHRZ(p, dir, c.rzArgs);
     EXPECT_EQ(r.ExitCode, 0) << r.Log;
     ASSERT_TRUE(p.WaitCaller("SENT 0"));
     std::ifstream f(dir + "/SEND.TXT", std::ios::binary);
@@ -358,7 +358,7 @@ TEST(RzRelayFailure, ASenderThatDiesEndsTheReceiver) {
                                 if (sz > 0) kill(sz, SIGKILL);   // there before sz sends
                             },
                             false};
-    e2e::RzResult r = e2e::ReceiveWithRz(p, dir, {}, e2e::Ms(30000), e2e::Ms(1000), {}, killSz);
+    e2e::RzResult r = e2e::RECEIVEWITHRZ(p, dir, {}, e2e::Ms(30000), e2e::Ms(1000), {}, killSz);
     ASSERT_GT(sz, 0) << r.Log;
     EXPECT_LT(r.BytesIn, data.size()) << r.Log;
     EXPECT_GT(r.ExitCode, 0) << r.Log;   // ended by the relay, not by the timeout (-1)

@@ -26,7 +26,7 @@ struct Probe {
         Home.WriteDoorSys(ds);
         std::string cfg = Home.WriteSessionCfg();
         e2e::Options o;
-        o.Path = e2e::TestBin("keyprobe");
+        o.Path = e2e::TESTBIN("keyprobe");
         o.Args = {cfg};
         o.Line = local ? e2e::LineKind::None : e2e::LineKind::Pty;
         o.ClockScale = scale;

@@ -23,7 +23,7 @@ std::unique_ptr<Program> start(e2e::BbsHome& home, const std::string& mode, e2e:
 {
     home.WriteDoorSys(ds);
     e2e::Options o;
-    o.Path = e2e::TestBin("keyprobe");
+    o.Path = e2e::TESTBIN("keyprobe");
     o.Args = {home.WriteSessionCfg()};
     o.ClockScale = scale;
     o.ClockStart = clockStart;
@@ -147,7 +147,7 @@ TEST(KeysRemoteE2E, HangUpAtAPromptEndsTheSessionWithinASecond)
     auto dropped = Clock::now();
     p->DropLine();
     // On a loaded machine the harness's own waits stretch by E2E_TIMEOUT_SCALE.
-    Ms limit = Ms(1000) * e2e::DefaultTimeout().count() / 15000;
+    Ms limit = Ms(1000) * e2e::DEFAULTTIMEOUT().count() / 15000;
     ASSERT_TRUE(p->WaitExit(limit + Ms(2000)));
     auto took = std::chrono::duration_cast<Ms>(Clock::now() - dropped);
     EXPECT_LE(took.count(), limit.count()) << "ended " << took.count() << " ms after the hang-up";
@@ -178,7 +178,7 @@ TEST(KeysRemoteE2E, AnIdlePromptSleepsAndAnswersAKeyAtOnce)
     long woke = sleeps(p->Pid()) - before;
     EXPECT_LE(woke, 10) << "wakes in two seconds at an idle prompt";
     // A key from either end ends the sleep at once.
-    Ms limit = Ms(500) * e2e::DefaultTimeout().count() / 15000;
+    Ms limit = Ms(500) * e2e::DEFAULTTIMEOUT().count() / 15000;
     p->CallerType("a");
     ASSERT_TRUE(p->WaitCaller("FIELD>A", limit)) << "the caller's key";
     p->Pump(1500);

@@ -141,7 +141,7 @@ void runNode(e2e::BbsHome& home, NodeRun& r, std::atomic<int>& atMenu, int nodes
         if (!counted) ++atMenu;
     };
     e2e::Options o;
-    o.Path = e2e::Bin("tarn2dor");
+    o.Path = e2e::BIN("tarn2dor");
     o.Args = {"C:\\DOOR\\NODE" + std::to_string(r.Number) + ".CFG"};
     o.Line = e2e::LineKind::Pty;
     o.Console = e2e::ConsoleKind::None;
@@ -168,7 +168,7 @@ void runNode(e2e::BbsHome& home, NodeRun& r, std::atomic<int>& atMenu, int nodes
     const std::string dir = home.Root() + "/node" + std::to_string(r.Number) + "/rz";
     fs::create_directories(dir);
     for (size_t i = 0; i < Files.size(); ++i) {
-        e2e::RzResult rz = e2e::ReceiveWithRz(p, dir, {}, road.Slow);
+        e2e::RzResult rz = e2e::RECEIVEWITHRZ(p, dir, {}, road.Slow);
         if (rz.ExitCode != 0) {
             r.Failure = "rz " + std::to_string(rz.ExitCode) + ": " + rz.Log;
             return;
@@ -186,12 +186,12 @@ TEST(Load, ManyNodesDownloadAtOnceAndNothingIsLost)
 {
     const int nodes = nodeCount();
     e2e::BbsHome home;
-    fs::copy(e2e::SourcePath("demo/home"), home.DriveDir('C'),
+    fs::copy(e2e::SOURCEPATH("demo/home"), home.DriveDir('C'),
              fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     home.Remove("DOOR/USERS.DAT");
     // The sample CDs as the demo mounts them, each with one more file in its listing.
-    fs::copy(e2e::SourcePath("demo/cds/SHARE"), home.AddDrive('E'), fs::copy_options::recursive);
-    fs::copy(e2e::SourcePath("demo/cds/TEXTLIB"), home.AddDrive('F'), fs::copy_options::recursive);
+    fs::copy(e2e::SOURCEPATH("demo/cds/SHARE"), home.AddDrive('E'), fs::copy_options::recursive);
+    fs::copy(e2e::SOURCEPATH("demo/cds/TEXTLIB"), home.AddDrive('F'), fs::copy_options::recursive);
     std::map<std::string, std::string> content;
     uint32_t seed = 1;
     for (const LoadFile& f : Files) {

@@ -41,11 +41,11 @@ protected:
     void SetUp() override
     {
         // Drive C is the sample BBS as shipped; the CDs are copies of the sample CDs.
-        fs::copy(e2e::SourcePath("demo/home"), home.DriveDir('C'),
+        fs::copy(e2e::SOURCEPATH("demo/home"), home.DriveDir('C'),
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::copy(e2e::SourcePath("demo/cds/SHARE"), home.AddDrive('E'),
+        fs::copy(e2e::SOURCEPATH("demo/cds/SHARE"), home.AddDrive('E'),
                  fs::copy_options::recursive);
-        fs::copy(e2e::SourcePath("demo/cds/TEXTLIB"), home.AddDrive('F'),
+        fs::copy(e2e::SOURCEPATH("demo/cds/TEXTLIB"), home.AddDrive('F'),
                  fs::copy_options::recursive);
         // Node 2 as the guide adds a node: NODE2.CFG naming C:\NODE2, its DOOR.SYS there, and
         // the node directory C:\TEMP\2.
@@ -63,7 +63,7 @@ protected:
     std::unique_ptr<e2e::Program> Start(const Node& n)
     {
         e2e::Options o;
-        o.Path = e2e::Bin("tarn2dor");
+        o.Path = e2e::BIN("tarn2dor");
         o.Args = {"C:\\DOOR\\NODE" + std::to_string(n.Number) + ".CFG"};
         o.Line = n.Line;
         o.Console = n.Console;
@@ -134,7 +134,7 @@ TEST_F(TwoNodes, BothReachTheMenuAndDownloadThroughTheirOwnNodeFiles)
         q.CallerType("Z\r");
         const std::string rzdir = home.Root() + "/rz" + std::to_string(n.Number);
         fs::create_directories(rzdir);
-        e2e::RzResult rz = e2e::ReceiveWithRz(q, rzdir);
+        e2e::RzResult rz = e2e::RECEIVEWITHRZ(q, rzdir);
         EXPECT_EQ(rz.ExitCode, 0) << rz.Log;
         EXPECT_EQ(e2e::SLURP(rzdir + "/" + n.File), e2e::SLURP(home.DriveDir('E') + "/GAMES/" + n.File))
             << n.File;
@@ -265,8 +265,8 @@ TEST_F(TwoNodes, TheGuidesDoorEntryScriptRunsANode)
 {
     const std::string log = home.Root() + "/log";
     const std::string script = e2e::GUIDESCRIPT(
-        e2e::SourcePath("docs/SYSOP.md"),
-        {{"$(dirname \"$(readlink -f \"$0\")\")", fs::path(e2e::Bin("tarn2dor")).parent_path().string()},
+        e2e::SOURCEPATH("docs/SYSOP.md"),
+        {{"$(dirname \"$(readlink -f \"$0\")\")", fs::path(e2e::BIN("tarn2dor")).parent_path().string()},
          {"/srv/bbs", home.DriveDir('C')},
          {"/var/log/tarn2dor", log},
          {"/media/cd1", home.DriveDir('E')},

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string Dir = e2e::SourcePath("demo/home/DOOR");
+const std::string Dir = e2e::SOURCEPATH("demo/home/DOOR");
 
 // The screen files of the sample home: the .ans and .asc pairs and the opening screen's two.
 std::vector<std::string> screenFiles()
@@ -62,7 +62,7 @@ TEST(SampleScreens, EveryLineKeepsItsRow)
         // Nothing was written over: each row shows its line's text (the files' sequences set
         // colours and clear the screen only).
         for (size_t i = 0; i < lines.size(); ++i) {
-            std::string text = e2e::Cp437ToUtf8(std::regex_replace(lines[i], std::regex("\x1b\\[[0-9;]*[A-Za-z]"), ""));
+            std::string text = e2e::CP437TOUTF8(std::regex_replace(lines[i], std::regex("\x1b\\[[0-9;]*[A-Za-z]"), ""));
             while (!text.empty() && text.back() == ' ') text.pop_back();
             EXPECT_EQ(s.Row(static_cast<int>(i) + 1), text) << "row " << i + 1;
         }

@@ -22,7 +22,7 @@ Options probe(BbsHome& home, const std::string& action, LineKind line,
 {
     home.WriteDoorSys(DoorSys());
     Options o;
-    o.Path = e2e::TestBin("lineprobe");
+    o.Path = e2e::TESTBIN("lineprobe");
     o.Args = {home.WriteSessionCfg(SessionCfg().Set(e2e::sc::DszPort, action))};
     o.Line = line;
     o.Console = console;
@@ -101,7 +101,7 @@ TEST(CallerLineE2E, Com3AtItsConfiguredPlace)
     BbsHome home;
     home.WriteDoorSys(DoorSys().Set(e2e::ds::ComPort, "COM3:"));
     Options o;
-    o.Path = e2e::TestBin("lineprobe");
+    o.Path = e2e::TESTBIN("lineprobe");
     o.Args = {home.WriteSessionCfg(SessionCfg()
                                        .Set(e2e::sc::UartIrq, "5")
                                        .Set(e2e::sc::UartBase, "2E8")
@@ -122,7 +122,7 @@ TEST(CallerLineE2E, NoUartAtTheBase)
     BbsHome home;
     home.WriteDoorSys(DoorSys().Set(e2e::ds::ComPort, "COM3:"));
     Options o;
-    o.Path = e2e::TestBin("lineprobe");
+    o.Path = e2e::TESTBIN("lineprobe");
     o.Args = {home.WriteSessionCfg(SessionCfg()
                                        .Set(e2e::sc::UartIrq, "4")
                                        .Set(e2e::sc::UartBase, "3E8")
@@ -148,7 +148,7 @@ TEST_P(StalledCaller, EndsAsALostCarrierAfterAMinute)
     BbsHome home;
     home.WriteDoorSys(DoorSys());
     Options o;
-    o.Path = e2e::TestBin("lineprobe");
+    o.Path = e2e::TESTBIN("lineprobe");
     o.Args = {home.WriteSessionCfg(SessionCfg()
                                        .Set(e2e::sc::Interface, b.Interface)
                                        .Set(e2e::sc::DigiChannel, b.Channel)

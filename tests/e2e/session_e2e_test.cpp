@@ -26,7 +26,7 @@ std::string config(BbsHome& home, const std::string& action, std::string_view pa
 Options localRun(const std::string& cfg, const char* prog = "testdoor")
 {
     Options o;
-    o.Path = e2e::TestBin(prog);
+    o.Path = e2e::TESTBIN(prog);
     o.Args = {cfg};
     o.Line = e2e::LineKind::None;
     o.ClockScale = 20;

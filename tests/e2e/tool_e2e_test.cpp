@@ -40,7 +40,7 @@ TEST_P(ToolHeadless, TextOnStandardOutputAnswersFromStandardInput)
     const std::string input = home.Root() + "/input.txt";
     e2e::SPIT(input, c.Input);
     e2e::Options o;
-    o.Path = e2e::TestBin("toolprobe");
+    o.Path = e2e::TESTBIN("toolprobe");
     o.Line = e2e::LineKind::None;
     o.Console = e2e::ConsoleKind::None;
     o.StdinFile = input;
@@ -75,7 +75,7 @@ TEST(ToolConsole, SysopTypesTheAnswersOnTheTerminal)
 {
     e2e::BbsHome home;
     e2e::Options o;
-    o.Path = e2e::TestBin("toolprobe");
+    o.Path = e2e::TESTBIN("toolprobe");
     o.Line = e2e::LineKind::None;
     e2e::Program p(home, o);
     ASSERT_TRUE(p.WaitConsoleAt(8, 1, "Answer 1?"));

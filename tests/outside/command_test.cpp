@@ -148,7 +148,7 @@ TEST(Command, InteractiveUntilExit) {
     e2e::BbsHome home;
     TOOLS(home);
     e2e::Options o;
-    o.Path = e2e::Bin("command");
+    o.Path = e2e::BIN("command");
     o.Line = e2e::LineKind::Pipes;   // standard input and output are the harness's pipe
     o.Console = e2e::ConsoleKind::None;
     e2e::Program p(home, o);

@@ -56,11 +56,11 @@ TEST_P(DszSend, CallerReceivesTheFile) {
     std::string rzdir = home.Root() + "/rz";
     ::mkdir(rzdir.c_str(), 0755);
     e2e::Options o;
-    o.Path = e2e::Bin("dsz");
+    o.Path = e2e::BIN("dsz");
     o.Args = {std::string("portx 3F8,4") + p.Part + "C:\\NODE1\\FILE.ZIP"};
     o.Console = e2e::ConsoleKind::None;
     e2e::Program prog(home, o);
-    auto rz = e2e::ReceiveWithRz(prog, rzdir, p.RzArgs);
+    auto rz = e2e::RECEIVEWITHRZ(prog, rzdir, p.RzArgs);
     ASSERT_TRUE(prog.WaitExit());
     EXPECT_EQ(prog.ExitCode(), 0) << prog.Log();
     // lrzsz's YMODEM receiver now and then crashes on its way out ("double free") after the
@@ -117,7 +117,7 @@ TEST_P(DszLine, FindsTheLine) {
     std::string rzdir = home.Root() + "/rz";
     ::mkdir(rzdir.c_str(), 0755);
     e2e::Options o;
-    o.Path = e2e::Bin("dsz");
+    o.Path = e2e::BIN("dsz");
     o.Args = {std::string("portx ") + c.Portx + " ha both sz -r C:\\NODE1\\A.TXT"};
     o.Line = c.Kind;
     o.LineVar = c.Var;
@@ -125,7 +125,7 @@ TEST_P(DszLine, FindsTheLine) {
     o.Console = e2e::ConsoleKind::None;
     o.Env = c.Env;
     e2e::Program prog(home, o);
-    auto rz = e2e::ReceiveWithRz(prog, rzdir);
+    auto rz = e2e::RECEIVEWITHRZ(prog, rzdir);
     ASSERT_TRUE(prog.WaitExit());
     EXPECT_EQ(prog.ExitCode(), 0) << prog.Log();
     std::FILE* f = std::fopen((rzdir + "/A.TXT").c_str(), "rb");
@@ -151,7 +151,7 @@ TEST(Dsz, CallerGoneMidTransferFails) {
     e2e::BbsHome home;
     home.WriteFile("NODE1/BIG.ZIP", payload(400000));
     e2e::Options o;
-    o.Path = e2e::Bin("dsz");
+    o.Path = e2e::BIN("dsz");
     o.Args = {"portx 3F8,4 ha both sz -r C:\\NODE1\\BIG.ZIP"};
     o.Console = e2e::ConsoleKind::None;
     e2e::Program prog(home, o);
@@ -183,13 +183,13 @@ TEST_P(DszYmodemEnd, EndsWithinSeconds) {
     const std::string rzdir = home.Root() + "/rz";
     ::mkdir(rzdir.c_str(), 0755);
     e2e::Options o;
-    o.Path = e2e::Bin("dsz");
+    o.Path = e2e::BIN("dsz");
     o.Args = {"portx 3F8,4 ha both sb -k C:\\NODE1\\FILE.ZIP"};
     o.Console = e2e::ConsoleKind::None;
     o.ClockScale = 10;   // the stall limit in program time: 3 real seconds
     e2e::Program prog(home, o);
     const auto start = std::chrono::steady_clock::now();
-    auto rz = e2e::ReceiveWithRz(prog, rzdir, {"--ymodem", "-b"}, std::chrono::milliseconds(60000),
+    auto rz = e2e::RECEIVEWITHRZ(prog, rzdir, {"--ymodem", "-b"}, std::chrono::milliseconds(60000),
                                  std::chrono::milliseconds(1000), g.Mute);
     ASSERT_TRUE(prog.WaitExit(std::chrono::milliseconds(12000))) << prog.Log();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
@@ -220,7 +220,7 @@ TEST(Dsz, NoFileOrNoLineFails) {
                           Case{"portx 123,4 ha both sz -r C:\\NODE1\\A.TXT", e2e::LineKind::Pty},
                           Case{"portx 3F8,4 ha both C:\\NODE1\\A.TXT", e2e::LineKind::Pty}}) {
         e2e::Options o;
-        o.Path = e2e::Bin("dsz");
+        o.Path = e2e::BIN("dsz");
         o.Args = {c.Tail};
         o.Line = c.Kind;
         o.Console = e2e::ConsoleKind::None;
@@ -251,11 +251,11 @@ TEST(DszBatch, GoodSendKeepsTheFlag) {
     std::string rzdir = home.Root() + "/rz";
     ::mkdir(rzdir.c_str(), 0755);
     e2e::Options o;
-    o.Path = e2e::Bin("command");
+    o.Path = e2e::BIN("command");
     o.Args = {"/C", "1dn.bat"};
     o.Console = e2e::ConsoleKind::None;
     e2e::Program prog(home, o);
-    auto rz = e2e::ReceiveWithRz(prog, rzdir);
+    auto rz = e2e::RECEIVEWITHRZ(prog, rzdir);
     ASSERT_TRUE(prog.WaitExit());
     EXPECT_EQ(prog.ExitCode(), 0) << prog.Log();
     EXPECT_TRUE(home.Exists("DOOR/1OK.FLA"));
@@ -273,7 +273,7 @@ TEST(DszBatch, HangUpDeletesTheFlag) {
     home.WriteFile("DOOR/1DN.BAT", dnBat(" ha both sb -k "));
     home.WriteFile("DOOR/1OK.FLA", "");
     e2e::Options o;
-    o.Path = e2e::Bin("command");
+    o.Path = e2e::BIN("command");
     o.Args = {"/C", "1dn.bat"};
     o.Console = e2e::ConsoleKind::None;
     e2e::Program prog(home, o);

@@ -16,7 +16,7 @@ protected:
     // The home's drives and directories into the environment, and the layer reads them.
     void Refresh() {
         for (const auto& [k, v] : home.DosEnv()) ::setenv(k.c_str(), v.c_str(), 1);
-        ::setenv("COMSPEC", e2e::Bin("command").c_str(), 1);
+        ::setenv("COMSPEC", e2e::BIN("command").c_str(), 1);
         std::string path = std::string(BIN_DIR) + ":" + outside_test::TOOLS(home) + ":" +
                            (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
         ::setenv("PATH", path.c_str(), 1);

@@ -10,7 +10,7 @@ namespace {
 
 e2e::Options atConsole(const std::string& prog, std::vector<std::string> args = {}) {
     e2e::Options o;
-    o.Path = e2e::Bin(prog);
+    o.Path = e2e::BIN(prog);
     o.Args = std::move(args);
     o.Line = e2e::LineKind::None;
     o.Console = e2e::ConsoleKind::Pty;

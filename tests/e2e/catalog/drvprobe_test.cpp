@@ -131,12 +131,12 @@ TEST(Drvprobe, AnUnreadableDirectoryIsNamed) {
         ::chmod(home.DriveDir('E').c_str(), 0755);
         ::chmod(home.Host("DOOR").c_str(), 0777);
         const std::string wrap = home.Host("DOOR") + "/../probe-as-nobody";
-        e2e::SPIT(wrap, "#!/bin/sh\nexec unshare -U " + e2e::Bin("drvprobe") + " \"$@\"\n");
+        e2e::SPIT(wrap, "#!/bin/sh\nexec unshare -U " + e2e::BIN("drvprobe") + " \"$@\"\n");
         ::chmod(wrap.c_str(), 0755);
         prog = wrap;
     }
     e2e::Options o;
-    o.Path = prog == "drvprobe" ? e2e::Bin(prog) : prog;
+    o.Path = prog == "drvprobe" ? e2e::BIN(prog) : prog;
     o.Args = args;
     o.Line = e2e::LineKind::None;
     o.Console = e2e::ConsoleKind::None;

@@ -39,17 +39,17 @@ struct RoadHome : doortest::DoorHome {
     std::string Data = payload(40000);
 
     explicit RoadHome(const Backend& b) : DoorHome(true) {
-        const fs::path demo = e2e::SourcePath("demo/home/DOOR");
+        const fs::path demo = e2e::SOURCEPATH("demo/home/DOOR");
         for (const auto& f : fs::directory_iterator(demo)) {
             const std::string n = f.path().filename().string();
             if (n == "opsc" || n == "opscg" || n.rfind("main.", 0) == 0) continue;  // fixture's
             if (n == "TARN2DOR.CFG" || n == "NODE1.CFG" || n == "USERS.DAT") continue;
             fs::copy_file(f.path(), Home.Host("DOOR") + "/" + n, fs::copy_options::overwrite_existing);
         }
-        for (const auto& f : fs::directory_iterator(e2e::SourcePath("tests/fixtures/download")))
+        for (const auto& f : fs::directory_iterator(e2e::SOURCEPATH("tests/fixtures/download")))
             fs::copy_file(f.path(), Home.Host("DOOR") + "/" + f.path().filename().string(),
                           fs::copy_options::overwrite_existing);
-        fs::copy(e2e::SourcePath("demo/cds/SHARE"), Home.AddDrive('E'), fs::copy_options::recursive);
+        fs::copy(e2e::SOURCEPATH("demo/cds/SHARE"), Home.AddDrive('E'), fs::copy_options::recursive);
         Home.AddDrive('D');
         Home.MakeDir("UTIL", 'D');
         Home.WriteFile("UTIL/DATA.BIN", Data, 'D');
@@ -89,7 +89,7 @@ TEST_P(BackendRoad, MenuListingDownloadAndHangUp)
     // The tagged file by ZMODEM: rz gets it byte for byte.
     const size_t menus = p->CallerBytes().size();
     const std::string rzdir = h.Home.Root() + "/rz";
-    e2e::RzResult rz = e2e::ZmodemFromMenu(*p, rzdir);
+    e2e::RzResult rz = e2e::ZMODEMFROMMENU(*p, rzdir);
     ASSERT_GT(rz.BytesIn, 0u) << rz.Log << p->Log();
     EXPECT_EQ(e2e::SLURP(rzdir + "/DATA.BIN"), h.Data) << rz.Log;
     ASSERT_TRUE(p->WaitCallerBytes("MAIN MENU", menus));
@@ -112,7 +112,7 @@ TEST_P(BackendRoad, StopKeyBehindATelnetEnter)
     }
     h.Home.WriteFile("DOOR/LONG.TXT", text);
     e2e::Options o;
-    o.Path = e2e::TestBin("viewprobe");
+    o.Path = e2e::TESTBIN("viewprobe");
     o.Args = {h.Cfg};
     o.LineVar = h.LineVar;
     o.Env = {{"VIEWPROBE", "text:C:\\DOOR\\LONG.TXT"}, {"VIEWPROBE_WAIT", "1"}};

@@ -11,7 +11,7 @@ CdHome::CdHome(bool ansi) : DoorHome(true)
 {
     // The demo's screens for the listing pages and the viewers; the fixture's own opening,
     // main menu and selection screens (with their markers) stay.
-    const fs::path demo = e2e::SourcePath("demo/home/DOOR");
+    const fs::path demo = e2e::SOURCEPATH("demo/home/DOOR");
     for (const auto& f : fs::directory_iterator(demo)) {
         const std::string n = f.path().filename().string();
         if (n == "opsc" || n == "opscg" || n.rfind("main.", 0) == 0 || n.rfind("cdsonlin.", 0) == 0)
@@ -23,7 +23,7 @@ CdHome::CdHome(bool ansi) : DoorHome(true)
     }
     Home.WriteFile("DOOR/directs.ans", "\x1b[0;1;35mDIRECTORY MENU ANSI\r\n");
     Home.WriteFile("DOOR/directs.asc", "DIRECTORY MENU PLAIN\r\n");
-    fs::copy(e2e::SourcePath("demo/cds/SHARE"), Home.AddDrive('E'), fs::copy_options::recursive);
+    fs::copy(e2e::SOURCEPATH("demo/cds/SHARE"), Home.AddDrive('E'), fs::copy_options::recursive);
     if (!ansi) {
         Drop.Set(e2e::ds::Graphics, "NG");
         WriteDrop();

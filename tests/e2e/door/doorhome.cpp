@@ -11,7 +11,7 @@ namespace doortest {
 DoorHome::DoorHome(bool remote) : Drop(remote ? e2e::DoorSys() : e2e::DoorSys::Local()),
                                   Remote(remote)
 {
-    const std::string fixtures = e2e::SourcePath("tests/fixtures/doorhome");
+    const std::string fixtures = e2e::SOURCEPATH("tests/fixtures/doorhome");
     for (const auto& f : fs::directory_iterator(fixtures))
         fs::copy_file(f.path(), Home.Host("DOOR") + "/" + f.path().filename().string(),
                       fs::copy_options::overwrite_existing);
@@ -29,13 +29,13 @@ void DoorHome::InstallSideStub(const std::string& prog, const std::string& hostD
 {
     std::string dir = hostDir.empty() ? Home.Host("DOOR") : hostDir;
     fs::create_directories(dir);
-    fs::create_symlink(e2e::TestBin("sidestub"), dir + "/" + prog);
+    fs::create_symlink(e2e::TESTBIN("sidestub"), dir + "/" + prog);
 }
 
 std::unique_ptr<e2e::Program> DoorHome::Start(const std::string& path, int clockScale)
 {
     e2e::Options o;
-    o.Path = path.empty() ? e2e::Bin("tarn2dor") : path;
+    o.Path = path.empty() ? e2e::BIN("tarn2dor") : path;
     o.Args = {Cfg};
     o.Line = Remote ? e2e::LineKind::Pty : e2e::LineKind::None;
     o.LineVar = LineVar;

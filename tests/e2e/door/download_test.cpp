@@ -129,7 +129,7 @@ struct DownloadHome : DoorHome {
     explicit DownloadHome(const std::vector<std::string>& names, bool mend = false)
         : DoorHome(true)
     {
-        for (const auto& f : fs::directory_iterator(e2e::SourcePath("tests/fixtures/download")))
+        for (const auto& f : fs::directory_iterator(e2e::SOURCEPATH("tests/fixtures/download")))
             fs::copy_file(f.path(), Home.Host("DOOR") + "/" + f.path().filename().string(),
                           fs::copy_options::overwrite_existing);
         Home.AddDrive('D');
@@ -210,7 +210,7 @@ TEST_P(DownloadRoad, CallerReceivesEveryTaggedFile)
         if (pr.ReceiverStarts) {
             ASSERT_TRUE(waitSending(*p, name));
         }
-        e2e::RzResult rz = e2e::ReceiveWithRz(*p, rzdir, args);
+        e2e::RzResult rz = e2e::RECEIVEWITHRZ(*p, rzdir, args);
         ASSERT_GT(rz.BytesIn, 0u) << rz.Log;
         ASSERT_TRUE(fs::exists(rzdir + "/" + name)) << rz.Log << p->Log();
     }
@@ -300,7 +300,7 @@ TEST(DownloadFromReadOnlyBind, CopiesToTheNodeDirectoryAndSends)
     startDownload(*p, "Z");
     const std::string rzdir = h.Home.Root() + "/rz";
     fs::create_directories(rzdir);
-    e2e::RzResult rz = e2e::ReceiveWithRz(*p, rzdir);
+    e2e::RzResult rz = e2e::RECEIVEWITHRZ(*p, rzdir);
     EXPECT_EQ(rz.ExitCode, 0) << rz.Log << p->Log();
     EXPECT_TRUE(e2e::SLURP(rzdir + "/DATA.BIN") == h.Data) << p->Log();
     ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
@@ -318,7 +318,7 @@ TEST(DownloadFromReadOnlyBind, CopiesToTheNodeDirectoryAndSends)
 std::unique_ptr<e2e::Program> startOn(DownloadHome& h, e2e::LineKind kind)
 {
     e2e::Options o;
-    o.Path = e2e::Bin("tarn2dor");
+    o.Path = e2e::BIN("tarn2dor");
     o.Args = {h.Cfg};
     o.Line = kind;
     o.Console = e2e::ConsoleKind::None;
@@ -416,7 +416,7 @@ TEST(DownloadHangUp, MidTransferLeavesNoLockAndABadLine)
         const std::string rzdir = h.Home.Root() + "/rz";
         fs::create_directories(rzdir);
         const e2e::RzCut hangUp{size_t(1) << 20, [&] { p->DropLine(); }};
-        const e2e::RzResult rz = e2e::ReceiveWithRz(*p, rzdir, {}, std::chrono::milliseconds(60000),
+        const e2e::RzResult rz = e2e::RECEIVEWITHRZ(*p, rzdir, {}, std::chrono::milliseconds(60000),
                                                     std::chrono::milliseconds(1000), {}, hangUp);
         ASSERT_GE(rz.BytesIn, size_t(1) << 20) << rz.Log;
         std::chrono::milliseconds took{};
@@ -442,7 +442,7 @@ TEST(DownloadKilled, ANodeKilledMidTransferLeavesNothingForItsNextSession)
         const std::string rzdir = h.Home.Root() + "/rz";
         fs::create_directories(rzdir);
         const e2e::RzCut kill{1 + static_cast<size_t>(std::rand() % 30000), [&] { ::kill(p->Pid(), SIGKILL); }};
-        e2e::ReceiveWithRz(*p, rzdir, {}, std::chrono::milliseconds(60000), std::chrono::milliseconds(1000), {},
+        e2e::RECEIVEWITHRZ(*p, rzdir, {}, std::chrono::milliseconds(60000), std::chrono::milliseconds(1000), {},
                            kill);
         std::chrono::milliseconds took{};
         EXPECT_TRUE(nothingLeft(*p, took));
@@ -472,7 +472,7 @@ TEST(DownloadKilled, ASigtermMidTransferEndsTheDoorAsAHangUp)
     const std::string rzdir = h.Home.Root() + "/rz";
     fs::create_directories(rzdir);
     const e2e::RzCut term{10000, [&] { ::kill(p->Pid(), SIGTERM); }};
-    e2e::ReceiveWithRz(*p, rzdir, {}, std::chrono::milliseconds(60000), std::chrono::milliseconds(1000), {}, term);
+    e2e::RECEIVEWITHRZ(*p, rzdir, {}, std::chrono::milliseconds(60000), std::chrono::milliseconds(1000), {}, term);
     std::chrono::milliseconds took{};
     EXPECT_TRUE(nothingLeft(*p, took));
     ASSERT_TRUE(p->WaitExit());
@@ -564,7 +564,7 @@ TEST_P(DownloadUncredited, TheSysopsLogSaysWhy)
     ASSERT_TRUE(p->WaitCaller("OPENING SCREEN"));
     p->CallerType("\r");
     ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
-    e2e::RzResult rz = e2e::ZmodemFromMenu(*p, h.Home.Root() + "/rz");
+    e2e::RzResult rz = e2e::ZMODEMFROMMENU(*p, h.Home.Root() + "/rz");
     ASSERT_EQ(rz.ExitCode, 0) << rz.Log;
     ASSERT_TRUE(p->WaitUntil([&] { return p->Log().find(c.Note) != std::string::npos; }, c.Note));
     EXPECT_EQ(h.Home.ReadFile(host + "/USERS").value_or(""), c.Users);

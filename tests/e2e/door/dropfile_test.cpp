@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string Dorinfo = e2e::SLURP(e2e::SourcePath("tests/fixtures/utilities/DORINFO1.DEF"));
+const std::string Dorinfo = e2e::SLURP(e2e::SOURCEPATH("tests/fixtures/utilities/DORINFO1.DEF"));
 
 // Writes dorinfo as C:\BBS\DORINFO1.DEF, runs the converter there on it and leaves C:\DOOR
 // current for the door.
@@ -22,7 +22,7 @@ void convert(doortest::DoorHome& h, const std::string& dorinfo)
     h.Home.WriteFile("BBS/DORINFO1.DEF", dorinfo);
     h.Home.CurDir['C'] = "\\BBS";
     e2e::Options o;
-    o.Path = e2e::Bin("tarndcn1");
+    o.Path = e2e::BIN("tarndcn1");
     o.Args = {"-dorinfo1.def -38400 -13"};
     o.Line = e2e::LineKind::None;
     o.Console = e2e::ConsoleKind::None;
@@ -38,7 +38,7 @@ TEST(DropFile, DoorServesTheCallerOfAConvertedDorinfo)
     doortest::DoorHome h(true);
     convert(h, Dorinfo);
     ASSERT_EQ(h.Home.ReadFile("BBS/door.sys").value_or(""),
-              e2e::SLURP(e2e::SourcePath("tests/fixtures/utilities/door.sys")));
+              e2e::SLURP(e2e::SOURCEPATH("tests/fixtures/utilities/door.sys")));
 
     // The caller on COM1 (the pty), ANSI screens, node 1, the name, the security level's
     // allowance and the minutes left, as the DORINFO lines give them.

@@ -57,7 +57,7 @@ TEST_P(BadLineFd, EndsWithAClearLineAndWritesNothing)
     const auto before = contents(h.Home.DriveDir('C'));
 
     e2e::Options o;
-    o.Path = e2e::Bin("tarn2dor");
+    o.Path = e2e::BIN("tarn2dor");
     o.Args = {h.Cfg};
     o.Line = b.Line;
     o.Console = e2e::ConsoleKind::None;

@@ -23,7 +23,7 @@ using doortest::DoorHome;
 // (copies, so a test may change them).
 struct CdHome : DoorHome {
     CdHome() : DoorHome(true) {
-        const fs::path demo = e2e::SourcePath("demo/home/DOOR");
+        const fs::path demo = e2e::SOURCEPATH("demo/home/DOOR");
         for (const auto& f : fs::directory_iterator(demo)) {
             const std::string n = f.path().filename().string();
             if (n == "opsc" || n == "opscg" || n.rfind("main.", 0) == 0) continue;  // fixture's
@@ -31,9 +31,9 @@ struct CdHome : DoorHome {
             fs::copy_file(f.path(), Home.Host("DOOR") + "/" + n,
                           fs::copy_options::overwrite_existing);
         }
-        fs::copy(e2e::SourcePath("demo/cds/SHARE"), Home.AddDrive('E'),
+        fs::copy(e2e::SOURCEPATH("demo/cds/SHARE"), Home.AddDrive('E'),
                  fs::copy_options::recursive);
-        fs::copy(e2e::SourcePath("demo/cds/TEXTLIB"), Home.AddDrive('F'),
+        fs::copy(e2e::SOURCEPATH("demo/cds/TEXTLIB"), Home.AddDrive('F'),
                  fs::copy_options::recursive);
     }
 };
@@ -82,7 +82,7 @@ struct CdHome : DoorHome {
     p.CallerType("Z\r");
     const std::string rzdir = h.Home.Root() + "/rz";
     fs::create_directories(rzdir);
-    const e2e::RzResult rz = e2e::ReceiveWithRz(p, rzdir);
+    const e2e::RzResult rz = e2e::RECEIVEWITHRZ(p, rzdir);
     if (rz.BytesIn == 0) return ::testing::AssertionFailure() << "rz received nothing: " << rz.Log;
     if (auto r = p.WaitCaller("F I L E   L I S T I N G"); !r) return r;
     sent = e2e::SLURP(rzdir + "/" + name);
@@ -199,7 +199,7 @@ TEST(ListingRoad, ACallerWhoHangsUpWhileAnotherNodeCopiesIsGoneWithinASecond) {
     // Another node holds the node lock for as long as DOOR\hold.fla exists.
     h.Home.WriteFile("DOOR/hold.fla", "hold");
     e2e::Options o;
-    o.Path = e2e::TestBin("lockprobe");
+    o.Path = e2e::TESTBIN("lockprobe");
     o.Args = {"hold.fla"};
     o.Line = e2e::LineKind::None;
     e2e::Program other(h.Home, o);
@@ -439,7 +439,7 @@ TEST(ListingRoad, ALayoutThatIsNotInIsOuttieForTheMenuAndTheListing) {
 // the selection's headings apart, and prompt screens that cover what the last prompt left.
 TEST(SampleScreens, DrawnForTheCaller) {
     CdHome h;
-    fs::copy_file(e2e::SourcePath("demo/home/DOOR/main.ans"), h.Home.Host("DOOR") + "/main.ans",
+    fs::copy_file(e2e::SOURCEPATH("demo/home/DOOR/main.ans"), h.Home.Host("DOOR") + "/main.ans",
                   fs::copy_options::overwrite_existing);
     auto p = h.Start();
     ASSERT_TRUE(p->WaitCaller("OPENING SCREEN"));

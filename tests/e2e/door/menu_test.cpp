@@ -173,7 +173,7 @@ TEST_P(DoorMenu, HandOffFindsTheSideDoorBesideTheDoorProgram)
     DoorHome h(Remote());
     const std::string bin = h.Home.Root() + "/bin";
     fs::create_directories(bin);
-    fs::copy_file(e2e::Bin("tarn2dor"), bin + "/tarn2dor");
+    fs::copy_file(e2e::BIN("tarn2dor"), bin + "/tarn2dor");
     h.InstallSideStub("tarn2fdl", bin);
     auto p = h.Start(bin + "/tarn2dor");
     ASSERT_TRUE(WAITVIEW(*p, Remote(), "OPENING SCREEN ANSI"));
@@ -194,7 +194,7 @@ TEST_P(DoorMenu, MissingSideDoorGoesToTheErrorExit)
     DoorHome h(Remote());
     const std::string bin = h.Home.Root() + "/alone";
     fs::create_directories(bin);
-    fs::copy_file(e2e::Bin("tarn2dor"), bin + "/tarn2dor");
+    fs::copy_file(e2e::BIN("tarn2dor"), bin + "/tarn2dor");
     auto p = h.Start(bin + "/tarn2dor");
     ASSERT_TRUE(WAITVIEW(*p, Remote(), "OPENING SCREEN ANSI"));
     TYPE(*p, Remote(), "\r");
@@ -296,7 +296,7 @@ TEST(DoorTraces, AHomeThatCannotBeEnteredStillGetsItsLogLine)
     cfg.replace(cfg.find("C:\\DOOR\\ERR.LOG"), 15, "C:\\BBS\\ERR.LOG");
     h.Home.WriteFile("DOOR/tarn2dor.cfg", cfg);
     e2e::Options o;
-    o.Path = e2e::Bin("tarn2dor");
+    o.Path = e2e::BIN("tarn2dor");
     o.Args = {h.Cfg};
     o.Console = e2e::ConsoleKind::None;  // a headless node
     e2e::Program p(h.Home, o);
@@ -344,7 +344,7 @@ TEST(DoorTraces, AStartFailureNamesWhatToCheck)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         e2e::Options o;
-        o.Path = e2e::Bin("tarn2dor");
+        o.Path = e2e::BIN("tarn2dor");
         o.Args = k.args;
         o.Line = e2e::LineKind::None;
         o.Console = e2e::ConsoleKind::None;
@@ -394,7 +394,7 @@ TEST(DoorScreens, AnXtermCallerSeesTheMenuWhereABbsTerminalDoes)
     ASSERT_TRUE(p->WaitCaller("MAIN MENU ANSI"));
     p->Settle();
     e2e::Screen xterm(e2e::Screen::Kind::Xterm);
-    xterm.Feed(e2e::Cp437ToUtf8(p->CallerBytes()));
+    xterm.Feed(e2e::CP437TOUTF8(p->CallerBytes()));
     EXPECT_TRUE(xterm.At(1, 1, "MAIN MENU ANSI")) << xterm.Dump();
     EXPECT_EQ(xterm.All(), p->Caller().All()) << xterm.Dump() << p->Caller().Dump();
 }
@@ -403,7 +403,7 @@ TEST(DoorScreens, AnXtermCallerSeesTheMenuWhereABbsTerminalDoes)
 std::unique_ptr<e2e::Program> startWith(DoorHome& h, e2e::ConsoleKind console)
 {
     e2e::Options o;
-    o.Path = e2e::Bin("tarn2dor");
+    o.Path = e2e::BIN("tarn2dor");
     o.Args = {h.Cfg};
     o.Console = console;
     return std::make_unique<e2e::Program>(h.Home, o);

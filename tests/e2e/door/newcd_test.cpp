@@ -50,7 +50,7 @@ std::string snapshot(const std::string& dir, bool readOnly = false) {
 // The shell blocks of one road of the guide ("### The outtie road" up to the next "###"), in
 // order, with the indentation of their list item taken off.
 std::vector<std::string> guideBlocks(const std::string& heading) {
-    std::ifstream f(e2e::SourcePath("docs/SYSOP.md"));
+    std::ifstream f(e2e::SOURCEPATH("docs/SYSOP.md"));
     std::stringstream ss;
     ss << f.rdbuf();
     const std::string doc = ss.str();
@@ -115,7 +115,7 @@ std::string runBlock(e2e::BbsHome& home, const std::string& block) {
 // A door home with the demo's screens, the catalogue naming the new CD's list file.
 struct NewCdHome : doortest::DoorHome {
     NewCdHome() : DoorHome(true) {
-        for (const auto& f : fs::directory_iterator(e2e::SourcePath("demo/home/DOOR"))) {
+        for (const auto& f : fs::directory_iterator(e2e::SOURCEPATH("demo/home/DOOR"))) {
             const std::string n = f.path().filename().string();
             if (n == "opsc" || n == "opscg" || n.rfind("main.", 0) == 0) continue;
             if (n == "TARN2DOR.CFG" || n == "NODE1.CFG" || n == "USERS.DAT") continue;

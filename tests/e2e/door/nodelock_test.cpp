@@ -19,7 +19,7 @@ std::unique_ptr<e2e::Program> probe(e2e::BbsHome& home, const char* hold, const 
 {
     home.WriteFile(std::string("DOOR/") + hold, "hold");
     e2e::Options o;
-    o.Path = e2e::TestBin("lockprobe");
+    o.Path = e2e::TESTBIN("lockprobe");
     o.Args = {hold, mode};
     o.Line = e2e::LineKind::None;
     o.ClockScale = 4;   // the 2-second steps take half a second

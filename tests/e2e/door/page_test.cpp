@@ -75,7 +75,7 @@ TEST_P(PageRunsOut, ThirtyTurnsThenNotIn)
     for (int i = 0; i < 30; ++i) turns += ".\x07";
     EXPECT_NE(got.find(std::string(Paging) + turns + "\r\n\r\n\x1b[0;1;32m" + NotIn + "\r\n"),
               std::string::npos)
-        << e2e::Cp437ToUtf8(got.substr(got.find(Paging)));
+        << e2e::CP437TOUTF8(got.substr(got.find(Paging)));
     EXPECT_EQ(count(got, ".\x07"), 30u);
     // The two-tone call of the 15 even turns: 30 tones of a timer tick each, a bell each on
     // the sysop's terminal; with the other turns' pauses the page lasts more than 25 seconds.
@@ -120,7 +120,7 @@ TEST(Page, CtrlKFromEitherSideEndsIt)
         const size_t last = got.rfind(".\x07");
         // Two line ends, then the menu is drawn afresh: no "not in" text, no any-key prompt.
         EXPECT_EQ(got.compare(last + 2, 8, "\r\n\r\n\x1b[2J"), 0)
-            << e2e::Cp437ToUtf8(got.substr(last));
+            << e2e::CP437TOUTF8(got.substr(last));
         EXPECT_LT(count(got, ".\x07"), 30u);
         EXPECT_EQ(got.find("is not in"), std::string::npos);
         EXPECT_EQ(got.find("Press [Any Key]"), std::string::npos);
@@ -173,7 +173,7 @@ TEST(Page, HangUpDuringThePageEndsTheSessionWithinASecond)
         ASSERT_TRUE(waitDots(*p, dots));
         auto dropped = Clock::now();
         p->DropLine();
-        Ms limit = Ms(1000) * e2e::DefaultTimeout().count() / 15000;
+        Ms limit = Ms(1000) * e2e::DEFAULTTIMEOUT().count() / 15000;
         ASSERT_TRUE(p->WaitExit(limit + Ms(3000)));
         auto took = std::chrono::duration_cast<Ms>(Clock::now() - dropped);
         EXPECT_LE(took.count(), limit.count()) << "ended " << took.count() << " ms after the hang-up";

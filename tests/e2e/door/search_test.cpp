@@ -21,7 +21,7 @@ using doortest::WAITVIEW;
 // and 17 more board games in its GAMES listing.
 struct SearchHome : DoorHome {
     explicit SearchHome(bool remote) : DoorHome(remote) {
-        const fs::path demo = e2e::SourcePath("demo/home/DOOR");
+        const fs::path demo = e2e::SOURCEPATH("demo/home/DOOR");
         for (const auto& f : fs::directory_iterator(demo)) {
             const std::string n = f.path().filename().string();
             if (n == "opsc" || n == "opscg" || n.rfind("main.", 0) == 0) continue;
@@ -29,7 +29,7 @@ struct SearchHome : DoorHome {
             fs::copy_file(f.path(), Home.Host("DOOR") + "/" + n,
                           fs::copy_options::overwrite_existing);
         }
-        fs::copy(e2e::SourcePath("demo/cds/SHARE"), Home.AddDrive('E'),
+        fs::copy(e2e::SOURCEPATH("demo/cds/SHARE"), Home.AddDrive('E'),
                  fs::copy_options::recursive);
         std::string extra;
         for (int i = 1; i <= 17; ++i) {

@@ -47,7 +47,7 @@ struct SideHome : DoorHome {
     void StubDoor() { InstallSideStub("tarn2dor"); }
     std::unique_ptr<e2e::Program> Side(const char* prog, int clockScale = 0)
     {
-        return Start(e2e::Bin(prog), clockScale);
+        return Start(e2e::BIN(prog), clockScale);
     }
     // The stand-in door ran with the side door's tail in the home directory.
     ::testing::AssertionResult BackInTheDoor(e2e::Program& p)
@@ -211,7 +211,7 @@ TEST(RecentDownloads, TheSysopsTerminalKeepsItsModesAcrossTheChainAndInTheShell)
                          "'\n");
     fs::permissions(shell, fs::perms::owner_all);
     e2e::Options o;
-    o.Path = e2e::Bin("tarn2dor");
+    o.Path = e2e::BIN("tarn2dor");
     o.Args = {h.Cfg};
     o.Env = {{"SHELL", shell}};
     e2e::Program p(h.Home, o);
@@ -243,7 +243,7 @@ TEST(RecentDownloads, AMissingDoorEndsTheSessionCleanly)
     h.Home.WriteFile("DOOR/DL.LOG", downloadLog(3));
     const std::string bin = h.Home.Root() + "/alone";
     fs::create_directories(bin);
-    fs::copy_file(e2e::Bin("tarn2fdl"), bin + "/tarn2fdl");
+    fs::copy_file(e2e::BIN("tarn2fdl"), bin + "/tarn2fdl");
     auto p = h.Start(bin + "/tarn2fdl");
     ASSERT_TRUE(p->WaitCaller(Apology));
     ASSERT_TRUE(p->WaitConsole("Could Not Start tarn2dor"));

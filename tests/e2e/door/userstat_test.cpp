@@ -24,7 +24,7 @@ const char* const Today = "01-15-2027";
 std::unique_ptr<e2e::Program> start(DoorHome& h, int scale = 0)
 {
     e2e::Options o;
-    o.Path = e2e::Bin("tarn2dor");
+    o.Path = e2e::BIN("tarn2dor");
     o.Args = {h.Cfg};
     o.Line = h.Remote ? e2e::LineKind::Pty : e2e::LineKind::None;
     o.ClockScale = scale;
@@ -131,7 +131,7 @@ TEST(UserStat, DownloadOfThisVisitCounts)
 {
     // DOOR.SYS says 1000 K downloaded; a file of 2048 bytes sent in this visit adds 2.
     DoorHome h(true);
-    for (const auto& f : fs::directory_iterator(e2e::SourcePath("tests/fixtures/download")))
+    for (const auto& f : fs::directory_iterator(e2e::SOURCEPATH("tests/fixtures/download")))
         fs::copy_file(f.path(), h.Home.Host("DOOR") + "/" + f.path().filename().string(),
                       fs::copy_options::overwrite_existing);
     h.Home.AddDrive('D');
@@ -146,7 +146,7 @@ TEST(UserStat, DownloadOfThisVisitCounts)
     p->CallerType("\r");
     ASSERT_TRUE(p->WaitCaller("MAIN MENU ANSI"));
     const std::string rzdir = h.Home.Root() + "/rz";
-    e2e::RzResult rz = e2e::ZmodemFromMenu(*p, rzdir);
+    e2e::RzResult rz = e2e::ZMODEMFROMMENU(*p, rzdir);
     ASSERT_EQ(rz.ExitCode, 0) << rz.Log;
     ASSERT_EQ(fs::file_size(rzdir + "/DATA.BIN"), 2048u);
     ASSERT_TRUE(showStats(*p, true, false));
@@ -182,7 +182,7 @@ TEST(UserStat, HangUpAtTheScreenEndsTheSessionWithinASecond)
     ASSERT_TRUE(showStats(*p, true));
     auto dropped = std::chrono::steady_clock::now();
     p->DropLine();
-    Ms limit = Ms(1000) * e2e::DefaultTimeout().count() / 15000;
+    Ms limit = Ms(1000) * e2e::DEFAULTTIMEOUT().count() / 15000;
     ASSERT_TRUE(p->WaitExit(limit + Ms(3000)));
     auto took = std::chrono::duration_cast<Ms>(std::chrono::steady_clock::now() - dropped);
     EXPECT_LE(took.count(), limit.count()) << "ended " << took.count() << " ms after the hang-up";
@@ -197,7 +197,7 @@ TEST(UserStat, AfterTheClocksGoBackTheScreenStays)
 {
     DoorHome h(true);
     e2e::Options o;
-    o.Path = e2e::Bin("tarn2dor");
+    o.Path = e2e::BIN("tarn2dor");
     o.Args = {h.Cfg};
     o.ClockScale = 20;
     o.ClockStart = 1793512800 - 10;

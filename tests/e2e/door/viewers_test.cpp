@@ -27,7 +27,7 @@ const std::string Done = "VIEWPROBE DONE\r\n";
 std::unique_ptr<e2e::Program> probe(DoorHome& h, const std::string& what, bool wait = false)
 {
     e2e::Options o;
-    o.Path = e2e::TestBin("viewprobe");
+    o.Path = e2e::TESTBIN("viewprobe");
     o.Args = {h.Cfg};
     o.Line = h.Remote ? e2e::LineKind::Pty : e2e::LineKind::None;
     o.Env = {{"VIEWPROBE", what}, {"VIEWPROBE_WAIT", wait ? "1" : ""}};
@@ -314,7 +314,7 @@ const std::string Sorry = "Sorry, viewing filetype not supported.";
 // A door home with Fin.ans and the archive copy in the node directory.
 struct ZipHome : DoorHome {
     explicit ZipHome(const std::vector<Member>& members, bool ansi = true) : DoorHome(true) {
-        fs::copy_file(e2e::SourcePath("demo/home/DOOR/Fin.ans"), Home.Host("DOOR") + "/Fin.ans");
+        fs::copy_file(e2e::SOURCEPATH("demo/home/DOOR/Fin.ans"), Home.Host("DOOR") + "/Fin.ans");
         MAKEZIP(Home.Host("TEMP/1/TEMPO.ZIP"), members);
         if (!ansi) {
             Drop.Set(e2e::ds::Graphics, "NG");

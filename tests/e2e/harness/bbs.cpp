@@ -16,17 +16,17 @@ namespace fs = std::filesystem;
 
 namespace e2e {
 
-Ms DefaultTimeout() {
+Ms DEFAULTTIMEOUT() {
     double scale = 1;
     if (const char* s = std::getenv("E2E_TIMEOUT_SCALE")) scale = std::max(1.0, std::atof(s));
     return Ms(static_cast<int64_t>(15000 * scale));
 }
 
-std::string Bin(std::string_view name) { return std::string(BIN_DIR) + "/" + std::string(name); }
-std::string TestBin(std::string_view name) {
+std::string BIN(std::string_view name) { return std::string(BIN_DIR) + "/" + std::string(name); }
+std::string TESTBIN(std::string_view name) {
     return std::string(TEST_BIN_DIR) + "/" + std::string(name);
 }
-std::string SourcePath(std::string_view rel) {
+std::string SOURCEPATH(std::string_view rel) {
     return std::string(SOURCE_DIR) + "/" + std::string(rel);
 }
 
@@ -52,9 +52,9 @@ const char32_t kHigh[128] = {
 };
 }  // namespace
 
-char32_t Cp437Char(uint8_t ch) { return ch < 128 ? ch : kHigh[ch - 128]; }
+char32_t CP437CHAR(uint8_t ch) { return ch < 128 ? ch : kHigh[ch - 128]; }
 
-std::string Utf8(char32_t cp) {
+std::string UTF8(char32_t cp) {
     std::string out;
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -74,10 +74,10 @@ std::string Utf8(char32_t cp) {
     return out;
 }
 
-std::string Cp437ToUtf8(std::string_view bytes) {
+std::string CP437TOUTF8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
-    for (unsigned char c : bytes) out += Utf8(Cp437Char(c));
+    for (unsigned char c : bytes) out += UTF8(CP437CHAR(c));
     return out;
 }
 

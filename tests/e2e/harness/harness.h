@@ -10,7 +10,7 @@
 //   e2e::BbsHome home;                       // temp tree, mounted as drive C
 //   home.WriteDoorSys();                     // test caller on COM1:
 //   std::string cfg = home.WriteSessionCfg();   // "C:\BBS\NODE1.CFG"
-//   e2e::Program p(home, {.Path = e2e::Bin("tarn2dor"), .Args = {cfg}});
+//   e2e::Program p(home, {.Path = e2e::BIN("tarn2dor"), .Args = {cfg}});
 //   ASSERT_TRUE(p.WaitCaller("Main Menu"));
 //   p.CallerType("Q\r");
 //   ASSERT_TRUE(p.WaitExit());
@@ -37,19 +37,19 @@ namespace e2e {
 using Ms = std::chrono::milliseconds;
 
 // Default wait: 15 s, multiplied by E2E_TIMEOUT_SCALE when set (slow machines).
-Ms DefaultTimeout();
+Ms DEFAULTTIMEOUT();
 
 // Host paths of the built programs: BIN_DIR/<name> and TEST_BIN_DIR/<name>.
-std::string Bin(std::string_view name);
-std::string TestBin(std::string_view name);
-std::string SourcePath(std::string_view rel);   // SOURCE_DIR/<rel>
+std::string BIN(std::string_view name);
+std::string TESTBIN(std::string_view name);
+std::string SOURCEPATH(std::string_view rel);   // SOURCE_DIR/<rel>
 
 // ---- CP437 -----------------------------------------------------------------------------
 // The harness's own table (independent of pc/bios, so it can check it). Bytes 0-127 map to
 // themselves; 128-255 to their CP437 glyphs.
-char32_t Cp437Char(uint8_t ch);
-std::string Cp437ToUtf8(std::string_view bytes);
-std::string Utf8(char32_t cp);
+char32_t CP437CHAR(uint8_t ch);
+std::string CP437TOUTF8(std::string_view bytes);
+std::string UTF8(char32_t cp);
 
 // ---- DOOR.SYS ----------------------------------------------------------------------------
 // Line numbers of the 52-line DOOR.SYS.
@@ -255,7 +255,7 @@ enum class ConsoleKind {
 };
 
 struct Options {
-    std::string Path;                       // host path of the program (Bin(), TestBin())
+    std::string Path;                       // host path of the program (BIN(), TESTBIN())
     std::vector<std::string> Args;          // argv[1..]
     LineKind Line = LineKind::Pty;
     std::string LineVar = "PC_COM1";        // or PC_COM2, PC_DIGI1, PC_INT14_0 ...
@@ -319,18 +319,18 @@ public:
     void Pump(int ms = 0);
     // Pumps until nothing has arrived for quiet (or limit passed).
     void Settle(Ms quiet = Ms(300), Ms limit = Ms(5000));
-    ::testing::AssertionResult WaitCaller(std::string_view text, Ms t = DefaultTimeout());
+    ::testing::AssertionResult WaitCaller(std::string_view text, Ms t = DEFAULTTIMEOUT());
     ::testing::AssertionResult WaitCallerAt(int row, int col, std::string_view text,
-                                            Ms t = DefaultTimeout());
-    ::testing::AssertionResult WaitConsole(std::string_view text, Ms t = DefaultTimeout());
+                                            Ms t = DEFAULTTIMEOUT());
+    ::testing::AssertionResult WaitConsole(std::string_view text, Ms t = DEFAULTTIMEOUT());
     ::testing::AssertionResult WaitConsoleAt(int row, int col, std::string_view text,
-                                             Ms t = DefaultTimeout());
+                                             Ms t = DEFAULTTIMEOUT());
     // Raw bytes (exactly) anywhere in what the caller received after offset `from`.
     ::testing::AssertionResult WaitCallerBytes(std::string_view bytes, size_t from = 0,
-                                               Ms t = DefaultTimeout());
+                                               Ms t = DEFAULTTIMEOUT());
     ::testing::AssertionResult WaitUntil(const std::function<bool()>& cond,
-                                         std::string_view what, Ms t = DefaultTimeout());
-    ::testing::AssertionResult WaitExit(Ms t = DefaultTimeout());
+                                         std::string_view what, Ms t = DEFAULTTIMEOUT());
+    ::testing::AssertionResult WaitExit(Ms t = DEFAULTTIMEOUT());
 
     bool Running();
     // Exit code once ended: the code, 128 + signal when killed by a signal, -1 while running.
@@ -412,13 +412,13 @@ struct RzCut {
     std::function<void()> Do;
     bool EndsReceive = true;
 };
-RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::string> args = {},
+RzResult RECEIVEWITHRZ(Program& p, const std::string& dir, std::vector<std::string> args = {},
                        Ms timeout = Ms(60000), Ms quiet = Ms(1000), RzMute mute = {},
                        const RzCut& cut = {});
 // The door's download of the tag list by ZMODEM from its main menu: D, the download screen,
 // Z, and rz receiving into dir (made when missing). No download screen: ExitCode -1 and Log
 // says so.
-RzResult ZmodemFromMenu(Program& p, const std::string& dir);
+RzResult ZMODEMFROMMENU(Program& p, const std::string& dir);
 
 // The caller hangs up once the program's output has settled: the program ends within a
 // second (scaled with the default timeout) with exit code 0 and "Lost Carrier!" on the

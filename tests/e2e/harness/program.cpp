@@ -144,7 +144,7 @@ void Program::Start(BbsHome& home) {
         env.push_back(kv);
     }
     std::vector<std::pair<std::string, std::string>> vars = home.DosEnv();
-    vars.emplace_back("COMSPEC", Bin("command"));
+    vars.emplace_back("COMSPEC", BIN("command"));
     vars.emplace_back("PATH", std::string(BIN_DIR) + ":" + hostPath);
     vars.emplace_back("TERM", "xterm-256color");
     vars.emplace_back("LANG", "C.UTF-8");
@@ -484,7 +484,7 @@ Ran RUNHEADLESS(BbsHome& home, const std::string& prog, std::vector<std::string>
                 std::vector<std::pair<std::string, std::string>> env, const std::string& input)
 {
     Options o;
-    o.Path = Bin(prog);
+    o.Path = BIN(prog);
     o.Args = std::move(args);
     o.Line = LineKind::None;
     o.Console = ConsoleKind::None;
@@ -509,7 +509,7 @@ Ran RUNHEADLESS(BbsHome& home, const std::string& prog, std::vector<std::string>
     p.DropLine();
     if (auto r = p.WaitExit(); !r) return r;
     const auto took = std::chrono::steady_clock::now() - dropped;
-    const auto limit = std::chrono::milliseconds(1000) * (DefaultTimeout().count() / 15000.0);
+    const auto limit = std::chrono::milliseconds(1000) * (DEFAULTTIMEOUT().count() / 15000.0);
     if (p.ExitCode() != 0) return ::testing::AssertionFailure() << "exit code " << p.ExitCode() << "\n" << p.Log();
     if (took >= limit)
         return ::testing::AssertionFailure()

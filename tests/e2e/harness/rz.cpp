@@ -84,7 +84,7 @@ bool fileHolds(const std::string& path, std::string_view text) {
 }
 }  // namespace
 
-RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::string> args,
+RzResult RECEIVEWITHRZ(Program& p, const std::string& dir, std::vector<std::string> args,
                        Ms timeout, Ms quiet, RzMute mute, const RzCut& cutAt) {
     using Clock = std::chrono::steady_clock;
     RzResult res;
@@ -264,7 +264,7 @@ RzResult ReceiveWithRz(Program& p, const std::string& dir, std::vector<std::stri
     return res;
 }
 
-RzResult ZmodemFromMenu(Program& p, const std::string& dir)
+RzResult ZMODEMFROMMENU(Program& p, const std::string& dir)
 {
     p.CallerType("D\r");
     if (!p.WaitCaller("Q Quit :")) {
@@ -274,7 +274,7 @@ RzResult ZmodemFromMenu(Program& p, const std::string& dir)
     }
     p.CallerType("Z\r");
     std::filesystem::create_directories(dir);
-    return ReceiveWithRz(p, dir);
+    return RECEIVEWITHRZ(p, dir);
 }
 
 }  // namespace e2e

@@ -44,7 +44,7 @@ int colourIndex(VTermState* state, const VTermColor& c, int def) {
 }
 }  // namespace
 
-std::string CellInfo::Text() const { return Utf8(Ch); }
+std::string CellInfo::Text() const { return UTF8(Ch); }
 
 uint8_t CellInfo::DosAttr() const {
     // ANSI colour order (red first) to the PC's (blue first)
@@ -143,7 +143,7 @@ void Screen::Feed(std::string_view bytes) {
         } else if (c < 0x80) {
             glyph(std::string(1, static_cast<char>(c)));
         } else {
-            glyph(Utf8(Cp437Char(c)));
+            glyph(UTF8(CP437CHAR(c)));
         }
     }
     vterm_input_write(impl_->vt, out.data(), out.size());

@@ -107,7 +107,7 @@ TEST(CollectedRequests, AHangUpAfterCollectingGivesThemBackToTheRequesterAlone)
     p->CallerType("Q\r");
     ASSERT_TRUE(inDoor(*p));
     const std::string rzdir = h.Home.Root() + "/rz";
-    e2e::RzResult rz = e2e::ZmodemFromMenu(*p, rzdir);
+    e2e::RzResult rz = e2e::ZMODEMFROMMENU(*p, rzdir);
     ASSERT_EQ(rz.ExitCode, 0) << rz.Log << p->Log();
     EXPECT_EQ(e2e::SLURP(rzdir + "/FOUND.BIN"), h.Data);
     ASSERT_TRUE(p->WaitCaller("MAIN MENU"));

@@ -202,7 +202,7 @@ TEST(RequestDoor, AFileErrorEndsTheProgramWithItsDescription)
     ReqHome h;
     h.Home.Remove("DOOR/cdsonlin.lst");
     e2e::Options o;
-    o.Path = e2e::Bin("tarn2frq");
+    o.Path = e2e::BIN("tarn2frq");
     o.Args = {h.Node(1, "JOHN SMITH")};
     o.ClockScale = 10;
     e2e::Program p(h.Home, o);

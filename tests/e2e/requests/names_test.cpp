@@ -111,7 +111,7 @@ TEST(HostileName, NoControlCharacterOfACallersNameReachesAnotherScreen)
     p->CallerType("\r");
     ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
     const std::string rzdir = h.Home.Root() + "/rz";
-    e2e::RzResult rz = e2e::ZmodemFromMenu(*p, rzdir);
+    e2e::RzResult rz = e2e::ZMODEMFROMMENU(*p, rzdir);
     ASSERT_EQ(rz.ExitCode, 0) << rz.Log << p->Log();
     ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
     p->CallerType("Q\r");

@@ -34,10 +34,10 @@ void copyDir(const std::string& from, const std::string& to)
 ReqHome::ReqHome() : Data(payload(20000))
 {
     const std::string door = Home.Host("DOOR");
-    copyDir(e2e::SourcePath("tests/fixtures/doorhome"), door);
-    copyDir(e2e::SourcePath("tests/fixtures/download"), door);
+    copyDir(e2e::SOURCEPATH("tests/fixtures/doorhome"), door);
+    copyDir(e2e::SOURCEPATH("tests/fixtures/download"), door);
     for (const char* s : {"freq.ans", "freq.asc", "oreq.ans", "oreq.asc"})
-        fs::copy_file(e2e::SourcePath(std::string("demo/home/DOOR/") + s), door + "/" + s,
+        fs::copy_file(e2e::SOURCEPATH(std::string("demo/home/DOOR/") + s), door + "/" + s,
                       fs::copy_options::overwrite_existing);
     Home.WriteFile("DOOR/cdsonlin.lst",
                    "Test CD,10,TESTCD.LST,OK,E:,*\r\n"
@@ -70,7 +70,7 @@ std::string ReqHome::Node(int n, const std::string& user, bool ansi)
 std::unique_ptr<e2e::Program> ReqHome::Door(const std::string& cfg, const std::string& program)
 {
     e2e::Options o;
-    o.Path = e2e::Bin(program);
+    o.Path = e2e::BIN(program);
     o.Args = {cfg};
     o.Line = e2e::LineKind::Pty;
     o.Console = e2e::ConsoleKind::None;
@@ -81,7 +81,7 @@ std::unique_ptr<e2e::Program> ReqHome::Door(const std::string& cfg, const std::s
 std::unique_ptr<e2e::Program> ReqHome::Filler(bool console, const std::string& input)
 {
     e2e::Options o;
-    o.Path = e2e::Bin("pickdesk");
+    o.Path = e2e::BIN("pickdesk");
     o.Line = e2e::LineKind::None;
     o.Console = console ? e2e::ConsoleKind::Pty : e2e::ConsoleKind::None;
     o.ClockScale = 10;

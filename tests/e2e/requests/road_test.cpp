@@ -135,7 +135,7 @@ TEST(RequestRoad, RequestFillCollectAndDownload)
     EXPECT_TRUE(h.Home.Exists("DOOR/1TAGLIST.DAT"));
     EXPECT_FALSE(h.Home.Exists("DOOR/1EXTREQ.FLA"));
     const std::string rzdir = h.Home.Root() + "/rz";
-    e2e::RzResult rz = e2e::ZmodemFromMenu(*p, rzdir);
+    e2e::RzResult rz = e2e::ZMODEMFROMMENU(*p, rzdir);
     ASSERT_EQ(rz.ExitCode, 0) << rz.Log << p->Log();
     EXPECT_EQ(e2e::SLURP(rzdir + "/FOUND.BIN"), h.Data);
     ASSERT_TRUE(p->WaitCaller("MAIN MENU"));

@@ -14,8 +14,8 @@ namespace {
 
 using tooltest::ToolRun;
 
-const std::string Dorinfo = e2e::SLURP(e2e::SourcePath("tests/fixtures/utilities/DORINFO1.DEF"));
-const std::string Golden = e2e::SLURP(e2e::SourcePath("tests/fixtures/utilities/door.sys"));
+const std::string Dorinfo = e2e::SLURP(e2e::SOURCEPATH("tests/fixtures/utilities/DORINFO1.DEF"));
+const std::string Golden = e2e::SLURP(e2e::SOURCEPATH("tests/fixtures/utilities/door.sys"));
 constexpr int64_t At2151 = 1797889860;   // 21 December 2026, 21:51:00 UTC
 
 // A conversion at 21:51 by the clock of the drop file's time lines (the clock at its own

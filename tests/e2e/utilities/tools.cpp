@@ -18,7 +18,7 @@ std::unique_ptr<e2e::Program> RUNTOOL(e2e::BbsHome& home, const ToolRun& run)
     home.CurDrive = 'C';
     home.CurDir['C'] = run.Cwd;
     e2e::Options o;
-    o.Path = e2e::Bin(run.Prog);
+    o.Path = e2e::BIN(run.Prog);
     if (!run.Tail.empty()) o.Args = {run.Tail};
     o.Line = e2e::LineKind::None;
     o.Console = run.Stdin ? e2e::ConsoleKind::None : e2e::ConsoleKind::Pty;
