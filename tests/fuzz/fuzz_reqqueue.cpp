@@ -12,7 +12,7 @@
 
 namespace {
 
-size_t OTHERS(const std::vector<std::string>& lines, const std::string& me)
+size_t countOthers(const std::vector<std::string>& lines, const std::string& me)
 {
     size_t n = 0;
     for (const std::string& l : lines)
@@ -20,7 +20,7 @@ size_t OTHERS(const std::vector<std::string>& lines, const std::string& me)
     return n;
 }
 
-std::string JOIN(const std::vector<std::string>& lines)
+std::string join(const std::vector<std::string>& lines)
 {
     std::string t;
     for (const std::string& l : lines) t += l + "\r\n";
@@ -59,17 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!REQUESTFIELDOK(me)) return 0;
 
     fuzz::HOME();
-    const std::string text = JOIN(lines);
-    const size_t others = OTHERS(lines, me);
+    const std::string text = join(lines);
+    const size_t others = countOthers(lines, me);
     auto load = [&] { fuzz::WRITE(QueueFile, reinterpret_cast<const uint8_t*>(text.data()), text.size()); };
 
     load();
     PURGENOTFOUND(me);
-    fuzz::CHECK(OTHERS(READQUEUE(), me) == others, "Q keeps every other caller's record");
+    fuzz::CHECK(countOthers(READQUEUE(), me) == others, "Q keeps every other caller's record");
 
     load();
     PURGECOLLECTED(me, lines);
-    fuzz::CHECK(OTHERS(READQUEUE(), me) == others, "D keeps every other caller's record");
+    fuzz::CHECK(countOthers(READQUEUE(), me) == others, "D keeps every other caller's record");
 
     load();
     std::vector<std::pair<std::string, std::string>> results;

@@ -5,7 +5,7 @@
 
 namespace {
 
-size_t COUNTOTHERS(const std::vector<std::string>& lines, const std::string& me)
+size_t countOthers(const std::vector<std::string>& lines, const std::string& me)
 {
     size_t n = 0;
     for (const std::string& l : lines) {
@@ -38,10 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     "a record read and written again reads the same");
     }
 
-    const size_t others = COUNTOTHERS(lines, me);
+    const size_t others = countOthers(lines, me);
     const DayStart start = DAYSTARTPLAN(lines, user, "12-28-2026", 3);
-    fuzz::CHECK(COUNTOTHERS(start.Lines, me) == others, "start-up keeps every other caller");
+    fuzz::CHECK(countOthers(start.Lines, me) == others, "start-up keeps every other caller");
     const std::vector<std::string> credited = DAYCREDITPLAN(lines, user, "12-28-2026", 9, 4096).Lines;
-    fuzz::CHECK(COUNTOTHERS(credited, me) == others, "a credit keeps every other caller");
+    fuzz::CHECK(countOthers(credited, me) == others, "a credit keeps every other caller");
     return 0;
 }

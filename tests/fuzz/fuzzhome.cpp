@@ -14,7 +14,7 @@ namespace fuzz {
 namespace {
 std::string Root;
 
-void REMOVEHOME()
+void removeHome()
 {
     std::error_code ec;
     if (!Root.empty()) std::filesystem::remove_all(Root, ec);
@@ -32,7 +32,7 @@ const std::string& HOME()
         std::abort();
     }
     Root = tmpl;
-    std::atexit(REMOVEHOME);
+    std::atexit(removeHome);
     ::setenv("PC_DRIVE_C", Root.c_str(), 1);
     ::setenv("PC_CURDRIVE", "C", 1);
     ::setenv("PC_CWD_C", "\\", 1);
