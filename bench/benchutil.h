@@ -31,7 +31,8 @@ namespace bench {
 inline void RESULT(const std::string& what, const std::string& figure, const std::string& goal,
                    const std::string& met)
 {
-    std::printf("RESULT\t%s\t%s\t%s\t%s\n", what.c_str(), figure.c_str(), goal.c_str(), met.c_str());
+    std::printf("RESULT\t%s\t%s\t%s\t%s\n", what.c_str(), figure.c_str(), goal.c_str(),
+                met.c_str());
     std::fflush(stdout);
 }
 inline std::string FIXED(double v, int decimals)
@@ -49,8 +50,7 @@ inline double MEDIAN(std::vector<double> v)
 inline std::string MET(bool met) { return met ? "met" : "not met"; }
 // Runs the two ways of one round, the first first in even rounds and second in odd ones, so
 // that neither always finds the caches and the load as the other left them.
-template <class A, class B>
-void INTURN(int round, A&& first, B&& second)
+template <class A, class B> void INTURN(int round, A&& first, B&& second)
 {
     if (round % 2 == 0) {
         first();
@@ -175,8 +175,7 @@ inline pid_t TIMEDREADER(int master, size_t want, int report)
 // One timed run to a raw pty of its own: writer(slave path) runs in a child, which ends with
 // exit code 0 after a good run; a reader on the master times want bytes (TIMEDREADER).
 // Seconds, -1 when the writer failed or the reader fell short.
-template <class Writer>
-double TOPTY(size_t want, Writer writer)
+template <class Writer> double TOPTY(size_t want, Writer writer)
 {
     Pty p = RAWPTY();
     int rep[2];
@@ -259,10 +258,10 @@ inline void REMOTEDROP(const std::string& path)
         if (!l.empty() && l.back() == '\r') l.pop_back();
         ++n;
         if (n == 1) l = "COM1:";
-        if (n == 2) l = "115200";   // connect baud: the estimate stays within the minutes
-        if (n == 5) l = "38400";    // port rate: the speed the pty gets, as openpty's default
-        if (n == 15) l = "32000";   // security level: daily kilobytes enough for any file
-        if (n == 19) l = "240";     // minutes left
+        if (n == 2) l = "115200";  // connect baud: the estimate stays within the minutes
+        if (n == 5) l = "38400";   // port rate: the speed the pty gets, as openpty's default
+        if (n == 15) l = "32000";  // security level: daily kilobytes enough for any file
+        if (n == 19) l = "240";    // minutes left
         out += l + "\r\n";
     }
     WRITE(path, out);
@@ -274,8 +273,12 @@ inline std::vector<std::string> DOORENV(const std::string& home, const std::stri
                                         const std::string& bin)
 {
     const char* path = std::getenv("PATH");
-    return {"PC_DRIVE_C=" + home, "PC_CURDRIVE=C", "PC_CWD_C=\\DOOR", "PC_COM1=" + line,
-            "PC_CONSOLE=none", "COMSPEC=" + bin + "/command",
+    return {"PC_DRIVE_C=" + home,
+            "PC_CURDRIVE=C",
+            "PC_CWD_C=\\DOOR",
+            "PC_COM1=" + line,
+            "PC_CONSOLE=none",
+            "COMSPEC=" + bin + "/command",
             "PATH=" + bin + ":" + (path ? path : "/usr/bin:/bin")};
 }
 
@@ -321,8 +324,10 @@ public:
         long n = sysconf(_SC_NPROCESSORS_ONLN);
         cpu_set_t allowed;
         CPU_ZERO(&allowed);
-        if (pinned && sched_getaffinity(0, sizeof allowed, &allowed) == 0) n = CPU_COUNT(&allowed);
-        else pinned = false;
+        if (pinned && sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+            n = CPU_COUNT(&allowed);
+        else
+            pinned = false;
         for (long i = 0, cpu = -1; i < (n > 0 ? n : 1); ++i) {
             if (pinned)
                 while (!CPU_ISSET(++cpu, &allowed)) {}
@@ -362,9 +367,6 @@ private:
 };
 
 // "quiet" or "busy (N busy loops)": how the machine was loaded for a figure.
-inline std::string LOADNAME(const Load& l)
-{
-    return l.Count() == 0 ? "quiet" : "every core busy";
-}
+inline std::string LOADNAME(const Load& l) { return l.Count() == 0 ? "quiet" : "every core busy"; }
 
 }  // namespace bench

@@ -36,7 +36,9 @@ double run(Kind kind, const std::string& text, const std::string& file)
 {
     if (kind == Kind::Cat) return bench::CATTOPTY(file, text.size());
     return bench::TOPTY(text.size(), [&](const std::string& pty) {
-        const char* var = kind == Kind::Uart ? "PC_COM1" : kind == Kind::Digi ? "PC_DIGI2" : "PC_INT14_1";
+        const char* var = kind == Kind::Uart   ? "PC_COM1"
+                          : kind == Kind::Digi ? "PC_DIGI2"
+                                               : "PC_INT14_1";
         setenv(var, pty.c_str(), 1);
         setenv("PC_CONSOLE", "none", 1);
         char prog[] = "bench_backendspeed";
@@ -53,7 +55,8 @@ double run(Kind kind, const std::string& text, const std::string& file)
         }
         if (rc != 0) _exit(3);
         Session.LocalMode = 0;
-        for (size_t at = 0; at < text.size(); at += 82) COMPUTSTR(std::string_view(text).substr(at, 82));
+        for (size_t at = 0; at < text.size(); at += 82)
+            COMPUTSTR(std::string_view(text).substr(at, 82));
         COMCLOSE();
     });
 }
@@ -96,8 +99,10 @@ int main(int argc, char** argv)
     auto rate = [&](const std::vector<double>& t) {
         return t.empty() ? 0.0 : bytes / *std::min_element(t.begin(), t.end()) / 1e6;
     };
-    std::printf("%.1f MiB through each serial back end to a pty (best of %zu rounds; ratio to cat:"
-                " median of the rounds):\n", mib, cats.size());
+    std::printf(
+        "%.1f MiB through each serial back end to a pty (best of %zu rounds; ratio to cat:"
+        " median of the rounds):\n",
+        mib, cats.size());
     std::printf("  cat           %7.1f MB/s\n", rate(cats));
     for (const Side& s : sides) {
         double ratio = bench::MEDIAN(s.Ratios);

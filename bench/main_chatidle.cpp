@@ -34,14 +34,19 @@ namespace {
 constexpr double Goal = 0.5;  // per cent of one core
 
 // A remote caller on COM1: (52 lines), as a BBS writes DOOR.SYS.
-const char* const DoorSysLines[] = {
-    "COM1:", "19200", "8", "1", "19200", "Y", "N", "Y", "Y", "BENCH CALLER", "TOWN", "555-0101",
-    "555-0102", "SECRET", "20", "1", "12-01-26", "3600", "60", "GR", "23", "N", "1", "1",
-    "12-31-99", "1", "Z", "0", "0", "0", "9999", "01-01-70", "C:\\BBS", "C:\\BBS", "Sam Sysop",
-    "BENCH", "02:00", "Y", "N", "Y", "7", "0", "12-01-26", "20:00", "19:00", "50", "0", "0", "0",
-    "bench", "0", "0"};
-const char* const SessionCfgLines[] = {"C:\\BBS", "Bench BBS", "0", "0", "STANDARD", "D000",
-                                       "324", "0"};
+const char* const DoorSysLines[] = {"COM1:", "19200",    "8",        "1",       "19200",
+                                    "Y",     "N",        "Y",        "Y",       "BENCH CALLER",
+                                    "TOWN",  "555-0101", "555-0102", "SECRET",  "20",
+                                    "1",     "12-01-26", "3600",     "60",      "GR",
+                                    "23",    "N",        "1",        "1",       "12-31-99",
+                                    "1",     "Z",        "0",        "0",       "0",
+                                    "9999",  "01-01-70", "C:\\BBS",  "C:\\BBS", "Sam Sysop",
+                                    "BENCH", "02:00",    "Y",        "N",       "Y",
+                                    "7",     "0",        "12-01-26", "20:00",   "19:00",
+                                    "50",    "0",        "0",        "0",       "bench",
+                                    "0",     "0"};
+const char* const SessionCfgLines[] = {"C:\\BBS",  "Bench BBS", "0",   "0",
+                                       "STANDARD", "D000",      "324", "0"};
 
 void writeLines(const fs::path& file, const char* const* lines, size_t n)
 {
@@ -131,8 +136,10 @@ double measure(bool chat, double secs)
         if (SessionCfgFile != 0) dos::CLOSE(SessionCfgFile);
         SessionCfgFile = 0;
         OPENDOOR();
-        if (chat) SYSOPCHAT();
-        else ANYKEY();
+        if (chat)
+            SYSOPCHAT();
+        else
+            ANYKEY();
         _exit(0);
     }
     if (child < 0) {
@@ -151,13 +158,14 @@ double measure(bool chat, double secs)
         share = 100.0 * cpu / wall;
         // Still awake: a key typed now is answered at once.
         auto k0 = std::chrono::steady_clock::now();
-        bool answered = write(master, "x", 1) == 1 &&
-                        waitFor(master, chat ? "x" : "\x1b[28D", 5.0);
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - k0).count();
+        bool answered = write(master, "x", 1) == 1 && waitFor(master, chat ? "x" : "\x1b[28D", 5.0);
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - k0)
+                        .count();
         std::printf("%s: %.2f s, door process CPU %.4f s = %.3f%% of a core; a key then %s\n",
                     chat ? "idle chat" : "idle any-key prompt", wall, cpu, share,
-                    answered ? ("answered in " + std::to_string(static_cast<int>(ms)) + " ms").c_str()
-                             : "not answered");
+                    answered
+                        ? ("answered in " + std::to_string(static_cast<int>(ms)) + " ms").c_str()
+                        : "not answered");
         if (!answered) share = -1;
     } else {
         std::printf("%s: did not start\n", chat ? "idle chat" : "idle any-key prompt");

@@ -43,9 +43,9 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 struct Times {
-    double Transfer = -1;   // first frame to rz's ZFIN
-    double Whole = -1;      // start (Z typed, or the sender started) to rz's ZFIN
-    double DoorCpu = -1;    // CPU seconds the door itself used during the transfer
+    double Transfer = -1;  // first frame to rz's ZFIN
+    double Whole = -1;     // start (Z typed, or the sender started) to rz's ZFIN
+    double DoorCpu = -1;   // CPU seconds the door itself used during the transfer
 };
 
 // The caller's end of one run. Before the sender's first frame the line's bytes are the
@@ -55,8 +55,12 @@ Times receive(int master, const std::vector<std::pair<std::string, std::string>>
 {
     Times t;
     double cpuAtFirst = 0;
-    const std::string zrqinit = "**\x18" "B00";
-    const std::string zfin = "**\x18" "B08";
+    const std::string zrqinit =
+        "**\x18"
+        "B00";
+    const std::string zfin =
+        "**\x18"
+        "B08";
     std::string screen;
     size_t step = 0;
     auto start = Clock::now();
@@ -98,7 +102,7 @@ Times receive(int master, const std::vector<std::pair<std::string, std::string>>
         }
         if (fromRz >= 0 && n > 0 && (p[1].revents & (POLLIN | POLLHUP))) {
             ssize_t k = read(fromRz, buf, sizeof buf);
-            if (k <= 0) break;   // rz ended
+            if (k <= 0) break;  // rz ended
             rzTail.append(buf, static_cast<size_t>(k));
             if (!rzFinished && rzTail.find(zfin) != std::string::npos) {
                 rzFinished = true;
@@ -113,7 +117,8 @@ Times receive(int master, const std::vector<std::pair<std::string, std::string>>
             toRz = -1;
         }
         // A prompt is answered once its text has come and the screen has been quiet a while.
-        if (rz < 0 && step < script.size() && screen.find(script[step].first) != std::string::npos &&
+        if (rz < 0 && step < script.size() &&
+            screen.find(script[step].first) != std::string::npos &&
             Clock::now() - quietSince > std::chrono::milliseconds(300)) {
             screen.clear();
             WRITEALL(master, script[step].second.data(), script[step].second.size());
@@ -141,9 +146,10 @@ int main(int argc, char** argv)
     const int mb = argc > 1 ? std::atoi(argv[1]) : 16;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
     const fs::path self = fs::absolute(fs::path(argv[0])).parent_path();
-    const std::string bin = std::getenv("BIN_DIR") ? std::getenv("BIN_DIR") : (self / "../bin").string();
-    const std::string demo = std::getenv("DEMO_HOME") ? std::getenv("DEMO_HOME")
-                                                      : (self / "../../demo/home").string();
+    const std::string bin =
+        std::getenv("BIN_DIR") ? std::getenv("BIN_DIR") : (self / "../bin").string();
+    const std::string demo =
+        std::getenv("DEMO_HOME") ? std::getenv("DEMO_HOME") : (self / "../../demo/home").string();
     char tmpl[] = "/tmp/doordlbench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const std::string root = tmpl;
@@ -185,17 +191,20 @@ int main(int argc, char** argv)
                 close(master);
             };
             auto door = [&] {
-                WRITE(home + "/DOOR/1TAGLIST.DAT", "SEND.BIN|C:\\TEMP\\1\\SEND.BIN|D:\\SEND.BIN\r\n");
+                WRITE(home + "/DOOR/1TAGLIST.DAT",
+                      "SEND.BIN|C:\\TEMP\\1\\SEND.BIN|D:\\SEND.BIN\r\n");
                 WRITE(home + "/DOOR/1EXTREQ.FLA", "bench\r\n");
                 int slave = -1;
                 std::string name;
                 int master = bench::OPENPTY(slave, name);
                 std::vector<std::string> env = bench::DOORENV(home, name, bin);
                 env.push_back("PC_DRIVE_D=" + cd);
-                pid_t d = SPAWN({bin + "/tarn2dor", "C:\\DOOR\\NODE1.CFG"}, -1, -1, env, home + "/DOOR");
+                pid_t d =
+                    SPAWN({bin + "/tarn2dor", "C:\\DOOR\\NODE1.CFG"}, -1, -1, env, home + "/DOOR");
                 close(slave);
-                Times t = receive(master, {{"just Enter to go in", "\r"}, {"Choice", "D\r"}, {"Quit :", "Z\r"}},
-                                  root + "/rz2", d);
+                Times t = receive(
+                    master, {{"just Enter to go in", "\r"}, {"Choice", "D\r"}, {"Quit :", "Z\r"}},
+                    root + "/rz2", d);
                 transfer.push_back(t.Transfer);
                 whole.push_back(t.Whole);
                 cpu.push_back(t.DoorCpu);
@@ -208,7 +217,8 @@ int main(int argc, char** argv)
             if (std::getenv("BENCH_VERBOSE"))
                 std::fprintf(stderr, "round %d: sz %.3f s, door %.3f s (whole %.3f s)\n", round + 1,
                              direct.back(), transfer.back(), whole.back());
-            struct stat a{}, b{};
+            struct stat a {
+            }, b{};
             stat((root + "/rz1/SEND.BIN").c_str(), &a);
             stat((root + "/rz2/SEND.BIN").c_str(), &b);
             if (a.st_size != want || b.st_size != want || READ(root + "/rz2/SEND.BIN") != sent) {
@@ -217,21 +227,28 @@ int main(int argc, char** argv)
                 rc = 1;
             }
         }
-        const std::string how = busy ? "every core busy (" + std::to_string(load.Count()) + " busy loops)" : "quiet";
+        const std::string how =
+            busy ? "every core busy (" + std::to_string(load.Count()) + " busy loops)" : "quiet";
         if (rc == 0) {
-            const double d = bench::MEDIAN(direct), tr = bench::MEDIAN(transfer), wh = bench::MEDIAN(whole);
-            std::printf("%s: ZMODEM %d MB over a pty, median of %d rounds: sz %.2f s; door: transfer %.2f s "
-                        "(door's own CPU %.2f s), whole download %.2f s\n",
-                        how.c_str(), mb, rounds, d, tr, bench::MEDIAN(cpu), wh);
+            const double d = bench::MEDIAN(direct), tr = bench::MEDIAN(transfer),
+                         wh = bench::MEDIAN(whole);
+            std::printf(
+                "%s: ZMODEM %d MB over a pty, median of %d rounds: sz %.2f s; door: transfer %.2f "
+                "s "
+                "(door's own CPU %.2f s), whole download %.2f s\n",
+                how.c_str(), mb, rounds, d, tr, bench::MEDIAN(cpu), wh);
             const double ratio = tr > 0 ? d / tr : 0.0, wratio = wh > 0 ? d / wh : 0.0;
             std::printf("ratio sz/door: transfer %.3f, whole download %.3f\n", ratio, wratio);
-            bench::RESULT("download through the door / sz alone, " + std::string(busy ? "busy" : "quiet"),
-                          bench::FIXED(ratio, 3), ">= 0.9", bench::MET(ratio >= 0.9));
-            bench::RESULT("whole download (CD copy too) / sz alone, " + std::string(busy ? "busy" : "quiet"),
-                          bench::FIXED(wratio, 3), "-", "-");
+            bench::RESULT(
+                "download through the door / sz alone, " + std::string(busy ? "busy" : "quiet"),
+                bench::FIXED(ratio, 3), ">= 0.9", bench::MET(ratio >= 0.9));
+            bench::RESULT(
+                "whole download (CD copy too) / sz alone, " + std::string(busy ? "busy" : "quiet"),
+                bench::FIXED(wratio, 3), "-", "-");
         } else {
-            bench::RESULT("download through the door / sz alone, " + std::string(busy ? "busy" : "quiet"),
-                          "failed", ">= 0.9", "not met");
+            bench::RESULT(
+                "download through the door / sz alone, " + std::string(busy ? "busy" : "quiet"),
+                "failed", ">= 0.9", "not met");
         }
     }
     std::string cleanup = "rm -rf '" + root + "'";

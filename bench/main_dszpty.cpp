@@ -25,7 +25,9 @@
 namespace {
 
 // One transfer: the sender on a pty slave, rz in rzdir on pipes relayed to the master.
-double run(const std::vector<std::string>& sender, const std::vector<std::string>& env, const std::string& rzdir) {
+double run(const std::vector<std::string>& sender, const std::vector<std::string>& env,
+           const std::string& rzdir)
+{
     int master = -1, slave = -1;
     char name[256];
     if (openpty(&master, &slave, name, nullptr, nullptr) != 0) return -1;
@@ -38,7 +40,8 @@ double run(const std::vector<std::string>& sender, const std::vector<std::string
     auto start = std::chrono::steady_clock::now();
     std::vector<std::string> senv = env;
     senv.push_back(std::string("PC_COM1=") + name);
-    pid_t s = bench::SPAWN(sender, sender[0] == "sz" ? slave : -1, sender[0] == "sz" ? slave : -1, senv, "");
+    pid_t s = bench::SPAWN(sender, sender[0] == "sz" ? slave : -1, sender[0] == "sz" ? slave : -1,
+                           senv, "");
     pid_t r = bench::SPAWN({"rz", "-y"}, toRz[0], fromRz[1], {}, rzdir);
     close(toRz[0]);
     close(fromRz[1]);
@@ -65,7 +68,7 @@ double run(const std::vector<std::string>& sender, const std::vector<std::string
         }
         if (n > 0 && (p[1].revents & (POLLIN | POLLHUP))) {
             ssize_t k = read(fromRz[0], buf, sizeof buf);
-            if (k <= 0) break;   // rz ended
+            if (k <= 0) break;  // rz ended
             for (ssize_t off = 0; off < k;) {
                 ssize_t w = write(master, buf + off, static_cast<size_t>(k - off));
                 if (w < 0 && errno == EAGAIN) {
@@ -82,8 +85,10 @@ double run(const std::vector<std::string>& sender, const std::vector<std::string
             senderEnd = std::chrono::steady_clock::now();
             rc = WIFEXITED(st) ? WEXITSTATUS(st) : 128;
             if (std::getenv("BENCH_VERBOSE"))
-                std::fprintf(stderr, "sender done after %.2f s, code %d\n",
-                             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), rc);
+                std::fprintf(
+                    stderr, "sender done after %.2f s, code %d\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                    rc);
         }
         if (senderDone && toRz[1] >= 0 &&
             std::chrono::steady_clock::now() - quietSince > std::chrono::seconds(1)) {
@@ -108,9 +113,11 @@ double run(const std::vector<std::string>& sender, const std::vector<std::string
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     int mb = argc > 1 ? std::atoi(argv[1]) : 16;
-    const std::filesystem::path self = std::filesystem::absolute(std::filesystem::path(argv[0])).parent_path();
+    const std::filesystem::path self =
+        std::filesystem::absolute(std::filesystem::path(argv[0])).parent_path();
     std::string bin = std::getenv("BIN_DIR") ? std::getenv("BIN_DIR") : (self / "../bin").string();
     char tmpl[] = "/tmp/dszbench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
@@ -137,24 +144,28 @@ int main(int argc, char** argv) {
         auto sz = [&] { alone.push_back(run({"sz", "-r", file}, {}, root + "/rz1")); };
         auto dsz = [&] {
             viaDsz.push_back(run({bin + "/dsz", "portx 3F8,4 ha both sz -r C:\\SEND.BIN"},
-                                 {"PC_DRIVE_C=" + root, "PC_CURDRIVE=C", "PC_CWD_C=\\"}, root + "/rz2"));
+                                 {"PC_DRIVE_C=" + root, "PC_CURDRIVE=C", "PC_CWD_C=\\"},
+                                 root + "/rz2"));
         };
         bench::INTURN(round, sz, dsz);
-        struct stat a{}, b{};
+        struct stat a {
+        }, b{};
         stat((root + "/rz1/SEND.BIN").c_str(), &a);
         stat((root + "/rz2/SEND.BIN").c_str(), &b);
-        if (a.st_size != static_cast<off_t>(mb) << 20 || b.st_size != static_cast<off_t>(mb) << 20 ||
-            alone.back() < 0 || viaDsz.back() < 0) {
-            std::printf("incomplete: sz %lld bytes, dsz %lld bytes received\n", static_cast<long long>(a.st_size),
-                        static_cast<long long>(b.st_size));
+        if (a.st_size != static_cast<off_t>(mb) << 20 ||
+            b.st_size != static_cast<off_t>(mb) << 20 || alone.back() < 0 || viaDsz.back() < 0) {
+            std::printf("incomplete: sz %lld bytes, dsz %lld bytes received\n",
+                        static_cast<long long>(a.st_size), static_cast<long long>(b.st_size));
             complete = false;
         }
     }
-    const double direct = complete ? bench::MEDIAN(alone) : -1, through = complete ? bench::MEDIAN(viaDsz) : -1;
-    std::printf("ZMODEM %d MB over a pty, median of %d rounds: sz %.2f s, dsz %.2f s, ratio %.3f\n", mb, rounds,
-                direct, through, direct > 0 && through > 0 ? direct / through : 0.0);
+    const double direct = complete ? bench::MEDIAN(alone) : -1,
+                 through = complete ? bench::MEDIAN(viaDsz) : -1;
+    std::printf("ZMODEM %d MB over a pty, median of %d rounds: sz %.2f s, dsz %.2f s, ratio %.3f\n",
+                mb, rounds, direct, through, direct > 0 && through > 0 ? direct / through : 0.0);
     bench::RESULT("dsz: ZMODEM " + std::to_string(mb) + " MB, sz time / dsz time",
-                  direct > 0 && through > 0 ? bench::FIXED(direct / through, 3) : "failed", "-", "-");
+                  direct > 0 && through > 0 ? bench::FIXED(direct / through, 3) : "failed", "-",
+                  "-");
     std::string cleanup = "rm -rf '" + root + "'";
     if (std::system(cleanup.c_str()) != 0) return 1;
     return direct > 0 && through > 0 ? 0 : 1;

@@ -47,7 +47,8 @@ int main(int argc, char** argv)
     // sysop would make them.
     auto config = [&](int from, int to) {
         std::ofstream cfg(home + "/LISTS/HopDirx.cfg", std::ios::binary);
-        cfg << "; directories " << from << " to " << to << "\r\nE:\r\nOUT\r\n6\r\nN\r\n";  // [0000] counters
+        cfg << "; directories " << from << " to " << to
+            << "\r\nE:\r\nOUT\r\n6\r\nN\r\n";  // [0000] counters
         for (int d = from; d <= to; ++d) {
             char dir[16];
             std::snprintf(dir, sizeof dir, "D%03d", d);
@@ -62,7 +63,8 @@ int main(int argc, char** argv)
     // Warm the page cache and the programs once.
     seconds("for d in '" + cd + "'/*/; do ls -l \"$d\" >/dev/null; done");
     const double ls = seconds("for d in '" + cd + "'/*/; do ls -l \"$d\" >/dev/null; done");
-    const std::string run = "cd '" + home + "/LISTS' && " + env + "'" + bin + "/hopengin' >/dev/null";
+    const std::string run =
+        "cd '" + home + "/LISTS' && " + env + "'" + bin + "/hopengin' >/dev/null";
     double engine = 0;
     for (int from = 1; from <= dirs; from += 196) {
         config(from, std::min(dirs, from + 195));

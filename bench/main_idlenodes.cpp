@@ -31,7 +31,10 @@ struct Node {
     bool Ended = false;
 };
 
-double since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double since(Clock::time_point t)
+{
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 // Reads whatever the doors sent (so no door ever blocks on its output) for at most ms.
 void drain(std::vector<Node>& nodes, int ms)
@@ -46,7 +49,8 @@ void drain(std::vector<Node>& nodes, int ms)
         if (k <= 0) continue;
         if (!nodes[i].Ready) {
             nodes[i].Seen.append(buf, static_cast<size_t>(k));
-            if (nodes[i].Seen.find("just Enter to go in") != std::string::npos) nodes[i].Ready = true;
+            if (nodes[i].Seen.find("just Enter to go in") != std::string::npos)
+                nodes[i].Ready = true;
         }
     }
 }
@@ -58,9 +62,10 @@ int main(int argc, char** argv)
     const int count = argc > 1 ? std::max(2, std::atoi(argv[1])) : 64;
     const double seconds = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 5.0;
     const fs::path self = fs::absolute(fs::path(argv[0])).parent_path();
-    const std::string bin = std::getenv("BIN_DIR") ? std::getenv("BIN_DIR") : (self / "../bin").string();
-    const std::string demo = std::getenv("DEMO_HOME") ? std::getenv("DEMO_HOME")
-                                                      : (self / "../../demo/home").string();
+    const std::string bin =
+        std::getenv("BIN_DIR") ? std::getenv("BIN_DIR") : (self / "../bin").string();
+    const std::string demo =
+        std::getenv("DEMO_HOME") ? std::getenv("DEMO_HOME") : (self / "../../demo/home").string();
     signal(SIGPIPE, SIG_IGN);
     char tmpl[] = "/tmp/idlenodes-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
@@ -115,9 +120,10 @@ int main(int argc, char** argv)
         }
         const double share = 100.0 * (cpu1 - cpu0) / wall;
         const double wakes = static_cast<double>(wakes1 - wakes0) / wall;
-        std::printf("%d idle nodes at their opening screen, %.1f s: CPU %.3f s together = %.2f%% of "
-                    "one core; %.0f wakes/s together, %.2f per node\n",
-                    count, wall, cpu1 - cpu0, share, wakes, wakes / count);
+        std::printf(
+            "%d idle nodes at their opening screen, %.1f s: CPU %.3f s together = %.2f%% of "
+            "one core; %.0f wakes/s together, %.2f per node\n",
+            count, wall, cpu1 - cpu0, share, wakes, wakes / count);
 
         // A key at the first node: the time until its answer arrives.
         Node& keyed = nodes[0];

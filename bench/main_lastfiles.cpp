@@ -29,7 +29,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-double seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+double seconds(Clock::time_point from)
+{
+    return std::chrono::duration<double>(Clock::now() - from).count();
+}
 
 // Peak resident memory of a running process in KiB (VmHWM), 0 when it cannot be read.
 long peakKib(pid_t pid)
@@ -106,9 +109,10 @@ int main(int argc, char** argv)
     const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
     const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     const fs::path self = fs::absolute(fs::path(argv[0])).parent_path();
-    const std::string bin = std::getenv("BIN_DIR") ? std::getenv("BIN_DIR") : (self / "../bin").string();
-    const std::string demo = std::getenv("DEMO_HOME") ? std::getenv("DEMO_HOME")
-                                                      : (self / "../../demo/home").string();
+    const std::string bin =
+        std::getenv("BIN_DIR") ? std::getenv("BIN_DIR") : (self / "../bin").string();
+    const std::string demo =
+        std::getenv("DEMO_HOME") ? std::getenv("DEMO_HOME") : (self / "../../demo/home").string();
     char tmpl[] = "/tmp/lastfilesbench-XXXXXX";
     if (!mkdtemp(tmpl)) return 1;
     const std::string root = tmpl, home = root + "/c", small = root + "/small";
@@ -136,10 +140,11 @@ int main(int argc, char** argv)
     }
     if (rc == 0) {
         const double d = bench::MEDIAN(door), t = bench::MEDIAN(tail);
-        std::printf("download log of %ld lines (%lld bytes), median of %d rounds: door %.3f s to "
-                    "its table, tail -n 16 %.3f s; peak memory %ld KiB (log of 20 lines: %ld KiB)\n",
-                    lines, static_cast<long long>(fs::file_size(home + "/DOOR/DOWNLOAD.LOG")),
-                    rounds, d, t, peakBig, peakSmall);
+        std::printf(
+            "download log of %ld lines (%lld bytes), median of %d rounds: door %.3f s to "
+            "its table, tail -n 16 %.3f s; peak memory %ld KiB (log of 20 lines: %ld KiB)\n",
+            lines, static_cast<long long>(fs::file_size(home + "/DOOR/DOWNLOAD.LOG")), rounds, d, t,
+            peakBig, peakSmall);
         bench::RESULT("recent downloads, 1M-line log: seconds to the table", bench::FIXED(d, 3),
                       "< 1", bench::MET(d < 1));
         bench::RESULT("recent downloads: time / tail -n 16", bench::FIXED(t > 0 ? d / t : 0.0, 1),

@@ -57,15 +57,17 @@ double timeDoor(const std::string& text, bool whole)
 double screenOnly(const std::string& text, size_t piece)
 {
     auto start = Clock::now();
-    for (size_t at = 0; at < text.size(); at += piece) CONPRINT(std::string_view(text).substr(at, piece));
+    for (size_t at = 0; at < text.size(); at += piece)
+        CONPRINT(std::string_view(text).substr(at, piece));
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // Lines as door screens have them: a colour change every few words.
 std::string colouredText(size_t bytes)
 {
-    std::string line = "\x1b[0;1;33mFILE0001.ZIP \x1b[0;1;37m 123456 \x1b[0;36m12-21-26 \x1b[0;1;32m"
-                       "A file description of some length\x1b[K\r\n";
+    std::string line =
+        "\x1b[0;1;33mFILE0001.ZIP \x1b[0;1;37m 123456 \x1b[0;36m12-21-26 \x1b[0;1;32m"
+        "A file description of some length\x1b[K\r\n";
     std::string all;
     while (all.size() < bytes) all += line;
     all.resize(bytes);
@@ -106,7 +108,8 @@ int main(int argc, char** argv)
         const std::string how = busy ? "busy" : "quiet";
         std::vector<double> cats, lines, wholes, lineRatio, wholeRatio;
         for (int i = 0; i < Rounds; i++) {
-            double c = bench::CATTOPTY(path, bytes), l = timeDoor(text, false), w = timeDoor(text, true);
+            double c = bench::CATTOPTY(path, bytes), l = timeDoor(text, false),
+                   w = timeDoor(text, true);
             if (c <= 0 || l <= 0 || w <= 0) continue;
             cats.push_back(c);
             lines.push_back(l);
@@ -116,25 +119,32 @@ int main(int argc, char** argv)
         }
         if (cats.empty()) {
             std::fprintf(stderr, "no round completed (%s)\n", how.c_str());
-            bench::RESULT("output CONPRINT (screen and line) / cat, " + how, "failed", ">= 0.5", "not met");
+            bench::RESULT("output CONPRINT (screen and line) / cat, " + how, "failed", ">= 0.5",
+                          "not met");
             rc = 1;
             continue;
         }
-        std::printf("line speed, %s%s, %.1f MiB to a pty (best of %zu rounds; ratio to cat: median of "
-                    "the rounds):\n",
-                    how.c_str(), busy ? (" (" + std::to_string(load.Count()) + " busy loops)").c_str() : "",
-                    mib, cats.size());
+        std::printf(
+            "line speed, %s%s, %.1f MiB to a pty (best of %zu rounds; ratio to cat: median of "
+            "the rounds):\n",
+            how.c_str(), busy ? (" (" + std::to_string(load.Count()) + " busy loops)").c_str() : "",
+            mib, cats.size());
         std::printf("  cat                %7.1f MB/s\n", rate(least(cats)));
-        std::printf("  COMPUTSTR          %7.1f MB/s  ratio %.2f\n", rate(least(lines)), median(lineRatio));
-        std::printf("  CONPRINT (screen)  %7.1f MB/s  ratio %.2f\n", rate(least(wholes)), median(wholeRatio));
-        bench::RESULT("output COMPUTSTR (line) / cat, " + how, bench::FIXED(median(lineRatio), 2), "-", "-");
+        std::printf("  COMPUTSTR          %7.1f MB/s  ratio %.2f\n", rate(least(lines)),
+                    median(lineRatio));
+        std::printf("  CONPRINT (screen)  %7.1f MB/s  ratio %.2f\n", rate(least(wholes)),
+                    median(wholeRatio));
+        bench::RESULT("output COMPUTSTR (line) / cat, " + how, bench::FIXED(median(lineRatio), 2),
+                      "-", "-");
         bench::RESULT("output CONPRINT (screen and line) / cat, " + how,
-                      bench::FIXED(median(wholeRatio), 2), ">= 0.5", bench::MET(median(wholeRatio) >= 0.5));
+                      bench::FIXED(median(wholeRatio), 2), ">= 0.5",
+                      bench::MET(median(wholeRatio) >= 0.5));
     }
     double screen = best([&] { return screenOnly(text, 82); });
     std::string coloured = colouredText(bytes);
     double colour = best([&] { return screenOnly(coloured, 100); });
     unlink(path.c_str());
-    std::printf("  screen model alone %7.1f MB/s (coloured lines %.1f MB/s)\n", rate(screen), rate(colour));
+    std::printf("  screen model alone %7.1f MB/s (coloured lines %.1f MB/s)\n", rate(screen),
+                rate(colour));
     return rc;
 }

@@ -41,8 +41,8 @@ Clock::time_point Started, Ended;
 void push(const std::string& keys)
 {
     for (char ch : keys)
-        bios::KEYPUSH(static_cast<uint16_t>((ch == '\r' ? 0x1C : 0x10) << 8 |
-                                            static_cast<uint8_t>(ch)));
+        bios::KEYPUSH(
+            static_cast<uint16_t>((ch == '\r' ? 0x1C : 0x10) << 8 | static_cast<uint8_t>(ch)));
 }
 
 // The search text when the text prompt waits; Q when the end prompt waits.
@@ -67,7 +67,9 @@ void onWait()
     const std::string c = work + "/c";
     fs::create_directories(c + "/DOOR");
     fs::create_directories(c + "/TEMP/1");
-    { std::ofstream(c + "/DOOR/1CDTEMP.LST", std::ios::binary) << listFile; }
+    {
+        std::ofstream(c + "/DOOR/1CDTEMP.LST", std::ios::binary) << listFile;
+    }
     ::setenv("PC_DRIVE_C", c.c_str(), 1);
     ::setenv("PC_DRIVE_E", cdRoot.c_str(), 1);
     ::setenv("PC_CURDRIVE", "C", 1);
@@ -133,8 +135,8 @@ double baseline(const std::string& cdRoot, const std::string& work)
 {
     const std::string dst = work + "/copy";
     fs::remove_all(dst);
-    const std::string cmd = "cp -r '" + cdRoot + "' '" + dst + "' && grep -r -i -F -c " +
-                            Rare + " '" + dst + "' > /dev/null";
+    const std::string cmd = "cp -r '" + cdRoot + "' '" + dst + "' && grep -r -i -F -c " + Rare +
+                            " '" + dst + "' > /dev/null";
     const auto t0 = Clock::now();
     if (std::system(cmd.c_str()) != 0) return -1;
     return std::chrono::duration<double>(Clock::now() - t0).count();
@@ -156,7 +158,8 @@ int main(int argc, char** argv)
     } cds[] = {{"full CD", entries}, {"quarter CD", entries / 4}};
     std::vector<synthcd::Made> made;
     for (const Cd& cd : cds)
-        made.push_back(synthcd::MAKECD(root + "/cd-" + std::to_string(cd.entries), 230, cd.entries, Rare, 5));
+        made.push_back(
+            synthcd::MAKECD(root + "/cd-" + std::to_string(cd.entries), 230, cd.entries, Rare, 5));
     // Quiet, then both CDs again with every core busy; the door and the baseline take
     // turns, so that a load weighs on both alike.
     for (bool busy : {false, true}) {
@@ -179,16 +182,19 @@ int main(int argc, char** argv)
                 fs::remove_all(work);
                 double cpgrep = 0;
                 Run r;
-                bench::INTURN(i, [&] { r = search(work, cdRoot, m.ListFile); },
-                              [&] { cpgrep = baseline(cdRoot, root); });
+                bench::INTURN(
+                    i, [&] { r = search(work, cdRoot, m.ListFile); },
+                    [&] { cpgrep = baseline(cdRoot, root); });
                 if (r.Secs < 0) {
                     std::fprintf(stderr, "the search did not run through\n");
-                    bench::RESULT("search / (cp + grep -i -F), " + how, "failed", "<= 1.5", "not met");
+                    bench::RESULT("search / (cp + grep -i -F), " + how, "failed", "<= 1.5",
+                                  "not met");
                     return 1;
                 }
                 if (cpgrep <= 0) {
                     std::fprintf(stderr, "cp + grep did not run through\n");
-                    bench::RESULT("search / (cp + grep -i -F), " + how, "failed", "<= 1.5", "not met");
+                    bench::RESULT("search / (cp + grep -i -F), " + how, "failed", "<= 1.5",
+                                  "not met");
                     return 1;
                 }
                 best = std::min(best, r.Secs);
@@ -197,13 +203,16 @@ int main(int argc, char** argv)
                 rss = std::max(rss, r.MaxRssKb);
             }
             const double ratio = bench::MEDIAN(ratios);
-            std::printf("%s, %-10s %ld entries, %.1f MB in 230 listings: search %.3f s, cp + grep -i -F "
-                        "%.3f s (the best turns), ratio %.2f (median of %d turns); peak memory of the "
-                        "search %ld KiB\n",
-                        how.c_str(), cd.what, m.Entries, m.Bytes / 1e6, best, base, ratio, turns, rss);
+            std::printf(
+                "%s, %-10s %ld entries, %.1f MB in 230 listings: search %.3f s, cp + grep -i -F "
+                "%.3f s (the best turns), ratio %.2f (median of %d turns); peak memory of the "
+                "search %ld KiB\n",
+                how.c_str(), cd.what, m.Entries, m.Bytes / 1e6, best, base, ratio, turns, rss);
             bench::RESULT(std::string("search / (cp + grep -i -F), ") + cd.what + ", " + how,
                           bench::FIXED(ratio, 2), "<= 1.5", bench::MET(ratio <= 1.5));
-            if (!busy) bench::RESULT(std::string("search peak memory, KiB, ") + cd.what, std::to_string(rss), "-", "-");
+            if (!busy)
+                bench::RESULT(std::string("search peak memory, KiB, ") + cd.what,
+                              std::to_string(rss), "-", "-");
         }
     }
     fs::remove_all(root);

@@ -15,8 +15,8 @@ namespace synthcd {
 struct Made {
     long Entries = 0;
     long Bytes = 0;
-    std::vector<std::string> Listings;   // host paths
-    std::string ListFile;                // the CD list file's text
+    std::vector<std::string> Listings;  // host paths
+    std::string ListFile;               // the CD list file's text
 };
 
 // Writes the CD under root (a host directory). rare: a text placed in `rareCount` entries
@@ -25,9 +25,9 @@ inline Made MAKECD(const std::string& root, int dirs, long entries, const std::s
                    int rareCount)
 {
     namespace fs = std::filesystem;
-    static const char* words[] = {"utility", "game", "archive", "text", "viewer", "editor",
-                                  "sound", "picture", "driver", "demo", "source", "library",
-                                  "manual", "update", "shareware", "puzzle", "tool", "disk"};
+    static const char* words[] = {"utility", "game",    "archive",   "text",   "viewer", "editor",
+                                  "sound",   "picture", "driver",    "demo",   "source", "library",
+                                  "manual",  "update",  "shareware", "puzzle", "tool",   "disk"};
     std::mt19937 rng(12345);
     Made m;
     m.ListFile = "Synthetic CD:dirx.lst:IN\r\n";
@@ -47,7 +47,8 @@ inline Made MAKECD(const std::string& root, int dirs, long entries, const std::s
             char line[128];
             std::string desc;
             while (desc.size() < 60) desc += std::string(words[rng() % 18]) + " ";
-            if (rareEvery > 0 && n % rareEvery == rareEvery / 2) desc.replace(10, rare.size(), rare);
+            if (rareEvery > 0 && n % rareEvery == rareEvery / 2)
+                desc.replace(10, rare.size(), rare);
             const unsigned size = static_cast<unsigned>(rng() % 9000000);
             const unsigned mm = static_cast<unsigned>(1 + rng() % 12);
             const unsigned dd = static_cast<unsigned>(1 + rng() % 28);
@@ -78,7 +79,9 @@ inline long MAKEFILESCD(const std::string& root, int dirs, int maxFiles)
         std::snprintf(dir, sizeof dir, "D%03d", d);
         const std::string path = root + "/" + dir;
         fs::create_directories(path);
-        const int count = d == 1 ? maxFiles : 100 + static_cast<int>(rng() % static_cast<unsigned>(maxFiles - 99));
+        const int count =
+            d == 1 ? maxFiles
+                   : 100 + static_cast<int>(rng() % static_cast<unsigned>(maxFiles - 99));
         std::ofstream bbs(path + "/FILES.BBS", std::ios::binary);
         for (int i = 0; i < count; ++i, ++n) {
             char name[32];
@@ -86,7 +89,8 @@ inline long MAKEFILESCD(const std::string& root, int dirs, int maxFiles)
             std::ofstream(path + "/" + name, std::ios::binary);
             fs::resize_file(path + "/" + name, rng() % 9000000);
             char line[160];
-            std::snprintf(line, sizeof line, "%-12s [%04u] A %s for the synthetic CD, number %ld of many", name,
+            std::snprintf(line, sizeof line,
+                          "%-12s [%04u] A %s for the synthetic CD, number %ld of many", name,
                           static_cast<unsigned>(rng() % 10000), i % 2 ? "utility" : "game", n);
             bbs << line << "\r\n";
         }

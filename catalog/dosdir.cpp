@@ -7,9 +7,10 @@ namespace dosdir {
 
 namespace {
 FindRecord Record{};
-bool Walking = false;   // a FINDFIRST walk that FINDNEXT may continue
+bool Walking = false;  // a FINDFIRST walk that FINDNEXT may continue
 
-std::string nameOf(const FindRecord& r) {
+std::string nameOf(const FindRecord& r)
+{
     return std::string(r.Name, strnlen(r.Name, sizeof r.Name));
 }
 
@@ -24,7 +25,7 @@ void SETDRIVE(std::string_view text)
     char letter = text[0];
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') return;
-    dos::SETDRIVE(letter);   // an unmounted drive leaves the current one
+    dos::SETDRIVE(letter);  // an unmounted drive leaves the current one
 }
 
 std::string GETDIR(std::string_view letter)

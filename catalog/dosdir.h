@@ -24,7 +24,7 @@ namespace dosdir {
 // 24-25 date, 26-29 size, 30-42 name and NUL).
 using FindRecord = dos::FindRecord;
 
-char GETDRIVE();                              // current drive letter, 'A'..'Z'
+char GETDRIVE();  // current drive letter, 'A'..'Z'
 // Selects the drive named by the first character of text ("E", "e:", "E:\UTILS"); a
 // character that names no drive leaves the current drive as it is. An empty text is an
 // error (dos::DosFault).
@@ -44,7 +44,7 @@ std::string FINDNEXT();
 const FindRecord& FOUND();
 // Its fields, read as DOS lays them out (little-endian words).
 uint32_t FOUNDSIZE();
-uint16_t FOUNDDATE();      // bits 0-4 day, 5-8 month, 9-15 years since 1980
+uint16_t FOUNDDATE();  // bits 0-4 day, 5-8 month, 9-15 years since 1980
 uint16_t FOUNDTIME();
 std::string FOUNDNAME();
 

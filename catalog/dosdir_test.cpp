@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 
 class DosDir : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Root = e2e::TEMPHOME("dosdir");
         E = Root + "/e";
         e2e::SPIT(E + "/UTILS/zeta.txt", "zz");
@@ -32,14 +33,16 @@ protected:
     std::string Root, E;
 };
 
-std::vector<std::string> walk(std::string_view spec) {
+std::vector<std::string> walk(std::string_view spec)
+{
     std::vector<std::string> names;
     for (std::string n = dosdir::FINDFIRST(spec); !n.empty(); n = dosdir::FINDNEXT())
         names.push_back(n);
     return names;
 }
 
-TEST_F(DosDir, DriveAndDirectoryGiveTheStartPath) {
+TEST_F(DosDir, DriveAndDirectoryGiveTheStartPath)
+{
     EXPECT_EQ(dosdir::GETDRIVE(), 'C');
     EXPECT_EQ(dosdir::GETDIR(), "DOOR");
     EXPECT_EQ(dosdir::STARTPATH('C', dosdir::GETDIR()), "C:\\DOOR");
@@ -53,7 +56,8 @@ TEST_F(DosDir, DriveAndDirectoryGiveTheStartPath) {
     EXPECT_EQ(dosdir::GETDIR("1"), "");
 }
 
-TEST_F(DosDir, SetDriveTakesTheFirstCharacter) {
+TEST_F(DosDir, SetDriveTakesTheFirstCharacter)
+{
     for (const char* text : {"e", "E:", "e:\\UTILS", "E:\\NOSUCH"}) {
         dosdir::SETDRIVE("C");
         dosdir::SETDRIVE(text);
@@ -67,10 +71,15 @@ TEST_F(DosDir, SetDriveTakesTheFirstCharacter) {
     EXPECT_THROW(dosdir::SETDRIVE(""), dos::DosFault);
 }
 
-TEST_F(DosDir, FileExistsFillsTheFindRecord) {
+TEST_F(DosDir, FileExistsFillsTheFindRecord)
+{
     // 15 August 1985, local time.
     std::tm t{};
-    t.tm_year = 85; t.tm_mon = 7; t.tm_mday = 15; t.tm_hour = 12; t.tm_isdst = -1;
+    t.tm_year = 85;
+    t.tm_mon = 7;
+    t.tm_mday = 15;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
     utimbuf times{std::mktime(&t), std::mktime(&t)};
     ASSERT_EQ(::utime((E + "/UTILS/ALPHA.TXT").c_str(), &times), 0);
 
@@ -92,13 +101,15 @@ TEST_F(DosDir, FileExistsFillsTheFindRecord) {
     EXPECT_TRUE(dosdir::FILEEXISTS("E:\\UTILS\\ZETA.TXT"));
 }
 
-TEST_F(DosDir, FileExistsIsFalseForEveryFailure) {
+TEST_F(DosDir, FileExistsIsFalseForEveryFailure)
+{
     for (const char* path : {"E:\\UTILS\\SUBDIR", "E:\\UTILS\\NONE.TXT", "E:\\NOSUCH\\A.TXT",
                              "Q:\\A.TXT", "E:\\ONLYDIRS\\*.*", "E:\\UTILS\\NOT A DOS NAME.TXT"})
         EXPECT_FALSE(dosdir::FILEEXISTS(path)) << path;
 }
 
-TEST_F(DosDir, WalkGivesOrdinaryFilesInNameOrder) {
+TEST_F(DosDir, WalkGivesOrdinaryFilesInNameOrder)
+{
     EXPECT_EQ(walk("E:\\UTILS\\*.*"),
               (std::vector<std::string>{"ALPHA.TXT", "BETA.DOC", "ZETA.TXT"}));
     EXPECT_EQ(walk("e:\\utils\\*.txt"), (std::vector<std::string>{"ALPHA.TXT", "ZETA.TXT"}));
@@ -109,14 +120,16 @@ TEST_F(DosDir, WalkGivesOrdinaryFilesInNameOrder) {
     EXPECT_TRUE(walk("Q:\\*.*").empty());
 }
 
-TEST_F(DosDir, FindNextAfterTheLastNameStaysEmpty) {
+TEST_F(DosDir, FindNextAfterTheLastNameStaysEmpty)
+{
     EXPECT_EQ(dosdir::FINDFIRST("E:\\*.*"), "README");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(dosdir::FINDNEXT(), "") << i;
     EXPECT_EQ(dosdir::FINDFIRST("E:\\NOSUCH\\*.*"), "");
     EXPECT_EQ(dosdir::FINDNEXT(), "");
 }
 
-TEST_F(DosDir, FileExistsDuringAWalkEndsTheWalk) {
+TEST_F(DosDir, FileExistsDuringAWalkEndsTheWalk)
+{
     EXPECT_EQ(dosdir::FINDFIRST("E:\\UTILS\\*.*"), "ALPHA.TXT");
     EXPECT_TRUE(dosdir::FILEEXISTS("E:\\README"));
     EXPECT_EQ(dosdir::FINDNEXT(), "");

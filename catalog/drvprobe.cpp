@@ -15,11 +15,12 @@ namespace {
 
 const char* const Patterns[] = {"dir*", "file*.*", "*.lst", "*.bbs", "sffil*.*"};
 
-std::string WhatTxt;      // start path + "\what.txt" once known: removed on every way out
-std::string ReportTemp;   // the new report while it is written: removed on every way out
-std::vector<std::string> Report;   // the new report.dia, put in place only when it is whole
+std::string WhatTxt;              // start path + "\what.txt" once known: removed on every way out
+std::string ReportTemp;           // the new report while it is written: removed on every way out
+std::vector<std::string> Report;  // the new report.dia, put in place only when it is whole
 
-void say(const std::string& line) {
+void say(const std::string& line)
+{
     dos::TOOLPRINT(line);
     Report.push_back(line);
 }
@@ -27,14 +28,16 @@ void say(const std::string& line) {
 // DOS reads the directory: below the root every directory holds "." at least, unless its
 // entries cannot be reached (then its files and subdirectories cannot be seen either). A
 // root that cannot be read has already failed the tree lister.
-bool readable(const std::string& dir) {
+bool readable(const std::string& dir)
+{
     if (dir.size() <= 3) return true;
     dos::FindRecord rec{};
     return dos::FINDFIRST(dir + "\\*.*", dos::AttrDirectory, rec) == 0;
 }
 
 // The start drive, directory and path: on the screen and the report's first three lines.
-std::string startReport(char startDrive) {
+std::string startReport(char startDrive)
+{
     const std::string startDir = dosdir::GETDIR();
     const std::string startPath = dosdir::STARTPATH(startDrive, startDir);
     const std::string letter(1, startDrive);
@@ -47,7 +50,8 @@ std::string startReport(char startDrive) {
 
 // The drive's directories, one a line, as the tree lister writes them to what.txt beside
 // the start directory (an old what.txt is deleted first).
-std::vector<std::string> listTree(const std::string& drive, const std::string& startPath) {
+std::vector<std::string> listTree(const std::string& drive, const std::string& startPath)
+{
     if (dosdir::FILEEXISTS("what.txt")) {
         dos::TOOLBEEP();
         if (!dos::KILL("what.txt")) FAIL("cannot delete what.txt");
@@ -62,7 +66,8 @@ std::vector<std::string> listTree(const std::string& drive, const std::string& s
 
 // One directory's block: the files each pattern finds in it. False when the directory
 // cannot be read (its block is then empty).
-bool probeDir(const std::string& dir) {
+bool probeDir(const std::string& dir)
+{
     dos::TOOLPRINT("");
     dos::TOOLPRINT(dir);
     Report.insert(Report.end(), {"", dir});
@@ -85,7 +90,8 @@ bool probeDir(const std::string& dir) {
 }
 
 // The whole report under a temporary name, then in place of the old one in one step.
-void writeReport(const std::string& startPath) {
+void writeReport(const std::string& startPath)
+{
     ReportTemp = JOINPATH(startPath, "report.tmp");
     const int f = dos::FREEFILE();
     dos::OPEN(f, ReportTemp, dos::OpenMode::Output);
@@ -96,16 +102,19 @@ void writeReport(const std::string& startPath) {
 }
 
 // The unreadable directories again at the end: the blocks have scrolled them away.
-void showUnreadable(const std::vector<std::string>& unreadable) {
+void showUnreadable(const std::vector<std::string>& unreadable)
+{
     if (unreadable.empty()) return;
     dos::TOOLPRINT("");
-    dos::TOOLPRINT(std::to_string(unreadable.size()) + (unreadable.size() == 1 ? " directory" : " directories") +
+    dos::TOOLPRINT(std::to_string(unreadable.size()) +
+                   (unreadable.size() == 1 ? " directory" : " directories") +
                    " could not be read (reported as empty, without subdirectories):");
     for (const std::string& d : unreadable) dos::TOOLPRINT("  " + d);
     dos::TOOLPRINT("");
 }
 
-void run() {
+void run()
+{
     const std::string& arg = dos::COMMANDTAIL();
     if (arg.empty()) {
         dos::TOOLBEEP();
@@ -139,7 +148,8 @@ void run() {
 
 }  // namespace
 
-std::string PROBEDRIVE(std::string_view arg) {
+std::string PROBEDRIVE(std::string_view arg)
+{
     std::string d(arg.substr(0, 3));
     if (d.empty() || d.back() != '\\') {
         d = catalog::TRIM(d) + "\\";
@@ -148,7 +158,8 @@ std::string PROBEDRIVE(std::string_view arg) {
     return d;
 }
 
-void DRVPROBE() {
+void DRVPROBE()
+{
     dos::TOOLSTART();
     try {
         run();

@@ -45,20 +45,23 @@ const char* const Usage[] = {
 };
 
 // BASIC's CINT: the nearest whole number, a half to the even neighbour; 16 bits or a fault.
-int cint16(double v) {
+int cint16(double v)
+{
     double r = std::nearbyint(v);
     if (r < -32768 || r > 32767) FAIL("the download counter width is out of range");
     return static_cast<int>(r);
 }
 
-std::string twoDigits(int v) {
+std::string twoDigits(int v)
+{
     char b[8];
     std::snprintf(b, sizeof b, "%02d", v % 100);
     return b;
 }
 
 // BASIC's PRINT with commas: every text starts at the next 14-column zone.
-std::string printZones(const std::vector<std::string>& texts) {
+std::string printZones(const std::vector<std::string>& texts)
+{
     std::string line;
     for (size_t i = 0; i < texts.size(); ++i) {
         if (i > 0) line.append(14 - line.size() % 14, ' ');
@@ -67,18 +70,21 @@ std::string printZones(const std::vector<std::string>& texts) {
     return line;
 }
 
-void appendLines(std::string_view path, const std::vector<std::string>& lines) {
+void appendLines(std::string_view path, const std::vector<std::string>& lines)
+{
     int f = dos::FREEFILE();
     dos::OPEN(f, path, dos::OpenMode::Append);
     for (const std::string& l : lines) dos::PRINTTO(f, l);
     dos::CLOSE(f);
 }
 
-void changeDir(std::string_view path) {
+void changeDir(std::string_view path)
+{
     if (!dos::CHDIR(path)) FAIL("cannot change to " + std::string(path));
 }
 
-void showBanner() {
+void showBanner()
+{
     dos::TOOLCLS();
     dos::TOOLPRINT("Fast DIRX.LST Maker for use with TARN2DOR.");
     dos::TOOLPRINT("");
@@ -87,7 +93,8 @@ void showBanner() {
 }
 
 // The arguments from the command tail; without one, the usage text and three questions.
-ListerArgs readArgs() {
+ListerArgs readArgs()
+{
     ListerArgs args;
     const std::string& tail = dos::COMMANDTAIL();
     if (!tail.empty()) {
@@ -97,8 +104,10 @@ ListerArgs readArgs() {
         for (const char* line : Usage) dos::TOOLPRINT(line);
         dos::TOOLPRINT("");
         dos::TOOLPRINT("");
-        std::string path = TRIM(dos::TOOLASK("What pathname/subdirectory (e.g., C:\\max\\file\\bbs) to do? "));
-        std::string layout = TRIM(dos::TOOLASK("Is this configuration an 'innie' or 'outtie?' [IN/OUT] "));
+        std::string path =
+            TRIM(dos::TOOLASK("What pathname/subdirectory (e.g., C:\\max\\file\\bbs) to do? "));
+        std::string layout =
+            TRIM(dos::TOOLASK("Is this configuration an 'innie' or 'outtie?' [IN/OUT] "));
         std::string dlc = TRIM(dos::TOOLASK("What number of spaces to adjust? "));
         args = LISTERARGS(path, layout, dlc);
     }
@@ -108,18 +117,19 @@ ListerArgs readArgs() {
 
 // What one run lists and where its listing goes.
 struct ListingPlan {
-    std::string Drive;         // the listed directory's drive letter, upper case
-    std::string ListedDir;     // \GAMES\ARCADE
-    std::string Name;          // Arcade
-    std::string ListingName;   // dirx.lst, or Arcade.lst for an outtie
-    std::string Listing;       // the listing's path: an outtie's beside the start directory
-    std::string Title;         // the title line, centred in 80 columns
+    std::string Drive;        // the listed directory's drive letter, upper case
+    std::string ListedDir;    // \GAMES\ARCADE
+    std::string Name;         // Arcade
+    std::string ListingName;  // dirx.lst, or Arcade.lst for an outtie
+    std::string Listing;      // the listing's path: an outtie's beside the start directory
+    std::string Title;        // the title line, centred in 80 columns
 };
 
-ListingPlan planListing(const ListerArgs& args, const std::string& startPath) {
+ListingPlan planListing(const ListerArgs& args, const std::string& startPath)
+{
     const std::string& path = args.Path;
-    if (path.size() < 4 || path[1] != ':' || path[2] != '\\' || UPCASE(path.substr(0, 1))[0] < 'A' ||
-        UPCASE(path.substr(0, 1))[0] > 'Z')
+    if (path.size() < 4 || path[1] != ':' || path[2] != '\\' ||
+        UPCASE(path.substr(0, 1))[0] < 'A' || UPCASE(path.substr(0, 1))[0] > 'Z')
         FAIL("not a full path of a directory below a root: " + path);
     ListingPlan plan;
     plan.Drive = UPCASE(path.substr(0, 1));
@@ -133,7 +143,8 @@ ListingPlan planListing(const ListerArgs& args, const std::string& startPath) {
     return plan;
 }
 
-void goTo(const std::string& drive, const std::string& dir) {
+void goTo(const std::string& drive, const std::string& dir)
+{
     dosdir::SETDRIVE(drive);
     changeDir(dir);
 }
@@ -141,7 +152,8 @@ void goTo(const std::string& drive, const std::string& dir) {
 // The title block, written with the listing's own directory current: the start directory
 // for an outtie, the listed one for an innie.
 void writeTitle(const ListerArgs& args, const ListingPlan& plan, char startDrive,
-                const std::string& startPath) {
+                const std::string& startPath)
+{
     if (args.Outtie)
         goTo(std::string(1, startDrive), startPath);
     else
@@ -150,13 +162,14 @@ void writeTitle(const ListerArgs& args, const ListingPlan& plan, char startDrive
 }
 
 struct DirNames {
-    std::vector<std::string> Listed;   // the first MaxNames
-    size_t LeftOut = 0;                // the names past them, counted
+    std::vector<std::string> Listed;  // the first MaxNames
+    size_t LeftOut = 0;               // the names past them, counted
 };
 
 // The names of the listed directory. The walk goes to its end so that the names past the
 // first 319 are counted.
-DirNames listedNames(const std::string& path) {
+DirNames listedNames(const std::string& path)
+{
     DirNames names;
     for (std::string n = dosdir::FINDFIRST(path + "*.*"); !n.empty(); n = dosdir::FINDNEXT()) {
         if (names.Listed.size() < MaxNames)
@@ -170,7 +183,8 @@ DirNames listedNames(const std::string& path) {
 
 // The entry's line start for a name of the walk, "" (with the reason on the screen) for a
 // file that is gone by now or too big for the listing's size column: the run goes on.
-std::string foundPrefix(const std::string& path, const std::string& n) {
+std::string foundPrefix(const std::string& path, const std::string& n)
+{
     if (!dosdir::FILEEXISTS(path + n)) {
         dos::TOOLPRINT(n + " not found");
         return "";
@@ -178,14 +192,16 @@ std::string foundPrefix(const std::string& path, const std::string& n) {
     const uint32_t size = dosdir::FOUNDSIZE();
     const std::string prefix = ENTRYPREFIX(n, size, dosdir::FOUNDDATE());
     if (prefix.empty())
-        dos::TOOLPRINT(n + " is too big for the listing (" + std::to_string(size) + " bytes); left out");
+        dos::TOOLPRINT(n + " is too big for the listing (" + std::to_string(size) +
+                       " bytes); left out");
     return prefix;
 }
 
 // One entry's lines: the prefix with the first piece of its description, the further
 // pieces below it from column 32. Without FILES.BBS (bbs null), the prefix alone.
 std::vector<std::string> entryLines(const std::string& prefix, const std::string& n,
-                                    const std::vector<std::string>* bbs, int dlc) {
+                                    const std::vector<std::string>* bbs, int dlc)
+{
     if (bbs == nullptr) return {prefix};
     std::vector<std::string> pieces = WRAPDESC(BBSDESCRIPTION(*bbs, n, DESCCOLUMN(dlc)));
     std::vector<std::string> lines{prefix + " " + pieces[0]};
@@ -196,19 +212,23 @@ std::vector<std::string> entryLines(const std::string& prefix, const std::string
 // One entry per name, the listed directory current. FILES.BBS is looked for at the first
 // entry and read then, the same text for every name. The listing stays open from one entry
 // to the next, opened at the first; every line is one write.
-void writeEntries(const ListerArgs& args, const ListingPlan& plan, const std::vector<std::string>& names) {
+void writeEntries(const ListerArgs& args, const ListingPlan& plan,
+                  const std::vector<std::string>& names)
+{
     std::optional<bool> hasBbs;
     std::vector<std::string> bbs;
     int out = 0;
     for (const std::string& n : names) {
         const std::string prefix = foundPrefix(args.Path, n);
         if (prefix.empty()) continue;
-        if (!args.Outtie) dos::TOOLPRINT(printZones({plan.Drive, plan.ListedDir, plan.ListingName}));
+        if (!args.Outtie)
+            dos::TOOLPRINT(printZones({plan.Drive, plan.ListedDir, plan.ListingName}));
         if (!hasBbs) {
             hasBbs = dosdir::FILEEXISTS(args.Path + "files.bbs");
             if (*hasBbs) bbs = READLINES(args.Path + "files.bbs");
         }
-        const std::vector<std::string> lines = entryLines(prefix, n, *hasBbs ? &bbs : nullptr, args.Dlc);
+        const std::vector<std::string> lines =
+            entryLines(prefix, n, *hasBbs ? &bbs : nullptr, args.Dlc);
         if (out == 0) {
             out = dos::FREEFILE();
             dos::OPEN(out, plan.Listing, dos::OpenMode::Append);
@@ -218,11 +238,13 @@ void writeEntries(const ListerArgs& args, const ListingPlan& plan, const std::ve
     if (out != 0) dos::CLOSE(out);
 }
 
-void showClosing(const ListerArgs& args, const ListingPlan& plan, size_t leftOut) {
+void showClosing(const ListerArgs& args, const ListingPlan& plan, size_t leftOut)
+{
     if (leftOut > 0)
         dos::TOOLPRINT(std::to_string(leftOut) + (leftOut == 1 ? " file" : " files") +
                        " of this directory left out: a listing holds the first " +
-                       std::to_string(MaxNames) + " of " + std::to_string(MaxNames + leftOut) + ".");
+                       std::to_string(MaxNames) + " of " + std::to_string(MaxNames + leftOut) +
+                       ".");
     dos::TOOLPRINT("");
     if (args.Outtie)
         dos::TOOLPRINT("All done!  Thanks.  Look for " + plan.Name + ".lst in this subdirectory.");
@@ -231,7 +253,8 @@ void showClosing(const ListerArgs& args, const ListingPlan& plan, size_t leftOut
                        plan.ListedDir);
 }
 
-void run() {
+void run()
+{
     const char startDrive = dosdir::GETDRIVE();
     const std::string startPath = dosdir::STARTPATH(startDrive, dosdir::GETDIR());
     showBanner();
@@ -242,12 +265,13 @@ void run() {
     const DirNames names = listedNames(args.Path);
     writeEntries(args, plan, names.Listed);
     showClosing(args, plan, names.LeftOut);
-    goTo(std::string(1, startDrive), startPath);   // back where it started
+    goTo(std::string(1, startDrive), startPath);  // back where it started
 }
 
 }  // namespace
 
-ListerArgs LISTERARGS(std::string_view path, std::string_view layout, std::string_view dlc) {
+ListerArgs LISTERARGS(std::string_view path, std::string_view layout, std::string_view dlc)
+{
     ListerArgs a;
     a.Path = std::string(path);
     if (a.Path.empty() || a.Path.back() != '\\') a.Path += '\\';
@@ -256,7 +280,8 @@ ListerArgs LISTERARGS(std::string_view path, std::string_view layout, std::strin
     return a;
 }
 
-ListerArgs LISTERARGS(std::string_view tail) {
+ListerArgs LISTERARGS(std::string_view tail)
+{
     std::string words[3];
     size_t w = 0;
     for (char c : tail) {
@@ -269,7 +294,8 @@ ListerArgs LISTERARGS(std::string_view tail) {
     return LISTERARGS(words[0], words[1], words[2]);
 }
 
-std::vector<std::string> WRAPDESC(std::string_view text) {
+std::vector<std::string> WRAPDESC(std::string_view text)
+{
     std::vector<std::string> pieces;
     size_t p = 0;
     const size_t len = text.size();
@@ -294,7 +320,8 @@ std::vector<std::string> WRAPDESC(std::string_view text) {
     return pieces;
 }
 
-std::string ENTRYPREFIX(std::string_view name, uint32_t size, uint16_t dosdate) {
+std::string ENTRYPREFIX(std::string_view name, uint32_t size, uint16_t dosdate)
+{
     std::string sizeText = " " + std::to_string(size);
     if (sizeText.size() > 8) return "";
     std::string out(name);
@@ -310,7 +337,8 @@ std::string ENTRYPREFIX(std::string_view name, uint32_t size, uint16_t dosdate) 
 
 int DESCCOLUMN(int dlc) { return dlc == 0 ? 14 : 15 + dlc; }
 
-std::string DIRECTORYNAME(std::string_view path) {
+std::string DIRECTORYNAME(std::string_view path)
+{
     std::string dir(path);
     while (!dir.empty() && dir.back() == '\\') dir.pop_back();
     const size_t cut = dir.find_last_of("\\:");
@@ -323,7 +351,8 @@ std::string DIRECTORYNAME(std::string_view path) {
     return name;
 }
 
-std::string BBSDESCRIPTION(const std::vector<std::string>& lines, std::string_view name, int column) {
+std::string BBSDESCRIPTION(const std::vector<std::string>& lines, std::string_view name, int column)
+{
     std::string key(name);
     if (key.size() < 12) key.append(12 - key.size(), ' ');
     for (const std::string& line : lines) {
@@ -334,7 +363,8 @@ std::string BBSDESCRIPTION(const std::vector<std::string>& lines, std::string_vi
     return "";
 }
 
-void HOPDIRX() {
+void HOPDIRX()
+{
     dos::TOOLSTART();
     try {
         run();
@@ -348,6 +378,6 @@ void HOPDIRX() {
         dos::TOOLPRINT(e.what());
         dos::TRACE(e.what());
         dos::CLOSEALL();
-        std::exit(1);   // HOPENGIN reports the directory as failed
+        std::exit(1);  // HOPENGIN reports the directory as failed
     }
 }

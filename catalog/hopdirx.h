@@ -11,8 +11,8 @@
 
 // The command line: path, layout word and download-counter width, split at every blank.
 struct ListerArgs {
-    std::string Path;        // with its trailing "\"
-    bool Outtie = false;     // layout word "OUT"
+    std::string Path;     // with its trailing "\"
+    bool Outtie = false;  // layout word "OUT"
     int Dlc = 0;
 };
 // Reads the three words of a command tail (or of the three answers); throws when dlc is

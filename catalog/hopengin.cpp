@@ -22,10 +22,11 @@ struct EngineJob {
     std::string Layout;
     std::string Dlc;
     bool Remove = false;
-    std::vector<std::string> Dirs;   // base + "\" + each directory
+    std::vector<std::string> Dirs;  // base + "\" + each directory
 };
 
-EngineJob readJob() {
+EngineJob readJob()
+{
     const std::vector<std::string> values = HOPDIRXCONFIG();
     auto value = [&](size_t i) { return i < values.size() ? values[i] : std::string(); };
     EngineJob job;
@@ -39,7 +40,8 @@ EngineJob readJob() {
 
 // Outtie listings are named after the last directory of each path: the directories that
 // would append to one listing are named before the run, with the one that is listed.
-void showSharedListings(const std::vector<std::string>& dirs, const std::vector<size_t>& sharer) {
+void showSharedListings(const std::vector<std::string>& dirs, const std::vector<size_t>& sharer)
+{
     bool shown = false;
     for (size_t i = 0; i < dirs.size(); ++i) {
         std::vector<size_t> others;
@@ -48,7 +50,8 @@ void showSharedListings(const std::vector<std::string>& dirs, const std::vector<
         if (sharer[i] != i || others.empty()) continue;
         if (!shown) {
             dos::TOOLPRINT("");
-            dos::TOOLPRINT("These directories would share one outtie listing; the first of each is listed:");
+            dos::TOOLPRINT(
+                "These directories would share one outtie listing; the first of each is listed:");
             shown = true;
         }
         dos::TOOLPRINT(DIRECTORYNAME(dirs[i]) + ".lst: " + dirs[i]);
@@ -57,7 +60,8 @@ void showSharedListings(const std::vector<std::string>& dirs, const std::vector<
 }
 
 // HOPDIRX run on one directory; "" when it made the listing, else why not (for the end).
-std::string listDir(const EngineJob& job, const std::string& dir) {
+std::string listDir(const EngineJob& job, const std::string& dir)
+{
     dos::TOOLPRINT("Working on: " + dir + " as an " + job.Layout + " with dlc=" + job.Dlc);
     // HOPDIRX's command tail as it arrives (the interpreter trims it); DOS would cut a
     // longer one, and a cut tail lists the wrong way or the wrong directory.
@@ -81,7 +85,8 @@ std::string listDir(const EngineJob& job, const std::string& dir) {
     return dir + " (HOPDIRX failed)";
 }
 
-void run() {
+void run()
+{
     const EngineJob job = readJob();
     const std::vector<std::string>& dirs = job.Dirs;
     const std::vector<size_t> sharer = SHAREDLISTINGS(dirs, job.Layout == "OUT");
@@ -94,7 +99,8 @@ void run() {
         dos::TOOLPRINT("");
         std::string why;
         if (sharer[i] != i) {
-            why = dir + " (its listing " + DIRECTORYNAME(dir) + ".lst is " + dirs[sharer[i]] + "'s)";
+            why =
+                dir + " (its listing " + DIRECTORYNAME(dir) + ".lst is " + dirs[sharer[i]] + "'s)";
             dos::TOOLPRINT("Not listed: " + why);
         } else {
             why = listDir(job, dir);
@@ -113,9 +119,10 @@ void run() {
 
 }  // namespace
 
-std::vector<size_t> SHAREDLISTINGS(const std::vector<std::string>& dirs, bool outtie) {
+std::vector<size_t> SHAREDLISTINGS(const std::vector<std::string>& dirs, bool outtie)
+{
     std::vector<size_t> first(dirs.size());
-    std::map<std::string, size_t> seen;   // listing name as DOS matches it -> first directory
+    std::map<std::string, size_t> seen;  // listing name as DOS matches it -> first directory
     for (size_t i = 0; i < dirs.size(); ++i) {
         first[i] = i;
         if (!outtie) continue;
@@ -125,7 +132,8 @@ std::vector<size_t> SHAREDLISTINGS(const std::vector<std::string>& dirs, bool ou
     return first;
 }
 
-std::vector<std::string> HOPDIRXCONFIG() {
+std::vector<std::string> HOPDIRXCONFIG()
+{
     std::vector<std::string> values;
     const int f = dos::FREEFILE();
     dos::OPEN(f, "HopDirx.cfg", dos::OpenMode::Input);
@@ -142,7 +150,8 @@ std::vector<std::string> HOPDIRXCONFIG() {
     return values;
 }
 
-void HOPENGIN() {
+void HOPENGIN()
+{
     dos::TOOLSTART();
     try {
         run();

@@ -16,7 +16,7 @@ using catalog::UPCASE;
 namespace {
 
 constexpr int White = 15, Yellow = 14, Green = 10, Red = 12, Grey = 7;
-constexpr size_t MenuDirs = 230;   // the directory lines of a list file that the door offers
+constexpr size_t MenuDirs = 230;  // the directory lines of a list file that the door offers
 
 const char* const Usage[] = {
     "This program needs commandline startup parameters of this format:",
@@ -55,14 +55,16 @@ const char* const NearlyDoneText[] = {
     "temp.lst file.",
 };
 
-void append(const std::vector<std::string>& lines) {
+void append(const std::vector<std::string>& lines)
+{
     const int f = dos::FREEFILE();
     dos::OPEN(f, "temp.lst", dos::OpenMode::Append);
     for (const std::string& l : lines) dos::PRINTTO(f, l);
     dos::CLOSE(f);
 }
 
-void removeTemp() {
+void removeTemp()
+{
     if (dosdir::FILEEXISTS("temp.lst")) {
         dos::TOOLBEEP();
         if (!dos::KILL("temp.lst")) FAIL("cannot delete temp.lst");
@@ -76,13 +78,15 @@ struct Run {
     std::vector<std::string> Lines;  // temp.lst, line by line
     size_t OuttieCount = 0;
 
-    void Block(const std::vector<std::string>& block) {
+    void Block(const std::vector<std::string>& block)
+    {
         const std::string& first = block[0];
         Dirs.push_back(first.size() > 3 ? first.substr(3) : "");
         for (const std::string& line : block) {
             const std::string up = UPCASE(line);
             const size_t is = up.find("IS:");
-            if (is == std::string::npos || (up.size() >= 3 && up.compare(up.size() - 3, 3, "ZIP") == 0))
+            if (is == std::string::npos ||
+                (up.size() >= 3 && up.compare(up.size() - 3, 3, "ZIP") == 0))
                 continue;
             const std::string file = is + 4 <= line.size() ? line.substr(is + 4) : "";
             // The name starts one character after the block's directory path in the file
@@ -99,7 +103,7 @@ struct Run {
                     Lines.push_back(dir + ":Dir " + dir + " User Desc$ here");
                 else
                     Lines.push_back(dir + "@" + match + ":Dir " + dir + " User Desc$ here");
-                return;   // the block is done
+                return;  // the block is done
             }
             if (InOut == "OUT") {
                 if (match.substr(0, 3) == Display.substr(0, 3)) ++OuttieCount;
@@ -110,10 +114,11 @@ struct Run {
 
     // The outtie lines: one per counted candidate, naming the directories after the root in
     // report order, as far as there are directories.
-    void Outtie() {
+    void Outtie()
+    {
         std::vector<std::string>& out = Lines;
         for (size_t k = 1; k <= OuttieCount && k + 2 <= Dirs.size(); ++k) {
-            const std::string& dir = Dirs[k + 1];   // directory number k + 2, counted from 1
+            const std::string& dir = Dirs[k + 1];  // directory number k + 2, counted from 1
             std::string listing = Display.substr(0, 3);
             if (!YesNo.empty() && YesNo[0] == 'Y' && Cd.compare(0, 2, "NI") == 0) {
                 const std::string lead = dir.substr(0, 3);
@@ -128,14 +133,16 @@ struct Run {
     }
 };
 
-void red(const char* const* lines, size_t n) {
+void red(const char* const* lines, size_t n)
+{
     dos::TOOLCLS();
     dos::TOOLBEEP();
     dos::TOOLCOLOR(Red);
     for (size_t i = 0; i < n; ++i) dos::TOOLPRINT(lines[i]);
 }
 
-void showBanner(const std::string& startPath) {
+void showBanner(const std::string& startPath)
+{
     dos::TOOLCLS();
     dos::TOOLCOLOR(White);
     dos::TOOLPRINT("Shelfgen   A utility to assist in rapid creation of CD.LST files for");
@@ -150,7 +157,8 @@ void showBanner(const std::string& startPath) {
 
 // What the draft of `written` lines holds and what the sysop does with it next; a warning
 // first when it names more directories than the door's menu offers.
-void showOutcome(const Run& run, size_t written) {
+void showOutcome(const Run& run, size_t written)
+{
     if (written > MenuDirs + 1) {
         dos::TOOLCOLOR(Red);
         dos::TOOLPRINT("temp.lst names " + std::to_string(written - 1) +
@@ -160,7 +168,8 @@ void showOutcome(const Run& run, size_t written) {
     }
     dos::TOOLCOLOR(Green);
     if (written == 0) {
-        dos::TOOLPRINT("No block of report.dia names " + run.Display + " for this layout: no temp.lst");
+        dos::TOOLPRINT("No block of report.dia names " + run.Display +
+                       " for this layout: no temp.lst");
         dos::TOOLPRINT("was written.  Check the display file name and the in or out value.");
     } else if (!run.InOut.empty() && run.InOut[0] == 'I') {
         for (const char* l : DoneText) dos::TOOLPRINT(l);
@@ -172,7 +181,8 @@ void showOutcome(const Run& run, size_t written) {
     dos::TOOLCOLOR(Grey);
 }
 
-void run() {
+void run()
+{
     const auto values = SHELFARGS(dos::COMMANDTAIL());
     const Run run{values[0], values[1], values[2], values[3], values[4], {}, false, {}, 0};
     if (run.Cd.empty()) {
@@ -206,7 +216,8 @@ void run() {
 }  // namespace
 
 std::vector<std::string> CDLISTDRAFT(const std::vector<std::string>& report,
-                                     const std::array<std::string, 5>& values) {
+                                     const std::array<std::string, 5>& values)
+{
     Run run{values[0], values[1], values[2], values[3], values[4], {}, false, {}, 0};
     std::vector<std::string> block;
     for (const std::string& line : report) {
@@ -220,9 +231,10 @@ std::vector<std::string> CDLISTDRAFT(const std::vector<std::string>& report,
     return run.Lines;
 }
 
-std::array<std::string, 5> SHELFARGS(std::string_view tail) {
+std::array<std::string, 5> SHELFARGS(std::string_view tail)
+{
     std::array<std::string, 5> v;
-    int n = -1;   // text before the first separator is ignored
+    int n = -1;  // text before the first separator is ignored
     for (char c : tail) {
         if (c == '/' || c == '-') {
             ++n;
@@ -234,7 +246,8 @@ std::array<std::string, 5> SHELFARGS(std::string_view tail) {
     return v;
 }
 
-void SHELFGEN() {
+void SHELFGEN()
+{
     dos::TOOLSTART();
     try {
         run();

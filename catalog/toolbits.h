@@ -7,9 +7,9 @@
 
 namespace catalog {
 
-std::string TRIM(std::string_view s);       // leading and trailing blanks removed
-std::string RTRIM(std::string_view s);      // trailing blanks removed
-std::string UPCASE(std::string_view s);     // a-z upper-cased
+std::string TRIM(std::string_view s);    // leading and trailing blanks removed
+std::string RTRIM(std::string_view s);   // trailing blanks removed
+std::string UPCASE(std::string_view s);  // a-z upper-cased
 // The number a text begins with, as BASIC's VAL reads it (blanks skipped, a sign, digits, a
 // fraction); 0 when it begins with none.
 double VAL(std::string_view s);

@@ -19,7 +19,8 @@ int ChosenCd = 0;
 
 namespace {
 
-std::string titleColour(const std::string& state) {
+std::string titleColour(const std::string& state)
+{
     if (state == "OK") return ANSICOLOUR("[0;1;32m");
     if (state == "RO") return ANSICOLOUR("[0;1;35m");
     return ANSICOLOUR("[0;35m");  // "-" and any state that cannot be chosen
@@ -27,7 +28,8 @@ std::string titleColour(const std::string& state) {
 
 // A catalogue entry whose names may become paths: list and user list files plain DOS names
 // in the home directory, the drive a letter and a colon.
-bool entryUsable(const CdCatalogEntry& e) {
+bool entryUsable(const CdCatalogEntry& e)
+{
     const std::string list = TRIMBLANKS(e.ListFile);
     if (!dos::PLAINNAME(list)) return false;
     if (e.UserListFile != "*" && !dos::PLAINNAME(TRIMBLANKS(e.UserListFile))) return false;
@@ -38,7 +40,8 @@ bool entryUsable(const CdCatalogEntry& e) {
 
 // One CD's row in the two columns of the selection screen: CDs 1-17 on the left, the
 // rest on the right, rows 4 to 20.
-void showEntry(int n, const CdCatalogEntry& e) {
+void showEntry(int n, const CdCatalogEntry& e)
+{
     const int row = 4 + (n - 1) % 17;
     const int base = n <= 17 ? 10 : 47;
     LOCATEPRINT(row, base - 5, ANSICOLOUR("[0;1;37m") + ENTRYLABEL(n));
@@ -48,7 +51,8 @@ void showEntry(int n, const CdCatalogEntry& e) {
 
 // Draws the selection screen; returns how many CDs were shown. A CD whose user list does
 // not name the caller is shown with the state "-".
-int drawSelection() {
+int drawSelection()
+{
     CLEARSCREEN();
     for (auto& e : CdTable) e = CdCatalogEntry{};
     SENDSCREEN("cdsonlin");
@@ -82,7 +86,8 @@ int drawSelection() {
 
 }  // namespace
 
-std::vector<std::string> CATALOGFIELDS(std::string_view line) {
+std::vector<std::string> CATALOGFIELDS(std::string_view line)
+{
     std::vector<std::string> fields;
     size_t i = 0;
     while (true) {
@@ -112,7 +117,8 @@ std::vector<std::string> CATALOGFIELDS(std::string_view line) {
     return fields;
 }
 
-std::vector<CatalogueLine> READCATALOGUE(bool noteBroken) {
+std::vector<CatalogueLine> READCATALOGUE(bool noteBroken)
+{
     std::vector<CatalogueLine> cds;
     const int f = dos::FREEFILE();
     dos::OPEN(f, "cdsonlin.lst", dos::OpenMode::Input);
@@ -122,24 +128,29 @@ std::vector<CatalogueLine> READCATALOGUE(bool noteBroken) {
         ++lineNo;
         const std::vector<std::string> fields = CATALOGFIELDS(line);
         if (fields.size() == 6) {
-            cds.push_back({lineNo, line,
-                           {fields[0], fields[1], fields[2], UPPERCASE(fields[3]), fields[4], fields[5]}});
+            cds.push_back(
+                {lineNo,
+                 line,
+                 {fields[0], fields[1], fields[2], UPPERCASE(fields[3]), fields[4], fields[5]}});
         } else if (noteBroken && !(fields.size() == 1 && TRIMBLANKS(fields[0]).empty())) {
-            LOCALNOTE("cdsonlin.lst line " + std::to_string(lineNo) + " is not six fields; skipped.");
+            LOCALNOTE("cdsonlin.lst line " + std::to_string(lineNo) +
+                      " is not six fields; skipped.");
         }
     }
     dos::CLOSE(f);
     return cds;
 }
 
-int ANSWERNUMBER(std::string_view answer, double* value) {
+int ANSWERNUMBER(std::string_view answer, double* value)
+{
     const double v = LEADVALUE(answer);
     if (value) *value = v;
     if (!(v > -2147483648.0 && v < 2147483647.0)) return 0;
     return static_cast<int>(std::nearbyint(v));
 }
 
-bool USERLISTED(std::string_view listfile, std::string_view username) {
+bool USERLISTED(std::string_view listfile, std::string_view username)
+{
     if (NOACCESS(listfile) == 1) return true;
     const std::string want = UPPERCASE(username);
     const int f = dos::FREEFILE();
@@ -151,17 +162,20 @@ bool USERLISTED(std::string_view listfile, std::string_view username) {
     return found;
 }
 
-bool CDOPENTOCALLER(const CdCatalogEntry& e) {
+bool CDOPENTOCALLER(const CdCatalogEntry& e)
+{
     if (Session.SecurityLevel < LEADVALUE(e.MinLevel)) return false;
     return e.UserListFile == "*" || USERLISTED(TRIMBLANKS(e.UserListFile), Session.UserName);
 }
 
-std::string CHOSENDRIVE() {
+std::string CHOSENDRIVE()
+{
     if (ChosenCd < 1 || ChosenCd > CdTableSize) return "";
     return TRIMBLANKS(CdTable[ChosenCd].Drive);
 }
 
-void PICKCD() {
+void PICKCD()
+{
     CLEARLAYOUT();
     GOHOME();
     if (NOACCESS(NODECDFILE()) == 0) dos::KILL(NODECDFILE());
@@ -182,8 +196,7 @@ void PICKCD() {
         double v = 0;
         const int n = ANSWERNUMBER(answer, &v);
         if (v > 0 && v < 35) {
-            if (n >= 1 && n <= shown &&
-                (CdTable[n].State == "OK" || CdTable[n].State == "RO")) {
+            if (n >= 1 && n <= shown && (CdTable[n].State == "OK" || CdTable[n].State == "RO")) {
                 ChosenCd = n;
                 COPYFILE(TRIMBLANKS(CdTable[n].ListFile), NODECDFILE());
                 return;

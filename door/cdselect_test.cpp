@@ -6,7 +6,8 @@
 
 namespace {
 
-TEST(CatalogFields, SplitsLikeTheCatalogueReader) {
+TEST(CatalogFields, SplitsLikeTheCatalogueReader)
+{
     struct Case {
         const char* line;
         std::vector<std::string> fields;
@@ -22,11 +23,12 @@ TEST(CatalogFields, SplitsLikeTheCatalogueReader) {
     for (const auto& c : cases) EXPECT_EQ(CATALOGFIELDS(c.line), c.fields) << c.line;
 }
 
-TEST(AnswerNumber, TakesTheLeadingNumberRoundedHalfToEven) {
+TEST(AnswerNumber, TakesTheLeadingNumberRoundedHalfToEven)
+{
     struct Case {
         const char* answer;
         int n;
-    } cases[] = {{"1.4", 1}, {"2.5", 2}, {"3.5", 4}, {"0", 0}, {"35", 35}, {"3X", 3},
+    } cases[] = {{"1.4", 1}, {"2.5", 2}, {"3.5", 4}, {"0", 0},  {"35", 35}, {"3X", 3},
                  {"Q", 0},   {"", 0},    {".3", 0},  {" 7", 7}, {"-1", -1}, {"1.6", 2}};
     for (const auto& c : cases) EXPECT_EQ(ANSWERNUMBER(c.answer), c.n) << c.answer;
     double v = 0;
@@ -34,7 +36,8 @@ TEST(AnswerNumber, TakesTheLeadingNumberRoundedHalfToEven) {
     EXPECT_GT(v, 0.0);  // a positive answer that rounds to 0: the "Oops" case, not a redraw
 }
 
-TEST(ListHeader, InnieAndOuttieForms) {
+TEST(ListHeader, InnieAndOuttieForms)
+{
     struct Case {
         const char* line;
         const char* title;
@@ -65,7 +68,8 @@ TEST(ListHeader, InnieAndOuttieForms) {
     EXPECT_FALSE(INNIELAYOUT("INSIDE"));
 }
 
-TEST(OpenDir, SixStringsForEachLayout) {
+TEST(OpenDir, SixStringsForEachLayout)
+{
     CdListHeader innieHead, outHead;
     ASSERT_TRUE(PARSELISTHEADER("Games:dirx.lst:IN", innieHead));
     ASSERT_TRUE(PARSELISTHEADER("Share:x.lst:OUT:LISTS:D:", outHead));
@@ -98,7 +102,8 @@ TEST(OpenDir, SixStringsForEachLayout) {
     EXPECT_FALSE(PARSELISTLINE("ONE.LST:only one", false, bad));
 }
 
-TEST(OpenDir, NamesThatMayNotBecomePathsAreRefused) {
+TEST(OpenDir, NamesThatMayNotBecomePathsAreRefused)
+{
     CdListHeader innieHead, outHead;
     ASSERT_TRUE(PARSELISTHEADER("Games:dirx.lst:IN", innieHead));
     ASSERT_TRUE(PARSELISTHEADER("Share:x.lst:OUT:LISTS", outHead));

@@ -146,7 +146,8 @@ void RETURNCOLLECTED()
     try {
         if (!dos::EXISTS(COLLECTEDPATH())) return;
         if (!GOHOME()) {
-            dos::TRACE("Collected requests: the home directory cannot be entered; they stay listed");
+            dos::TRACE(
+                "Collected requests: the home directory cannot be entered; they stay listed");
             return;
         }
         std::vector<CollectedEntry> keep, back;
@@ -159,7 +160,8 @@ void RETURNCOLLECTED()
             } else if (dos::EXISTS(e.CopyPath)) {
                 keep.push_back(e);  // the holding directory took no copy: another try later
             } else {
-                dos::TRACE("Collected requests: " + e.CopyPath + " is gone; its request is dropped");
+                dos::TRACE("Collected requests: " + e.CopyPath +
+                           " is gone; its request is dropped");
             }
         }
         std::vector<std::string> records;

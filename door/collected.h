@@ -20,9 +20,9 @@
 #include "door/taglist.h"
 
 struct CollectedEntry {
-    std::string HeldPath;   // holding directory + "\" + name, as freqsub.cnf gives it
-    std::string CopyPath;   // node directory + "\" + name
-    std::string Record;     // the request's line in the queue (stripped)
+    std::string HeldPath;  // holding directory + "\" + name, as freqsub.cnf gives it
+    std::string CopyPath;  // node directory + "\" + name
+    std::string Record;    // the request's line in the queue (stripped)
 };
 
 // The DOS path of the node's list.

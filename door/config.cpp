@@ -118,8 +118,8 @@ void ENTERHOME()
     if (!dos::CHDIR(DoorConfig.HomeDir)) {
         dos::DosError e = dos::LASTERROR();
         if (e.Code == 0) e.Code = dos::ErrPathNotFound;
-        throw dos::DosFault(e.Code, e.Device, "Cannot enter the home directory " +
-                                                  DoorConfig.HomeDir);
+        throw dos::DosFault(e.Code, e.Device,
+                            "Cannot enter the home directory " + DoorConfig.HomeDir);
     }
 }
 

@@ -12,9 +12,9 @@
 
 // Session configuration lines 9-11, each taken whole.
 struct SessionConfigLines {
-    std::string DszPort;          // line 9: port base for dsz; its first character is unused
-    std::string DszIrq;           // line 10: interrupt number for dsz
-    std::string DoorConfigPath;   // line 11: path of the door configuration file
+    std::string DszPort;         // line 9: port base for dsz; its first character is unused
+    std::string DszIrq;          // line 10: interrupt number for dsz
+    std::string DoorConfigPath;  // line 11: path of the door configuration file
 };
 extern SessionConfigLines SessionConfig;
 

@@ -18,9 +18,8 @@ namespace {
 
 std::vector<std::string> seventeen()
 {
-    return {"c:",       "C:\\DOOR",  "unused",   "d:",        "d:\\temp\\", "note.txt",
-            "500",      "yes",       "c:",       "\\BBS",     "users",      "x",
-            "y",        "dl.log",    "bad.log",  "err.log",   "none"};
+    return {"c:",    "C:\\DOOR", "unused", "d:", "d:\\temp\\", "note.txt", "500",     "yes", "c:",
+            "\\BBS", "users",    "x",      "y",  "dl.log",     "bad.log",  "err.log", "none"};
 }
 
 TEST(DoorConfig, SlotsByTheReadingRules)
@@ -41,7 +40,7 @@ TEST(DoorConfig, SlotsByTheReadingRules)
     comments.insert(comments.begin() + 8, "\t;tabbed comment");
 
     std::vector<std::string> blankLine = plain;
-    blankLine.insert(blankLine.begin() + 4, "");   // before slot 5: shifts every later slot
+    blankLine.insert(blankLine.begin() + 4, "");  // before slot 5: shifts every later slot
 
     std::vector<std::string> sixteen = plain;
     sixteen.pop_back();
@@ -64,11 +63,11 @@ TEST(DoorConfig, SlotsByTheReadingRules)
         {"an empty line is a slot", blankLine, "C:", "C:\\DOOR", "", 0, "BAD.LOG", "ERR.LOG"},
         {"sixteen lines leave slot 17 empty", sixteen, "C:", "C:\\DOOR", "D:\\TEMP\\", 500,
          "ERR.LOG", ""},
-        {"an eighteenth line is ignored", eighteen, "C:", "C:\\DOOR", "D:\\TEMP\\", 500,
-         "ERR.LOG", "NONE"},
+        {"an eighteenth line is ignored", eighteen, "C:", "C:\\DOOR", "D:\\TEMP\\", 500, "ERR.LOG",
+         "NONE"},
         {"ten lines leave 11-17 empty", ten, "C:", "C:\\DOOR", "D:\\TEMP\\", 500, "", ""},
-        {"trimmed and upper-cased", padded, "C:", "C:\\DOOR\\SUB", "D:\\TEMP\\", 250.5,
-         "ERR.LOG", "NONE"},
+        {"trimmed and upper-cased", padded, "C:", "C:\\DOOR\\SUB", "D:\\TEMP\\", 250.5, "ERR.LOG",
+         "NONE"},
         {"no lines at all", {}, "", "", "", 0, "", ""},
     };
     for (const Case& c : cases) {
@@ -106,8 +105,8 @@ TEST(DoorConfig, LeadingNumberOfSlotSeven)
         double value;
     };
     const std::vector<Case> cases = {
-        {"500", 500}, {"  42K", 42}, {"K42", 0}, {"", 0}, {"-7", -7}, {"1.5", 1.5},
-        {".5", 0.5},  {"+3", 3},     {"-", 0},
+        {"500", 500}, {"  42K", 42}, {"K42", 0}, {"", 0},  {"-7", -7},
+        {"1.5", 1.5}, {".5", 0.5},   {"+3", 3},  {"-", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -131,10 +130,14 @@ TEST(NodeNames, NodeDirectoryRule)
         const char* dir;
     };
     const std::vector<Case> cases = {
-        {"C:\\TEMP\\", 3, "C:\\TEMP\\3"},   {"C:\\TEMP\\", 12, "C:\\TEMP\\12"},
-        {"C:\\TEMP\\N", 3, "C:\\TEMP\\3N"}, {"TEMP", 3, "3TEMP"},
-        {"D:\\WORK\\", 0, "D:\\WORK\\0"},   {"C:\\A\\B\\", 7, "C:\\A\\B\\7"},
-        {"", 5, "5"},                       {"\\", 1, "\\1"},
+        {"C:\\TEMP\\", 3, "C:\\TEMP\\3"},
+        {"C:\\TEMP\\", 12, "C:\\TEMP\\12"},
+        {"C:\\TEMP\\N", 3, "C:\\TEMP\\3N"},
+        {"TEMP", 3, "3TEMP"},
+        {"D:\\WORK\\", 0, "D:\\WORK\\0"},
+        {"C:\\A\\B\\", 7, "C:\\A\\B\\7"},
+        {"", 5, "5"},
+        {"\\", 1, "\\1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spec);
@@ -150,10 +153,14 @@ TEST(NodeNames, PerNodeFilesAreCutToDosNames)
         const char* file;
     };
     const std::vector<Case> cases = {
-        {"taglist.dat", 1, "1taglist.dat"},  {"taglist.dat", 12, "12taglis.dat"},
-        {"cdtemp.lst", 3, "3cdtemp.lst"},    {"extreq.fla", 1, "1extreq.fla"},
-        {"extreq.fla", 123, "123extre.fla"}, {"rtaglist.dat", 1, "1rtaglis.dat"},
-        {"dn.bat", 0, "0dn.bat"},            {"ok.fla", 45, "45ok.fla"},
+        {"taglist.dat", 1, "1taglist.dat"},
+        {"taglist.dat", 12, "12taglis.dat"},
+        {"cdtemp.lst", 3, "3cdtemp.lst"},
+        {"extreq.fla", 1, "1extreq.fla"},
+        {"extreq.fla", 123, "123extre.fla"},
+        {"rtaglist.dat", 1, "1rtaglis.dat"},
+        {"dn.bat", 0, "0dn.bat"},
+        {"ok.fla", 45, "45ok.fla"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -173,11 +180,11 @@ TEST(DailyLimit, SevensTimesSlotSeven)
         {13, 500, 500},
         {14, 500, 1000},
         {6, 500, 0},
-        {7, 2.5, 2},        // 2.5 rounds to the even neighbour
-        {21, 2.5, 8},       // 7.5 rounds to 8
+        {7, 2.5, 2},   // 2.5 rounds to the even neighbour
+        {21, 2.5, 8},  // 7.5 rounds to 8
         {0, 500, 0},
-        {-1, 500, -500},    // INT rounds down
-        {32767, 1e9, INT32_MAX},     // no overflow
+        {-1, 500, -500},          // INT rounds down
+        {32767, 1e9, INT32_MAX},  // no overflow
         {32767, -1e9, INT32_MIN},
         {32767, 1e300, INT32_MAX},
     };
@@ -221,7 +228,9 @@ TEST(ErrorLog, NamesTheCriticalErrorElseTheFailedCall)
             dos::STARTUP(1, argv);
             DoorConfig.ErrorLogPath = "C:\\ERR.LOG";
             if (c.critical) dos::SETERROR(dos::ErrReadFault, "E:");
-            GUARDED([] { throw dos::DosFault(dos::ErrPathNotFound, "C:", "Path not found: C:\\X\\Y"); });
+            GUARDED([] {
+                throw dos::DosFault(dos::ErrPathNotFound, "C:", "Path not found: C:\\X\\Y");
+            });
             std::exit(3);  // not reached
         };
         EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "Path not found: C:.X.Y");

@@ -26,7 +26,8 @@ std::vector<CdListLine> DirTable;  // entries 1..N at index 0..N-1
 
 // A directory path from a list file: each "\"-separated component a plain DOS name; an empty
 // path (the root) and one leading "\" are fine.
-bool plainDir(std::string_view dir) {
+bool plainDir(std::string_view dir)
+{
     std::string d = TRIMBLANKS(dir);
     if (!d.empty() && d[0] == '\\') d.erase(0, 1);
     if (d.empty()) return true;
@@ -38,7 +39,8 @@ bool plainDir(std::string_view dir) {
 // and a page turn leaves nothing of it behind.
 constexpr size_t MenuDescWidth = 29;
 
-void drawPage(int first, int count) {
+void drawPage(int first, int count)
+{
     int row = 3;
     for (int k = first; k < first + 34; ++k) {
         if (k > count && first > 1) break;
@@ -47,14 +49,16 @@ void drawPage(int first, int count) {
         const int base = (k - first) < 17 ? 10 : 47;
         LOCATEPRINT(row, base - 5, ANSICOLOUR("[0;1;37m") + ENTRYLABEL(k));
         if (k <= count)
-            LOCATEPRINT(row, base,
-                        ANSICOLOUR("[0;1;32m") + DirTable[k - 1].Description.substr(0, MenuDescWidth));
+            LOCATEPRINT(
+                row, base,
+                ANSICOLOUR("[0;1;32m") + DirTable[k - 1].Description.substr(0, MenuDescWidth));
     }
 }
 
 }  // namespace
 
-void CLEARLAYOUT() {
+void CLEARLAYOUT()
+{
     CdLayout.clear();
     CdOuttieDir.clear();
     CdOuttieDrive.clear();
@@ -62,7 +66,8 @@ void CLEARLAYOUT() {
 
 bool INNIELAYOUT(std::string_view layout) { return UPPERCASE(layout) == "IN"; }
 
-bool PARSELISTHEADER(std::string_view line, CdListHeader& h) {
+bool PARSELISTHEADER(std::string_view line, CdListHeader& h)
+{
     const size_t a = line.find(':');
     if (a == std::string_view::npos) return false;
     const size_t b = line.find(':', a + 1);
@@ -86,7 +91,8 @@ bool PARSELISTHEADER(std::string_view line, CdListHeader& h) {
     return true;
 }
 
-bool PARSELISTLINE(std::string_view line, bool innie, CdListLine& e) {
+bool PARSELISTLINE(std::string_view line, bool innie, CdListLine& e)
+{
     e = CdListLine{};
     const size_t a = line.find(':');
     if (a == std::string_view::npos) return false;
@@ -103,7 +109,8 @@ bool PARSELISTLINE(std::string_view line, bool innie, CdListLine& e) {
     return true;
 }
 
-OpenDirArgs OPENDIRARGS(const CdListHeader& h, const CdListLine& e, bool innie) {
+OpenDirArgs OPENDIRARGS(const CdListHeader& h, const CdListLine& e, bool innie)
+{
     OpenDirArgs a;
     a.ListingName = h.ListingName;
     a.Dir = e.Dir;
@@ -118,7 +125,8 @@ OpenDirArgs OPENDIRARGS(const CdListHeader& h, const CdListLine& e, bool innie) 
     return a;
 }
 
-bool SAFEDIRARGS(const OpenDirArgs& a, bool innie) {
+bool SAFEDIRARGS(const OpenDirArgs& a, bool innie)
+{
     if (innie) {
         std::string dir = a.Dir;
         std::string listing = a.ListingName;
@@ -132,17 +140,20 @@ bool SAFEDIRARGS(const OpenDirArgs& a, bool innie) {
     return dos::PLAINNAME(TRIMBLANKS(a.LineListing)) && plainDir(a.OuttieDir) && plainDir(a.Dir);
 }
 
-void LISTFILEUNREADABLE() {
+void LISTFILEUNREADABLE()
+{
     LOCALNOTE("The chosen CD's list file has no valid header line (title:listing:layout).");
-    LOCATEPRINT(12, 5, ANSICOLOUR("[0;1;31m") +
-                           "The directory list of this CD cannot be read.  Please tell the "
-                           "sysop." +
-                           ANSICOLOUR("[0;1;33m"));
+    LOCATEPRINT(12, 5,
+                ANSICOLOUR("[0;1;31m") +
+                    "The directory list of this CD cannot be read.  Please tell the "
+                    "sysop." +
+                    ANSICOLOUR("[0;1;33m"));
     LOCATEXY(14, 27);
     ANYKEY();
 }
 
-void CLRMENU() {
+void CLRMENU()
+{
     LOCATEPRINT(22, 74, "  ");
     for (int col = 0; col < 2; ++col)
         for (int row = 4; row <= 20; ++row) {
@@ -152,7 +163,8 @@ void CLRMENU() {
     LOCATEXY(3, 9);
 }
 
-void OPENDIR(int n) {
+void OPENDIR(int n)
+{
     const bool innie = INNIELAYOUT(CdLayout);
     const OpenDirArgs a = OPENDIRARGS(Header, DirTable[n - 1], innie);
     if (!SAFEDIRARGS(a, innie)) {
@@ -161,8 +173,9 @@ void OPENDIR(int n) {
         // On the prompt row, cleared first: the prompt's text would stand around it.
         LOCATEXY(22, 1);
         CLEAREOL();
-        LOCATEPRINT(22, 5, ANSICOLOUR("[0;1;31m") + "That directory cannot be opened." +
-                               ANSICOLOUR("[0;1;33m"));
+        LOCATEPRINT(
+            22, 5,
+            ANSICOLOUR("[0;1;31m") + "That directory cannot be opened." + ANSICOLOUR("[0;1;33m"));
         DOORPAUSE(2);
         return;
     }
@@ -173,7 +186,8 @@ namespace {
 
 // The node CD file into Header, the layout values and DirTable. False, with the file
 // closed, when its header is missing or broken.
-bool readListFile() {
+bool readListFile()
+{
     const int f = dos::FREEFILE();
     dos::OPEN(f, NODECDFILE(), dos::OpenMode::Input);
     std::string line;
@@ -210,7 +224,8 @@ bool readListFile() {
 
 // The menu's pages of 34 until the caller opens a directory or answers Q; any other answer
 // shows the next page (after the last, the first).
-void chooseDirectory() {
+void chooseDirectory()
+{
     const int count = static_cast<int>(DirTable.size());
     int first = 1;
     while (true) {
@@ -233,14 +248,16 @@ void chooseDirectory() {
 
 }  // namespace
 
-void DIRMENU() {
+void DIRMENU()
+{
     DirTable.clear();
     CLEARSCREEN();
     if (NOACCESS(NODECDFILE()) == 1) {
         CLEARSCREEN();
-        LOCATEPRINT(12, 5, ANSICOLOUR("[0;1;31m") +
-                               "You must select a CD to work with prior to accessing "
-                               "subdirectories.");
+        LOCATEPRINT(12, 5,
+                    ANSICOLOUR("[0;1;31m") +
+                        "You must select a CD to work with prior to accessing "
+                        "subdirectories.");
         LOCATEXY(14, 27);
         ANYKEY();
         PICKCD();

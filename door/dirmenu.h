@@ -9,15 +9,15 @@
 struct CdListHeader {
     std::string Title;
     std::string ListingName;
-    std::string Layout;        // "IN", or the first three characters of an outtie layout
+    std::string Layout;  // "IN", or the first three characters of an outtie layout
     std::string OuttieDir;
-    std::string OuttieDrive;   // "D:" or empty
+    std::string OuttieDrive;  // "D:" or empty
 };
 
 // One directory line of the list file.
 struct CdListLine {
-    std::string ListingName;   // outtie: the line's own listing name
-    std::string Dir;           // as written (innie: may end in "@" + listing name)
+    std::string ListingName;  // outtie: the line's own listing name
+    std::string Dir;          // as written (innie: may end in "@" + listing name)
     std::string Description;
 };
 
@@ -39,12 +39,12 @@ bool PARSELISTLINE(std::string_view line, bool innie, CdListLine& entry);
 
 // The six strings handed to the listing pages for one directory, in the order they go.
 struct OpenDirArgs {
-    std::string ListingName;   // the header's listing name
-    std::string Second;        // innie: the directory as written; outtie: the outtie dir
-    std::string Dir;           // the directory as written (innie) or the line's directory
-    std::string OuttieDir;     // the outtie directory (empty for innie)
-    std::string LineListing;   // outtie: the line's listing name; innie: empty
-    std::string Description;   // the line's description
+    std::string ListingName;  // the header's listing name
+    std::string Second;       // innie: the directory as written; outtie: the outtie dir
+    std::string Dir;          // the directory as written (innie) or the line's directory
+    std::string OuttieDir;    // the outtie directory (empty for innie)
+    std::string LineListing;  // outtie: the line's listing name; innie: empty
+    std::string Description;  // the line's description
 };
 OpenDirArgs OPENDIRARGS(const CdListHeader& header, const CdListLine& entry, bool innie);
 // True when the names of a directory's listing are plain DOS names that may become paths

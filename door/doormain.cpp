@@ -1,7 +1,6 @@
 // TARN2DOR: start-up, opening screen, main menu loop, hand-off to the side doors.
 #include "door/doormain.h"
 
-
 #include "door/collected.h"
 #include "door/config.h"
 #include "door/errexit.h"
@@ -168,8 +167,10 @@ void MAINMENU()
         case 'Q': RETURNTOBBS();
         case 'T': Session.AnsiOn = Session.AnsiOn == 1 ? 0 : 1; break;
         case 'P':
-            if (Session.PageBell == 1) PAGESYSOP();
-            else notAvailable();
+            if (Session.PageBell == 1)
+                PAGESYSOP();
+            else
+                notAvailable();
             break;
         default: break;
         }

@@ -10,7 +10,8 @@
 #include "session/serial/serial.h"
 #include "session/session.h"
 
-void DOORPAUSE(int seconds) {
+void DOORPAUSE(int seconds)
+{
     // Program time from the monotonic clock, which no change of the wall clock moves. The
     // sleep ends at a key, and also at the caller's input, which the line takes in meanwhile.
     const double end = dos::MONOSECONDS() + seconds;
@@ -20,7 +21,8 @@ void DOORPAUSE(int seconds) {
     }
 }
 
-std::string NOTEROW(std::string_view text) {
+std::string NOTEROW(std::string_view text)
+{
     constexpr size_t Room = 79;
     std::string_view shown = text;
     if (shown.size() > Room) {
@@ -34,12 +36,14 @@ std::string NOTEROW(std::string_view text) {
     return line;
 }
 
-void LOCALNOTE(std::string_view text) {
+void LOCALNOTE(std::string_view text)
+{
     dos::TRACE(text);
     LOCALLABEL(text);
 }
 
-void LOCALLABEL(std::string_view text) {
+void LOCALLABEL(std::string_view text)
+{
     int row = 0, col = 0;
     bios::GETCURSORPOS(row, col);
     const std::string line = NOTEROW(text);
@@ -53,7 +57,8 @@ void LOCALLABEL(std::string_view text) {
     bios::SETCURSORPOS(row, col);
 }
 
-void READINGCHECK() {
+void READINGCHECK()
+{
     // Real seconds: the program's clock divided by the scale it runs at.
     const double now = dos::MONOSECONDS() / dos::CLOCKSCALE();
     static double last = now;

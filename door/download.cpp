@@ -177,7 +177,7 @@ void sendOne(const DownloadItem& item, const std::string& sizeText, const std::s
 struct Totals {
     int64_t Count = 0, Bytes = 0;
     double Secs = 0;
-    int Refusal = 0;   // DOWNLOADLIMIT's answer at the first file over a limit, else 0
+    int Refusal = 0;  // DOWNLOADLIMIT's answer at the first file over a limit, else 0
 };
 
 // The sendable files that are there, counted against the caller's limits.

@@ -15,7 +15,8 @@ int KeyRefused = 0;
 namespace {
 
 // Sends a screen of the lock check: every line with a line end and a bell to the caller.
-void sendBelled(std::string_view base) {
+void sendBelled(std::string_view base)
+{
     LOCATEXY(20, 1);
     const int f = FREECHAN();
     dos::OPEN(f, HOMEPATH(SCREENFILE(base)), dos::OpenMode::Input);
@@ -29,7 +30,8 @@ void sendBelled(std::string_view base) {
     dos::CLOSE(f);
 }
 
-void refuse(int& flag) {
+void refuse(int& flag)
+{
     sendBelled("forb");
     flag = 1;
     DOORPAUSE(1);
@@ -37,7 +39,8 @@ void refuse(int& flag) {
 
 }  // namespace
 
-FileLockEntry PARSELOCKLINE(std::string_view line) {
+FileLockEntry PARSELOCKLINE(std::string_view line)
+{
     FileLockEntry e;
     const size_t a = line.find(',');
     e.File = UPPERCASE(line.substr(0, a));
@@ -48,7 +51,8 @@ FileLockEntry PARSELOCKLINE(std::string_view line) {
     return e;
 }
 
-void LOCKCHK(std::string_view name) {
+void LOCKCHK(std::string_view name)
+{
     const std::string list = HOMEPATH("lock.lst");
     if (NOACCESS(list) == 1) return;
     const std::string want = UPPERCASE(name);

@@ -3,9 +3,9 @@
 // PAGESYSOP (session/chat.h).
 #pragma once
 
-void PICKCD();     // A: CD selection from the catalogue
-void DIRMENU();    // C: directory menu of the chosen CD
-void EDITTAGS();   // V: tag list editor
-void FINDCD();     // S: search of the chosen CD
-void USERSTAT();   // Y: statistics screen
-void DOWNLOAD();   // D: download of the tagged files
+void PICKCD();    // A: CD selection from the catalogue
+void DIRMENU();   // C: directory menu of the chosen CD
+void EDITTAGS();  // V: tag list editor
+void FINDCD();    // S: search of the chosen CD
+void USERSTAT();  // Y: statistics screen
+void DOWNLOAD();  // D: download of the tagged files

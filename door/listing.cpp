@@ -22,13 +22,15 @@ ListingVisit Visit;
 namespace {
 
 // Columns from..to (1-based) of a line, as far as the line reaches.
-std::string cols(std::string_view line, size_t from, size_t to) {
+std::string cols(std::string_view line, size_t from, size_t to)
+{
     if (line.size() < from) return "";
     return std::string(line.substr(from - 1, to - from + 1));
 }
 
 // Sends one taken line of the page; a file line gets the next letter and its name.
-void showTaken(const std::string& line) {
+void showTaken(const std::string& line)
+{
     const ShownLine shown =
         LISTINGKIND(line) == ListingLine::Continuation
             ? SHOWNLINE(line, 0, Session.AnsiOn == 1)
@@ -46,28 +48,32 @@ void showTaken(const std::string& line) {
     }
 }
 
-void sendHeader() {
+void sendHeader()
+{
     LOCATEXY(1, 1);
     if (Session.AnsiOn != 1) CLEARSCREEN();
     SENDSCREEN("fileh");
     PAGEHEADERFIELDS();
 }
 
-void closeCopy() {
+void closeCopy()
+{
     if (Visit.CopyFile != 0) {
         dos::CLOSE(Visit.CopyFile);
         Visit.CopyFile = 0;
     }
 }
 
-void deleteCopy() {
+void deleteCopy()
+{
     closeCopy();
     if (!Visit.Copy.empty() && NOACCESS(Visit.Copy) == 0) dos::KILL(Visit.Copy);
 }
 
 }  // namespace
 
-bool BARENAMEENTRY(std::string_view line) {
+bool BARENAMEENTRY(std::string_view line)
+{
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
     if (line.size() < 30 || line[0] == ' ') return false;
     // Columns 1-12: a DOS name without an extension, padded with blanks.
@@ -91,7 +97,8 @@ bool BARENAMEENTRY(std::string_view line) {
     return line.size() == 30 || line[30] == ' ';
 }
 
-ListingLine LISTINGKIND(std::string_view line) {
+ListingLine LISTINGKIND(std::string_view line)
+{
     if (!line.empty() && line[0] == ' ') return ListingLine::Continuation;
     if (line.substr(0, 9).find('.') != std::string_view::npos) return ListingLine::FileLine;
     if (BARENAMEENTRY(line)) return ListingLine::FileLine;
@@ -100,7 +107,8 @@ ListingLine LISTINGKIND(std::string_view line) {
 
 std::string LISTINGNAME(std::string_view line) { return TRIMBLANKS(line.substr(0, 12)); }
 
-ShownLine SHOWNLINE(std::string_view line, char letter, bool ansi, size_t lastColumn) {
+ShownLine SHOWNLINE(std::string_view line, char letter, bool ansi, size_t lastColumn)
+{
     if (letter == 0) {
         const std::string text = " " + std::string(line.substr(0, ScreenLastColumn - 1));
         return {ansi ? "\x1b[0;36m" + text : text, ""};
@@ -112,19 +120,21 @@ ShownLine SHOWNLINE(std::string_view line, char letter, bool ansi, size_t lastCo
     // A file line shorter than 13 columns still gets its letter in column 14.
     std::string pad = a.size() < 13 ? std::string(13 - a.size(), ' ') : "";
     if (ansi)
-        return {"\x1b[0;1;31m" + a + pad + "\x1b[0;1;32m" + l + "\x1b[0;1;33m" + b +
-                    "\x1b[0;37m" + c + "\x1b[0;1;36m" + d,
+        return {"\x1b[0;1;31m" + a + pad + "\x1b[0;1;32m" + l + "\x1b[0;1;33m" + b + "\x1b[0;37m" +
+                    c + "\x1b[0;1;36m" + d,
                 ""};
     return {a + pad + l + b, c + d};
 }
 
-void PAGEHEADERFIELDS() {
+void PAGEHEADERFIELDS()
+{
     const std::string desc = Visit.Description.substr(0, 29);
     LOCATEPRINT(2, 49, ANSICOLOUR("[0;1;47m") + desc);
     LOCATEPRINT(4, 1, ANSICOLOUR("[0;1;31m"));
 }
 
-void REDRAWPAGE() {
+void REDRAWPAGE()
+{
     CLEARSCREEN();
     sendHeader();
     Visit.PageFiles = 0;
@@ -143,18 +153,19 @@ namespace {
 
 // Where one directory's listing lies and what it is called.
 struct ListingPlace {
-    std::string CdDir;     // the directory on the CD, without an innie line's "@listing"
-    std::string Listing;   // the listing's file name
-    std::string Drive;     // the drive it lies on
-    std::string Where;     // its directory there, from the root
-    std::string Source;    // its whole path
+    std::string CdDir;    // the directory on the CD, without an innie line's "@listing"
+    std::string Listing;  // the listing's file name
+    std::string Drive;    // the drive it lies on
+    std::string Where;    // its directory there, from the root
+    std::string Source;   // its whole path
 };
 
 // Innie: in the directory itself, under the header's listing name or the one the line names
 // after "@"; outtie: the line's listing, in the outtie directory (on its own drive when the
 // header names one).
-ListingPlace listingPlace(std::string_view listingName, std::string_view dir, std::string_view outtieDir,
-                          std::string_view lineListing) {
+ListingPlace listingPlace(std::string_view listingName, std::string_view dir,
+                          std::string_view outtieDir, std::string_view lineListing)
+{
     const bool innie = INNIELAYOUT(CdLayout);
     ListingPlace place;
     std::string listing(innie ? listingName : lineListing);
@@ -170,21 +181,25 @@ ListingPlace listingPlace(std::string_view listingName, std::string_view dir, st
     place.Where = innie ? TRIMBLANKS(place.CdDir) : TRIMBLANKS(outtieDir);
     if (place.Where.empty() || place.Where[0] != '\\') place.Where = "\\" + place.Where;
     place.Drive = (!innie && !CdOuttieDrive.empty()) ? CdOuttieDrive : CHOSENDRIVE();
-    place.Source = place.Drive + place.Where + (place.Where.back() == '\\' ? "" : "\\") + place.Listing;
+    place.Source =
+        place.Drive + place.Where + (place.Where.back() == '\\' ? "" : "\\") + place.Listing;
     return place;
 }
 
 // A missing listing ends only this visit, before any node waits on the lock. A CD drive that
 // is not there at all (its host directory missing) is the sysop's to mend: a note (and
 // standard error) and a line in the error log say so.
-void listingMissing(const ListingPlace& place) {
+void listingMissing(const ListingPlace& place)
+{
     const std::string& source = place.Source;
-    if (dos::PLAINNAME(place.Listing) && source.size() > 1 && source[1] == ':' && !dos::DRIVEVALID(source[0])) {
+    if (dos::PLAINNAME(place.Listing) && source.size() > 1 && source[1] == ':' &&
+        !dos::DRIVEVALID(source[0])) {
         LOCALNOTE(source + " cannot be read: " + ACCESSNOTE(source));
         ERRORLOG(dos::ErrInvalidDrive, dos::DEVICEOF(source));
     }
-    LOCATEPRINT(20, 1, ANSICOLOUR("[0;1;31m") + "  The listing of this directory is not available." +
-                           ANSICOLOUR("[0;1;33m"));
+    LOCATEPRINT(20, 1,
+                ANSICOLOUR("[0;1;31m") + "  The listing of this directory is not available." +
+                    ANSICOLOUR("[0;1;33m"));
     DOORPAUSE(2);
     ENTERHOME();
     Visit.Copy.clear();
@@ -192,7 +207,8 @@ void listingMissing(const ListingPlace& place) {
 
 // The node's copy, page by page: the prompt after every 16 taken lines, the end prompt
 // after the last unless the caller left before.
-void showPages() {
+void showPages()
+{
     std::string line;
     bool leave = false;
     while (!leave && dos::LINEINPUT(Visit.CopyFile, line)) {
@@ -217,8 +233,8 @@ void showPages() {
 }  // namespace
 
 void LISTDIR(std::string_view listingName, std::string_view second, std::string_view dir,
-             std::string_view outtieDir, std::string_view lineListing,
-             std::string_view description) {
+             std::string_view outtieDir, std::string_view lineListing, std::string_view description)
+{
     (void)second;
     Visit = ListingVisit{};
     const ListingPlace place = listingPlace(listingName, dir, outtieDir, lineListing);

@@ -45,10 +45,10 @@ struct ListingVisit {
     int MoreShown = 0;
     int AtListEnd = 0;
     int VisitSlots = 0;
-    std::string Description;              // the directory's description (first 29 shown)
-    std::string Dir;                      // the directory on the CD, after the "@" cut
-    std::string Copy;                     // the listing copy in the node directory
-    int CopyFile = 0;                     // its file number while open
+    std::string Description;  // the directory's description (first 29 shown)
+    std::string Dir;          // the directory on the CD, after the "@" cut
+    std::string Copy;         // the listing copy in the node directory
+    int CopyFile = 0;         // its file number while open
 };
 extern ListingVisit Visit;
 

@@ -7,7 +7,8 @@
 
 namespace {
 
-TEST(ListingRules, TakesFileAndContinuationLines) {
+TEST(ListingRules, TakesFileAndContinuationLines)
+{
     struct Case {
         const char* line;
         ListingLine kind;
@@ -34,8 +35,7 @@ TEST(ListingRules, TakesFileAndContinuationLines) {
         {"README                01-01-99", ListingLine::Skipped, ""},
         {"README           1200 01-01-9", ListingLine::Skipped, ""},
         {"LONGNAMEXX.TXT    100 01-01-99 dot past column 9", ListingLine::Skipped, ""},
-        {"12345678.ZIP      100 01-01-99 dot in column 9", ListingLine::FileLine,
-         "12345678.ZIP"},
+        {"12345678.ZIP      100 01-01-99 dot in column 9", ListingLine::FileLine, "12345678.ZIP"},
         {"A.B", ListingLine::FileLine, "A.B"},
     };
     for (const auto& c : cases) {
@@ -46,7 +46,8 @@ TEST(ListingRules, TakesFileAndContinuationLines) {
     }
 }
 
-TEST(ListingRules, LetterInColumn14AndTheCutAt78) {
+TEST(ListingRules, LetterInColumn14AndTheCutAt78)
+{
     const std::string line =
         "CHESS.TXT        2994 11-02-23 A short guide to chess openings for beginners and "
         "players who want more";
@@ -62,7 +63,8 @@ TEST(ListingRules, LetterInColumn14AndTheCutAt78) {
     EXPECT_TRUE(ansi.Second.empty());
 
     // A character in column 14 gives way to the letter; a short line still gets it.
-    EXPECT_EQ(SHOWNLINE("ODD.TXT      X     12 01-01-01", 'B', false).First, "ODD.TXT      B     12 ");
+    EXPECT_EQ(SHOWNLINE("ODD.TXT      X     12 01-01-01", 'B', false).First,
+              "ODD.TXT      B     12 ");
     EXPECT_EQ(SHOWNLINE("A.B", 'A', false).First, "A.B          A");
 
     // A continuation line is one blank and the whole line: its 47th piece character, in
@@ -74,7 +76,8 @@ TEST(ListingRules, LetterInColumn14AndTheCutAt78) {
     EXPECT_EQ(SHOWNLINE(cont + "end", 0, true).First, "\x1b[0;36m " + cont + "end");
 }
 
-TEST(ListingRules, SearchHitsShowTheDescriptionToColumn79) {
+TEST(ListingRules, SearchHitsShowTheDescriptionToColumn79)
+{
     const std::string line =
         "LONG.TXT" + std::string(12, ' ') + "5 01-01-01 " + std::string(47, 'd') + "XYZ";
     ASSERT_EQ(line.size(), 81u);
@@ -88,25 +91,24 @@ TEST(ListingRules, SearchHitsShowTheDescriptionToColumn79) {
               "01-01-01 hi");
 }
 
-TEST(ListingPaths, SourceAndTagTexts) {
+TEST(ListingPaths, SourceAndTagTexts)
+{
     EXPECT_EQ(SOURCEPATHOF("E:", "GAMES", "MAZE.ZIP"), "E:\\GAMES\\MAZE.ZIP");
-    EXPECT_EQ(SOURCEPATHOF("E:", "", "ROOT.TXT"), "E:\\\\ROOT.TXT");  // the root directory
+    EXPECT_EQ(SOURCEPATHOF("E:", "", "ROOT.TXT"), "E:\\\\ROOT.TXT");        // the root directory
     EXPECT_EQ(SOURCEPATHOF("E:", " UTIL ", "A.TXT"), "E:\\ UTIL \\A.TXT");  // not trimmed
     EXPECT_EQ(TAGGEDTEXT("MAZE.ZIP", 3), std::string(23, ' ') + "    MAZE.ZIP is now tagged. (3)");
 }
 
-TEST(LockList, FileAndKeyParts) {
+TEST(LockList, FileAndKeyParts)
+{
     struct Case {
         const char* line;
         const char* file;
         const char* key;
     } cases[] = {
-        {"SECRET.TXT", "SECRET.TXT", ""},
-        {"secret.txt,", "SECRET.TXT", ""},
-        {"maze.zip,open", "MAZE.ZIP", "OPEN"},
-        {"MAZE.ZIP,,ignored", "MAZE.ZIP", ""},
-        {"MAZE.ZIP, key,rest", "MAZE.ZIP", " KEY"},
-        {"MAZE.ZIP ,KEY", "MAZE.ZIP ", "KEY"},
+        {"SECRET.TXT", "SECRET.TXT", ""},           {"secret.txt,", "SECRET.TXT", ""},
+        {"maze.zip,open", "MAZE.ZIP", "OPEN"},      {"MAZE.ZIP,,ignored", "MAZE.ZIP", ""},
+        {"MAZE.ZIP, key,rest", "MAZE.ZIP", " KEY"}, {"MAZE.ZIP ,KEY", "MAZE.ZIP ", "KEY"},
     };
     for (const auto& c : cases) {
         const FileLockEntry e = PARSELOCKLINE(c.line);

@@ -46,7 +46,7 @@ void NODEWAIT()
     // The lock is tried every 2 seconds; in between, a remote caller's carrier is checked
     // every 200 ms, so that a caller who hangs up here ends the session at once.
     do {
-        bios::REFRESH();   // the sysop sees the wait text too
+        bios::REFRESH();  // the sysop sees the wait text too
         for (int step = 0; step < 10; ++step) {
             ENDCHECK();
             dos::SLEEPMS(200);
@@ -89,8 +89,8 @@ void NODECLAIM()
     const std::string lock = HOMEPATH(NODEINUSEFILE());
     if (dos::HOLDLOCK(lock)) return;
     const std::string node = NODEDIGITS(Session.NodeNumber);
-    dos::TRACE("Node " + node + " is in use (" + lock + " is held by another door program): " +
-               "this start was refused.");
+    dos::TRACE("Node " + node + " is in use (" + lock +
+               " is held by another door program): " + "this start was refused.");
     PRINTLINE("Node " + node + " is in use by another caller.", 0, 1);
     RETURNTOBBS();
 }

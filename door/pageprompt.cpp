@@ -25,12 +25,14 @@ namespace {
 std::string blanks(int n) { return n > 0 ? std::string(static_cast<size_t>(n), ' ') : ""; }
 
 // Right-aligns a name in 12 columns.
-std::string padName(std::string_view name) {
+std::string padName(std::string_view name)
+{
     return blanks(12 - static_cast<int>(name.size())) + std::string(name);
 }
 
 // The tag and download-now answer field: a blank with a line end, then a 1-character field.
-std::string answerAt(int row, int col) {
+std::string answerAt(int row, int col)
+{
     LOCATEXY(row, col);
     PRINTLINE(ANSICOLOUR("[0;1;40m") + " ", 0, 1);
     LOCATEXY(row, col);
@@ -40,53 +42,63 @@ std::string answerAt(int row, int col) {
 }
 
 // The selection letter's number, 0 when the answer picks no file of the page.
-int selection(const std::string& answer) {
+int selection(const std::string& answer)
+{
     if (answer.empty()) return 0;
     const int n = static_cast<unsigned char>(answer[0]) - 64;
     return (n >= 1 && n <= Visit.PageFiles) ? n : 0;
 }
 
-void markLetter(int n, char letter) {
+void markLetter(int n, char letter)
+{
     if (Session.AnsiOn == 1)
         LOCATEPRINT(Visit.PageRows[n] + 3, 14, "\x1b[0;1;35m" + std::string(1, letter));
 }
 
-void offline(int col, int width, int lead, std::string_view name) {
+void offline(int col, int width, int lead, std::string_view name)
+{
     LOCATEPRINT(21, col, ANSICOLOUR("[0;1;47m") + blanks(width));
-    LOCATEPRINT(21, col, ANSICOLOUR("[0;1;47m") + blanks(lead) + padName(name) + " is offline :-(.");
+    LOCATEPRINT(21, col,
+                ANSICOLOUR("[0;1;47m") + blanks(lead) + padName(name) + " is offline :-(.");
     --Visit.VisitSlots;
     PRINTLINE("", 1, 0);
     DOORPAUSE(1);
 }
 
 // A visit has room for 70 actions; false (with a message) when it is full.
-bool roomForAction(int col) {
+bool roomForAction(int col)
+{
     if (Visit.VisitSlots < MaxVisitSlots) return true;
-    LOCATEPRINT(21, col, ANSICOLOUR("[0;1;47m") + "No more room in this visit: leave and come back.");
+    LOCATEPRINT(21, col,
+                ANSICOLOUR("[0;1;47m") + "No more room in this visit: leave and come back.");
     DOORPAUSE(1);
     return false;
 }
 
 // A listing name that may not become a path is never picked.
-bool plainOrSay(int col, std::string_view name) {
+bool plainOrSay(int col, std::string_view name)
+{
     if (dos::PLAINNAME(name)) return true;
     LOCATEPRINT(21, col, ANSICOLOUR("[0;1;47m") + "That file name cannot be used here.");
     DOORPAUSE(1);
     return false;
 }
 
-bool refused() {
+bool refused()
+{
     if (LockRefused == 0 && KeyRefused == 0) return false;
     LockRefused = 0;
     KeyRefused = 0;
     return true;
 }
 
-std::string sourceOf(const std::string& name) {
+std::string sourceOf(const std::string& name)
+{
     return SOURCEPATHOF(CHOSENDRIVE(), Visit.Dir, name);
 }
 
-void tagAction() {
+void tagAction()
+{
     Visit.MoreShown = 0;
     LOCATEXY(20, 1);
     ENTERHOME();
@@ -113,7 +125,8 @@ void tagAction() {
     LOCATEXY(20, 1);
 }
 
-void viewAction() {
+void viewAction()
+{
     Visit.MoreShown = 0;
     LOCATEXY(20, 1);
     SENDSCREEN("ftview");
@@ -125,8 +138,9 @@ void viewAction() {
     if (n != 0 && roomForAction(30)) {
         const std::string name = Visit.PageNames[n];
         if (plainOrSay(30, name)) {
-            LOCATEPRINT(21, 30, ANSICOLOUR("[0;1;47m") + blanks(12 - static_cast<int>(name.size())) +
-                                    "Preparing " + name + " for viewing.  Hold on!");
+            LOCATEPRINT(21, 30,
+                        ANSICOLOUR("[0;1;47m") + blanks(12 - static_cast<int>(name.size())) +
+                            "Preparing " + name + " for viewing.  Hold on!");
             DOORPAUSE(2);
             ++Visit.VisitSlots;
             const std::string type = name.size() >= 3 ? name.substr(name.size() - 3) : name;
@@ -164,7 +178,8 @@ void viewAction() {
     LOCATEXY(20, 1);
 }
 
-void downloadNowAction() {
+void downloadNowAction()
+{
     Visit.MoreShown = 0;
     LOCATEXY(20, 1);
     SENDSCREEN("downscr");
@@ -177,8 +192,9 @@ void downloadNowAction() {
             send = false;
         } else {
             markLetter(n, answer[0]);
-            LOCATEPRINT(21, 24, ANSICOLOUR("[0;1;47m") + blanks(18) + padName(name) +
-                                    " prepared for download.");
+            LOCATEPRINT(
+                21, 24,
+                ANSICOLOUR("[0;1;47m") + blanks(18) + padName(name) + " prepared for download.");
             ++Visit.VisitSlots;
             LOCKCHK(name);
             if (refused()) {
@@ -203,7 +219,8 @@ void downloadNowAction() {
     LOCATEXY(20, 1);
 }
 
-void clearPageRows() {
+void clearPageRows()
+{
     for (int row = 4; row <= 19; ++row) {
         LOCATEXY(row, 1);
         CLEAREOL();
@@ -212,21 +229,27 @@ void clearPageRows() {
 
 // The answer's effect; returns 1 next page, 0 leave the listing, -1 ask again (page
 // prompt), -2 ask again with the end prompt.
-int act(const std::string& answer) {
+int act(const std::string& answer)
+{
     if (answer.empty()) Visit.MoreShown = 1;
     if (answer.empty() || answer == "Y") {
         clearPageRows();
         return Visit.AtListEnd == 1 ? 0 : 1;
     }
     if (answer == "N" || answer == "Q") return 0;
-    if (answer == "T") tagAction();
-    else if (answer == "V") viewAction();
-    else if (answer == "D") downloadNowAction();
-    else return Visit.AtListEnd == 1 ? -2 : -1;
+    if (answer == "T")
+        tagAction();
+    else if (answer == "V")
+        viewAction();
+    else if (answer == "D")
+        downloadNowAction();
+    else
+        return Visit.AtListEnd == 1 ? -2 : -1;
     return -1;
 }
 
-int pagePromptOnce() {
+int pagePromptOnce()
+{
     ENTERHOME();
     LOCATEXY(20, 1);
     if (Visit.MoreShown == 0) {
@@ -243,7 +266,8 @@ int pagePromptOnce() {
     return act(answer);
 }
 
-int endPromptOnce() {
+int endPromptOnce()
+{
     ENTERHOME();
     LOCATEXY(20, 1);
     if (Visit.MoreShown == 0) {
@@ -261,28 +285,33 @@ int endPromptOnce() {
 }
 
 // Runs prompts until the caller asks for the next page (1) or to leave (0).
-int promptLoop(int r) {
+int promptLoop(int r)
+{
     while (r < 0) r = (r == -2) ? endPromptOnce() : pagePromptOnce();
     return r;
 }
 
 }  // namespace
 
-std::string SOURCEPATHOF(std::string_view drive, std::string_view dir, std::string_view name) {
+std::string SOURCEPATHOF(std::string_view drive, std::string_view dir, std::string_view name)
+{
     return std::string(drive) + "\\" + std::string(dir) + "\\" + std::string(name);
 }
 
-std::string SENDPATHOF(std::string_view name) {
+std::string SENDPATHOF(std::string_view name)
+{
     std::string p = NODEDIR();
     if (p.empty() || p.back() != '\\') p += '\\';
     return p + std::string(name);
 }
 
-std::string TAGGEDTEXT(std::string_view name, int slots) {
+std::string TAGGEDTEXT(std::string_view name, int slots)
+{
     return blanks(23) + padName(name) + " is now tagged. (" + std::to_string(slots) + ")";
 }
 
-bool PAGEPROMPT() {
+bool PAGEPROMPT()
+{
     const int r = promptLoop(pagePromptOnce());
     if (r == 1) {
         for (auto& n : Visit.PageNames) n.clear();

@@ -31,16 +31,18 @@ namespace {
 // ---- text helpers -------------------------------------------------------------------------
 
 // Upper-cases the letters a-z of eight bytes at once; every other byte (80h-FFh too) stays.
-inline uint64_t fold8(uint64_t x) {
+inline uint64_t fold8(uint64_t x)
+{
     constexpr uint64_t ones = 0x0101010101010101ULL, high = 0x8080808080808080ULL;
-    const uint64_t low7 = x & ~high;                     // no carry leaves a byte below
-    const uint64_t fromA = low7 + ones * (0x80 - 'a');   // high bit: low7 >= 'a'
-    const uint64_t pastZ = low7 + ones * (0x7F - 'z');   // high bit: low7 > 'z'
-    const uint64_t lower = fromA & ~pastZ & ~x & high;   // high bit: a-z, and x below 80h
-    return x ^ (lower >> 2);                             // 80h >> 2 is the case bit 20h
+    const uint64_t low7 = x & ~high;                    // no carry leaves a byte below
+    const uint64_t fromA = low7 + ones * (0x80 - 'a');  // high bit: low7 >= 'a'
+    const uint64_t pastZ = low7 + ones * (0x7F - 'z');  // high bit: low7 > 'z'
+    const uint64_t lower = fromA & ~pastZ & ~x & high;  // high bit: a-z, and x below 80h
+    return x ^ (lower >> 2);                            // 80h >> 2 is the case bit 20h
 }
 
-void fold(std::string_view in, std::string& out) {
+void fold(std::string_view in, std::string& out)
+{
     out.resize(in.size());
     const unsigned char* src = reinterpret_cast<const unsigned char*>(in.data());
     unsigned char* dst = reinterpret_cast<unsigned char*>(out.data());
@@ -62,7 +64,8 @@ std::string blanks(int n) { return n > 0 ? std::string(static_cast<size_t>(n), '
 
 std::string rep(int n, char c) { return std::string(static_cast<size_t>(n), c); }
 
-std::string padName(std::string_view name) {
+std::string padName(std::string_view name)
+{
     return blanks(12 - static_cast<int>(name.size())) + std::string(name);
 }
 
@@ -85,8 +88,8 @@ struct SearchVisit {
     int DirCount = 0;
     int Tags = 0;
     bool AtEnd = false;
-    std::string CurrentDir;  // the CD directory of the listing being scanned
-    std::string Copy;        // the listing copy being scanned ("" when none)
+    std::string CurrentDir;          // the CD directory of the listing being scanned
+    std::string Copy;                // the listing copy being scanned ("" when none)
     std::vector<std::string> Noted;  // copy names noted for the start-up clean-up this visit
     int Spin = 0;
 };
@@ -95,30 +98,32 @@ SearchVisit V;
 // Closes a file number on every way out.
 struct FileNumber {
     int n = 0;
-    ~FileNumber() {
+    ~FileNumber()
+    {
         if (n != 0) dos::CLOSE(n);
     }
 };
 
-void deleteCopy() {
+void deleteCopy()
+{
     if (!V.Copy.empty()) dos::KILL(V.Copy);  // false when it is gone already
     V.Copy.clear();
 }
 
 // ---- screens ------------------------------------------------------------------------------
 
-void promptBox() {
+void promptBox()
+{
     CLEARSCREEN();
     if (Session.AnsiOn == 1) {
-        PRINTLINE(std::string(Esc) + "[40m" + Esc + "[2J" + Esc + "[2C" + Esc + "[0;1;47m" +
-                      Full + rep(74, Upper) + Esc + "[30m" + Lower + Esc + "[2;1H" + Esc +
-                      "[2C" + Esc + "[37m" + Full + " ",
+        PRINTLINE(std::string(Esc) + "[40m" + Esc + "[2J" + Esc + "[2C" + Esc + "[0;1;47m" + Full +
+                      rep(74, Upper) + Esc + "[30m" + Lower + Esc + "[2;1H" + Esc + "[2C" + Esc +
+                      "[37m" + Full + " ",
                   0, 0);
         PRINTLINE(std::string(Esc) + "[0m" + Full + Esc + "[1;32;47m" +
                       "Please Enter your 8 character (max) search string: " + Esc + "[8C" +
                       blanks(7) + Esc + "[0m" + rep(6, Full) + Esc + "[1;30;47m" + Full + Esc +
-                      "[3;1H" + Esc + "[2C" + Esc + "[37m" + Upper + Esc + "[30m" +
-                      rep(8, Lower),
+                      "[3;1H" + Esc + "[2C" + Esc + "[37m" + Upper + Esc + "[30m" + rep(8, Lower),
                   0, 1);
         PRINTLINE(std::string(Esc) + "[40m" + Esc + "[A" + Esc + "[11C" + Esc + "[47m" +
                       rep(66, Lower) + Full + Esc + "[0m",
@@ -133,7 +138,8 @@ void promptBox() {
     STATUSBAR(2);
 }
 
-void titleRow(const std::string& title) {
+void titleRow(const std::string& title)
+{
     std::string t = title.substr(0, 37);
     t.resize(37, ' ');
     if (Session.AnsiOn == 1) {
@@ -148,18 +154,21 @@ void titleRow(const std::string& title) {
     LOCATEXY(4, 1);
 }
 
-void dirCount() {
+void dirCount()
+{
     LOCATEPRINT(2, 26, ANSICOLOUR("[0;1;47m") + blanks(8));
     LOCATEPRINT(2, 26, ANSICOLOUR("[0;1;47m") + "DIR: " + std::to_string(V.DirCount));
 }
 
-void spinner() {
+void spinner()
+{
     static const char marks[4] = {'\\', '-', '/', '|'};
     LOCATEPRINT(2, 75, ANSICOLOUR("[0;1;33m") + std::string(1, marks[V.Spin]));
     V.Spin = (V.Spin + 1) % 4;
 }
 
-void moreBox() {
+void moreBox()
+{
     // The box leaves its first two columns as they are: what a tag prompt left there goes.
     for (int r = 20; r <= 22; ++r) {
         LOCATEXY(r, 1);
@@ -172,17 +181,17 @@ void moreBox() {
                   0, 1);
         PRINTLINE(std::string(Esc) + "[47m" + Esc + "[2C" + Esc + "[37m" + Full + " " + Esc +
                       "[0m" + Full + Esc + "[1;32;47m" + "More? " + Esc + "[37m" + "[" + Esc +
-                      "[36m" + "Y" + Esc + "[30m" + "/" + Esc + "[36m" + "n" + Esc + "[30m" +
-                      "/(" + Esc + "[36m" + "t" + Esc + "[30m" + ")" + Esc + "[32m" + "ag" +
-                      Esc + "[30m" + "/(" + Esc + "[36m" + "q" + Esc + "[30m" + ")" + Esc +
-                      "[32m" + "uit" + Esc + "[37m" + "]: " + Esc + "[1C" + blanks(7),
+                      "[36m" + "Y" + Esc + "[30m" + "/" + Esc + "[36m" + "n" + Esc + "[30m" + "/(" +
+                      Esc + "[36m" + "t" + Esc + "[30m" + ")" + Esc + "[32m" + "ag" + Esc + "[30m" +
+                      "/(" + Esc + "[36m" + "q" + Esc + "[30m" + ")" + Esc + "[32m" + "uit" + Esc +
+                      "[37m" + "]: " + Esc + "[1C" + blanks(7),
                   0, 0);
         PRINTLINE(std::string(Esc) + "[0m" + rep(2, Full) + Esc + "[47m" + blanks(5) + Esc +
                       "[1;33m" + "The SILVERLINEMEDIA CDRom Door" + Esc + "[0m" + Full + Esc +
                       "[1;30;47m" + Full + Esc + "[40m",
                   0, 1);
-        PRINTLINE(std::string(Esc) + "[47m" + Esc + "[2C" + Esc + "[37m" + Upper + Esc +
-                      "[30m" + rep(74, Lower) + Full + Esc + "[0m",
+        PRINTLINE(std::string(Esc) + "[47m" + Esc + "[2C" + Esc + "[37m" + Upper + Esc + "[30m" +
+                      rep(74, Lower) + Full + Esc + "[0m",
                   0, 1);
     } else {
         PRINTLINE("  " + std::string(1, Full) + rep(74, Upper) + Lower, 0, 1);
@@ -194,7 +203,8 @@ void moreBox() {
 }
 
 // A 1-character field at (row, col), painted first (plainToo: also in the plain form).
-std::string keyField(int row, int col, bool plainToo) {
+std::string keyField(int row, int col, bool plainToo)
+{
     if (Session.AnsiOn == 1 || plainToo) {
         LOCATEPRINT(row, col, ANSICOLOUR("[0;1;40m") + " ");
         LOCATEXY(row, col);
@@ -206,12 +216,14 @@ std::string keyField(int row, int col, bool plainToo) {
     return answer;
 }
 
-void message21(std::string_view text) {
+void message21(std::string_view text)
+{
     LOCATEPRINT(21, 21, ANSICOLOUR("[0;1;47m") + std::string(text));
     DOORPAUSE(1);
 }
 
-void tagHit() {
+void tagHit()
+{
     LOCATEXY(20, 1);
     ENTERHOME();
     LOCATEXY(20, 1);
@@ -243,8 +255,9 @@ void tagHit() {
             APPENDTAG({hit.Name, send, source});
         } else {
             LOCATEPRINT(21, 21, ANSICOLOUR("[0;1;47m") + blanks(57));
-            LOCATEPRINT(21, 21, ANSICOLOUR("[0;1;47m") + blanks(27) + padName(hit.Name) +
-                                    " is offline :-(.");
+            LOCATEPRINT(
+                21, 21,
+                ANSICOLOUR("[0;1;47m") + blanks(27) + padName(hit.Name) + " is offline :-(.");
             DOORPAUSE(1);
         }
     }
@@ -253,7 +266,8 @@ void tagHit() {
 
 // The More? box and its keys: true to go on with the search (the page erased), false to
 // leave the search.
-bool HITPROMPT() {
+bool HITPROMPT()
+{
     for (;;) {
         moreBox();
         for (;;) {
@@ -281,7 +295,8 @@ bool HITPROMPT() {
 }
 
 // Shows one hit line; false when the caller left at the page prompt.
-bool SHOWHIT(std::string_view line) {
+bool SHOWHIT(std::string_view line)
+{
     if (++V.Hits == SearchPageHits + 1) {
         if (!HITPROMPT()) return false;
         V.Hits = 1;
@@ -300,7 +315,8 @@ bool SHOWHIT(std::string_view line) {
     return true;
 }
 
-bool onLine(std::string_view line) {
+bool onLine(std::string_view line)
+{
     if (!HITLINE(line) || line == V.LastShown) return true;
     if (!SHOWHIT(line)) return false;
     V.LastShown = std::string(line);
@@ -310,7 +326,8 @@ bool onLine(std::string_view line) {
 // Before each directory: the clock and the time limit are served, and a key from either end
 // stops the search (it is used up). GETKEY is asked only when a key waits, since its empty
 // poll sleeps.
-bool keyStops() {
+bool keyStops()
+{
     CLOCKTICK();
     TIMECHECK();
     if (KEYPRESSED() == 0 && COMINEMPTY() == 1) return false;
@@ -318,7 +335,8 @@ bool keyStops() {
 }
 
 // Searches one directory line; false when the caller left the search.
-bool searchDir(const CdListHeader& header, bool innie, const std::string& dirLine) {
+bool searchDir(const CdListHeader& header, bool innie, const std::string& dirLine)
+{
     CdListLine e;
     if (!PARSELISTLINE(dirLine, innie, e)) {
         LOCALNOTE("A directory line of the CD list file lacks its ':'; skipped.");
@@ -371,7 +389,8 @@ bool searchDir(const CdListHeader& header, bool innie, const std::string& dirLin
     return goOn;
 }
 
-void search() {
+void search()
+{
     // The search text.
     promptBox();
     for (;;) {
@@ -424,18 +443,21 @@ void search() {
 // ---- the scanner --------------------------------------------------------------------------
 
 HitScanner::HitScanner(std::string_view text, LineFn onLine)
-    : text_(UPPERCASE(text)), onLine_(std::move(onLine)) {
+    : text_(UPPERCASE(text)), onLine_(std::move(onLine))
+{
     line_.reserve(SearchLineMax);
     folded_.reserve(SearchLineMax);
 }
 
-bool HitScanner::Holds(std::string_view s) {
+bool HitScanner::Holds(std::string_view s)
+{
     if (text_.empty() || s.size() < text_.size()) return false;
     fold(s, folded_);
     return std::string_view(folded_).find(text_) != std::string_view::npos;
 }
 
-bool HitScanner::Line(std::string_view line, bool cut) {
+bool HitScanner::Line(std::string_view line, bool cut)
+{
     if (stopped_) return false;
     longest_ = std::max(longest_, line.size());
     // An occurrence that began in the tail of a cut line and runs on into this one belongs
@@ -466,7 +488,8 @@ bool HitScanner::Line(std::string_view line, bool cut) {
     return true;
 }
 
-bool HitScanner::Feed(const char* data, size_t n) {
+bool HitScanner::Feed(const char* data, size_t n)
+{
     // The whole piece upper-cased once: whole lines without the text are passed over in it.
     fold(std::string_view(data, n), piece_);
     size_t last = n;  // the last line end of the piece
@@ -533,7 +556,8 @@ bool HitScanner::Feed(const char* data, size_t n) {
     return !stopped_;
 }
 
-bool HitScanner::Finish() {
+bool HitScanner::Finish()
+{
     if (stopped_) return false;
     if (!line_.empty() || cutPending_) {
         if (!Line(line_, false)) return false;
@@ -542,13 +566,15 @@ bool HitScanner::Finish() {
     return true;
 }
 
-bool HITLINE(std::string_view line) {
+bool HITLINE(std::string_view line)
+{
     return line.substr(0, 12).find('.') != std::string_view::npos || BARENAMEENTRY(line);
 }
 
 bool SCANLISTING(std::string_view path, std::string_view text,
                  const std::function<void()>& beforeChunk, const HitScanner::LineFn& onLine,
-                 bool* found) {
+                 bool* found)
+{
     HitScanner scan(text, onLine);
     FileNumber f;
     f.n = dos::FREEFILE();
@@ -571,17 +597,20 @@ bool SCANLISTING(std::string_view path, std::string_view text,
     return goOn;
 }
 
-std::string MATCHLISTEND(std::string_view text) {
+std::string MATCHLISTEND(std::string_view text)
+{
     std::string t(text.substr(0, SearchTextMax));
     t.resize(SearchTextMax, ' ');
     return "End of Matchlist for " + t + " ";
 }
 
-std::string SEARCHTAGGED(std::string_view name) {
+std::string SEARCHTAGGED(std::string_view name)
+{
     return blanks(27) + padName(name) + " is now tagged.";
 }
 
-void FINDCD() {
+void FINDCD()
+{
     V = SearchVisit{};
     try {
         search();

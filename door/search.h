@@ -39,13 +39,13 @@ private:
     bool Line(std::string_view line, bool cut);
     bool Holds(std::string_view s);
 
-    std::string text_;      // upper-cased
+    std::string text_;  // upper-cased
     LineFn onLine_;
-    std::string line_;      // the current line, when it began in an earlier piece
-    std::string folded_;    // scratch: a line upper-cased
-    std::string piece_;     // the piece being fed, upper-cased
-    std::string cutLine_;   // a line cut at SearchLineMax, until its tail is checked
-    std::string cutTail_;   // its last text length - 1 bytes, upper-cased
+    std::string line_;     // the current line, when it began in an earlier piece
+    std::string folded_;   // scratch: a line upper-cased
+    std::string piece_;    // the piece being fed, upper-cased
+    std::string cutLine_;  // a line cut at SearchLineMax, until its tail is checked
+    std::string cutTail_;  // its last text length - 1 bytes, upper-cased
     bool cutPending_ = false;
     bool cutShown_ = false;
     bool skipLf_ = false;

@@ -22,21 +22,24 @@ constexpr const char* Bar = "[0;1;47m";
 
 // What one display found.
 struct Shown {
-    int64_t Entries = 0;   // live entries
-    int64_t FirstOver = 0; // entry at which the first limit break occurred, 0 none
+    int64_t Entries = 0;    // live entries
+    int64_t FirstOver = 0;  // entry at which the first limit break occurred, 0 none
 };
 
-int64_t kilobytesLeft() {
+int64_t kilobytesLeft()
+{
     return static_cast<int64_t>(Session.KDailyLimit) - static_cast<int64_t>(Session.KToday);
 }
 
-void limitMessage(const char* col, std::string_view text) {
+void limitMessage(const char* col, std::string_view text)
+{
     LOCATEXY(23, 1);
     CLEAREOL();
     LOCATEPRINT(23, 3, ANSICOLOUR(col) + std::string(text));
 }
 
-void clearRows() {
+void clearRows()
+{
     static const struct {
         int Col, Width;
     } cols[] = {{5, 3}, {10, 12}, {24, 10}, {36, 6}, {44, 10}, {59, 5}};
@@ -48,14 +51,15 @@ void clearRows() {
 struct Running {
     int64_t Bytes = 0;
     double Secs = 0;
-    int64_t Overs = 0;   // limit breaks so far
+    int64_t Overs = 0;  // limit breaks so far
 };
 
 // One entry's row, with the limits message for the totals up to it. An entry whose name
 // or paths DOS cannot use is never sent (the download skips it), so it counts nothing; it
 // is shown so that it can be removed. An entry whose file is not there is shown as offline
 // and counts nothing.
-void showEntry(int row, const TaglistEntry& e, Shown& s, Running& r) {
+void showEntry(int row, const TaglistEntry& e, Shown& s, Running& r)
+{
     if (Session.AnsiOn == 1) LOCATEPRINT(1, 1, ANSICOLOUR(White));
     LOCATEPRINT(row, 5, TAGENTRYLABEL(s.Entries));
     LOCATEPRINT(row, 10, e.Name);
@@ -83,15 +87,17 @@ void showEntry(int row, const TaglistEntry& e, Shown& s, Running& r) {
     LOCATEPRINT(19, 36, MMSS(r.Secs));
 }
 
-Shown display() {
+Shown display()
+{
     ENTERHOME();
     CLEARSCREEN();
     STATUSBAR(2);
     LOCATEXY(1, 1);
     SENDSCREEN("tagedit");
     STATUSBAR(2);
-    LOCATEPRINT(22, 2, ANSICOLOUR(Green) + SIGNEDNUM(kilobytesLeft() * 1024) +
-                           " bytes remain available to you today.  Adjust as necessary.");
+    LOCATEPRINT(22, 2,
+                ANSICOLOUR(Green) + SIGNEDNUM(kilobytesLeft() * 1024) +
+                    " bytes remain available to you today.  Adjust as necessary.");
     LOCATEPRINT(2, 24, ANSICOLOUR(Bar) + "Time left:" + SIGNEDNUM(Session.MinutesLeft) + " min.");
 
     Shown s;
@@ -116,7 +122,8 @@ Shown display() {
 }
 
 // Asks until an answer changes the list (true) or is "Q" (false).
-bool prompt(const Shown& s) {
+bool prompt(const Shown& s)
+{
     const int width = TAGFIELDWIDTH(s.Entries);
     for (;;) {
         LOCATEPRINT(21, 62, " ");
@@ -148,17 +155,20 @@ bool prompt(const Shown& s) {
 
 }  // namespace
 
-std::string TAGENTRYLABEL(int64_t n) {
+std::string TAGENTRYLABEL(int64_t n)
+{
     std::string s = std::to_string(n);
     return s.size() < 3 ? std::string(3 - s.size(), '0') + s : s;
 }
 
-std::string SIGNEDNUM(int64_t v) {
+std::string SIGNEDNUM(int64_t v)
+{
     if (v < 0) return "-" + std::to_string(-(v + 1) + 1ULL);
     return " " + std::to_string(v);
 }
 
-int64_t ANSWERLEAD(std::string_view answer) {
+int64_t ANSWERLEAD(std::string_view answer)
+{
     size_t i = 0;
     while (i < answer.size() && answer[i] == ' ') ++i;
     bool negative = false;
@@ -170,19 +180,22 @@ int64_t ANSWERLEAD(std::string_view answer) {
     return negative ? -v : v;
 }
 
-int TAGFIELDWIDTH(int64_t count) {
+int TAGFIELDWIDTH(int64_t count)
+{
     const int digits = static_cast<int>(std::to_string(count < 0 ? 0 : count).size());
     return digits < 2 ? 2 : digits;
 }
 
-int TAGEDITBREAKS(int64_t totalBytes, double totalSeconds) {
+int TAGEDITBREAKS(int64_t totalBytes, double totalSeconds)
+{
     int breaks = 0;
     if (totalBytes / 1024 > kilobytesLeft()) breaks |= 1;
     if (std::floor(totalSeconds / 60.0) > static_cast<double>(Session.MinutesLeft)) breaks |= 2;
     return breaks;
 }
 
-void EDITTAGS() {
+void EDITTAGS()
+{
     for (;;) {
         const Shown s = display();
         if (!prompt(s)) return;

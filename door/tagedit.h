@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-constexpr int TagEditRows = 12;     // entries on the screen at once (rows 6-17)
+constexpr int TagEditRows = 12;  // entries on the screen at once (rows 6-17)
 constexpr int TagEditFirstRow = 6;
 
 // The entry number as shown: at least three digits with leading zeros (001, 012, 123, 1234).

@@ -110,8 +110,10 @@ void REWRITETAGS(const std::function<bool(int number)>& remove)
     int number = 0;
     try {
         for (const std::string& l : lines) {
-            if (TAGLIVE(l) && remove(++number)) dos::PRINTTO(f, TAGREMOVED(l), true);
-            else dos::PRINTTO(f, l, true);
+            if (TAGLIVE(l) && remove(++number))
+                dos::PRINTTO(f, TAGREMOVED(l), true);
+            else
+                dos::PRINTTO(f, l, true);
         }
         dos::COMMIT(f);
     } catch (...) {

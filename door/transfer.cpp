@@ -201,7 +201,8 @@ void TRANSFER(const DownloadItem& item)
     }
     const std::string dn = TRANSFERBATCHNAME();
     killIfThere(dn);
-    writeLines(dn, TRANSFERBATCH(DSZCOMMAND(item.ProtocolKey, DszPortArg, item.Entry.SendPath), ok));
+    writeLines(dn,
+               TRANSFERBATCH(DSZCOMMAND(item.ProtocolKey, DszPortArg, item.Entry.SendPath), ok));
     if (isRemote()) {
         dropReceived();
         ENDCHECK();

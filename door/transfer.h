@@ -46,9 +46,9 @@ bool MENDNAMEOK(std::string_view name);
 int32_t KCREDIT(int32_t k, int64_t bytes);
 
 // Names of the node's working files in the home directory.
-std::string TRANSFERBATCHNAME();   // {n}dn.bat
-std::string OKFLAGNAME();          // {n}ok.fla
-std::string MENDBATCHNAME();       // {n}pmnd.bat
+std::string TRANSFERBATCHNAME();  // {n}dn.bat
+std::string OKFLAGNAME();         // {n}ok.fla
+std::string MENDBATCHNAME();      // {n}pmnd.bat
 
 // ---- routines -------------------------------------------------------------------------------
 // Stamps the zip comment file's text into the copy at sendPath when name ends "ZIP" (any

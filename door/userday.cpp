@@ -49,8 +49,7 @@ std::vector<std::string> readLines(std::string_view name)
 
 // The locked round: a leftover users.tmp is dealt with, users.dat is read, changed by plan
 // and replaced through users.tmp with one rename.
-template <class Plan>
-void rewriteDayFile(Plan plan)
+template <class Plan> void rewriteDayFile(Plan plan)
 {
     dos::SharedLock lock;
     lock.Take(DayLock);
@@ -58,8 +57,10 @@ void rewriteDayFile(Plan plan)
         // Nobody rewrites without the lock, so a users.tmp is what an interrupted rewrite
         // left. Beside a users.dat it is unfinished and discarded; alone it is what an old
         // rewrite had completed before it deleted users.dat, and it takes that name.
-        if (dos::EXISTS(DayFile)) dos::KILL(DayTemp);
-        else dos::REPLACEFILE(DayTemp, DayFile);
+        if (dos::EXISTS(DayFile))
+            dos::KILL(DayTemp);
+        else
+            dos::REPLACEFILE(DayTemp, DayFile);
     }
     std::vector<std::string> lines = plan(readLines(DayFile));
     int f = dos::FREEFILE();
@@ -179,8 +180,10 @@ DayCredit DAYCREDITPLAN(const std::vector<std::string>& lines, std::string_view 
     out.Lines.reserve(lines.size());
     for (const std::string& l : lines) {
         auto r = PARSEDAYRECORD(l);
-        if (r && isCaller(*r, key)) out.Lines.push_back(FORMATDAYRECORD({key, std::string(today), out.K}));
-        else out.Lines.push_back(l);
+        if (r && isCaller(*r, key))
+            out.Lines.push_back(FORMATDAYRECORD({key, std::string(today), out.K}));
+        else
+            out.Lines.push_back(l);
     }
     return out;
 }

@@ -11,9 +11,9 @@
 #include <vector>
 
 struct UserDayRecord {
-    std::string Name;   // the caller's name, upper-cased
-    std::string Date;   // MM-DD-YYYY
-    int32_t K = 0;      // kilobytes downloaded on that date
+    std::string Name;  // the caller's name, upper-cased
+    std::string Date;  // MM-DD-YYYY
+    int32_t K = 0;     // kilobytes downloaded on that date
 };
 
 // The record's line: name and date in double quotes, K as a plain number. A double quote

@@ -17,9 +17,9 @@ TEST(UserDayRecord, FormatAndParse)
     const std::vector<Case> cases = {
         {"plain", {"JOHN SMITH", "12-20-2026", 1234}, "\"JOHN SMITH\",\"12-20-2026\",1234"},
         {"zero", {"CHER", "12-21-2026", 0}, "\"CHER\",\"12-21-2026\",0"},
-        {"comma in the name", {"SMITH, JOHN", "12-21-2026", 5},
-         "\"SMITH, JOHN\",\"12-21-2026\",5"},
-        {"quote in the name", {"AL \"BIG\" O", "12-21-2026", 7},
+        {"comma in the name", {"SMITH, JOHN", "12-21-2026", 5}, "\"SMITH, JOHN\",\"12-21-2026\",5"},
+        {"quote in the name",
+         {"AL \"BIG\" O", "12-21-2026", 7},
          "\"AL \"\"BIG\"\" O\",\"12-21-2026\",7"},
     };
     for (const Case& c : cases) {
@@ -79,34 +79,61 @@ TEST(UserDayRecord, StartUpPlan)
     const std::string other = "\"MARY JONES\",\"12-20-2026\",300";
     const std::string odd = "this line is no record";
     const std::vector<Case> cases = {
-        {"absent or empty file: a record for the caller", {}, "John Smith", 40,
-         {"\"JOHN SMITH\",\"12-21-2026\",40"}, 40},
+        {"absent or empty file: a record for the caller",
+         {},
+         "John Smith",
+         40,
+         {"\"JOHN SMITH\",\"12-21-2026\",40"},
+         40},
         {"today's record gives K today",
-         {other, "\"JOHN SMITH\",\"12-21-2026\",700"}, "John Smith", 40,
-         {other, "\"JOHN SMITH\",\"12-21-2026\",700"}, 700},
+         {other, "\"JOHN SMITH\",\"12-21-2026\",700"},
+         "John Smith",
+         40,
+         {other, "\"JOHN SMITH\",\"12-21-2026\",700"},
+         700},
         {"another day: reset to today and 0, K from DOOR.SYS",
-         {"\"JOHN SMITH\",\"12-20-2026\",700", other}, "John Smith", 40,
-         {"\"JOHN SMITH\",\"12-21-2026\",0", other}, 40},
+         {"\"JOHN SMITH\",\"12-20-2026\",700", other},
+         "John Smith",
+         40,
+         {"\"JOHN SMITH\",\"12-21-2026\",0", other},
+         40},
         {"other callers only: appended",
-         {other, odd}, "John Smith", 40,
-         {other, odd, "\"JOHN SMITH\",\"12-21-2026\",40"}, 40},
+         {other, odd},
+         "John Smith",
+         40,
+         {other, odd, "\"JOHN SMITH\",\"12-21-2026\",40"},
+         40},
         {"lower-case record found, second record dropped",
          {"\"john smith\",\"12-21-2026\",9", other, "\"JOHN SMITH\",\"12-21-2026\",500"},
-         "JOHN SMITH", 40, {"\"john smith\",\"12-21-2026\",9", other}, 9},
+         "JOHN SMITH",
+         40,
+         {"\"john smith\",\"12-21-2026\",9", other},
+         9},
         {"other callers kept byte for byte",
          {"  \"mary jones\" ,\"12-20-2026\",  300 ", odd, "\"JOHN SMITH\",\"12-01-2026\",1"},
-         "john smith", 0,
-         {"  \"mary jones\" ,\"12-20-2026\",  300 ", odd, "\"JOHN SMITH\",\"12-21-2026\",0"}, 0},
+         "john smith",
+         0,
+         {"  \"mary jones\" ,\"12-20-2026\",  300 ", odd, "\"JOHN SMITH\",\"12-21-2026\",0"},
+         0},
         {"a quote in a name touches no other record",
          {other, "\"AL \"\"BIG\"\" O\",\"12-21-2026\",77", "\"O\",\"12-21-2026\",5"},
-         "Al \"Big\" O", 0,
-         {other, "\"AL \"\"BIG\"\" O\",\"12-21-2026\",77", "\"O\",\"12-21-2026\",5"}, 77},
+         "Al \"Big\" O",
+         0,
+         {other, "\"AL \"\"BIG\"\" O\",\"12-21-2026\",77", "\"O\",\"12-21-2026\",5"},
+         77},
         {"a new caller with a quote and a comma",
-         {other, "\"O\",\"12-21-2026\",5", "\"BIG\",\"12-21-2026\",6"}, "O\"BIG\", X", 3,
+         {other, "\"O\",\"12-21-2026\",5", "\"BIG\",\"12-21-2026\",6"},
+         "O\"BIG\", X",
+         3,
          {other, "\"O\",\"12-21-2026\",5", "\"BIG\",\"12-21-2026\",6",
-          "\"O\"\"BIG\"\", X\",\"12-21-2026\",3"}, 3},
+          "\"O\"\"BIG\"\", X\",\"12-21-2026\",3"},
+         3},
         {"control characters of a name are blanks in its record",
-         {other}, "Evil\x1b]0;X\x07Guy\x7f", 3, {other, "\"EVIL ]0;X GUY \",\"12-21-2026\",3"}, 3},
+         {other},
+         "Evil\x1b]0;X\x07Guy\x7f",
+         3,
+         {other, "\"EVIL ]0;X GUY \",\"12-21-2026\",3"},
+         3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -124,7 +151,8 @@ TEST(UserDayRecord, CreditPlan)
     std::vector<std::string> lines = {other, "\"john smith\",\"12-20-2026\",7", "junk"};
     // A record of another day: the session's count plus the download.
     DayCredit c = DAYCREDITPLAN(lines, "John Smith", Today, 1500, 2048);
-    EXPECT_EQ(c.Lines, (std::vector<std::string>{other, "\"JOHN SMITH\",\"12-21-2026\",1502", "junk"}));
+    EXPECT_EQ(c.Lines,
+              (std::vector<std::string>{other, "\"JOHN SMITH\",\"12-21-2026\",1502", "junk"}));
     EXPECT_EQ(c.K, 1502);
     // A caller without a record gets none.
     EXPECT_EQ(DAYCREDITPLAN({other}, "Nobody", Today, 5, 0).Lines, std::vector<std::string>{other});

@@ -9,8 +9,8 @@
 // file from the CD is viewed from, and the directory the archive viewer extracts a member
 // into (so that a file or member named like one of the node's own files, the zip comment
 // copy among them, never replaces it). Both exist only while their view runs.
-extern const char* const ViewCopyName;   // VIEW.TMP
-extern const char* const UnzipDirName;   // UNZIP.TMP
+extern const char* const ViewCopyName;  // VIEW.TMP
+extern const char* const UnzipDirName;  // UNZIP.TMP
 
 // The node directory + "\" + name.
 std::string NODEPATH(std::string_view name);

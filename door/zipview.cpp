@@ -19,23 +19,27 @@ namespace {
 
 constexpr int MaxMembers = 16;
 
-std::string nodePath(std::string_view name) {
+std::string nodePath(std::string_view name)
+{
     std::string p = NODEDIR();
     if (p.empty() || p.back() != '\\') p += '\\';
     return p + std::string(name);
 }
 
 // The node directory becomes current (its drive first).
-void enterNodeDir() {
+void enterNodeDir()
+{
     SETDRIVE(NODEDIR());
     dos::CHDIR(NODEDIR());
 }
 
-void killIfThere(const std::string& path) {
+void killIfThere(const std::string& path)
+{
     if (NOACCESS(path) == 0) dos::KILL(path);
 }
 
-void header(std::string_view source) {
+void header(std::string_view source)
+{
     GOHOME();
     CLEARSCREEN();
     const std::string shown = ZIPSHOWNAME(source, CHOSENDRIVE(), DoorConfig.HomeDrive);
@@ -61,7 +65,8 @@ void header(std::string_view source) {
 enum class After { End, StartOver };
 
 // Clears the screen back to the keys page, as every way out of the prompt does.
-void settle(int page) {
+void settle(int page)
+{
     CLEARSCREEN();
     CLOCKTICK();
     STATUSBAR(page);
@@ -69,7 +74,8 @@ void settle(int page) {
 
 // A question with its answers in brackets, first one of them and then N: "Extract
 // textfile? [#/N]: ".
-void askAnswers(std::string_view question, std::string_view first) {
+void askAnswers(std::string_view question, std::string_view first)
+{
     PRINTLINE(ANSICOLOUR("[0;1;32m") + std::string(question) + " " + ANSICOLOUR("[0;1;37m") + "[" +
                   ANSICOLOUR("[0;1;31m") + std::string(first) + ANSICOLOUR("[0;37m") + "/" +
                   ANSICOLOUR("[0;1;31m") + "N" + ANSICOLOUR("[0;1;37m") + "]: ",
@@ -77,7 +83,8 @@ void askAnswers(std::string_view question, std::string_view first) {
 }
 
 // A member that is not shown: the reason, a key, and the archive's listing again.
-After sorry(std::string_view why) {
+After sorry(std::string_view why)
+{
     PRINTLINE(ANSICOLOUR("[0;1;31m") + std::string(why), 0, 1);
     ANYKEY();
     settle(2);
@@ -87,7 +94,8 @@ After sorry(std::string_view why) {
 // The member out of the node's copy of the archive, as temp. It is extracted into the
 // node's own working directory, so that a member named like one of the node's files (the
 // zip comment copy, the archive copy) replaces none.
-bool extractMember(std::string_view copy, const std::string& member, const std::string& temp) {
+bool extractMember(std::string_view copy, const std::string& member, const std::string& temp)
+{
     killIfThere(temp);  // a leftover of an earlier view
     const std::string unzip = nodePath(UnzipDirName);
     if (!dos::ISDIR(unzip)) dos::MKDIR(unzip);
@@ -98,7 +106,8 @@ bool extractMember(std::string_view copy, const std::string& member, const std::
     return ok;
 }
 
-After memberPrompt(std::string_view copy, const std::string members[], int count) {
+After memberPrompt(std::string_view copy, const std::string members[], int count)
+{
     NEWLINES(1);
     askAnswers("Extract textfile?", "#");
     std::string answer(3, ' ');
@@ -115,7 +124,8 @@ After memberPrompt(std::string_view copy, const std::string members[], int count
 
     if (!ZIPVIEWABLE(member)) return sorry("Sorry, viewing filetype not supported.");
     const std::string temp = nodePath("temp.txt");
-    if (!extractMember(copy, member, temp)) return sorry("Sorry, that file could not be extracted.");
+    if (!extractMember(copy, member, temp))
+        return sorry("Sorry, that file could not be extracted.");
     settle(1);
     SHOWTEXTFILE(temp);
     ANYKEY();
@@ -132,7 +142,8 @@ After memberPrompt(std::string_view copy, const std::string members[], int count
 }
 
 // One pass: header, listing, prompt.
-After viewOnce(std::string_view source, std::string_view copy) {
+After viewOnce(std::string_view source, std::string_view copy)
+{
     header(source);
     const std::string listing = nodePath("tmp.txt");
     killIfThere(listing);
@@ -171,8 +182,9 @@ After viewOnce(std::string_view source, std::string_view copy) {
                           0, 1);
                 members[count] = ZIPMEMBERNAME(line);
             } else if (!hasSlash) {
-                PRINTLINE(std::string(static_cast<size_t>(indent), ' ') + ANSICOLOUR("[0;1;35m") + line,
-                          0, 1);
+                PRINTLINE(
+                    std::string(static_cast<size_t>(indent), ' ') + ANSICOLOUR("[0;1;35m") + line,
+                    0, 1);
             }
         }
         dos::CLOSE(f);
@@ -183,7 +195,8 @@ After viewOnce(std::string_view source, std::string_view copy) {
 }  // namespace
 
 std::string ZIPSHOWNAME(std::string_view source, std::string_view cdDrive,
-                        std::string_view homeDrive) {
+                        std::string_view homeDrive)
+{
     const std::string s(source);
     const std::string cd = UPPERCASE(cdDrive.substr(0, 1));
     const std::string home = UPPERCASE(homeDrive.substr(0, 1));
@@ -196,13 +209,15 @@ std::string ZIPSHOWNAME(std::string_view source, std::string_view cdDrive,
     return slash == std::string::npos ? s : s.substr(slash + 1);
 }
 
-std::string ZIPMEMBERNAME(std::string_view line) {
+std::string ZIPMEMBERNAME(std::string_view line)
+{
     const size_t p = line.find("--w-");
     const size_t from = p == std::string_view::npos ? 5 : p + 6;
     return from < line.size() ? std::string(line.substr(from)) : std::string();
 }
 
-bool ZIPVIEWABLE(std::string_view member) {
+bool ZIPVIEWABLE(std::string_view member)
+{
     static const char* const Viewable[] = {"INF", "DOC", "TXT", "PRN", "ASC", "BAT",
                                            "LST", "DIZ", "1ST", "ME",  "MEC", "BBS"};
     const size_t dot = member.find('.');
@@ -218,9 +233,9 @@ bool ZIPVIEWABLE(std::string_view member) {
     return known && dos::PLAINNAME(member);
 }
 
-void VIEWZIP(std::string_view source, std::string_view copy) {
-    while (viewOnce(source, copy) == After::StartOver) {
-    }
+void VIEWZIP(std::string_view source, std::string_view copy)
+{
+    while (viewOnce(source, copy) == After::StartOver) {}
     killIfThere(nodePath("tmp.txt"));
     GOHOME();
 }

@@ -32,17 +32,19 @@ struct BatchFile {
     size_t Next = 0;
 };
 std::optional<BatchFile> Running;
-bool BatchStarted = false;   // the last command started a batch file
-bool ExitAsked = false;      // EXIT in the interactive interpreter
+bool BatchStarted = false;  // the last command started a batch file
+bool ExitAsked = false;     // EXIT in the interactive interpreter
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string_view trimLeft(std::string_view s) {
+std::string_view trimLeft(std::string_view s)
+{
     while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
     return s;
 }
 
-std::string prompt() {
+std::string prompt()
+{
     std::string p(1, dos::GETDRIVE());
     p += ":\\";
     p += dos::GETDIR();
@@ -54,7 +56,8 @@ std::string prompt() {
 
 }  // namespace
 
-bool TAKEREDIRECTIONS(std::string_view line, std::string& rest, Redirection& r) {
+bool TAKEREDIRECTIONS(std::string_view line, std::string& rest, Redirection& r)
+{
     rest.clear();
     size_t i = 0;
     while (i < line.size()) {
@@ -90,7 +93,8 @@ bool TAKEREDIRECTIONS(std::string_view line, std::string& rest, Redirection& r) 
 
 namespace {
 
-bool isNul(std::string_view name) {
+bool isNul(std::string_view name)
+{
     std::string u = UPPER(name);
     if (u.size() >= 2 && u[1] == ':') u.erase(0, 2);
     size_t dot = u.find('.');
@@ -102,7 +106,8 @@ struct SavedIo {
     int In = -1, Out = -1;
 };
 
-void restoreIo(SavedIo& s) {
+void restoreIo(SavedIo& s)
+{
     if (s.Out >= 0) {
         ::dup2(s.Out, 1);
         ::close(s.Out);
@@ -116,7 +121,8 @@ void restoreIo(SavedIo& s) {
 }
 
 // Puts the redirected files on descriptors 0 and 1, keeping the old ones in s.
-bool applyIo(const Redirection& r, SavedIo& s) {
+bool applyIo(const Redirection& r, SavedIo& s)
+{
     if (r.HasIn) {
         int fd = -1;
         if (isNul(r.In)) {
@@ -141,8 +147,8 @@ bool applyIo(const Redirection& r, SavedIo& s) {
         } else if (auto h = dos::HOSTPATH(r.Out, false)) {
             struct stat st;
             if (!(::stat(h->c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-                fd = ::open(h->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (r.Append ? O_APPEND : O_TRUNC),
-                            0666);
+                fd = ::open(h->c_str(),
+                            O_WRONLY | O_CREAT | O_CLOEXEC | (r.Append ? O_APPEND : O_TRUNC), 0666);
         }
         if (fd < 0) {
             ERRLINE("File creation error");
@@ -165,12 +171,14 @@ struct Found {
     std::string Host;
 };
 
-bool runnable(const std::string& p) {
+bool runnable(const std::string& p)
+{
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
 }
 
-bool readableFile(const std::string& p) {
+bool readableFile(const std::string& p)
+{
     struct stat st;
     return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -178,7 +186,8 @@ bool readableFile(const std::string& p) {
 // The file in hostdir whose name is name without regard to case (the exact spelling first,
 // then the first other spelling in byte order) that passes ok.
 std::optional<std::string> findIn(const std::string& hostdir, const std::string& name,
-                                  bool (*ok)(const std::string&)) {
+                                  bool (*ok)(const std::string&))
+{
     std::string exact = hostdir + "/" + name;
     if (ok(exact)) return exact;
     std::optional<std::string> best;
@@ -199,7 +208,8 @@ std::optional<std::string> findIn(const std::string& hostdir, const std::string&
 
 // A command name in one host directory: a program of that name, else name.BAT; a name that
 // ends in .BAT is a batch file, one ending in .COM or .EXE may be the program without it.
-Found lookIn(const std::string& hostdir, const std::string& name) {
+Found lookIn(const std::string& hostdir, const std::string& name)
+{
     std::string up = UPPER(name);
     size_t dot = up.rfind('.');
     std::string ext = dot == std::string::npos ? "" : up.substr(dot + 1);
@@ -218,7 +228,8 @@ Found lookIn(const std::string& hostdir, const std::string& name) {
     return {};
 }
 
-Found findCommand(const std::string& word) {
+Found findCommand(const std::string& word)
+{
     if (word.find_first_of("\\:") != std::string::npos) {
         // A DOS path: its directory, then the name in it.
         size_t cut = word.find_last_of("\\:");
@@ -249,7 +260,8 @@ Found findCommand(const std::string& word) {
 
 // ---- running ----
 
-bool loadBatch(const std::string& host, BatchFile& b) {
+bool loadBatch(const std::string& host, BatchFile& b)
+{
     FILE* f = std::fopen(host.c_str(), "rb");
     if (!f) return false;
     std::string text;
@@ -273,7 +285,8 @@ bool loadBatch(const std::string& host, BatchFile& b) {
     return true;
 }
 
-int runProgram(const std::string& host, const std::string& name, const std::string& tail) {
+int runProgram(const std::string& host, const std::string& name, const std::string& tail)
+{
     std::string arg0 = name, arg1 = tail;
     std::vector<char*> argv{arg0.data()};
     if (!arg1.empty()) argv.push_back(arg1.data());
@@ -314,7 +327,8 @@ int runProgram(const std::string& host, const std::string& name, const std::stri
     return 255;
 }
 
-void gotoCommand(std::string_view arg) {
+void gotoCommand(std::string_view arg)
+{
     if (!Running) return;
     std::string_view a = trimLeft(arg);
     if (!a.empty() && a.front() == ':') a.remove_prefix(1);
@@ -338,7 +352,8 @@ void gotoCommand(std::string_view arg) {
 
 void execute(std::string_view cmd);
 
-void echoCommand(std::string_view arg) {
+void echoCommand(std::string_view arg)
+{
     std::string_view t = TRIM(arg);
     if (t.empty()) {
         OUTLINE(EchoOn ? "ECHO is on" : "ECHO is off");
@@ -352,7 +367,8 @@ void echoCommand(std::string_view arg) {
     }
 }
 
-void ifCommand(std::string_view arg) {
+void ifCommand(std::string_view arg)
+{
     std::string_view a = trimLeft(arg);
     size_t e = 0;
     while (e < a.size() && !isBlank(a[e])) ++e;
@@ -379,7 +395,8 @@ void ifCommand(std::string_view arg) {
     if (ErrorLevel >= n) execute(inner);
 }
 
-void delCommand(std::string_view arg) {
+void delCommand(std::string_view arg)
+{
     auto w = WORDS(arg);
     if (w.empty()) {
         ERRLINE("Required parameter missing");
@@ -388,7 +405,8 @@ void delCommand(std::string_view arg) {
     if (!dos::KILL(w[0])) ERRLINE("File not found");
 }
 
-void cdCommand(std::string_view arg) {
+void cdCommand(std::string_view arg)
+{
     std::string_view a = TRIM(arg);
     if (a.empty()) {
         OUTLINE(prompt().substr(0, prompt().size() - 1));
@@ -407,7 +425,8 @@ void cdCommand(std::string_view arg) {
 }
 
 // One command, its redirection already applied.
-void execute(std::string_view cmd) {
+void execute(std::string_view cmd)
+{
     cmd = trimLeft(cmd);
     if (cmd.empty()) return;
     size_t e = 0;
@@ -435,8 +454,7 @@ void execute(std::string_view cmd) {
         return;
     }
     if (up.size() == 2 && up[1] == ':' && TRIM(rest).empty()) {
-        if (!(up[0] >= 'A' && up[0] <= 'Z') || !dos::SETDRIVE(up[0]))
-            ERRLINE("Invalid drive");
+        if (!(up[0] >= 'A' && up[0] <= 'Z') || !dos::SETDRIVE(up[0])) ERRLINE("Invalid drive");
         return;
     }
 
@@ -467,9 +485,10 @@ void execute(std::string_view cmd) {
 }
 
 // One line: "@", the echo of the line, redirection, the command.
-void doLine(std::string_view line, bool inbatch) {
+void doLine(std::string_view line, bool inbatch)
+{
     std::string_view l = trimLeft(line);
-    if (!l.empty() && l.front() == ':') return;   // a label
+    if (!l.empty() && l.front() == ':') return;  // a label
     bool quiet = false;
     if (!l.empty() && l.front() == '@') {
         quiet = true;
@@ -501,7 +520,8 @@ void doLine(std::string_view line, bool inbatch) {
 }
 
 // Lines typed at the interactive interpreter, until EXIT or the end of the input.
-int interactive() {
+int interactive()
+{
     std::string line;
     for (;;) {
         WRITEOUT(1, "\r\n" + prompt());
@@ -526,7 +546,8 @@ int interactive() {
 
 }  // namespace
 
-int COMMANDMAIN(int argc, char** argv) {
+int COMMANDMAIN(int argc, char** argv)
+{
     std::string line;
     bool once = false;
     for (int i = 1; i < argc; ++i) {

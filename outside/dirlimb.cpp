@@ -18,7 +18,8 @@ namespace {
 using Seen = std::set<std::pair<dev_t, ino_t>>;
 
 // The directories directly inside dir ("X:\" or "X:\A\B"), in name order.
-std::vector<std::string> subDirs(const std::string& dir) {
+std::vector<std::string> subDirs(const std::string& dir)
+{
     std::vector<std::string> out;
     std::string spec = dir;
     if (spec.back() != '\\') spec += '\\';
@@ -32,7 +33,8 @@ std::vector<std::string> subDirs(const std::string& dir) {
     return out;
 }
 
-void walk(const std::string& dir, Seen& seen) {
+void walk(const std::string& dir, Seen& seen)
+{
     // A directory reached twice (a host link back up the tree) is listed once, not followed.
     auto host = dos::HOSTPATH(dir, true);
     struct stat st;
@@ -47,11 +49,12 @@ void walk(const std::string& dir, Seen& seen) {
 
 }  // namespace
 
-int DIRLIMBMAIN(int argc, char** argv) {
+int DIRLIMBMAIN(int argc, char** argv)
+{
     std::string arg(TRIM(RAWTAIL(argc, argv)));
     std::string up = UPPER(arg);
-    bool ok = (up.size() == 2 || (up.size() == 3 && up[2] == '\\')) && up[1] == ':' && up[0] >= 'A' &&
-              up[0] <= 'Z';
+    bool ok = (up.size() == 2 || (up.size() == 3 && up[2] == '\\')) && up[1] == ':' &&
+              up[0] >= 'A' && up[0] <= 'Z';
     if (!ok) {
         ERRLINE("Usage: dirlimb X:   (lists every directory of drive X)");
         return 1;

@@ -28,7 +28,8 @@ struct LineFds {
 
 bool openFd(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFD) >= 0; }
 
-bool parseInt(std::string_view s, int base, long& out) {
+bool parseInt(std::string_view s, int base, long& out)
+{
     s = TRIM(s);
     if (s.empty() || s.size() > 8) return false;
     std::string t(s);
@@ -39,7 +40,8 @@ bool parseInt(std::string_view s, int base, long& out) {
 }
 
 // "R,W" or "N": two descriptors (the same one twice for N).
-bool parsePair(std::string_view s, LineFds& fds) {
+bool parsePair(std::string_view s, LineFds& fds)
+{
     size_t comma = s.find(',');
     long r = 0, w = 0;
     if (comma == std::string_view::npos) {
@@ -54,7 +56,8 @@ bool parsePair(std::string_view s, LineFds& fds) {
 }
 
 // The value of PC_COM<n> split into its endpoint and its base= (0 when not given).
-void splitCom(std::string_view value, std::string& endpoint, long& base) {
+void splitCom(std::string_view value, std::string& endpoint, long& base)
+{
     base = 0;
     std::string up = UPPER(value);
     size_t cut = value.size();
@@ -67,13 +70,15 @@ void splitCom(std::string_view value, std::string& endpoint, long& base) {
     if (b != std::string::npos) {
         size_t start = b + 6, end = up.find(',', start);
         long v = 0;
-        if (parseInt(up.substr(start, end == std::string::npos ? std::string::npos : end - start), 16, v))
+        if (parseInt(up.substr(start, end == std::string::npos ? std::string::npos : end - start),
+                     16, v))
             base = v;
     }
 }
 
 // Opens an endpoint spec: fd:N, fd:R,W or the path of a tty or pty (raw, never hanging up).
-bool openEndpoint(const std::string& spec, LineFds& fds, std::string& why) {
+bool openEndpoint(const std::string& spec, LineFds& fds, std::string& why)
+{
     if (spec.size() > 3 && SAMETEXT(spec.substr(0, 3), "fd:")) {
         if (!parsePair(std::string_view(spec).substr(3), fds)) {
             why = "malformed endpoint " + spec;
@@ -103,7 +108,8 @@ bool openEndpoint(const std::string& spec, LineFds& fds, std::string& why) {
     return true;
 }
 
-bool findLine(std::string_view portarg, LineFds& fds, std::string& why) {
+bool findLine(std::string_view portarg, LineFds& fds, std::string& why)
+{
     if (const char* e = std::getenv("PC_LINE_FD")) {
         LineFds inherited;
         if (parsePair(e, inherited) && openFd(inherited.Read) && openFd(inherited.Write)) {
@@ -139,13 +145,14 @@ constexpr double StallSeconds = 30;
 // Sent:" ends each file (after the receiver acknowledged its end), the sector counts show
 // progress.
 struct SenderWatch {
-    size_t Files = 0;          // files the sender was given
-    size_t Done = 0;           // files it reported complete
-    bool Started = false;      // the transfer has begun
-    double LastProgress = 0;   // program time of the last progress report
-    std::string Tail;          // the end of what it wrote, for texts cut between two reads
+    size_t Files = 0;         // files the sender was given
+    size_t Done = 0;          // files it reported complete
+    bool Started = false;     // the transfer has begun
+    double LastProgress = 0;  // program time of the last progress report
+    std::string Tail;         // the end of what it wrote, for texts cut between two reads
 
-    void Feed(std::string_view text, double now) {
+    void Feed(std::string_view text, double now)
+    {
         Tail.append(text);
         for (size_t at; (at = Tail.find("Bytes Sent:")) != std::string::npos;) {
             ++Done;
@@ -165,7 +172,9 @@ constexpr const char* ProgressPiece = "-e512";
 
 // In the forked child: the line as standard input and output, the progress pipe (when
 // watched) as standard error, and the sender run in its place.
-[[noreturn]] void execSender(std::vector<char*>& argv, const LineFds& fds, int progress, pid_t parent) {
+[[noreturn]] void execSender(std::vector<char*>& argv, const LineFds& fds, int progress,
+                             pid_t parent)
+{
     DIEWITHPARENT(parent);
     int r = ::fcntl(fds.Read, F_DUPFD, 10), w = ::fcntl(fds.Write, F_DUPFD, 10);
     if (r < 0 || w < 0) ::_exit(127);
@@ -194,7 +203,8 @@ constexpr const char* ProgressPiece = "-e512";
 }
 
 // The sender's exit code as dsz reports it: its own, or 128 + the signal that ended it.
-int senderCode(int status) {
+int senderCode(int status)
+{
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
@@ -203,7 +213,8 @@ int senderCode(int status) {
 // until it ends: DoneGrace after its last file was acknowledged it is ended with success;
 // StallSeconds without progress it is told to give up (then killed) and the send fails. -1
 // when it cannot be waited for.
-int watchSender(pid_t pid, int progress, const std::vector<std::string>& args) {
+int watchSender(pid_t pid, int progress, const std::vector<std::string>& args)
+{
     SenderWatch watch;
     watch.Files = args.size() - 1;
     for (const std::string& a : args)
@@ -247,7 +258,8 @@ int watchSender(pid_t pid, int progress, const std::vector<std::string>& args) {
     return stalled ? 1 : senderCode(status);
 }
 
-int runSender(const std::vector<std::string>& args, const LineFds& fds) {
+int runSender(const std::vector<std::string>& args, const LineFds& fds)
+{
     std::vector<char*> argv;
     std::vector<std::string> copy = args;
     for (std::string& a : copy) argv.push_back(a.data());
@@ -275,7 +287,8 @@ int runSender(const std::vector<std::string>& args, const LineFds& fds) {
 
 }  // namespace
 
-int PORTXCOM(std::string_view portarg) {
+int PORTXCOM(std::string_view portarg)
+{
     size_t comma = portarg.find(',');
     long base = 0;
     if (!parseInt(portarg.substr(0, comma), 16, base) || base == 0) return 0;
@@ -288,15 +301,16 @@ int PORTXCOM(std::string_view portarg) {
         if (b == base) return n;
     }
     switch (base) {
-        case 0x3F8: return 1;
-        case 0x2F8: return 2;
-        case 0x3E8: return 3;
-        case 0x2E8: return 4;
-        default: return 0;
+    case 0x3F8: return 1;
+    case 0x2F8: return 2;
+    case 0x3E8: return 3;
+    case 0x2E8: return 4;
+    default: return 0;
     }
 }
 
-int DSZMAIN(int argc, char** argv) {
+int DSZMAIN(int argc, char** argv)
+{
     auto w = WORDS(RAWTAIL(argc, argv));
     std::string portarg, handshake, sender;
     bool k = false, r = false;
@@ -304,22 +318,29 @@ int DSZMAIN(int argc, char** argv) {
     for (size_t i = 0; i < w.size(); ++i) {
         std::string up = UPPER(w[i]);
         if (sender.empty()) {
-            if (up == "PORTX" && i + 1 < w.size()) portarg = w[++i];
-            else if (up.size() > 5 && up.compare(0, 5, "PORTX") == 0) portarg = w[i].substr(5);
-            else if (up == "HA" && i + 1 < w.size()) handshake = UPPER(w[++i]);
-            else if (up == "SZ" || up == "SX" || up == "SB") sender = up == "SZ" ? "sz" : up == "SX" ? "sx" : "sb";
+            if (up == "PORTX" && i + 1 < w.size())
+                portarg = w[++i];
+            else if (up.size() > 5 && up.compare(0, 5, "PORTX") == 0)
+                portarg = w[i].substr(5);
+            else if (up == "HA" && i + 1 < w.size())
+                handshake = UPPER(w[++i]);
+            else if (up == "SZ" || up == "SX" || up == "SB")
+                sender = up == "SZ" ? "sz" : up == "SX" ? "sx" : "sb";
             continue;
         }
-        if (up == "-K") k = true;
-        else if (up == "-R") r = true;
-        else if (!up.empty() && up[0] != '-') files.push_back(w[i]);
+        if (up == "-K")
+            k = true;
+        else if (up == "-R")
+            r = true;
+        else if (!up.empty() && up[0] != '-')
+            files.push_back(w[i]);
     }
     if (sender.empty() || files.empty() || (sender == "sx" && files.size() != 1)) {
         ERRLINE("Usage: dsz portx <base>,<irq> ha both sz|sx|sb [-k] [-r] <file>");
         return 2;
     }
     std::vector<std::string> args{sender};
-    if (sender != "sz") args.push_back("-vv");   // progress for the ending to watch
+    if (sender != "sz") args.push_back("-vv");  // progress for the ending to watch
     if (k) args.push_back("-k");
     if (r && sender == "sz") args.push_back("-r");
     for (const std::string& f : files) {

@@ -1,7 +1,8 @@
 #include "outside/zip.h"
 #include "pc/dos/dos.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     dos::STARTUP(argc, argv);
     return outside::PKUNZIPMAIN(argc, argv);
 }

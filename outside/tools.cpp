@@ -12,12 +12,14 @@
 
 namespace outside {
 
-void DIEWITHPARENT(int parent) {
+void DIEWITHPARENT(int parent)
+{
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() != parent) ::_exit(127);  // it died before the line above
 }
 
-std::string RAWTAIL(int argc, char** argv) {
+std::string RAWTAIL(int argc, char** argv)
+{
     std::string t;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) t += ' ';
@@ -26,7 +28,8 @@ std::string RAWTAIL(int argc, char** argv) {
     return std::string(TRIM(t));
 }
 
-std::vector<std::string> WORDS(std::string_view text) {
+std::vector<std::string> WORDS(std::string_view text)
+{
     std::vector<std::string> out;
     size_t i = 0;
     while (i < text.size()) {
@@ -39,24 +42,28 @@ std::vector<std::string> WORDS(std::string_view text) {
     return out;
 }
 
-std::string UPPER(std::string_view s) {
+std::string UPPER(std::string_view s)
+{
     std::string u(s);
     for (char& c : u)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return u;
 }
 
-bool SAMETEXT(std::string_view a, std::string_view b) {
+bool SAMETEXT(std::string_view a, std::string_view b)
+{
     return a.size() == b.size() && UPPER(a) == UPPER(b);
 }
 
-std::string_view TRIM(std::string_view s) {
+std::string_view TRIM(std::string_view s)
+{
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
 }
 
-void WRITEOUT(int fd, std::string_view text) {
+void WRITEOUT(int fd, std::string_view text)
+{
     while (!text.empty()) {
         ssize_t n = ::write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
@@ -65,19 +72,22 @@ void WRITEOUT(int fd, std::string_view text) {
     }
 }
 
-void OUTLINE(std::string_view text) {
+void OUTLINE(std::string_view text)
+{
     std::string s(text);
     s += "\r\n";
     WRITEOUT(1, s);
 }
 
-void ERRLINE(std::string_view text) {
+void ERRLINE(std::string_view text)
+{
     std::string s(text);
     s += "\r\n";
     WRITEOUT(2, s);
 }
 
-std::optional<std::string> HOSTDIR(std::string_view dospath) {
+std::optional<std::string> HOSTDIR(std::string_view dospath)
+{
     auto h = dos::HOSTPATH(dospath, true);
     if (!h) return std::nullopt;
     struct stat st;

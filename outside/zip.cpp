@@ -21,9 +21,10 @@ namespace outside {
 namespace {
 
 constexpr size_t LineWidth = 75;
-constexpr size_t NameColumn = 61;   // 1-based column where a member's name begins
+constexpr size_t NameColumn = 61;  // 1-based column where a member's name begins
 
-zip_t* openArchive(std::string_view dospath, int flags, std::string& why) {
+zip_t* openArchive(std::string_view dospath, int flags, std::string& why)
+{
     auto host = dos::HOSTPATH(dospath, true);
     struct stat st;
     if (!host || ::stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -32,35 +33,40 @@ zip_t* openArchive(std::string_view dospath, int flags, std::string& why) {
     }
     int err = 0;
     zip_t* za = zip_open(host->c_str(), flags, &err);
-    if (!za) why = err == ZIP_ER_NOZIP || err == ZIP_ER_INCONS ? "not a ZIP archive or damaged"
-                                                                : "cannot be read";
+    if (!za)
+        why = err == ZIP_ER_NOZIP || err == ZIP_ER_INCONS ? "not a ZIP archive or damaged"
+                                                          : "cannot be read";
     return za;
 }
 
-std::string methodName(int32_t m) {
+std::string methodName(int32_t m)
+{
     switch (m) {
-        case ZIP_CM_STORE: return "Stored";
-        case ZIP_CM_DEFLATE: return "Defl";
-        case ZIP_CM_BZIP2: return "BZip2";
-        default: return "Other";
+    case ZIP_CM_STORE: return "Stored";
+    case ZIP_CM_DEFLATE: return "Defl";
+    case ZIP_CM_BZIP2: return "BZip2";
+    default: return "Other";
     }
 }
 
-int ratio(uint64_t size, uint64_t comp) {
+int ratio(uint64_t size, uint64_t comp)
+{
     if (size == 0 || comp >= size) return 0;
     uint64_t saved = (size - comp) * 100 / size;
     return static_cast<int>(std::min<uint64_t>(saved, 99));
 }
 
 std::string fields(const char* fmt, unsigned long long a, const char* b, unsigned long long c,
-                   int d, const char* e, const char* f, unsigned g) {
+                   int d, const char* e, const char* f, unsigned g)
+{
     char buf[160];
     std::snprintf(buf, sizeof buf, fmt, a, b, c, d, e, f, g);
     return buf;
 }
 
 // Splits text into lines at CR LF, LF or CR.
-std::vector<std::string> textLines(std::string_view text) {
+std::vector<std::string> textLines(std::string_view text)
+{
     std::vector<std::string> out;
     std::string cur;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -77,7 +83,8 @@ std::vector<std::string> textLines(std::string_view text) {
     return out;
 }
 
-int list(std::string_view archive) {
+int list(std::string_view archive)
+{
     OUTLINE("Searching ZIP: " + std::string(archive));
     std::string why;
     zip_t* za = openArchive(archive, ZIP_RDONLY, why);
@@ -111,17 +118,17 @@ int list(std::string_view archive) {
             std::tm tm{};
             time_t t = st.mtime;
             if (localtime_r(&t, &tm)) {
-                std::snprintf(date, sizeof date, "%02d-%02d-%02d", (tm.tm_mon + 1) % 100, tm.tm_mday % 100,
-                              tm.tm_year % 100);
+                std::snprintf(date, sizeof date, "%02d-%02d-%02d", (tm.tm_mon + 1) % 100,
+                              tm.tm_mday % 100, tm.tm_year % 100);
                 std::snprintf(tod, sizeof tod, "%02d:%02d", tm.tm_hour % 100, tm.tm_min % 100);
             }
         }
         uint64_t size = st.valid & ZIP_STAT_SIZE ? st.size : 0;
         uint64_t comp = st.valid & ZIP_STAT_COMP_SIZE ? st.comp_size : 0;
-        std::string line = fields("%8llu %-6s %8llu %3d%% %s %s %08x ", size,
-                                  methodName(st.valid & ZIP_STAT_COMP_METHOD ? st.comp_method : -1).c_str(),
-                                  comp, ratio(size, comp), date, tod,
-                                  st.valid & ZIP_STAT_CRC ? st.crc : 0u);
+        std::string line =
+            fields("%8llu %-6s %8llu %3d%% %s %s %08x ", size,
+                   methodName(st.valid & ZIP_STAT_COMP_METHOD ? st.comp_method : -1).c_str(), comp,
+                   ratio(size, comp), date, tod, st.valid & ZIP_STAT_CRC ? st.crc : 0u);
         line += "--w-  ";
         // Sizes of 100 MB and more widen their fields; the name gets what is left of 75 columns.
         size_t room = LineWidth > line.size() ? LineWidth - line.size() : 1;
@@ -138,14 +145,15 @@ int list(std::string_view archive) {
     }
     OUTLINE(rule);
     char buf[160];
-    std::snprintf(buf, sizeof buf, "%8llu        %8llu %3d%%%*s%u", total, totalcomp, ratio(total, totalcomp),
-                  static_cast<int>(NameColumn - 30), "", members);
+    std::snprintf(buf, sizeof buf, "%8llu        %8llu %3d%%%*s%u", total, totalcomp,
+                  ratio(total, totalcomp), static_cast<int>(NameColumn - 30), "", members);
     OUTLINE(buf);
     zip_discard(za);
     return 0;
 }
 
-int stamp(std::string_view archive) {
+int stamp(std::string_view archive)
+{
     std::string why;
     zip_t* za = openArchive(archive, 0, why);
     if (!za) {
@@ -177,7 +185,8 @@ int stamp(std::string_view archive) {
 
 // The open member's bytes into fd; false with why when the member is damaged or the
 // file cannot take them.
-bool copyMember(zip_file_t* zf, int fd, std::string& why) {
+bool copyMember(zip_file_t* zf, int fd, std::string& why)
+{
     char buf[65536];
     for (;;) {
         zip_int64_t n = zip_fread(zf, buf, sizeof buf);
@@ -202,7 +211,8 @@ bool copyMember(zip_file_t* zf, int fd, std::string& why) {
 }
 
 // Copies member index of za into a new file beside target, then puts it in target's place.
-bool extractMember(zip_t* za, zip_uint64_t index, const std::string& target, std::string& why) {
+bool extractMember(zip_t* za, zip_uint64_t index, const std::string& target, std::string& why)
+{
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za, index, 0, &st) != 0) {
@@ -256,7 +266,8 @@ bool extractMember(zip_t* za, zip_uint64_t index, const std::string& target, std
 
 // The index of the member stored under exactly that name, or without regard to case when
 // none is (stored: its name in the archive's spelling); -1 when there is none.
-zip_int64_t findMember(zip_t* za, const std::string& member, std::string& stored) {
+zip_int64_t findMember(zip_t* za, const std::string& member, std::string& stored)
+{
     const zip_int64_t n = zip_get_num_entries(za, 0);
     for (int pass = 0; pass < 2; ++pass) {
         for (zip_int64_t i = 0; i < n; ++i) {
@@ -273,22 +284,28 @@ zip_int64_t findMember(zip_t* za, const std::string& member, std::string& stored
 
 }  // namespace
 
-std::string SHOWNNAME(std::string_view raw) {
+std::string SHOWNNAME(std::string_view raw)
+{
     std::string s(raw);
     for (char& c : s) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (c == '\\') c = '/';
-        else if (u < 32 || u == 127) c = '?';
+        if (c == '\\')
+            c = '/';
+        else if (u < 32 || u == 127)
+            c = '?';
     }
     return s;
 }
 
-int PKZIPMAIN(int argc, char** argv) {
+int PKZIPMAIN(int argc, char** argv)
+{
     auto w = WORDS(RAWTAIL(argc, argv));
     std::string option, archive;
     for (const std::string& a : w) {
-        if (a.size() >= 2 && a[0] == '-' && option.empty()) option = UPPER(a);
-        else if (archive.empty()) archive = a;
+        if (a.size() >= 2 && a[0] == '-' && option.empty())
+            option = UPPER(a);
+        else if (archive.empty())
+            archive = a;
     }
     if ((option != "-V" && option != "-Z") || archive.empty()) {
         OUTLINE("Usage: pkzip -v archive   (list)");
@@ -298,7 +315,8 @@ int PKZIPMAIN(int argc, char** argv) {
     return option == "-V" ? list(archive) : stamp(archive);
 }
 
-int PKUNZIPMAIN(int argc, char** argv) {
+int PKUNZIPMAIN(int argc, char** argv)
+{
     auto w = WORDS(RAWTAIL(argc, argv));
     bool extract = false;
     std::vector<std::string> plain;
@@ -315,7 +333,8 @@ int PKUNZIPMAIN(int argc, char** argv) {
     }
     const std::string& archive = plain[0];
     const std::string& member = plain[1];
-    std::string dir = plain.size() > 2 ? plain[2] : std::string(1, dos::GETDRIVE()) + ":\\" + dos::GETDIR();
+    std::string dir =
+        plain.size() > 2 ? plain[2] : std::string(1, dos::GETDRIVE()) + ":\\" + dos::GETDIR();
     if (!dos::PLAINNAME(member)) {
         std::string shown = member;
         for (char& c : shown)

@@ -53,7 +53,7 @@ std::string fit(std::string_view text, size_t room) { return std::string(text.su
 // ---- the Activity Report screen ----
 struct Cell {
     char Ch = ' ';
-    char Bg = 'c';   // m magenta, b blue, y brown, c cyan, r red, g green, k black (a value)
+    char Bg = 'c';  // m magenta, b blue, y brown, c cyan, r red, g green, k black (a value)
 };
 
 std::string attr(char bg)
@@ -122,7 +122,7 @@ void drawScreen()
             line += cell.Ch;
         }
         if (r == 14) line += "\x1b[0m";
-        PRINTLINE(line, 0, 0);   // 80 cells: the line wraps to the next row by itself
+        PRINTLINE(line, 0, 0);  // 80 cells: the line wraps to the next row by itself
     }
 }
 
@@ -239,7 +239,7 @@ void REQUESTFILLER()
     // it is only noted, the console layer takes it as the end of the input, and the run finishes.
     bios::WATCHHANGUP();
     dos::TOOLSTART();
-    Session.LocalMode = 1;   // no caller: the output routines write the local screen only
+    Session.LocalMode = 1;  // no caller: the output routines write the local screen only
     CLEARSCREEN();
     const std::optional<std::string> cfg = READREQUESTCONFIG();
     if (!cfg || cfg->empty()) {

@@ -209,7 +209,7 @@ void PURGENOTFOUND(std::string_view name)
 void APPLYFILLS(const std::vector<std::pair<std::string, std::string>>& results,
                 std::string_view holdingDir)
 {
-    std::set<std::string> unclaimed;   // files copied for records that are gone, upper-cased
+    std::set<std::string> unclaimed;  // files copied for records that are gone, upper-cased
     CHANGEQUEUE(
         FillerQueueCopy,
         [&](std::vector<std::string> lines) {

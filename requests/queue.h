@@ -16,11 +16,11 @@
 #include <vector>
 
 struct RequestRecord {
-    std::string Owner;      // the caller's name as DOOR.SYS gives it
-    std::string Date;       // MM-DD-YYYY
-    std::string CdTitle;    // the CD's title as the catalogue gives it
-    std::string FileName;   // the requested file, a plain DOS name
-    std::string Status;     // the fill results: "" pending, "OK", "BAD", or several run together
+    std::string Owner;     // the caller's name as DOOR.SYS gives it
+    std::string Date;      // MM-DD-YYYY
+    std::string CdTitle;   // the CD's title as the catalogue gives it
+    std::string FileName;  // the requested file, a plain DOS name
+    std::string Status;    // the fill results: "" pending, "OK", "BAD", or several run together
 };
 
 enum class RequestState { Pending, Ready, NotFound };

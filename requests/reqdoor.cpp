@@ -109,10 +109,14 @@ void REQMENU()
     for (;;) {
         drawScreen("freq");
         const std::string answer = field(10, 10, 1);
-        if (answer == "M") NEWREQ();
-        else if (answer == "I") REQSTAT();
-        else if (answer == "D") PREPREQ();
-        else if (answer == "Q") LEAVEREQUESTS();
+        if (answer == "M")
+            NEWREQ();
+        else if (answer == "I")
+            REQSTAT();
+        else if (answer == "D")
+            PREPREQ();
+        else if (answer == "Q")
+            LEAVEREQUESTS();
     }
 }
 
@@ -154,8 +158,9 @@ void NEWREQ()
     std::string chosen;
     for (const std::string& title : catalogueTitles()) {
         LOCATEPRINT(7, 27, std::string(45, ' '));
-        LOCATEPRINT(7, 27, colour(White) + "Is it " + colour(Green) + title + colour(White) + "? [" + colour(Red) + "y/N" +
-                               colour(White) + "]: ");
+        LOCATEPRINT(7, 27,
+                    colour(White) + "Is it " + colour(Green) + title + colour(White) + "? [" +
+                        colour(Red) + "y/N" + colour(White) + "]: ");
         std::string a(1, ' ');
         INPUTLINE(a);
         if (a == "Y") {
@@ -165,9 +170,13 @@ void NEWREQ()
     }
     if (chosen.empty()) return;
 
-    LOCATEPRINT(12, 2, colour(Green) + "You have selected " + colour(White) + "[" + colour(Red) + file + colour(White) + "]" +
-                           colour(Green) + " on CDRom: " + colour(White) + "[" + colour(Red) + chosen + colour(White) + "].");
-    LOCATEPRINT(14, 2, colour(Green) + "Is this correct? " + colour(White) + "[" + colour(Red) + "Y/n" + colour(White) + "]: ");
+    LOCATEPRINT(12, 2,
+                colour(Green) + "You have selected " + colour(White) + "[" + colour(Red) + file +
+                    colour(White) + "]" + colour(Green) + " on CDRom: " + colour(White) + "[" +
+                    colour(Red) + chosen + colour(White) + "].");
+    LOCATEPRINT(14, 2,
+                colour(Green) + "Is this correct? " + colour(White) + "[" + colour(Red) + "Y/n" +
+                    colour(White) + "]: ");
     std::string a(1, ' ');
     INPUTLINE(a);
     if (a == "Y" || a.empty()) ADDREQUEST(Session.UserName, chosen, file);
@@ -182,8 +191,8 @@ void REQSTAT()
         if (!CALLERREQUEST(raw, Session.UserName)) continue;
         const std::string line = STRIPREQUEST(raw);
         const RequestRecord r = SPLITREQUEST(line);
-        const std::string head = colour(Green) + " Your request: " + colour(White) + "[" + colour(Red) +
-                                 r.FileName + colour(White) + "]" + colour(Green);
+        const std::string head = colour(Green) + " Your request: " + colour(White) + "[" +
+                                 colour(Red) + r.FileName + colour(White) + "]" + colour(Green);
         const bool ansi = Session.AnsiOn == 1;
         switch (REQUESTSTATE(line)) {
         case RequestState::Ready:
@@ -193,8 +202,8 @@ void REQSTAT()
             ReadyShown = true;
             break;
         case RequestState::NotFound:
-            PRINTLINE(ansi ? head + " was not found on the CD: " + colour(White) + "[" + colour(Red) +
-                                 r.CdTitle + colour(White) + "]."
+            PRINTLINE(ansi ? head + " was not found on the CD: " + colour(White) + "[" +
+                                 colour(Red) + r.CdTitle + colour(White) + "]."
                            : " Your request: [" + r.FileName + "] was not found on the CD: [" +
                                  r.CdTitle + "].",
                       0, 1);
@@ -252,7 +261,8 @@ void PREPREQ()
         return;
     }
     if (!ReadyShown) {
-        LOCATEPRINT(12, 2, colour(Green) + "You have no file requests filled yet...  Please be patient!");
+        LOCATEPRINT(12, 2,
+                    colour(Green) + "You have no file requests filled yet...  Please be patient!");
         promptEnd();
         return;
     }
@@ -270,8 +280,8 @@ void PREPREQ()
         const std::string file = SPLITREQUEST(line).FileName;
         NEWLINES(1);
         if (MOVEHELD(line)) {
-            PRINTLINE(colour(Cyan) + " Your file: " + file + " is now available for downloading.", 0,
-                      1);
+            PRINTLINE(colour(Cyan) + " Your file: " + file + " is now available for downloading.",
+                      0, 1);
             done.push_back(line);
         } else {
             if (Session.AnsiOn == 1)
@@ -279,8 +289,9 @@ void PREPREQ()
                               " is not where it should be.  Tell Sysop!",
                           1, 1);
             else
-                PRINTLINE(" Hmmm... your file: " + file + " is not where it should be.  Tell Sysop!",
-                          1, 1);
+                PRINTLINE(
+                    " Hmmm... your file: " + file + " is not where it should be.  Tell Sysop!", 1,
+                    1);
             if (!REQUESTNAMEOK(file) || !dos::EXISTS(REQUESTPATH(HoldingDir, file)))
                 done.push_back(line);
         }

@@ -17,9 +17,9 @@ void PREPREQ();
 [[noreturn]] void LEAVEREQUESTS();
 
 // The visit's state.
-extern std::string HoldingDir;    // line 1 of freqsub.cnf
-extern bool StatusShown;          // I ran during this visit
-extern bool ReadyShown;           // I listed a ready request during this visit
+extern std::string HoldingDir;  // line 1 of freqsub.cnf
+extern bool StatusShown;        // I ran during this visit
+extern bool ReadyShown;         // I listed a ready request during this visit
 
 // Moves the held file of one ready record (its stripped line) into the node directory:
 // copies it there and, only once the copy is complete, noted as collected in this visit and

@@ -146,8 +146,10 @@ void PAGESYSOP()
             return;
         }
         if (isRemote()) COMPUTSTR(".\x07");
-        if (Session.PageBell == 1 && turn % 2 == 0) pageCall();
-        else pagePause();
+        if (Session.PageBell == 1 && turn % 2 == 0)
+            pageCall();
+        else
+            pagePause();
         localOnly(".");
     }
 
@@ -191,8 +193,10 @@ void CHATCHAR(int ch)
         if (ChatCol > 0) {
             BACKSPACES(1);
             --ChatCol;
-            if (!ChatWord.empty()) ChatWord.pop_back();
-            else ChatWordOn = 0;  // back into the blank before the word
+            if (!ChatWord.empty())
+                ChatWord.pop_back();
+            else
+                ChatWordOn = 0;  // back into the blank before the word
         }
         return;
     }

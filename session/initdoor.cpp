@@ -42,8 +42,8 @@ std::string portNote(int rc)
     const std::string ch = std::to_string(s.DigiChannel);
     if (s.ComInterface == 1) {
         if (rc == 3) return rate + " is not in the DigiBoard's table, or its command queue is full";
-        return "no DigiBoard answers for channel " + ch +
-               " (PC_DIGI" + ch + ", PC_DIGIBOARD, session configuration lines 6-8)";
+        return "no DigiBoard answers for channel " + ch + " (PC_DIGI" + ch +
+               ", PC_DIGIBOARD, session configuration lines 6-8)";
     }
     if (s.ComInterface == 2) {
         if (rc == 3) return rate + " has no INT 14h rate code";
@@ -132,9 +132,10 @@ void READDOORCFG(std::string_view path)
         CONPRINT(crlf + crlf + "Could Not Read " + std::string(path));
         // The sysop is told what could not be read and which drive mapping to check.
         if (path.empty())
-            dos::TRACE("Could Not Read the session configuration file: the command line names "
-                       "none (its DOS path, e.g. C:\\BBS\\NODE1.CFG, is the one argument; " +
-                       dos::DRIVEMAP(dos::GETDRIVE()) + ")");
+            dos::TRACE(
+                "Could Not Read the session configuration file: the command line names "
+                "none (its DOS path, e.g. C:\\BBS\\NODE1.CFG, is the one argument; " +
+                dos::DRIVEMAP(dos::GETDRIVE()) + ")");
         else
             dos::TRACE("Could Not Read " + std::string(path) + ": " + ACCESSNOTE(path));
         WAITSECS(5);
@@ -150,12 +151,16 @@ void READDOORCFG(std::string_view path)
     if (nextLine(n, line)) UartIrq = NUMBER16(line);
     if (nextLine(n, line)) UartBase = HEX16(line);
 
-    if (!nextLine(n, line)) CONFIGERROR("Line 5 of Configuration File is Invalid. Need COM Interface.");
+    if (!nextLine(n, line))
+        CONFIGERROR("Line 5 of Configuration File is Invalid. Need COM Interface.");
     char c = line.empty() ? '\0' : line[0];
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c == 'D') Session.ComInterface = 1;
-    else if (c == 'I') Session.ComInterface = 2;
-    else if (c == 'S') Session.ComInterface = 0;
+    if (c == 'D')
+        Session.ComInterface = 1;
+    else if (c == 'I')
+        Session.ComInterface = 2;
+    else if (c == 'S')
+        Session.ComInterface = 0;
     else
         CONFIGERROR("Line 5 of Configuration File is Invalid. Need Interface." + crlf +
                     "Must Be : STANDARD, DIGIBOARD, or INT14/EBIOS");
@@ -238,8 +243,9 @@ void openCallersPort()
     if (rc == 0) return;
     s.LocalMode = 1;
     CONPRINT(s.CrLf + s.CrLf + "Could Not Initialize Communications Port" + s.CrLf);
-    dos::TRACE("Could Not Initialize Communications Port (COM" + std::to_string(s.ComPort) + ", interface " +
-               std::to_string(s.ComInterface) + ", error " + std::to_string(rc) + "): " + portNote(rc));
+    dos::TRACE("Could Not Initialize Communications Port (COM" + std::to_string(s.ComPort) +
+               ", interface " + std::to_string(s.ComInterface) + ", error " + std::to_string(rc) +
+               "): " + portNote(rc));
     ENDPROGRAM();
 }
 
@@ -264,9 +270,12 @@ int16_t READDOORSYS()
     s.ComPort = l[1].size() >= 4 ? NUMBER16(l[1].substr(3, 1)) : 0;
     s.ConnectBaud = NUMBER32(l[2]);
     s.NodeNumber = NUMBER16(l[4]);
-    if (!l[5].empty() && l[5][0] == 'N') s.PortRate = s.ConnectBaud;
-    else if (!l[5].empty() && l[5][0] == 'Y') s.PortRate = 19200;
-    else s.PortRate = NUMBER32(l[5]);
+    if (!l[5].empty() && l[5][0] == 'N')
+        s.PortRate = s.ConnectBaud;
+    else if (!l[5].empty() && l[5][0] == 'Y')
+        s.PortRate = 19200;
+    else
+        s.PortRate = NUMBER32(l[5]);
     auto yflag = [](const std::string& v) -> int16_t { return !v.empty() && v[0] == 'Y'; };
     s.ScreenOn = yflag(l[6]);
     s.PrinterOn = yflag(l[7]);

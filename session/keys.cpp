@@ -16,11 +16,11 @@
 
 namespace {
 
-bool ClockTicked = false;     // CLOCKTICK has run before
+bool ClockTicked = false;  // CLOCKTICK has run before
 int32_t LastClockRefresh = 0;
 std::vector<int32_t> ActivityStarts;  // TIMECREDIT: one start per running activity
-bool Leaving = false;         // an end of the session is under way here
-bool InMoreLineEnd = false;   // the MORE prompt's own line end (answer N) is being written
+bool Leaving = false;                 // an end of the session is under way here
+bool InMoreLineEnd = false;           // the MORE prompt's own line end (answer N) is being written
 // Program seconds (monotonic) when the last empty poll of GETKEY ended, -1 when the last
 // poll found a key; and the program's count of sleeps then.
 double LastEmptyPoll = -1;
@@ -53,10 +53,7 @@ int64_t LastReading = 0;
 double LastMono = 0;
 int64_t JumpOffset = 0;
 
-int16_t clamp16(double v)
-{
-    return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
-}
+int16_t clamp16(double v) { return static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0)); }
 
 // The minutes left at the moment t of the limits clock, rounded as the limit rounds them.
 double minutesLeftAt(int64_t t)
@@ -128,7 +125,8 @@ int32_t LIMITSECONDS()
     double mono = dos::MONOSECONDS();
     int64_t now = NOWSECONDS();
     if (ClockRead) {
-        double drift = static_cast<double>(LastReading) + (mono - LastMono) - static_cast<double>(now);
+        double drift =
+            static_cast<double>(LastReading) + (mono - LastMono) - static_cast<double>(now);
         if (std::fabs(drift) > 2.0) JumpOffset += std::llround(drift);
     }
     ClockRead = true;
@@ -209,9 +207,7 @@ int SYSOPKEY()
     int k = READKEY();
     switch (k) {
     case KeyEscape: return KeyEscape;
-    case LocalF5:
-        DOSSHELL();
-        return KeyEnter;
+    case LocalF5: DOSSHELL(); return KeyEnter;
     case LocalF8: SYSOPTWIT();
     case LocalF10:
         if (ChatActive == 1) return KeyNone;
@@ -221,12 +217,8 @@ int SYSOPKEY()
     case LocalHome: STATUSBAR(0); return KeyStatusPage;
     case LocalEnd: STATUSBAR(2); return KeyStatusPage;
     case LocalPgDn: STATUSBAR(4); return KeyStatusPage;
-    case LocalUp:
-        Session.MinutesAdjust = clamp16(Session.MinutesAdjust + 5.0);
-        return KeyNone;
-    case LocalDown:
-        Session.MinutesAdjust = clamp16(Session.MinutesAdjust - 5.0);
-        return KeyNone;
+    case LocalUp: Session.MinutesAdjust = clamp16(Session.MinutesAdjust + 5.0); return KeyNone;
+    case LocalDown: Session.MinutesAdjust = clamp16(Session.MinutesAdjust - 5.0); return KeyNone;
     default: break;
     }
     if (upperCasing()) k = upperCase(k);
@@ -311,8 +303,10 @@ void ANYKEY()
         int k = GETKEY();
         if ((k >= 32 && k <= 126) || k == 11 || k == 24 || k == KeyEnter) break;
     }
-    if (Session.AnsiOn == 1) ANSIPRINT("\x1b[28D\x1b[K");
-    else BACKSPACES(28);
+    if (Session.AnsiOn == 1)
+        ANSIPRINT("\x1b[28D\x1b[K");
+    else
+        BACKSPACES(28);
     ANSIPRINT("\x1b[0;1;33m");
 }
 
@@ -369,8 +363,10 @@ int askMore()
         if (k == 'R' && MoreStyle == 1) break;
     }
     int len = MoreStyle == 0 ? 32 : 45;
-    if (ansi) ANSIPRINT("\x1b[" + std::to_string(len) + "D\x1b[K");
-    else BACKSPACES(len);
+    if (ansi)
+        ANSIPRINT("\x1b[" + std::to_string(len) + "D\x1b[K");
+    else
+        BACKSPACES(len);
     ANSIPRINT("\x1b[0;1;33m");
     return k;
 }

@@ -10,11 +10,11 @@
 #include <string_view>
 
 // Key codes GETKEY returns besides characters.
-constexpr int KeyNone = 0;           // nothing waits, or a key GETKEY served or ignores
+constexpr int KeyNone = 0;  // nothing waits, or a key GETKEY served or ignores
 constexpr int KeyEscape = 27;
-constexpr int KeyEnter = 13;         // also after the DOS shell and after a chat
-constexpr int KeyAnswerPage = 359;   // the sysop's Ctrl-F10
-constexpr int KeyStatusPage = -2;    // the sysop switched the status bar page
+constexpr int KeyEnter = 13;        // also after the DOS shell and after a chat
+constexpr int KeyAnswerPage = 359;  // the sysop's Ctrl-F10
+constexpr int KeyStatusPage = -2;   // the sysop switched the status bar page
 
 // Local keyboard codes (READKEY): 256 + scan code for extended keys.
 constexpr int LocalF1 = 256 + 59;

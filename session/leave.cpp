@@ -99,7 +99,8 @@ void RETURNTOBBS()
 
 void CARRIERLOST()
 {
-    if (!Ending && bios::TERMINATED()) dos::TRACE("Told to end (SIGTERM): the session ends as on a hang-up.");
+    if (!Ending && bios::TERMINATED())
+        dos::TRACE("Told to end (SIGTERM): the session ends as on a hang-up.");
     Ending = true;
     COMCLOSE();
     CARRIEREXIT();

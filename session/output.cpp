@@ -19,10 +19,7 @@ void lineCheck()
 
 bool sendsRemote() { return LocalFlag != nullptr && *LocalFlag != 1; }
 
-bool onStatusRows()
-{
-    return (GETCURSOR() >> 8) >= bios::TextRows;
-}
+bool onStatusRows() { return (GETCURSOR() >> 8) >= bios::TextRows; }
 
 }  // namespace
 
@@ -83,8 +80,10 @@ void CLEARSCREEN()
     CLEARWINDOW();
     if (Session.LocalMode == 0) {
         lineCheck();
-        if (Session.AnsiOn == 1) COMPUTSTR(CallerClear);
-        else COMPUTCHAR(12);
+        if (Session.AnsiOn == 1)
+            COMPUTSTR(CallerClear);
+        else
+            COMPUTCHAR(12);
     }
 }
 

@@ -12,11 +12,11 @@
 
 // The session record. Integers are signed; a flag holds 0 or 1; texts start empty.
 struct DoorSession {
-    int16_t ComInterface = 0;    // 0 standard UART, 1 DigiBoard, 2 INT 14h
-    int16_t DigiMemSeg = 0;      // DigiBoard memory window segment
-    int16_t DigiIoPort = 0;      // DigiBoard I/O port
-    int16_t DigiChannel = 0;     // DigiBoard channel; INT 14h port number
-    int16_t ComPort = 0;         // digit of COMn; 0 = caller at the local console
+    int16_t ComInterface = 0;  // 0 standard UART, 1 DigiBoard, 2 INT 14h
+    int16_t DigiMemSeg = 0;    // DigiBoard memory window segment
+    int16_t DigiIoPort = 0;    // DigiBoard I/O port
+    int16_t DigiChannel = 0;   // DigiBoard channel; INT 14h port number
+    int16_t ComPort = 0;       // digit of COMn; 0 = caller at the local console
     int16_t NodeNumber = 0;
     int16_t ScreenOn = 0;
     int16_t PrinterOn = 0;
@@ -25,12 +25,12 @@ struct DoorSession {
     int16_t SecurityLevel = 0;
     int16_t MinutesAtEntry = 0;  // minutes left when the program started
     int16_t AnsiOn = 0;
-    int16_t PageLength = 0;      // lines between MORE prompts; 0 = none
+    int16_t PageLength = 0;  // lines between MORE prompts; 0 = none
     int16_t ExpertMode = 0;
-    int16_t LocalMode = 0;       // 1 = nothing goes to the serial line
-    int16_t LineCount = 0;       // lines sent since the last page end
+    int16_t LocalMode = 0;  // 1 = nothing goes to the serial line
+    int16_t LineCount = 0;  // lines sent since the last page end
     int16_t MoreEnabled = 0;
-    int16_t KeepCase = 0;        // 1 = typed letters are not upper-cased
+    int16_t KeepCase = 0;  // 1 = typed letters are not upper-cased
     int16_t MinutesLeft = 0;
     int16_t MinutesAdjust = 0;
     int16_t TimeCredits = 0;
@@ -40,7 +40,7 @@ struct DoorSession {
     std::string GenPath;
     std::string SysopName;
     std::string BirthDate;
-    std::string DoorSysDir;      // without a trailing backslash
+    std::string DoorSysDir;  // without a trailing backslash
     std::string BbsName;
     std::string UserName;
     std::string FirstName;
@@ -48,7 +48,7 @@ struct DoorSession {
     std::string City;
     std::string HomePhone;
     std::string DataPhone;
-    std::string Password;        // never written anywhere; the status bar shows a mask
+    std::string Password;  // never written anywhere; the status bar shows a mask
     std::string LastCallDate;
     std::string ExpireDate;
     std::string CrLf = "\r\n";  // CR LF from the start, also for programs without a session
@@ -63,9 +63,9 @@ struct DoorSession {
     int32_t KUploaded = 0;
     int32_t KToday = 0;
     int32_t KDailyLimit = 0;
-    int32_t NowTime = 0;         // last reading of NOWSECONDS
-    int32_t StartTime = 0;       // NOWSECONDS when the session was opened, moved back by the
-                                 // time of the visit before it (session/visit.h)
+    int32_t NowTime = 0;    // last reading of NOWSECONDS
+    int32_t StartTime = 0;  // NOWSECONDS when the session was opened, moved back by the
+                            // time of the visit before it (session/visit.h)
     int32_t DoorsOpened = 0;
     int32_t MessagesLeft = 0;
     int32_t KDownloaded = 0;
@@ -74,22 +74,22 @@ struct DoorSession {
 extern DoorSession Session;
 
 // ---- module-level state of the session layer ----
-extern int16_t UartIrq;          // IRQ of COM3/COM4 (configuration line 3)
-extern int16_t UartBase;         // base address of COM3/COM4 (configuration line 4)
-extern std::string LoginTime;    // HH:MM when the session was opened
-extern int16_t WarnState;        // five-minute warning: 0 not armed, 1 armed, 2 given
-extern int32_t LastKeyTime;      // LIMITSECONDS when the current prompt began to wait
-extern int16_t MoreStyle;        // MORE prompt: 0 plain, 1 with redisplay, 2 press-any-key
-extern int16_t NonStop;          // answers of the MORE prompt
+extern int16_t UartIrq;        // IRQ of COM3/COM4 (configuration line 3)
+extern int16_t UartBase;       // base address of COM3/COM4 (configuration line 4)
+extern std::string LoginTime;  // HH:MM when the session was opened
+extern int16_t WarnState;      // five-minute warning: 0 not armed, 1 armed, 2 given
+extern int32_t LastKeyTime;    // LIMITSECONDS when the current prompt began to wait
+extern int16_t MoreStyle;      // MORE prompt: 0 plain, 1 with redisplay, 2 press-any-key
+extern int16_t NonStop;        // answers of the MORE prompt
 extern int16_t StopReq;
 extern int16_t RedisplayReq;
-extern int16_t ClockShown;       // the status bar shows the page with the clock
-extern int16_t ChatActive;       // a sysop chat is running
-extern int16_t SessionOpen;      // 1 once OPENDOOR has opened the session
+extern int16_t ClockShown;   // the status bar shows the page with the clock
+extern int16_t ChatActive;   // a sysop chat is running
+extern int16_t SessionOpen;  // 1 once OPENDOOR has opened the session
 
 // Fixed texts built by OPENDOOR.
-extern std::string TimeUpText;      // CrLf CrLf "Your Time Has Expired!" CrLf
-extern std::string WarningText;     // CrLf "You Have Less Than 5 Minutes Left!" CrLf CrLf
+extern std::string TimeUpText;   // CrLf CrLf "Your Time Has Expired!" CrLf
+extern std::string WarningText;  // CrLf "You Have Less Than 5 Minutes Left!" CrLf CrLf
 // The caller's clear: ESC "[2J" clears, ESC "[H" homes the cursor (BBS terminals home on the
 // clear itself, xterm-family terminals and telnet clients only on the ESC "[H").
 inline constexpr std::string_view CallerClear = "\x1b[2J\x1b[H";
@@ -103,7 +103,7 @@ extern std::string ClockText;
 // (its number in SessionCfgFile) with the read position at line 9. Ends the program on error.
 [[noreturn]] void CONFIGERROR(std::string_view message);
 void READDOORCFG(std::string_view path);
-extern int SessionCfgFile;       // file number of the open session configuration, 0 none
+extern int SessionCfgFile;  // file number of the open session configuration, 0 none
 // Opens the session: DOOR.SYS, the port, status bar, screens. Ends the program on failure.
 void OPENDOOR();
 // 0 when DOOR.SYS was read into Session, 1 when it is missing or shorter than 35 lines.

@@ -48,13 +48,14 @@ void STATUSLINES(int page, std::string& line24, std::string& line25)
     if (page == 0 || page == 1) {
         size_t excess = 0;
         line24 = rightAligned(std::to_string(s.NodeNumber), 2, excess) + " (";
-        line24 += s.LocalMode == 1 ? std::string("Local") : rightAligned(std::to_string(s.ConnectBaud), 5, excess);
+        line24 += s.LocalMode == 1 ? std::string("Local")
+                                   : rightAligned(std::to_string(s.ConnectBaud), 5, excess);
         line24 += ") " + field(s.UserName, 30);
         line24 += std::string(excess >= 26 ? 0 : 26 - excess, ' ');
         line24 += field(LoginTime, 5) + "  " + field(ClockText, 5);
-        line25 = " " + s.LastCallDate + "  TO =" + STRNUM(s.TimesOn) + "    Level =" +
-                 STRNUM(s.SecurityLevel) + "    U =" + STRNUM(s.Uploads) + "    D =" +
-                 STRNUM(s.Downloads) + "      [End]=Keys";
+        line25 = " " + s.LastCallDate + "  TO =" + STRNUM(s.TimesOn) +
+                 "    Level =" + STRNUM(s.SecurityLevel) + "    U =" + STRNUM(s.Uploads) +
+                 "    D =" + STRNUM(s.Downloads) + "      [End]=Keys";
     } else if (page == 2) {
         line24 = "            [F5] = Dos Shell        [F8] = Twit            [F10] = Chat";
         line25 = "          [Home] = User Info      [CF10] = Answer Page      [\x18\x19] = Time";

@@ -57,10 +57,14 @@ int16_t HEX16(std::string_view text)
     for (; i < text.size(); ++i) {
         char c = text[i];
         int d;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-        else break;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
+        else
+            break;
         v = ((v << 4) | static_cast<uint32_t>(d)) & 0xFFFFFu;
     }
     return static_cast<int16_t>(static_cast<uint16_t>(v & 0xFFFFu));
@@ -75,10 +79,7 @@ std::string CAPITALISE(std::string_view text)
     return s;
 }
 
-std::string STRNUM(int64_t n)
-{
-    return n < 0 ? std::to_string(n) : " " + std::to_string(n);
-}
+std::string STRNUM(int64_t n) { return n < 0 ? std::to_string(n) : " " + std::to_string(n); }
 
 std::string UPPERCASE(std::string_view text)
 {

@@ -16,7 +16,8 @@ constexpr int64_t MaxBlocks = 32767;
 const std::string ClearSeq = "\x1b[2J";
 
 // Reads block b (1-based) of length len into buf.
-void readBlock(int f, int64_t b, int len, std::string& buf) {
+void readBlock(int f, int64_t b, int len, std::string& buf)
+{
     buf.assign(static_cast<size_t>(len), '\0');
     dos::SEEK(f, (b - 1) * BlockSize);
     size_t got = 0;
@@ -30,13 +31,13 @@ void readBlock(int f, int64_t b, int len, std::string& buf) {
 
 // The sysop's or the caller's Ctrl-K / Ctrl-X while the text scrolls; other keys taken
 // here are dropped. True when the view is to stop.
-bool stopKeyTaken() {
+bool stopKeyTaken()
+{
     if (INPUTPENDING() == 0) return false;
     int last = -1;
     if (KEYPRESSED() > 0) last = READKEY();
     const bool localStop = last == 11 || last == 24;
-    if (!(NonStop == 1 && last != -1 && !localStop) && Session.LocalMode == 0 &&
-        COMINEMPTY() == 0)
+    if (!(NonStop == 1 && last != -1 && !localStop) && Session.LocalMode == 0 && COMINEMPTY() == 0)
         last = COMGETCHAR();
     return last == 11 || last == 24;
 }
@@ -44,7 +45,8 @@ bool stopKeyTaken() {
 // The file's first piece sets the view's form: "{" first switches MORE prompts off, "@"
 // makes them the no-stop style, anything else the normal one; the marker itself goes out
 // as a NUL. Returns where the piece clears the screen (npos: it does not).
-size_t firstPieceForm(std::string& piece) {
+size_t firstPieceForm(std::string& piece)
+{
     const size_t clearAt = piece.find(ClearSeq);
     if (!piece.empty() && piece[0] == '{') {
         Session.MoreEnabled = 0;
@@ -60,7 +62,8 @@ size_t firstPieceForm(std::string& piece) {
 
 // One piece to the caller as it stands, then to the local screen alone; a clear-screen
 // sequence of the first piece clears only the window there, not the status bar.
-void sendPiece(std::string& piece, size_t clearAt, int16_t localMode) {
+void sendPiece(std::string& piece, size_t clearAt, int16_t localMode)
+{
     if (Session.LocalMode == 0) COMPUTSTR(piece);
     if (clearAt != std::string::npos) {
         piece.replace(clearAt, ClearSeq.size(), std::string(ClearSeq.size(), '\0'));
@@ -75,7 +78,8 @@ enum class AfterBlock { Next, Restart };
 
 // One block, piece by piece: a MORE prompt after every line end; the sysop's redisplay
 // starts the file again; a stop key ends the view (StopReq).
-AfterBlock showBlock(const std::string& block, bool& firstPiece, int16_t localMode) {
+AfterBlock showBlock(const std::string& block, bool& firstPiece, int16_t localMode)
+{
     size_t pos = 0;
     while (pos < block.size() && StopReq == 0) {
         const size_t lf = block.find('\n', pos);
@@ -106,7 +110,8 @@ AfterBlock showBlock(const std::string& block, bool& firstPiece, int16_t localMo
 
 }  // namespace
 
-void SHOWTEXTFILE(std::string_view name) {
+void SHOWTEXTFILE(std::string_view name)
+{
     const int16_t remembered = Session.LocalMode;
     std::string file(name);
     if (Session.AnsiOn == 1 && NOACCESS(file + "G") == 0) file += "G";

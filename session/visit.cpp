@@ -15,8 +15,8 @@
 
 namespace {
 
-std::string VisitPath;            // the visit file's canonical DOS path, "" before VISITRESUME
-std::string DropPrint;            // the fingerprint of this visit's DOOR.SYS
+std::string VisitPath;  // the visit file's canonical DOS path, "" before VISITRESUME
+std::string DropPrint;  // the fingerprint of this visit's DOOR.SYS
 bool Continued = false;
 bool Ended = false;
 void (*EndStep)() = nullptr;

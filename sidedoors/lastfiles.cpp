@@ -110,8 +110,7 @@ bool LOGFIELDS(std::string_view line, DownloadLogFields& fields)
     if (outcome != "OK" && outcome != "BAD") return false;
     if (key.size() != 1 || std::string_view("ZX1Y").find(key[0]) == std::string_view::npos)
         return false;
-    if (source.empty() || !shaped(date, "99-99-9999") || !shaped(time, "99:99:99") ||
-        name.empty())
+    if (source.empty() || !shaped(date, "99-99-9999") || !shaped(time, "99:99:99") || name.empty())
         return false;
     const size_t slash = source.rfind('\\');
     fields.File = std::string(slash == std::string_view::npos ? source : source.substr(slash + 1));
@@ -125,19 +124,21 @@ bool LOGFIELDS(std::string_view line, DownloadLogFields& fields)
 
 std::string TABLEROW(const DownloadLogFields& fields, bool ansi)
 {
-    auto colour = [ansi](const char* seq) { return ansi ? "\x1b" + std::string(seq) : std::string(); };
+    auto colour = [ansi](const char* seq) {
+        return ansi ? "\x1b" + std::string(seq) : std::string();
+    };
     return "   " + colour(Magenta) + column(fields.File, 28) + colour(Yellow) +
-           column(fields.Downloader, 24) + colour(Green) + column(fields.Time, 12) +
-           colour(Cyan) + fields.Date;
+           column(fields.Downloader, 24) + colour(Green) + column(fields.Time, 12) + colour(Cyan) +
+           fields.Date;
 }
 
 std::vector<std::string> LASTLINES(int n, size_t want)
 {
     std::vector<std::string> newestFirst;
     int64_t pos = dos::LOF(n);
-    std::string part;       // the line being gathered, backwards
+    std::string part;  // the line being gathered, backwards
     bool overlong = false;
-    bool atEnd = true;      // the next byte looked at is the file's last
+    bool atEnd = true;  // the next byte looked at is the file's last
     auto finish = [&] {
         std::reverse(part.begin(), part.end());
         if (!part.empty() && part.back() == '\r') part.pop_back();

@@ -11,10 +11,10 @@ constexpr int LastFilesCount = 16;
 
 // The four shown fields of one download log line.
 struct DownloadLogFields {
-    std::string Downloader;   // control characters as blanks
+    std::string Downloader;  // control characters as blanks
     std::string Time;
     std::string Date;
-    std::string File;   // the source path's file name
+    std::string File;  // the source path's file name
 };
 
 // Splits a download log line from its end: outcome (OK or BAD), protocol key, source path,

@@ -23,12 +23,12 @@ const FieldCase FieldCases[] = {
     {"SYSOP 10:11:12 12-28-2026 E:\\A.TXT X OK", true, "SYSOP", "A.TXT"},
     {"MARY ANN JONES 10:11:12 12-28-2026 E:\\B\\C.ZIP 1 OK", true, "MARY ANN JONES", "C.ZIP"},
     {"JOHN  SMITH 10:11:12 12-28-2026 C.ZIP Y BAD  ", true, "JOHN  SMITH", "C.ZIP"},
-    {"10:11:12 12-28-2026 E:\\A.TXT Z OK", false, "", ""},            // no name
-    {"JOHN 10:11:12 12-28-2026 E:\\A.TXT Z MAYBE", false, "", ""},    // outcome
-    {"JOHN 10:11:12 12-28-2026 E:\\A.TXT ZZ OK", false, "", ""},      // protocol
-    {"JOHN 10:11 12-28-2026 E:\\A.TXT Z OK", false, "", ""},          // time
-    {"JOHN 10:11:12 2026-12-28 E:\\A.TXT Z OK", false, "", ""},       // date
-    {"JOHN 10:11:12 12-28-2026 E:\\ Z OK", false, "", ""},            // no file name
+    {"10:11:12 12-28-2026 E:\\A.TXT Z OK", false, "", ""},          // no name
+    {"JOHN 10:11:12 12-28-2026 E:\\A.TXT Z MAYBE", false, "", ""},  // outcome
+    {"JOHN 10:11:12 12-28-2026 E:\\A.TXT ZZ OK", false, "", ""},    // protocol
+    {"JOHN 10:11 12-28-2026 E:\\A.TXT Z OK", false, "", ""},        // time
+    {"JOHN 10:11:12 2026-12-28 E:\\A.TXT Z OK", false, "", ""},     // date
+    {"JOHN 10:11:12 12-28-2026 E:\\ Z OK", false, "", ""},          // no file name
     {"", false, "", ""},
     {"garbage without any form", false, "", ""},
 };
@@ -49,15 +49,13 @@ TEST(LastFiles, FieldsAreTakenFromTheLinesEnd)
 
 TEST(LastFiles, RowKeepsItsColumnsAndCutsLongFields)
 {
-    DownloadLogFields f{"A VERY LONG NAME OF THIRTY CHARS", "10:11:12", "12-28-2026",
-                        "FILE.ZIP"};
+    DownloadLogFields f{"A VERY LONG NAME OF THIRTY CHARS", "10:11:12", "12-28-2026", "FILE.ZIP"};
     const std::string plain = TABLEROW(f, false);
     EXPECT_EQ(plain, "   FILE.ZIP" + std::string(20, ' ') + "A VERY LONG NAME OF THIR" +
                          "10:11:12    12-28-2026");
-    EXPECT_EQ(TABLEROW(f, true),
-              "   \x1b[0;1;35mFILE.ZIP" + std::string(20, ' ') +
-                  "\x1b[0;1;33mA VERY LONG NAME OF THIR\x1b[0;1;32m10:11:12    "
-                  "\x1b[0;1;36m12-28-2026");
+    EXPECT_EQ(TABLEROW(f, true), "   \x1b[0;1;35mFILE.ZIP" + std::string(20, ' ') +
+                                     "\x1b[0;1;33mA VERY LONG NAME OF THIR\x1b[0;1;32m10:11:12    "
+                                     "\x1b[0;1;36m12-28-2026");
 }
 
 class LastLines : public ::testing::Test {
@@ -106,8 +104,7 @@ TEST_F(LastLines, AreTheFilesLastLinesWhateverItsEnd)
         {"empty lines count", "a\r\n\r\nb\r\n", 5, {"a", "", "b"}},
         {"a lone line end", "\r\n", 5, {""}},
         {"across pieces", big, 2, {"line 2998", "line 2999"}},
-        {"an overlong line comes back empty", "a\r\n" + longLine + "\r\nb\r\n", 5,
-         {"a", "", "b"}},
+        {"an overlong line comes back empty", "a\r\n" + longLine + "\r\nb\r\n", 5, {"a", "", "b"}},
     };
     for (const TailCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -72,8 +72,9 @@ void failed(const std::string& why)
     if (removed || !gone) {
         dos::TOOLPRINT("");
         dos::TOOLCOLOR(12);
-        dos::TOOLPRINT(gone ? "The old door.sys has been removed: the door will not start for the last caller."
-                       : "The old door.sys could not be removed: do not start the door now.");
+        dos::TOOLPRINT(
+            gone ? "The old door.sys has been removed: the door will not start for the last caller."
+                 : "The old door.sys could not be removed: do not start the door now.");
     }
     dos::TRACE(why + (removed ? "; old door.sys removed" : "") +
                (gone ? "" : "; old door.sys could not be removed"));
@@ -121,10 +122,14 @@ ConnectionParts CONNECTIONPARTS(std::string_view line5)
     ConnectionParts p;
     int state = 0;
     for (char c : line5) {
-        if (c == ' ') state = 1;
-        else if (c == ',') ++state;
-        else if (state == 0) p.Rate += c;
-        else if (state == 3) p.DataBits += c;
+        if (c == ' ')
+            state = 1;
+        else if (c == ',')
+            ++state;
+        else if (state == 0)
+            p.Rate += c;
+        else if (state == 3)
+            p.DataBits += c;
     }
     return p;
 }
@@ -145,36 +150,58 @@ std::vector<std::string> DOORSYSLINES(const ConverterArgs& args, const DorinfoLi
     const std::string graphics = (d[9] == "1" || d[9] == "2" || d[9] == "3") ? "GR" : "NG";
     const std::string time(hhmm);
     return {
-        TRIMMED(d[3]) + ":",                  // 1 port
-        conn.Rate,                            // 2
-        conn.DataBits,                        // 3
-        std::to_string(node),                 // 4
-        args.PortRate,                        // 5
-        "Y", "N", "Y", "Y",                   // 6-9
-        FULLNAME(d[6], d[7]),                 // 10 caller
-        d[8],                                 // 11 location
-        "(555)555-0147", "(555)555-0147",     // 12, 13
-        std::string(password),                // 14
-        d[10],                                // 15 security level
-        "0001", "12/04/93",                   // 16, 17
-        numberText(LEADVALUE(d[11]) * 60),    // 18 seconds left
-        d[11],                                // 19 minutes left
-        graphics,                             // 20
-        "24", "N",                            // 21, 22
-        "1,", "0",                            // 23, 24
-        "12/31/99", "49", "Z",                // 25-27
-        "73", "577", "0", "1234",             // 28-31
-        "07/04/60",                           // 32
-        "C:\\tarnhome", "C:\\max\\misc",      // 33, 34
-        FULLNAME(d[1], d[2]),                 // 35 sysop
-        "",                                   // 36
-        "00:00",                              // 37
-        "N", "N", "Y",                        // 38-40
-        "14", "0", "08/01/93",                // 41-43
-        time, time,                           // 44, 45
-        "99", "0", "123", "456",              // 46-49
-        "",                                   // 50
-        "0001", "0002",                       // 51, 52
+        TRIMMED(d[3]) + ":",   // 1 port
+        conn.Rate,             // 2
+        conn.DataBits,         // 3
+        std::to_string(node),  // 4
+        args.PortRate,         // 5
+        "Y",
+        "N",
+        "Y",
+        "Y",                   // 6-9
+        FULLNAME(d[6], d[7]),  // 10 caller
+        d[8],                  // 11 location
+        "(555)555-0147",
+        "(555)555-0147",        // 12, 13
+        std::string(password),  // 14
+        d[10],                  // 15 security level
+        "0001",
+        "12/04/93",                         // 16, 17
+        numberText(LEADVALUE(d[11]) * 60),  // 18 seconds left
+        d[11],                              // 19 minutes left
+        graphics,                           // 20
+        "24",
+        "N",  // 21, 22
+        "1,",
+        "0",  // 23, 24
+        "12/31/99",
+        "49",
+        "Z",  // 25-27
+        "73",
+        "577",
+        "0",
+        "1234",      // 28-31
+        "07/04/60",  // 32
+        "C:\\tarnhome",
+        "C:\\max\\misc",       // 33, 34
+        FULLNAME(d[1], d[2]),  // 35 sysop
+        "",                    // 36
+        "00:00",               // 37
+        "N",
+        "N",
+        "Y",  // 38-40
+        "14",
+        "0",
+        "08/01/93",  // 41-43
+        time,
+        time,  // 44, 45
+        "99",
+        "0",
+        "123",
+        "456",  // 46-49
+        "",     // 50
+        "0001",
+        "0002",  // 51, 52
     };
 }
 
@@ -188,7 +215,8 @@ DorinfoLines READDORINFO(std::string_view file, double count)
     for (double i = 1; i <= count; ++i) {
         if (!dos::LINEINPUT(f, line)) {
             dos::CLOSE(f);
-            throw std::runtime_error(TRIMMED(file) + " holds fewer lines than " + numberText(count));
+            throw std::runtime_error(TRIMMED(file) + " holds fewer lines than " +
+                                     numberText(count));
         }
         if (i <= DorinfoSlots) lines[static_cast<size_t>(i) - 1] = line;
     }

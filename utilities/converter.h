@@ -11,9 +11,9 @@
 
 // The command line: three values in this order, each introduced by "-", not trimmed.
 struct ConverterArgs {
-    std::string DorinfoFile;   // the DORINFOx.DEF file to read
-    std::string PortRate;      // the port rate for door.sys line 5, unchanged
-    std::string LineCount;     // how many lines of the DORINFOx.DEF file to read
+    std::string DorinfoFile;  // the DORINFOx.DEF file to read
+    std::string PortRate;     // the port rate for door.sys line 5, unchanged
+    std::string LineCount;    // how many lines of the DORINFOx.DEF file to read
 };
 ConverterArgs CONVERTERARGS(std::string_view tail);
 
@@ -44,8 +44,7 @@ std::string CONVERTERPASSWORD();
 
 // The 52 lines of door.sys for these DORINFO lines, node and time of day (HH:MM).
 std::vector<std::string> DOORSYSLINES(const ConverterArgs& args, const DorinfoLines& dorinfo,
-                                      int node, std::string_view password,
-                                      std::string_view hhmm);
+                                      int node, std::string_view password, std::string_view hhmm);
 
 // Reads lines 1 to count (rounded down) of the DORINFOx.DEF file; lines past the 13th must
 // exist and are read and ignored. Throws std::runtime_error (with the reason) when the file

@@ -19,7 +19,7 @@ TEST(ConverterArgs, ValuesKeepTheirBlanksAndExtraValuesAreDropped)
 
 struct NodeCase {
     const char* File;
-    int Node;   // -1: none
+    int Node;  // -1: none
 };
 class DorinfoNode : public ::testing::TestWithParam<NodeCase> {};
 TEST_P(DorinfoNode, LetterOrDigitsBeforeTheDot)
@@ -31,7 +31,7 @@ INSTANTIATE_TEST_SUITE_P(
     Names, DorinfoNode,
     ::testing::Values(NodeCase{"DORINFO1.DEF ", 1}, NodeCase{"DORINF10.DEF", 10},
                       NodeCase{"C:\\BBS.1\\DORINFO2.DEF", 2}, NodeCase{"D:DORINFO3.DEF", 3},
-                      NodeCase{"DORINFO10.DEF", 1},   // DOS reads DORINFO1.DEF
+                      NodeCase{"DORINFO10.DEF", 1},  // DOS reads DORINFO1.DEF
                       NodeCase{"DORINFOA.DEF", 10}, NodeCase{"DORINFOZ.DEF", 35},
                       NodeCase{"dorinfoz.def", 35}, NodeCase{"C:\\BBS\\DORINFOs.DEF", 28},
                       NodeCase{"DORINFOAB.DEF", 10},  // DOS reads DORINFOA.DEF
@@ -68,8 +68,8 @@ DorinfoLines lines(const char* graphics, const char* minutes)
 TEST(DoorSysLines, GraphicsFlagAndMinutes)
 {
     const ConverterArgs a = CONVERTERARGS("-DORINFO1.DEF -38400 -13");
-    for (const auto& [mode, flag] : {std::pair{"0", "NG"}, {"1", "GR"}, {"3", "GR"}, {"4", "NG"},
-                                     {"", "NG"}, {"3 ", "NG"}})
+    for (const auto& [mode, flag] :
+         {std::pair{"0", "NG"}, {"1", "GR"}, {"3", "GR"}, {"4", "NG"}, {"", "NG"}, {"3 ", "NG"}})
         EXPECT_EQ(DOORSYSLINES(a, lines(mode, "45"), 1, "PW", "21:51")[19], flag) << mode;
     auto l = DOORSYSLINES(a, lines("0", "45"), 7, "PW", "21:51");
     ASSERT_EQ(l.size(), 52u);
@@ -78,7 +78,7 @@ TEST(DoorSysLines, GraphicsFlagAndMinutes)
     EXPECT_EQ(l[3], "7");
     EXPECT_EQ(l[4], "38400 ");
     EXPECT_EQ(l[13], "PW");
-    EXPECT_EQ(l[0], ":");   // no port line read
+    EXPECT_EQ(l[0], ":");  // no port line read
     EXPECT_EQ(DOORSYSLINES(a, lines("0", ""), 1, "", "")[17], "0");
 }
 

@@ -29,7 +29,8 @@ std::vector<std::string> readLines(const std::string& path)
 void makeDir(const std::string& dir)
 {
     if (dos::ISDIR(dir)) return;
-    if (dos::EXISTS(dir)) throw Stop{dir + " is a file, not a directory: remove it or change slot 5"};
+    if (dos::EXISTS(dir))
+        throw Stop{dir + " is a file, not a directory: remove it or change slot 5"};
     if (!dos::MKDIR(dir)) {
         const int code = dos::LASTERROR().Code;
         throw Stop{"cannot make " + dir +
@@ -55,7 +56,8 @@ std::optional<double> askNodes()
             continue;
         }
         if (*n < 0 || *n >= MaxNodes + 1) {
-            dos::TOOLPRINT("Please give a number of nodes from 1 to " + std::to_string(MaxNodes) + ".");
+            dos::TOOLPRINT("Please give a number of nodes from 1 to " + std::to_string(MaxNodes) +
+                           ".");
             continue;
         }
         return n;
@@ -71,9 +73,12 @@ std::optional<double> NODEANSWER(std::string_view answer)
     if (i < answer.size() && (answer[i] == '+' || answer[i] == '-')) ++i;
     bool digits = false, dot = false;
     for (; i < answer.size() && answer[i] != ' '; ++i) {
-        if (answer[i] >= '0' && answer[i] <= '9') digits = true;
-        else if (answer[i] == '.' && !dot) dot = true;
-        else return std::nullopt;
+        if (answer[i] >= '0' && answer[i] <= '9')
+            digits = true;
+        else if (answer[i] == '.' && !dot)
+            dot = true;
+        else
+            return std::nullopt;
     }
     while (i < answer.size() && answer[i] == ' ') ++i;
     if (!digits || i < answer.size()) return std::nullopt;
@@ -94,7 +99,8 @@ std::optional<std::string> NODEDIRSPEC(const std::vector<std::string>& lines)
 std::vector<std::string> NODEDIRS(std::string_view spec, double n)
 {
     std::vector<std::string> dirs;
-    for (int node = 0; node <= n && node <= MaxNodes; ++node) dirs.push_back(NODEDIRFOR(spec, node));
+    for (int node = 0; node <= n && node <= MaxNodes; ++node)
+        dirs.push_back(NODEDIRFOR(spec, node));
     return dirs;
 }
 
@@ -127,7 +133,8 @@ void LANEDIRS(std::string_view tail)
         if (spec->find('\\') == std::string::npos)
             throw Stop{"slot 5 (" + *spec + ") holds no \"\\\""};
         for (const std::string& dir : NODEDIRS(*spec, *n)) makeDir(dir);
-        dos::TOOLPRINT("All done.  Your temporary subdirectories for each node are now made.  Thanks!");
+        dos::TOOLPRINT(
+            "All done.  Your temporary subdirectories for each node are now made.  Thanks!");
     } catch (const Stop& s) {
         dos::TOOLPRINT("LANEDIRS: " + s.Why + ".");
         dos::TRACE(s.Why);

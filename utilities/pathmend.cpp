@@ -84,7 +84,8 @@ MendArgs PARSEMENDARGS(std::string_view tail)
     a.UserName = TRIMMED(v[3]);
     a.Bytes = TRIMMED(v[4]);
     const double k = std::floor(LEADVALUE(a.Bytes) / 1024.0);
-    constexpr double lo = std::numeric_limits<int32_t>::min(), hi = std::numeric_limits<int32_t>::max();
+    constexpr double lo = std::numeric_limits<int32_t>::min(),
+                     hi = std::numeric_limits<int32_t>::max();
     a.KBytes = static_cast<int32_t>(k < lo ? lo : k > hi ? hi : k);
     return a;
 }
@@ -100,7 +101,8 @@ std::string UserFileRecord::Name() const
 int32_t UserFileRecord::Get(size_t at) const
 {
     uint32_t v = static_cast<uint32_t>(Bytes[at]) | static_cast<uint32_t>(Bytes[at + 1]) << 8 |
-                 static_cast<uint32_t>(Bytes[at + 2]) << 16 | static_cast<uint32_t>(Bytes[at + 3]) << 24;
+                 static_cast<uint32_t>(Bytes[at + 2]) << 16 |
+                 static_cast<uint32_t>(Bytes[at + 3]) << 24;
     return static_cast<int32_t>(v);
 }
 

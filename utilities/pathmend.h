@@ -10,12 +10,12 @@
 
 // The command line: five values in this order, each introduced by "-", trimmed of blanks.
 struct MendArgs {
-    std::string UserFile;   // file name of the BBS user file
-    std::string Drive;      // its drive (C:)
-    std::string Dir;        // its directory, no trailing "\"
-    std::string UserName;   // the caller's name
-    std::string Bytes;      // the size in bytes of the file sent
-    int32_t KBytes = 0;     // INT(bytes / 1024), held within 32 bits
+    std::string UserFile;  // file name of the BBS user file
+    std::string Drive;     // its drive (C:)
+    std::string Dir;       // its directory, no trailing "\"
+    std::string UserName;  // the caller's name
+    std::string Bytes;     // the size in bytes of the file sent
+    int32_t KBytes = 0;    // INT(bytes / 1024), held within 32 bits
 };
 MendArgs PARSEMENDARGS(std::string_view tail);
 

@@ -18,8 +18,12 @@ TEST(MendArgs, FiveTrimmedValuesAndWholeKilobytes)
     EXPECT_EQ(a.UserName, "JOHN SMITH");
     EXPECT_EQ(a.Bytes, "4096");
     EXPECT_EQ(a.KBytes, 4);
-    for (const auto& [bytes, k] : {std::pair{"1023", 0}, {"1024", 1}, {"2047", 1}, {"0", 0},
-                                   {"", 0}, {"99999999999999", std::numeric_limits<int32_t>::max()}})
+    for (const auto& [bytes, k] : {std::pair{"1023", 0},
+                                   {"1024", 1},
+                                   {"2047", 1},
+                                   {"0", 0},
+                                   {"", 0},
+                                   {"99999999999999", std::numeric_limits<int32_t>::max()}})
         EXPECT_EQ(PARSEMENDARGS(std::string("-U -C: -\\ -N -") + bytes).KBytes, k) << bytes;
 }
 

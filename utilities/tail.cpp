@@ -7,8 +7,8 @@ std::vector<std::string> TAILVALUES(std::string_view tail, char intro, size_t co
     size_t at = tail.find(intro);
     for (size_t i = 0; i < count && at != std::string_view::npos; ++i) {
         size_t next = tail.find(intro, at + 1);
-        values[i] = std::string(tail.substr(at + 1, next == std::string_view::npos ? std::string_view::npos
-                                                                                 : next - at - 1));
+        values[i] = std::string(tail.substr(
+            at + 1, next == std::string_view::npos ? std::string_view::npos : next - at - 1));
         at = next;
     }
     return values;

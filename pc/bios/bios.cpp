@@ -23,8 +23,8 @@ enum class Parse { Text, Esc, EscInter, Csi, CsiQuote };
 
 struct Driver {
     Parse State = Parse::Text;
-    std::string Params;             // parameter bytes of the sequence being read
-    std::vector<int> Args;          // the numbers of a complete sequence (kept to reuse)
+    std::string Params;     // parameter bytes of the sequence being read
+    std::vector<int> Args;  // the numbers of a complete sequence (kept to reuse)
     int SavedRow = 0, SavedCol = 0;
     // The SGR state; Attr of the model is computed from it. When somebody else changed
     // the model's Attr, the state is taken back from there first.
@@ -37,20 +37,21 @@ Driver Drv;
 std::deque<uint16_t> Keys;
 constexpr size_t MaxKeys = 256;
 
-int64_t LastDrawUs = 0;   // real time (host::MONOUS) of the last draw
+int64_t LastDrawUs = 0;  // real time (host::MONOUS) of the last draw
 
 // A console tool running headless: the characters console output shows also go to standard
 // output as plain text, a line for every line end and for every jump of the cursor.
 struct PlainText {
     bool On = false;
-    std::string Line;        // UTF-8 of the current output line
-    size_t Written = 0;      // bytes of Line already on standard output
-    int NextRow = -1, NextCol = -1;   // where the next character continues the line
-    int StartCol = 0;        // the column the line's text began in
+    std::string Line;                // UTF-8 of the current output line
+    size_t Written = 0;              // bytes of Line already on standard output
+    int NextRow = -1, NextCol = -1;  // where the next character continues the line
+    int StartCol = 0;                // the column the line's text began in
 };
 PlainText Plain;
 
-void plainFlush(bool lineEnd) {
+void plainFlush(bool lineEnd)
+{
     std::string out = Plain.Line.substr(std::min(Plain.Written, Plain.Line.size()));
     if (lineEnd) {
         while (!out.empty() && out.back() == ' ') out.pop_back();
@@ -64,19 +65,23 @@ void plainFlush(bool lineEnd) {
 }
 
 // A line end of the output: the line goes out, an empty one too.
-void plainBreak() {
+void plainBreak()
+{
     if (!Plain.On) return;
     plainFlush(true);
     Plain.NextRow = -1;
 }
 
-void plainGlyph(const ScreenModel& s, uint8_t ch) {
+void plainGlyph(const ScreenModel& s, uint8_t ch)
+{
     if (s.Row != Plain.NextRow || s.Col != Plain.NextCol) {
         // The cursor jumped: what stood on the line so far is a line of its own (a line of
         // blanks that erased a field is no text and is left out).
         bool blank = Plain.Line.find_first_not_of(' ') == std::string::npos;
-        if (!blank || Plain.Written > 0) plainFlush(true);
-        else Plain.Line.clear();
+        if (!blank || Plain.Written > 0)
+            plainFlush(true);
+        else
+            Plain.Line.clear();
     }
     if (Plain.Line.empty()) Plain.StartCol = s.Col;
     host::APPENDUTF8(Plain.Line, host::CP437(ch));
@@ -89,14 +94,17 @@ void plainGlyph(const ScreenModel& s, uint8_t ch) {
         // text; a text that began inside the row runs on across the wrap.
         if (Plain.StartCol == 0) {
             bool blank = Plain.Line.find_first_not_of(' ') == std::string::npos;
-            if (!blank || Plain.Written > 0) plainFlush(true);
-            else Plain.Line.clear();
+            if (!blank || Plain.Written > 0)
+                plainFlush(true);
+            else
+                Plain.Line.clear();
             Plain.NextRow = -1;
         }
     }
 }
 
-void plainAtExit() {
+void plainAtExit()
+{
     if (Plain.On && Plain.Line.size() > Plain.Written) plainFlush(true);
 }
 
@@ -106,16 +114,16 @@ void safepoint() { hw::SAFEPOINT(); }
 int clampi(int v, int lo, int hi) { return std::max(lo, std::min(hi, v)); }
 
 // Console output stays inside rows 1-23.
-void clampText(ScreenModel& s) {
+void clampText(ScreenModel& s)
+{
     s.Row = clampi(s.Row, 0, TextRows - 1);
     s.Col = clampi(s.Col, 0, Cols - 1);
 }
 
-void scrollText(ScreenModel& s) {
-    SCROLLUP(0, 0, TextRows - 1, Cols - 1, 1, s.Attr);
-}
+void scrollText(ScreenModel& s) { SCROLLUP(0, 0, TextRows - 1, Cols - 1, 1, s.Attr); }
 
-void lineFeed(ScreenModel& s) {
+void lineFeed(ScreenModel& s)
+{
     if (s.Row >= TextRows - 1) {
         scrollText(s);
         s.Row = TextRows - 1;
@@ -132,7 +140,8 @@ constexpr auto IsGlyph = [] {
     return t;
 }();
 
-void putGlyph(ScreenModel& s, uint8_t ch) {
+void putGlyph(ScreenModel& s, uint8_t ch)
+{
     if (Plain.On) plainGlyph(s, ch);
     s.Cells[s.Row][s.Col] = Cell{ch == 0 ? uint8_t(' ') : ch, s.Attr};
     if (++s.Col >= Cols) {  // column 80 wraps at once
@@ -141,7 +150,8 @@ void putGlyph(ScreenModel& s, uint8_t ch) {
     }
 }
 
-void syncSgr(ScreenModel& s) {
+void syncSgr(ScreenModel& s)
+{
     if (s.Attr == Drv.LastAttr) return;
     uint8_t a = s.Attr;
     Drv.Fg = a & 7;
@@ -152,7 +162,8 @@ void syncSgr(ScreenModel& s) {
     Drv.LastAttr = a;
 }
 
-void applySgr(ScreenModel& s) {
+void applySgr(ScreenModel& s)
+{
     int fg = Drv.Fg, bg = Drv.Bg;
     if (Drv.Reverse) std::swap(fg, bg);
     if (Drv.Hidden) fg = bg;
@@ -163,10 +174,12 @@ void applySgr(ScreenModel& s) {
 // ANSI colour numbers (red = 1, blue = 4) to the PC's (blue = 1, red = 4).
 constexpr int AnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-void sgrOne(int v) {
+void sgrOne(int v)
+{
     if (v < 0) v = 0;
     if (v == 0) {
-        Drv.Fg = 7; Drv.Bg = 0;
+        Drv.Fg = 7;
+        Drv.Bg = 0;
         Drv.Bold = Drv.Blink = Drv.Reverse = Drv.Hidden = false;
     } else if (v == 1) {
         Drv.Bold = true;
@@ -196,19 +209,22 @@ void sgrOne(int v) {
     // Anything else (underline, 256 colours, ...) has no meaning on this screen.
 }
 
-void sgr(ScreenModel& s, const std::vector<int>& p) {
+void sgr(ScreenModel& s, const std::vector<int>& p)
+{
     syncSgr(s);
     if (p.empty()) sgrOne(0);
     for (int v : p) sgrOne(v);
     applySgr(s);
 }
 
-void eraseCells(ScreenModel& s, int row, int from, int to) {
+void eraseCells(ScreenModel& s, int row, int from, int to)
+{
     for (int c = from; c <= to; ++c) s.Cells[row][c] = Cell{' ', s.Attr};
 }
 
 // One complete ESC [ sequence: Params holds everything between "[" and the final byte.
-void csi(ScreenModel& s, char final) {
+void csi(ScreenModel& s, char final)
+{
     const std::string& raw = Drv.Params;
     // Private sequences (ESC [ ? ..., ESC [ = ...) and key redefinition (quoted texts, "p")
     // change modes this screen does not have: they are swallowed.
@@ -231,14 +247,24 @@ void csi(ScreenModel& s, char final) {
         }
         if (cur >= 0 || !p.empty()) p.push_back(cur);
     }
-    auto arg = [&](size_t i, int def) {
-        return (i < p.size() && p[i] > 0) ? p[i] : def;
-    };
+    auto arg = [&](size_t i, int def) { return (i < p.size() && p[i] > 0) ? p[i] : def; };
     switch (final) {
-    case 'A': s.Row -= arg(0, 1); clampText(s); break;
-    case 'B': s.Row += arg(0, 1); clampText(s); break;
-    case 'C': s.Col += arg(0, 1); clampText(s); break;
-    case 'D': s.Col -= arg(0, 1); clampText(s); break;
+    case 'A':
+        s.Row -= arg(0, 1);
+        clampText(s);
+        break;
+    case 'B':
+        s.Row += arg(0, 1);
+        clampText(s);
+        break;
+    case 'C':
+        s.Col += arg(0, 1);
+        clampText(s);
+        break;
+    case 'D':
+        s.Col -= arg(0, 1);
+        clampText(s);
+        break;
     case 'H':
     case 'f':
         s.Row = arg(0, 1) - 1;
@@ -272,9 +298,12 @@ void csi(ScreenModel& s, char final) {
     case 'K': {
         int mode = p.empty() || p[0] < 0 ? 0 : p[0];
         clampText(s);
-        if (mode == 0) eraseCells(s, s.Row, s.Col, Cols - 1);
-        else if (mode == 1) eraseCells(s, s.Row, 0, s.Col);
-        else if (mode == 2) eraseCells(s, s.Row, 0, Cols - 1);
+        if (mode == 0)
+            eraseCells(s, s.Row, s.Col, Cols - 1);
+        else if (mode == 1)
+            eraseCells(s, s.Row, 0, s.Col);
+        else if (mode == 2)
+            eraseCells(s, s.Row, 0, Cols - 1);
         break;
     }
     case 'm': sgr(s, p); break;
@@ -282,7 +311,8 @@ void csi(ScreenModel& s, char final) {
     }
 }
 
-void outByte(ScreenModel& s, uint8_t b) {
+void outByte(ScreenModel& s, uint8_t b)
+{
     switch (Drv.State) {
     case Parse::Esc:
         if (b == '[') {
@@ -318,8 +348,7 @@ void outByte(ScreenModel& s, uint8_t b) {
             Drv.State = Parse::Text;  // a broken sequence ends at a control character
         }
         return;
-    case Parse::Text:
-        break;
+    case Parse::Text: break;
     }
 
     // Output never stands on the status bar rows: the window scrolls first, as the
@@ -332,11 +361,17 @@ void outByte(ScreenModel& s, uint8_t b) {
     switch (b) {
     case 0x1B: Drv.State = Parse::Esc; break;
     case '\r': s.Col = 0; break;
-    case '\n': plainBreak(); lineFeed(s); break;
-    case '\b': if (s.Col > 0) --s.Col; break;
+    case '\n':
+        plainBreak();
+        lineFeed(s);
+        break;
+    case '\b':
+        if (s.Col > 0) --s.Col;
+        break;
     case '\a': host::CONSOLEBELL(); break;
     case '\t':
-        do putGlyph(s, ' '); while (s.Col % 8 != 0);
+        do putGlyph(s, ' ');
+        while (s.Col % 8 != 0);
         break;
     default: putGlyph(s, b); break;
     }
@@ -346,17 +381,20 @@ void outByte(ScreenModel& s, uint8_t b) {
 
 ScreenModel& SCREEN() { return Screen; }
 
-void RESETSCREEN() {
+void RESETSCREEN()
+{
     Screen = ScreenModel{};
     Drv = Driver{};
 }
 
-void CONOUT(std::string_view bytes) {
+void CONOUT(std::string_view bytes)
+{
     ScreenModel& s = Screen;
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
     const auto* end = b + bytes.size();
     while (b < end) {
-        if (Plain.On || Drv.State != Parse::Text || !IsGlyph[*b] || b + 1 == end || !IsGlyph[b[1]]) {
+        if (Plain.On || Drv.State != Parse::Text || !IsGlyph[*b] || b + 1 == end ||
+            !IsGlyph[b[1]]) {
             outByte(s, *b++);
             continue;
         }
@@ -389,17 +427,20 @@ void CONOUT(std::string_view bytes) {
 
 // ---- BIOS video ----
 
-void GETCURSORPOS(int& row, int& col) {
+void GETCURSORPOS(int& row, int& col)
+{
     row = Screen.Row;
     col = Screen.Col;
 }
 
-void SETCURSORPOS(int row, int col) {
+void SETCURSORPOS(int row, int col)
+{
     Screen.Row = clampi(row, 0, Rows - 1);
     Screen.Col = clampi(col, 0, Cols - 1);
 }
 
-void SETCURSORSHAPE(int start, int end) {
+void SETCURSORSHAPE(int start, int end)
+{
     Screen.ShapeStart = start & 0x1F;
     Screen.ShapeEnd = end & 0x1F;
     Screen.CursorHidden = (start & 0x20) != 0;
@@ -407,7 +448,8 @@ void SETCURSORSHAPE(int start, int end) {
 
 int VIDEOMODE() { return 3; }
 
-void SCROLLUP(int top, int left, int bottom, int right, int lines, uint8_t attr) {
+void SCROLLUP(int top, int left, int bottom, int right, int lines, uint8_t attr)
+{
     top = clampi(top, 0, Rows - 1);
     bottom = clampi(bottom, 0, Rows - 1);
     left = clampi(left, 0, Cols - 1);
@@ -418,24 +460,29 @@ void SCROLLUP(int top, int left, int bottom, int right, int lines, uint8_t attr)
     int width = right - left + 1;
     for (int r = top; r <= bottom; ++r) {
         Cell* to = &Screen.Cells[r][left];
-        if (r + lines <= bottom) std::copy_n(&Screen.Cells[r + lines][left], width, to);
-        else std::fill_n(to, width, Cell{' ', attr});
+        if (r + lines <= bottom)
+            std::copy_n(&Screen.Cells[r + lines][left], width, to);
+        else
+            std::fill_n(to, width, Cell{' ', attr});
     }
 }
 
-void WRITECHARATTR(uint8_t ch, uint8_t attr, int count) {
+void WRITECHARATTR(uint8_t ch, uint8_t attr, int count)
+{
     int pos = Screen.Row * Cols + Screen.Col;
     for (int i = 0; i < count && pos < Rows * Cols; ++i, ++pos)
         Screen.Cells[pos / Cols][pos % Cols] = Cell{ch, attr};
 }
 
-void WRITECHAR(uint8_t ch, int count) {
+void WRITECHAR(uint8_t ch, int count)
+{
     int pos = Screen.Row * Cols + Screen.Col;
     for (int i = 0; i < count && pos < Rows * Cols; ++i, ++pos)
         Screen.Cells[pos / Cols][pos % Cols].Ch = ch;
 }
 
-Cell READCELL(int row, int col) {
+Cell READCELL(int row, int col)
+{
     if (row < 0 || row >= Rows || col < 0 || col >= Cols) return Cell{};
     return Screen.Cells[row][col];
 }
@@ -446,7 +493,8 @@ Cell READCELL(int row, int col) {
 static bool Tool = false;
 static bool toolInputGone() { return Tool && !Plain.On && host::HEADLESS(); }
 
-void CONSOLETOOL() {
+void CONSOLETOOL()
+{
     Tool = true;
     if (Plain.On || !host::HEADLESS()) return;
     Plain.On = true;
@@ -454,7 +502,8 @@ void CONSOLETOOL() {
     std::atexit(plainAtExit);
 }
 
-uint16_t KEYPEEK() {
+uint16_t KEYPEEK()
+{
     safepoint();
     host::CONSOLEPUMP();
     if (Keys.empty() && (host::STDINENDED() || toolInputGone())) return EndOfInputKey;
@@ -467,7 +516,8 @@ uint16_t KEYPEEK() {
     return Keys.empty() ? 0 : Keys.front();
 }
 
-uint16_t KEYREAD() {
+uint16_t KEYREAD()
+{
     for (;;) {
         safepoint();
         host::CONSOLEPUMP();
@@ -478,19 +528,21 @@ uint16_t KEYREAD() {
         }
         if (host::STDINENDED() || toolInputGone()) return EndOfInputKey;
         if (Plain.On) plainFlush(false);  // the prompt stands before the answer is read
-        host::IDLE(-1, host::WakeKeys);  // a key (or a signal) ends the sleep
+        host::IDLE(-1, host::WakeKeys);   // a key (or a signal) ends the sleep
     }
 }
 
 size_t KEYCOUNT() { return Keys.size(); }
 
-void KEYPUSH(uint16_t key) {
+void KEYPUSH(uint16_t key)
+{
     if (Keys.size() < MaxKeys) Keys.push_back(key);
 }
 
 // ---- speaker ----
 
-void TONE(int hertz, int milliseconds) {
+void TONE(int hertz, int milliseconds)
+{
     host::CONSOLEBELL();
     if (milliseconds <= 0) return;
     REFRESH();
@@ -499,7 +551,8 @@ void TONE(int hertz, int milliseconds) {
     safepoint();
 }
 
-void REFRESH() {
+void REFRESH()
+{
     LastDrawUs = host::MONOUS();
     static_assert(sizeof(Cell) == 2 && offsetof(Cell, Ch) == 0 && offsetof(Cell, Attr) == 1,
                   "the host reads the cells as the PC's video memory: character, attribute");
@@ -509,7 +562,7 @@ void REFRESH() {
     view.Cols = Cols;
     view.Row = Screen.Row;
     view.Col = Screen.Col;
-    view.Cursor = Screen.CursorHidden ? host::ScreenView::Hidden
+    view.Cursor = Screen.CursorHidden      ? host::ScreenView::Hidden
                   : Screen.ShapeStart <= 3 ? host::ScreenView::Block
                                            : host::ScreenView::Underline;
     host::CONSOLEDRAW(view);

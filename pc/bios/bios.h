@@ -21,14 +21,14 @@ struct Cell {
 
 struct ScreenModel {
     Cell Cells[Rows][Cols];
-    int Row = 0, Col = 0;           // cursor, 0-based
+    int Row = 0, Col = 0;  // cursor, 0-based
     int ShapeStart = 6, ShapeEnd = 7;
     bool CursorHidden = false;
-    uint8_t Attr = 0x07;            // the ANSI driver's current attribute
+    uint8_t Attr = 0x07;  // the ANSI driver's current attribute
 };
 
-ScreenModel& SCREEN();              // the one screen of the program
-void RESETSCREEN();                 // blank 80x25, attribute 07h, cursor home (tests)
+ScreenModel& SCREEN();  // the one screen of the program
+void RESETSCREEN();     // blank 80x25, attribute 07h, cursor home (tests)
 
 // DOS console output (INT 21h functions 2/9/40h on CON): every byte goes through the ANSI
 // console driver. CR, LF, BS, BEL are interpreted, column 80 wraps at once, LF on row 23
@@ -42,8 +42,8 @@ void CONOUT(std::string_view bytes);
 // ---- BIOS video (INT 10h); rows and columns 0-based ----
 void GETCURSORPOS(int& row, int& col);
 void SETCURSORPOS(int row, int col);
-void SETCURSORSHAPE(int start, int end);   // start with bit 5 (20h) set hides the cursor
-int VIDEOMODE();                           // 3 (colour text)
+void SETCURSORSHAPE(int start, int end);  // start with bit 5 (20h) set hides the cursor
+int VIDEOMODE();                          // 3 (colour text)
 // Scroll the window up by lines (0 blanks it) filling with attr.
 void SCROLLUP(int top, int left, int bottom, int right, int lines, uint8_t attr);
 void WRITECHARATTR(uint8_t ch, uint8_t attr, int count);  // at the cursor, cursor stays

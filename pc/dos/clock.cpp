@@ -16,25 +16,29 @@ void INITCLOCK() { host::CLOCKSTART(); }
 
 int CLOCKSCALE() { return host::CLOCKSCALE(); }
 
-double MONOSECONDS() {
+double MONOSECONDS()
+{
     SAFE();
     return host::CLOCKSECONDS();
 }
 
-LocalTime NOW() {
+LocalTime NOW()
+{
     SAFE();
     const host::ClockTime t = host::CLOCKNOW();
     return LocalTime{t.Year, t.Month, t.Day, t.Hour, t.Minute, t.Second, t.Weekday, t.Hundredth};
 }
 
-std::string DATESTR() {
+std::string DATESTR()
+{
     LocalTime t = NOW();
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", t.Month, t.Day, t.Year);
     return buf;
 }
 
-std::string TIMESTR() {
+std::string TIMESTR()
+{
     LocalTime t = NOW();
     char buf[16];
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", t.Hour, t.Minute, t.Second);
@@ -43,14 +47,16 @@ std::string TIMESTR() {
 
 uint64_t SLEEPS() { return host::CLOCKSLEEPS(); }
 
-void SLEEPMS(int ms) {
+void SLEEPMS(int ms)
+{
     if (ms <= 0) return;
     SAFE();
     host::CLOCKSLEEP(ms);
     SAFE();
 }
 
-void RELEASESLICE(int ms) {
+void RELEASESLICE(int ms)
+{
     SAFE();
     host::IDLE(ms < 0 ? -1 : host::REALMS(ms));
     SAFE();

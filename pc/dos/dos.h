@@ -32,7 +32,7 @@ enum : int {
     ErrReadFault = 30,
     ErrFileExists = 80,
     ErrDiskFull = 112,
-    ErrBadName = 123,   // a name with characters DOS refuses
+    ErrBadName = 123,  // a name with characters DOS refuses
 };
 
 struct DosError {
@@ -56,7 +56,9 @@ const DosError& LASTCRITICAL();
 class DosFault : public std::runtime_error {
 public:
     DosFault(int code, std::string device, const std::string& what)
-        : std::runtime_error(what), Code(code), Device(std::move(device)) {}
+        : std::runtime_error(what), Code(code), Device(std::move(device))
+    {
+    }
     int Code;
     std::string Device;
 };
@@ -103,7 +105,7 @@ std::optional<std::string> FULLPATH(std::string_view dospath);
 std::string DEVICEOF(std::string_view dospath);
 
 // ---- drives and directories --------------------------------------------------------------
-char GETDRIVE();                         // current drive letter, 'A'..'Z'
+char GETDRIVE();  // current drive letter, 'A'..'Z'
 // The DOS select-disk call on a drive letter: false (unchanged) when the drive is not mounted.
 // The door's SETDRIVE (door/services.h) and the sysop tools' dosdir::SETDRIVE (catalog/dosdir.h)
 // take a path or a text instead and call this one with its first character.
@@ -112,8 +114,8 @@ bool DRIVEVALID(char letter);
 // For the sysop: where drive letter comes from on the host, "C: is PC_DRIVE_C=/srv/bbs",
 // or why it is missing, "PC_DRIVE_E=/srv/cd1 does not exist", "PC_DRIVE_C is not set".
 std::string DRIVEMAP(char letter);
-std::string GETDIR(char letter = 0);     // "BBS\TOOLS" form, "" at the root; 0 = current
-bool CHDIR(std::string_view path);       // may name a drive: changes that drive's directory
+std::string GETDIR(char letter = 0);  // "BBS\TOOLS" form, "" at the root; 0 = current
+bool CHDIR(std::string_view path);    // may name a drive: changes that drive's directory
 bool MKDIR(std::string_view path);
 bool RMDIR(std::string_view path);
 // Free bytes of a drive, clamped to 2^31-1; -1 for an invalid drive.
@@ -124,11 +126,11 @@ int64_t HOSTFREE(const std::string& hostdir);
 int64_t FREECLAMP(int64_t bytes);
 
 // ---- files by name -------------------------------------------------------------------------
-bool EXISTS(std::string_view path);                      // a file (not a directory) exists
+bool EXISTS(std::string_view path);  // a file (not a directory) exists
 bool ISDIR(std::string_view path);
-bool KILL(std::string_view path);                        // false when missing
-bool RENAME(std::string_view from, std::string_view to); // false when to exists
-int64_t FILELEN(std::string_view path);                  // -1 when missing
+bool KILL(std::string_view path);                         // false when missing
+bool RENAME(std::string_view from, std::string_view to);  // false when to exists
+int64_t FILELEN(std::string_view path);                   // -1 when missing
 bool READONLY(std::string_view path);
 
 // ---- files by number -------------------------------------------------------------------------
@@ -142,7 +144,7 @@ bool READONLY(std::string_view path);
 enum class OpenMode { Input, Output, Append, Binary, BinaryRead, Update, CreateNew };
 constexpr int MaxFiles = 255;
 
-int FREEFILE();                                   // lowest number not in use (1-based), 0 when none
+int FREEFILE();  // lowest number not in use (1-based), 0 when none
 // Opens path as file number n. Throws DosFault (2 file not found, 3 path not found,
 // 5 access denied, 55/52 file already open as n) when it fails.
 void OPEN(int n, std::string_view path, OpenMode mode);
@@ -152,7 +154,7 @@ bool TRYOPEN(int n, std::string_view path, OpenMode mode);  // same, false inste
 // the result is false. The one lookup of the path serves both. Throws as OPEN.
 bool OPENUNLESSSAME(int n, std::string_view path, OpenMode mode, int other);
 bool ISOPEN(int n);
-void CLOSE(int n);       // closing a number not open is a no-op
+void CLOSE(int n);  // closing a number not open is a no-op
 void CLOSEALL();
 // Text lines: a line ends at CR LF (a bare LF too); false at the end of the file.
 bool LINEINPUT(int n, std::string& line);
@@ -160,12 +162,12 @@ bool ATEOF(int n);
 // Writes text, then CR LF when crlf.
 void PRINTTO(int n, std::string_view text, bool crlf = true);
 // Binary access.
-size_t GETBYTES(int n, void* buf, size_t len);      // bytes read, 0 at the end
+size_t GETBYTES(int n, void* buf, size_t len);  // bytes read, 0 at the end
 void PUTBYTES(int n, const void* buf, size_t len);
-void SEEK(int n, int64_t pos);                      // 0-based byte position
+void SEEK(int n, int64_t pos);  // 0-based byte position
 int64_t LOC(int n);
 int64_t LOF(int n);
-int HOSTFD(int n);                                  // the host descriptor behind n
+int HOSTFD(int n);  // the host descriptor behind n
 
 // ---- sharing between nodes ------------------------------------------------------------------
 // What several nodes need of files they share, served the way a DOS network or SHARE serves
@@ -232,8 +234,12 @@ struct FindRecord {
 static_assert(sizeof(FindRecord) == 43);
 
 enum : uint8_t {
-    AttrReadOnly = 0x01, AttrHidden = 0x02, AttrSystem = 0x04,
-    AttrVolume = 0x08, AttrDirectory = 0x10, AttrArchive = 0x20,
+    AttrReadOnly = 0x01,
+    AttrHidden = 0x02,
+    AttrSystem = 0x04,
+    AttrVolume = 0x08,
+    AttrDirectory = 0x10,
+    AttrArchive = 0x20,
 };
 
 // Find the first entry matching spec (DOS wildcards * and ?, 8+3 split) with attribute mask
@@ -255,8 +261,8 @@ struct LocalTime {
 // One consistent reading of the program's local date and time (PC_CLOCK_START and
 // PC_CLOCK_SCALE honoured: start + scaled monotonic time since the program's start).
 LocalTime NOW();
-std::string DATESTR();   // MM-DD-YYYY
-std::string TIMESTR();   // HH:MM:SS
+std::string DATESTR();  // MM-DD-YYYY
+std::string TIMESTR();  // HH:MM:SS
 // Monotonic seconds since the program's start, scaled by PC_CLOCK_SCALE.
 double MONOSECONDS();
 // Sleeps ms milliseconds of program time (divided by PC_CLOCK_SCALE in real time). Nothing

@@ -27,14 +27,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string readFile(const std::string& path) {
+std::string readFile(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
 }
 
-void writeFile(const std::string& path, const std::string& text) {
+void writeFile(const std::string& path, const std::string& text)
+{
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
@@ -43,7 +45,8 @@ class DosTest : public ::testing::Test {
 protected:
     std::string Root, C, D;
 
-    void SetUp() override {
+    void SetUp() override
+    {
         char tmpl[] = "/tmp/dostestXXXXXX";
         ASSERT_NE(::mkdtemp(tmpl), nullptr);
         Root = fs::canonical(tmpl).string();
@@ -79,25 +82,28 @@ protected:
         Start();
     }
 
-    void TearDown() override {
+    void TearDown() override
+    {
         dos::CLOSEALL();
-        if (::chdir("/") != 0) {
-        }
+        if (::chdir("/") != 0) {}
         fs::remove_all(Root);
     }
 
-    void Start() {
+    void Start()
+    {
         char prog[] = "dostest";
         char* argv[] = {prog, nullptr};
         dos::STARTUP(1, argv);
     }
 
-    std::string Rel(const std::string& host) {
+    std::string Rel(const std::string& host)
+    {
         if (host.rfind(Root, 0) == 0) return host.substr(Root.size());
         return host;
     }
 
-    std::string Cwd() {
+    std::string Cwd()
+    {
         char buf[PATH_MAX];
         return ::getcwd(buf, sizeof buf) ? Rel(buf) : "";
     }
@@ -105,13 +111,14 @@ protected:
 
 // ---- resolution and the root jail --------------------------------------------------------
 
-TEST_F(DosTest, ResolvesPathsWithinTheMount) {
+TEST_F(DosTest, ResolvesPathsWithinTheMount)
+{
     struct Case {
-        const char* cwd;      // current directory of C before the lookup
+        const char* cwd;  // current directory of C before the lookup
         const char* path;
         bool existing;
-        const char* host;     // expected host path below Root, or nullptr
-        int error;            // expected LASTERROR when nullptr
+        const char* host;  // expected host path below Root, or nullptr
+        int error;         // expected LASTERROR when nullptr
     };
     const Case cases[] = {
         {"\\", "C:\\BBS\\DOOR.SYS", true, "/c/bbs/door.sys", 0},
@@ -157,19 +164,20 @@ TEST_F(DosTest, ResolvesPathsWithinTheMount) {
     EXPECT_EQ(dos::LASTERROR().Device, "E:");
 }
 
-TEST_F(DosTest, LinksLeadingOutOfTheMountAreNotThere) {
+TEST_F(DosTest, LinksLeadingOutOfTheMountAreNotThere)
+{
     // Outside the mounts: a secret file and a directory.
     writeFile(Root + "/secret.txt", "secret");
     fs::create_directories(Root + "/outdir");
     writeFile(Root + "/outdir/in.txt", "out");
-    fs::create_symlink(Root + "/secret.txt", C + "/PASSWD.TXT");       // a file outside
-    fs::create_symlink("../secret.txt", C + "/bbs/rel.txt");           // relative, outside
-    fs::create_symlink(Root + "/outdir", C + "/OUTDIR");                // a directory outside
-    fs::create_symlink(D + "/data.dat", C + "/OND.DAT");                // another drive's mount
-    fs::create_symlink(C + "/readme.txt", C + "/bbs/INSIDE.TXT");       // inside: followed
-    fs::create_symlink(C + "/bbs", C + "/LINKDIR");                     // a directory inside
-    fs::create_symlink(Root + "/nowhere", C + "/DANGLE.TXT");           // dangling
-    fs::create_symlink(Root + "/made.txt", C + "/NEW.TXT");             // out, not yet there
+    fs::create_symlink(Root + "/secret.txt", C + "/PASSWD.TXT");   // a file outside
+    fs::create_symlink("../secret.txt", C + "/bbs/rel.txt");       // relative, outside
+    fs::create_symlink(Root + "/outdir", C + "/OUTDIR");           // a directory outside
+    fs::create_symlink(D + "/data.dat", C + "/OND.DAT");           // another drive's mount
+    fs::create_symlink(C + "/readme.txt", C + "/bbs/INSIDE.TXT");  // inside: followed
+    fs::create_symlink(C + "/bbs", C + "/LINKDIR");                // a directory inside
+    fs::create_symlink(Root + "/nowhere", C + "/DANGLE.TXT");      // dangling
+    fs::create_symlink(Root + "/made.txt", C + "/NEW.TXT");        // out, not yet there
     Start();
 
     for (const char* gone : {"C:\\PASSWD.TXT", "C:\\passwd.txt", "C:\\BBS\\REL.TXT",
@@ -199,14 +207,16 @@ TEST_F(DosTest, LinksLeadingOutOfTheMountAreNotThere) {
     // Listings show only what can be opened.
     dos::FindRecord rec;
     std::vector<std::string> names;
-    for (int rc = dos::FINDFIRST("C:\\*.*", dos::AttrDirectory, rec); rc == 0; rc = dos::FINDNEXT(rec))
+    for (int rc = dos::FINDFIRST("C:\\*.*", dos::AttrDirectory, rec); rc == 0;
+         rc = dos::FINDNEXT(rec))
         names.push_back(rec.Name);
     for (const char* gone : {"PASSWD.TXT", "OUTDIR", "OND.DAT", "DANGLE.TXT", "NEW.TXT"})
         EXPECT_EQ(std::count(names.begin(), names.end(), std::string(gone)), 0) << gone;
     EXPECT_EQ(std::count(names.begin(), names.end(), std::string("LINKDIR")), 1);
 }
 
-TEST_F(DosTest, TheLastCriticalErrorOutlivesLaterFailures) {
+TEST_F(DosTest, TheLastCriticalErrorOutlivesLaterFailures)
+{
     // A missing file is no critical error: it leaves the record as it was.
     const int n = dos::FREEFILE();
     EXPECT_FALSE(dos::TRYOPEN(n, "C:\\NOSUCH.TXT", dos::OpenMode::Input));
@@ -225,7 +235,8 @@ TEST_F(DosTest, TheLastCriticalErrorOutlivesLaterFailures) {
 // What the sysop is told about a drive: its host directory, or why it is not there. A mount
 // given whose directory is missing leaves its drive out; C: then never stands in at the
 // program's own directory, as it does when no mount is given at all.
-TEST_F(DosTest, DriveMapsForTheSysop) {
+TEST_F(DosTest, DriveMapsForTheSysop)
+{
     writeFile(Root + "/afile", "x");
     ::setenv("PC_DRIVE_E", (Root + "/nocd").c_str(), 1);
     ::setenv("PC_DRIVE_F", (Root + "/afile").c_str(), 1);
@@ -254,11 +265,12 @@ TEST_F(DosTest, DriveMapsForTheSysop) {
     ::unsetenv("PC_DRIVE_E");
     Start();
     EXPECT_TRUE(dos::DRIVEVALID('C'));
-    EXPECT_EQ(dos::DRIVEMAP('C'),
-              "C: is the directory the program started in, " + C + " (no PC_DRIVE_<letter> is set)");
+    EXPECT_EQ(dos::DRIVEMAP('C'), "C: is the directory the program started in, " + C +
+                                      " (no PC_DRIVE_<letter> is set)");
 }
 
-TEST_F(DosTest, CutsNamesToEightThree) {
+TEST_F(DosTest, CutsNamesToEightThree)
+{
     struct Case {
         const char* path;
         const char* full;
@@ -283,7 +295,8 @@ TEST_F(DosTest, CutsNamesToEightThree) {
     EXPECT_FALSE(dos::EXISTS("C:\\LONGFILENAME.TXT"));
 }
 
-TEST_F(DosTest, PlainNamesAndDirectories) {
+TEST_F(DosTest, PlainNamesAndDirectories)
+{
     struct Case {
         const char* text;
         bool name, dir;
@@ -320,18 +333,19 @@ TEST_F(DosTest, PlainNamesAndDirectories) {
 
 // ---- case-blind open and create ------------------------------------------------------------
 
-TEST_F(DosTest, OpensAndCreatesWithoutRegardToCase) {
+TEST_F(DosTest, OpensAndCreatesWithoutRegardToCase)
+{
     struct Case {
         const char* path;
         dos::OpenMode mode;
-        const char* host;     // the host file the call must reach
-        const char* before;   // its content before (for reads), nullptr for writes
+        const char* host;    // the host file the call must reach
+        const char* before;  // its content before (for reads), nullptr for writes
     };
     const Case cases[] = {
         {"C:\\BBS\\DOOR.SYS", dos::OpenMode::Input, "/c/bbs/door.sys", "COM1:"},
         {"c:\\Bbs\\tools\\X.LST", dos::OpenMode::Input, "/c/bbs/Tools/x.lst", "x"},
-        {"C:\\foo.txt", dos::OpenMode::Input, "/c/foo.txt", "lower"},   // the exact spelling wins
-        {"C:\\Foo.Txt", dos::OpenMode::Input, "/c/FOO.TXT", "upper"},   // then the upper-case one
+        {"C:\\foo.txt", dos::OpenMode::Input, "/c/foo.txt", "lower"},  // the exact spelling wins
+        {"C:\\Foo.Txt", dos::OpenMode::Input, "/c/FOO.TXT", "upper"},  // then the upper-case one
         {"C:\\BBS\\Door.Sys", dos::OpenMode::Output, "/c/bbs/door.sys", nullptr},
         {"C:\\BBS\\NODE1.CFG", dos::OpenMode::Append, "/c/bbs/node1.cfg", nullptr},
         {"C:\\BBS\\NewFile.Txt", dos::OpenMode::Output, "/c/bbs/NewFile.Txt", nullptr},
@@ -358,7 +372,8 @@ TEST_F(DosTest, OpensAndCreatesWithoutRegardToCase) {
     EXPECT_EQ(readFile(C + "/bbs/node1.cfg"), "cfg\r\nwritten\r\n");
 }
 
-TEST_F(DosTest, MixedCaseLookupsSeeChangesOfTheDirectory) {
+TEST_F(DosTest, MixedCaseLookupsSeeChangesOfTheDirectory)
+{
     writeFile(C + "/bbs/Tools/Cache.Txt", "one");
     EXPECT_TRUE(dos::EXISTS("C:\\BBS\\TOOLS\\CACHE.TXT"));
     // A file made afterwards in another spelling is found, and a respelled one too.
@@ -374,17 +389,21 @@ TEST_F(DosTest, MixedCaseLookupsSeeChangesOfTheDirectory) {
 
 // Whether a name is a directory comes with every route that finds it: the exact spelling,
 // all upper, all lower, a scan of the directory, and the remembered scan.
-TEST_F(DosTest, LookupsFollowEveryChangeByTheProgramOrAnyOther) {
+TEST_F(DosTest, LookupsFollowEveryChangeByTheProgramOrAnyOther)
+{
     // Names come and go in several directories (more than the lookups keep listings of),
     // made and removed by the program itself or behind its back by another one, in every
     // spelling. After each change every lookup agrees with the host: a name is there when
     // some spelling of it is, and the spelling taken is the exact one, else all upper, all
     // lower, else the first in byte order.
-    const std::vector<std::string> spellings = {"a.txt", "A.TXT", "A.txt", "a.TXT", "b1.dat", "B1.DAT"};
+    const std::vector<std::string> spellings = {"a.txt", "A.TXT",  "A.txt",
+                                                "a.TXT", "b1.dat", "B1.DAT"};
     const int dirs = 6;
     for (int d = 0; d < dirs; ++d) fs::create_directories(C + "/bbs/d" + std::to_string(d));
     auto hostDir = [&](int d) { return C + "/bbs/d" + std::to_string(d); };
-    auto dosPath = [&](int d, const std::string& name) { return "C:\\BBS\\D" + std::to_string(d) + "\\" + name; };
+    auto dosPath = [&](int d, const std::string& name) {
+        return "C:\\BBS\\D" + std::to_string(d) + "\\" + name;
+    };
     auto upper = [](std::string n) {
         for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         return n;
@@ -397,8 +416,11 @@ TEST_F(DosTest, LookupsFollowEveryChangeByTheProgramOrAnyOther) {
     auto expected = [&](int d, const std::string& name) -> std::string {
         std::vector<std::string> there;
         for (const auto& e : fs::directory_iterator(hostDir(d)))
-            if (upper(e.path().filename().string()) == upper(name)) there.push_back(e.path().filename().string());
-        auto has = [&](const std::string& n) { return std::find(there.begin(), there.end(), n) != there.end(); };
+            if (upper(e.path().filename().string()) == upper(name))
+                there.push_back(e.path().filename().string());
+        auto has = [&](const std::string& n) {
+            return std::find(there.begin(), there.end(), n) != there.end();
+        };
         if (has(name)) return name;
         if (has(upper(name))) return upper(name);
         if (has(lower(name))) return lower(name);
@@ -415,15 +437,15 @@ TEST_F(DosTest, LookupsFollowEveryChangeByTheProgramOrAnyOther) {
         const std::string host = hostDir(d) + "/" + name;
         SCOPED_TRACE("step " + std::to_string(step) + " " + host);
         switch (next(5)) {
-        case 0: writeFile(host, "x"); break;                      // another program makes it
-        case 1: fs::remove(host); break;                      // another program removes it
-        case 2: {                                             // the program makes one
+        case 0: writeFile(host, "x"); break;  // another program makes it
+        case 1: fs::remove(host); break;      // another program removes it
+        case 2: {                             // the program makes one
             int f = dos::FREEFILE();
             if (dos::TRYOPEN(f, dosPath(d, name), dos::OpenMode::Output)) dos::CLOSE(f);
             break;
         }
-        case 3: dos::KILL(dosPath(d, name)); break;          // the program removes one
-        default: break;                                       // lookups only
+        case 3: dos::KILL(dosPath(d, name)); break;  // the program removes one
+        default: break;                              // lookups only
         }
         for (int k = 0; k < dirs; ++k)
             for (const char* asked : {"a.txt", "A.TXT", "b1.dat"}) {
@@ -437,7 +459,8 @@ TEST_F(DosTest, LookupsFollowEveryChangeByTheProgramOrAnyOther) {
     }
 }
 
-TEST_F(DosTest, NamesAreFoundWhenTheirDirectoryCannotBeListed) {
+TEST_F(DosTest, NamesAreFoundWhenTheirDirectoryCannotBeListed)
+{
     // Out of descriptors no directory can be listed: a name made after the directory's last
     // listing is still found by its spellings' stats, and a missing one stays missing.
     EXPECT_FALSE(dos::EXISTS("C:\\BBS\\TOOLS\\NONE.TXT"));
@@ -458,7 +481,8 @@ TEST_F(DosTest, NamesAreFoundWhenTheirDirectoryCannotBeListed) {
     EXPECT_TRUE(dos::EXISTS("C:\\BBS\\TOOLS\\LATE.TXT"));
 }
 
-TEST_F(DosTest, EveryLookupRouteTellsDirectoriesFromFiles) {
+TEST_F(DosTest, EveryLookupRouteTellsDirectoriesFromFiles)
+{
     fs::create_directories(C + "/Mixed.Dir");
     fs::create_directories(C + "/UPDIR");
     writeFile(C + "/Mixed.Dir/In.Txt", "in");
@@ -470,10 +494,14 @@ TEST_F(DosTest, EveryLookupRouteTellsDirectoriesFromFiles) {
         bool file;  // EXISTS
     };
     const Case cases[] = {
-        {"C:\\MIXED.DIR", true, false},        {"C:\\mixed.fil", false, true},
-        {"C:\\updir", true, false},            {"C:\\LOWFILE", false, true},
-        {"C:\\Mixed.Dir", true, false},        {"C:\\MIXED.DIR\\IN.TXT", false, true},
-        {"C:\\mixed.dir\\in.txt", false, true}, {"C:\\UpDir\\X", false, false},
+        {"C:\\MIXED.DIR", true, false},
+        {"C:\\mixed.fil", false, true},
+        {"C:\\updir", true, false},
+        {"C:\\LOWFILE", false, true},
+        {"C:\\Mixed.Dir", true, false},
+        {"C:\\MIXED.DIR\\IN.TXT", false, true},
+        {"C:\\mixed.dir\\in.txt", false, true},
+        {"C:\\UpDir\\X", false, false},
     };
     for (int pass = 0; pass < 2; ++pass) {
         for (const Case& c : cases) {
@@ -490,7 +518,8 @@ TEST_F(DosTest, EveryLookupRouteTellsDirectoriesFromFiles) {
     }
 }
 
-TEST_F(DosTest, OpenFailuresRaiseDosFaults) {
+TEST_F(DosTest, OpenFailuresRaiseDosFaults)
+{
     struct Case {
         const char* path;
         dos::OpenMode mode;
@@ -530,18 +559,19 @@ TEST_F(DosTest, OpenFailuresRaiseDosFaults) {
     EXPECT_EQ(dos::LASTERROR().Code, dos::ErrAccessDenied);
     EXPECT_FALSE(dos::TRYOPEN(3, "C:\\README.TXT", dos::OpenMode::Update));
     EXPECT_EQ(dos::LASTERROR().Code, dos::ErrAccessDenied);
-    dos::OPEN(3, "C:\\README.TXT", dos::OpenMode::Binary);   // falls back to reading
+    dos::OPEN(3, "C:\\README.TXT", dos::OpenMode::Binary);  // falls back to reading
     char buf[6];
     EXPECT_EQ(dos::GETBYTES(3, buf, 6), 6u);
     EXPECT_EQ(std::string(buf, 6), "readme");
     EXPECT_EQ(readFile(C + "/readme.txt"), "readme");
 }
 
-TEST_F(DosTest, CreateNewAndTheOpenThatSparesItsSource) {
+TEST_F(DosTest, CreateNewAndTheOpenThatSparesItsSource)
+{
     // CreateNew makes a new file only: a name there in any case is refused with 80 and kept.
     dos::OPEN(1, "C:\\BBS\\W.NOW", dos::OpenMode::CreateNew);
     dos::PRINTTO(1, "Wait");
-    EXPECT_THROW(dos::GETBYTES(1, nullptr, 0), dos::DosFault);   // write only
+    EXPECT_THROW(dos::GETBYTES(1, nullptr, 0), dos::DosFault);  // write only
     dos::CLOSE(1);
     EXPECT_EQ(readFile(C + "/bbs/W.NOW"), "Wait\r\n");
     for (const char* there : {"C:\\BBS\\w.now", "C:\\README.TXT", "C:\\BBS\\TOOLS\\X.LST"}) {
@@ -573,14 +603,16 @@ TEST_F(DosTest, CreateNewAndTheOpenThatSparesItsSource) {
     dos::PUTBYTES(2, "abc", 3);
     dos::CLOSEALL();
     EXPECT_EQ(readFile(C + "/bbs/COPY.TXT"), "abc");
-    EXPECT_THROW(dos::OPENUNLESSSAME(2, "C:\\NODIR\\X.TXT", dos::OpenMode::Output, 1), dos::DosFault);
+    EXPECT_THROW(dos::OPENUNLESSSAME(2, "C:\\NODIR\\X.TXT", dos::OpenMode::Output, 1),
+                 dos::DosFault);
 
     // A directory without a host write bit takes no new file, in the root and below it.
     ::chmod((C + "/bbs/Tools").c_str(), 0555);
     ::chmod(D.c_str(), 0555);
     for (const char* refused : {"C:\\BBS\\TOOLS\\NEW.TXT", "D:\\NEW.TXT"}) {
         SCOPED_TRACE(refused);
-        for (dos::OpenMode mode : {dos::OpenMode::Output, dos::OpenMode::CreateNew, dos::OpenMode::Append}) {
+        for (dos::OpenMode mode :
+             {dos::OpenMode::Output, dos::OpenMode::CreateNew, dos::OpenMode::Append}) {
             EXPECT_FALSE(dos::TRYOPEN(3, refused, mode));
             EXPECT_EQ(dos::LASTERROR().Code, dos::ErrAccessDenied);
         }
@@ -591,7 +623,8 @@ TEST_F(DosTest, CreateNewAndTheOpenThatSparesItsSource) {
 
 // ---- files by number -----------------------------------------------------------------------
 
-TEST_F(DosTest, LineInputSplitsAtCrLfAndBareLf) {
+TEST_F(DosTest, LineInputSplitsAtCrLfAndBareLf)
+{
     struct Case {
         const char* name;
         std::string bytes;
@@ -603,7 +636,10 @@ TEST_F(DosTest, LineInputSplitsAtCrLfAndBareLf) {
         {"no end", "one\r\ntwo", {"one", "two"}},
         {"empty lines", "\r\n\r\nx\r\n", {"", "", "x"}},
         {"bare cr kept", "a\rb\r\n", {"a\rb"}},
-        {"ctrl-z ends", std::string("one\r\ntwo\r\n\x1a" "junk\r\n"), {"one", "two"}},
+        {"ctrl-z ends",
+         std::string("one\r\ntwo\r\n\x1a"
+                     "junk\r\n"),
+         {"one", "two"}},
         {"empty", "", {}},
     };
     for (const Case& c : cases) {
@@ -632,7 +668,8 @@ TEST_F(DosTest, LineInputSplitsAtCrLfAndBareLf) {
     EXPECT_EQ(line, "b");
 }
 
-TEST_F(DosTest, PrintAppendAndBinaryAccess) {
+TEST_F(DosTest, PrintAppendAndBinaryAccess)
+{
     dos::OPEN(1, "C:\\OUT.TXT", dos::OpenMode::Output);
     dos::PRINTTO(1, "first");
     dos::PRINTTO(1, "sec", false);
@@ -641,7 +678,7 @@ TEST_F(DosTest, PrintAppendAndBinaryAccess) {
     dos::OPEN(1, "C:\\OUT.TXT", dos::OpenMode::Append);
     dos::PRINTTO(1, "third");
     dos::CLOSE(1);
-    dos::OPEN(1, "C:\\NEW.LOG", dos::OpenMode::Append);   // created when missing
+    dos::OPEN(1, "C:\\NEW.LOG", dos::OpenMode::Append);  // created when missing
     dos::PRINTTO(1, "log");
     dos::CLOSEALL();
     EXPECT_EQ(readFile(C + "/OUT.TXT"), "first\r\nsecond\r\nthird\r\n");
@@ -654,7 +691,7 @@ TEST_F(DosTest, PrintAppendAndBinaryAccess) {
     EXPECT_EQ(dos::GETBYTES(2, buf, 5), 5u);
     EXPECT_EQ(std::string(buf, 5), "first");
     EXPECT_EQ(dos::LOC(2), 5);
-    dos::PUTBYTES(2, "XY", 2);                // written at the logical position
+    dos::PUTBYTES(2, "XY", 2);  // written at the logical position
     EXPECT_EQ(dos::LOC(2), 7);
     dos::SEEK(2, 20);
     EXPECT_EQ(dos::GETBYTES(2, buf, 5), 2u);  // only CR LF remain
@@ -676,14 +713,15 @@ TEST_F(DosTest, PrintAppendAndBinaryAccess) {
     EXPECT_EQ(dos::LASTERROR().Code, dos::ErrFileNotFound);
     EXPECT_FALSE(fs::exists(C + "/NONE.DAT"));
     EXPECT_THROW(dos::PRINTTO(2, "x"), dos::DosFault);
-    dos::CLOSE(2);   // not open: nothing happens
+    dos::CLOSE(2);  // not open: nothing happens
 }
 
 // ---- files by name -----------------------------------------------------------------------
 
-TEST_F(DosTest, KillRenameAndDirectories) {
+TEST_F(DosTest, KillRenameAndDirectories)
+{
     EXPECT_TRUE(dos::EXISTS("C:\\README.TXT"));
-    EXPECT_FALSE(dos::EXISTS("C:\\BBS"));          // a directory is not a file
+    EXPECT_FALSE(dos::EXISTS("C:\\BBS"));  // a directory is not a file
     EXPECT_TRUE(dos::ISDIR("C:\\BBS"));
     EXPECT_FALSE(dos::KILL("C:\\NOSUCH.TXT"));
     EXPECT_EQ(dos::LASTERROR().Code, dos::ErrFileNotFound);
@@ -695,8 +733,8 @@ TEST_F(DosTest, KillRenameAndDirectories) {
         int error;
     };
     const Case cases[] = {
-        {"C:\\README.TXT", "C:\\DIRX.LST", false, dos::ErrAccessDenied},   // target exists
-        {"C:\\README.TXT", "C:\\Dirx.Lst", false, dos::ErrAccessDenied},   // in another case
+        {"C:\\README.TXT", "C:\\DIRX.LST", false, dos::ErrAccessDenied},  // target exists
+        {"C:\\README.TXT", "C:\\Dirx.Lst", false, dos::ErrAccessDenied},  // in another case
         {"C:\\README.TXT", "D:\\README.TXT", false, dos::ErrNotSameDevice},
         {"C:\\NOSUCH.TXT", "C:\\X.TXT", false, dos::ErrFileNotFound},
         {"C:\\README.TXT", "C:\\BBS\\Moved.Txt", true, 0},
@@ -716,15 +754,16 @@ TEST_F(DosTest, KillRenameAndDirectories) {
     EXPECT_TRUE(fs::is_directory(C + "/bbs/Node2"));
     EXPECT_FALSE(dos::MKDIR("C:\\BBS\\NODE2"));
     EXPECT_TRUE(dos::CHDIR("C:\\BBS\\NODE2"));
-    EXPECT_FALSE(dos::RMDIR("C:\\BBS\\NODE2"));    // the current directory stays
+    EXPECT_FALSE(dos::RMDIR("C:\\BBS\\NODE2"));  // the current directory stays
     EXPECT_TRUE(dos::CHDIR(".."));
     EXPECT_TRUE(dos::RMDIR("node2"));
-    EXPECT_FALSE(dos::RMDIR("C:\\BBS\\TOOLS"));    // not empty
+    EXPECT_FALSE(dos::RMDIR("C:\\BBS\\TOOLS"));  // not empty
     EXPECT_TRUE(dos::KILL("c:\\dirx.lst"));
     EXPECT_FALSE(fs::exists(C + "/dirx.lst"));
 }
 
-TEST_F(DosTest, DrivesAndDirectoriesFollowTheHost) {
+TEST_F(DosTest, DrivesAndDirectoriesFollowTheHost)
+{
     EXPECT_EQ(dos::GETDRIVE(), 'C');
     EXPECT_EQ(dos::GETDIR(), "");
     EXPECT_EQ(Cwd(), "/c");
@@ -769,7 +808,8 @@ TEST_F(DosTest, DrivesAndDirectoriesFollowTheHost) {
     EXPECT_EQ(dos::GETDIR('C'), "BBS\\TOOLS");
 }
 
-TEST_F(DosTest, FreeSpaceIsClampedToASignedLong) {
+TEST_F(DosTest, FreeSpaceIsClampedToASignedLong)
+{
     struct Case {
         int64_t host, dos;
     };
@@ -794,31 +834,41 @@ TEST_F(DosTest, FreeSpaceIsClampedToASignedLong) {
 
 // ---- find first / next -------------------------------------------------------------------
 
-TEST_F(DosTest, FindFirstNextWithWildcards) {
+TEST_F(DosTest, FindFirstNextWithWildcards)
+{
     struct Case {
         const char* spec;
         int attr;
-        int first;                        // FINDFIRST's result
+        int first;  // FINDFIRST's result
         std::vector<std::string> names;
     };
     const Case cases[] = {
-        {"C:\\*.*", 0, 0, {"A.B", "DIR2.LST", "DIRX.LST", "FILES.BBS", "FOO.TXT", "NOEXT", "README.TXT"}},
-        {"C:\\*.*", dos::AttrDirectory, 0,
-         {"A.B", "BBS", "DIR2.LST", "DIRX.LST", "EMPTY", "FILES.BBS", "FOO.TXT", "NOEXT", "README.TXT"}},
+        {"C:\\*.*",
+         0,
+         0,
+         {"A.B", "DIR2.LST", "DIRX.LST", "FILES.BBS", "FOO.TXT", "NOEXT", "README.TXT"}},
+        {"C:\\*.*",
+         dos::AttrDirectory,
+         0,
+         {"A.B", "BBS", "DIR2.LST", "DIRX.LST", "EMPTY", "FILES.BBS", "FOO.TXT", "NOEXT",
+          "README.TXT"}},
         {"C:\\dir*", 0, 0, {"DIR2.LST", "DIRX.LST"}},
         {"C:\\*.lst", 0, 0, {"DIR2.LST", "DIRX.LST"}},
         {"C:\\file*.*", 0, 0, {"FILES.BBS"}},
         {"C:\\DIR?.LST", 0, 0, {"DIR2.LST", "DIRX.LST"}},
         {"C:\\?.B", 0, 0, {"A.B"}},
-        {"C:\\A?.B??", 0, 0, {"A.B"}},   // '?' also matches the blank padding
+        {"C:\\A?.B??", 0, 0, {"A.B"}},  // '?' also matches the blank padding
         {"C:\\*.", 0, 0, {"NOEXT"}},
         {"C:\\NOEXT", 0, 0, {"NOEXT"}},
-        {"C:\\*", 0, 0, {"A.B", "DIR2.LST", "DIRX.LST", "FILES.BBS", "FOO.TXT", "NOEXT", "README.TXT"}},
-        {"C:\\D*X.LST", 0, 0, {"DIR2.LST", "DIRX.LST"}},   // after a star the field is done
+        {"C:\\*",
+         0,
+         0,
+         {"A.B", "DIR2.LST", "DIRX.LST", "FILES.BBS", "FOO.TXT", "NOEXT", "README.TXT"}},
+        {"C:\\D*X.LST", 0, 0, {"DIR2.LST", "DIRX.LST"}},  // after a star the field is done
         {"C:\\README.TXT", 0, 0, {"README.TXT"}},
         {"C:\\BBS\\*.*", dos::AttrDirectory, 0, {".", "..", "DOOR.SYS", "NODE1.CFG", "TOOLS"}},
         {"c:\\bbs\\tools\\*.*", 0, 0, {"X.LST"}},
-        {"BBS", 0, dos::ErrNoMoreFiles, {}},                 // only a directory matches
+        {"BBS", 0, dos::ErrNoMoreFiles, {}},  // only a directory matches
         {"C:\\*.ZIP", 0, dos::ErrNoMoreFiles, {}},
         {"C:\\NOSUCH\\*.*", 0, dos::ErrPathNotFound, {}},
         {"E:\\*.*", 0, dos::ErrInvalidDrive, {}},
@@ -837,29 +887,41 @@ TEST_F(DosTest, FindFirstNextWithWildcards) {
         }
         EXPECT_EQ(rc, c.first ? c.first : dos::ErrNoMoreFiles);
         EXPECT_EQ(got, c.names);
-        EXPECT_EQ(dos::FINDNEXT(rec), dos::ErrNoMoreFiles);   // and again after the end
+        EXPECT_EQ(dos::FINDNEXT(rec), dos::ErrNoMoreFiles);  // and again after the end
         EXPECT_EQ(dos::FINDNEXT(rec), dos::ErrNoMoreFiles);
     }
 }
 
-TEST_F(DosTest, WildMatchFollowsTheEightThreeSplit) {
+TEST_F(DosTest, WildMatchFollowsTheEightThreeSplit)
+{
     struct Case {
         const char* pattern;
         const char* name;
         bool match;
     };
     const Case cases[] = {
-        {"*.*", "X", true},          {"*.*", "x.lst", true},     {"*.LST", "dirx.lst", true},
-        {"*.LST", "DIRX.LS", false}, {"DIR*", "DIRX.LST", true}, {"DIR", "DIRX", false},
-        {"DIR", "dir", true},        {"?", "A", true},           {"?", "AB", false},
-        {"??", "A", true},           {"*.", "A.B", false},       {"A*", "B", false},
-        {"*.*", "LongFileName.txt", false},                      {"*.*", "bad name", false},
+        {"*.*", "X", true},
+        {"*.*", "x.lst", true},
+        {"*.LST", "dirx.lst", true},
+        {"*.LST", "DIRX.LS", false},
+        {"DIR*", "DIRX.LST", true},
+        {"DIR", "DIRX", false},
+        {"DIR", "dir", true},
+        {"?", "A", true},
+        {"?", "AB", false},
+        {"??", "A", true},
+        {"*.", "A.B", false},
+        {"A*", "B", false},
+        {"*.*", "LongFileName.txt", false},
+        {"*.*", "bad name", false},
         {"LONGFILENAME.TXT", "LONGFILE.TXT", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(dos::WILDMATCH(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(dos::WILDMATCH(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
-TEST_F(DosTest, FindRecordBytes) {
+TEST_F(DosTest, FindRecordBytes)
+{
     writeFile(C + "/bbs/Tools/Stamp.Dat", std::string(1234, 'z'));
     ::setenv("TZ", "UTC", 1);
     ::tzset();
@@ -896,7 +958,8 @@ TEST_F(DosTest, FindRecordBytes) {
 
 // ---- command tail ------------------------------------------------------------------------
 
-TEST_F(DosTest, CommandTailRules) {
+TEST_F(DosTest, CommandTailRules)
+{
     struct Case {
         std::vector<std::string> args;
         std::string tail;
@@ -904,11 +967,11 @@ TEST_F(DosTest, CommandTailRules) {
     const Case cases[] = {
         {{"c:\\bbs\\node1.cfg"}, "C:\\BBS\\NODE1.CFG"},
         {{"  lead", "b"}, "LEAD B"},
-        {{"a  b ", "c"}, "A  B  C"},       // blanks inside arrive exactly
+        {{"a  b ", "c"}, "A  B  C"},  // blanks inside arrive exactly
         {{"x", "", "y"}, "X  Y"},
         {{}, ""},
         {{"   "}, ""},
-        {{"\xe9t\xe9"}, "\xe9T\xe9"},       // only a-z are upper-cased
+        {{"\xe9t\xe9"}, "\xe9T\xe9"},  // only a-z are upper-cased
         {{std::string(130, 'q')}, std::string(126, 'Q')},
     };
     for (const Case& c : cases) EXPECT_EQ(dos::MAKETAIL(c.args), c.tail);
@@ -920,10 +983,11 @@ TEST_F(DosTest, CommandTailRules) {
 
 // ---- clock -------------------------------------------------------------------------------
 
-TEST_F(DosTest, ClockStartsWhereToldAndRunsScaled) {
+TEST_F(DosTest, ClockStartsWhereToldAndRunsScaled)
+{
     ::setenv("TZ", "UTC", 1);
     ::tzset();
-    ::setenv("PC_CLOCK_START", "1700000000", 1);   // Tuesday 11-14-2023 22:13:20 UTC
+    ::setenv("PC_CLOCK_START", "1700000000", 1);  // Tuesday 11-14-2023 22:13:20 UTC
     ::setenv("PC_CLOCK_SCALE", "1000", 1);
     Start();
     EXPECT_EQ(dos::CLOCKSCALE(), 1000);
@@ -935,11 +999,11 @@ TEST_F(DosTest, ClockStartsWhereToldAndRunsScaled) {
     EXPECT_EQ(dos::DATESTR(), "11-14-2023");
     auto real0 = std::chrono::steady_clock::now();
     double m0 = dos::MONOSECONDS();
-    dos::SLEEPMS(240000);                           // four program minutes
+    dos::SLEEPMS(240000);  // four program minutes
     double m1 = dos::MONOSECONDS();
     double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - real0).count();
     EXPECT_GE(m1 - m0, 240.0);
-    EXPECT_LT(real, 30.0);                          // far less than four minutes of real time
+    EXPECT_LT(real, 30.0);  // far less than four minutes of real time
     t = dos::NOW();
     EXPECT_EQ(t.Hour * 3600 + t.Minute * 60 + t.Second >= 22 * 3600 + 17 * 60 + 20, true);
     ::setenv("PC_CLOCK_SCALE", "nonsense", 1);
@@ -950,14 +1014,17 @@ TEST_F(DosTest, ClockStartsWhereToldAndRunsScaled) {
 
 // ---- running a command line and chaining --------------------------------------------------
 
-TEST_F(DosTest, ShellRunsComspecWithTheLine) {
+TEST_F(DosTest, ShellRunsComspecWithTheLine)
+{
     std::string stub = Root + "/comspec";
     std::string out = Root + "/shell.out";
     writeFile(stub,
-          "#!/bin/sh\n"
-          "{ echo \"argc=$# 1=$1 2=$2\"; readlink /proc/$$/fd/0; pwd; ls /proc/$$/fd; } > " + out + "\n"
-          "printf 'to-screen\\r\\n'; printf 'err\\r\\n' >&2\n"
-          "exit 7\n");
+              "#!/bin/sh\n"
+              "{ echo \"argc=$# 1=$1 2=$2\"; readlink /proc/$$/fd/0; pwd; ls /proc/$$/fd; } > " +
+                  out +
+                  "\n"
+                  "printf 'to-screen\\r\\n'; printf 'err\\r\\n' >&2\n"
+                  "exit 7\n");
     ::chmod(stub.c_str(), 0755);
     ::setenv("COMSPEC", stub.c_str(), 1);
     ASSERT_TRUE(dos::CHDIR("C:\\BBS"));
@@ -987,7 +1054,8 @@ TEST_F(DosTest, ShellRunsComspecWithTheLine) {
     EXPECT_EQ(dos::SHELL("x"), -1);
 }
 
-TEST_F(DosTest, MoveFromStdioFreesTheStandardDescriptors) {
+TEST_F(DosTest, MoveFromStdioFreesTheStandardDescriptors)
+{
     int p[2];
     ASSERT_EQ(::pipe(p), 0);
     int saved = ::dup(0);
@@ -996,7 +1064,7 @@ TEST_F(DosTest, MoveFromStdioFreesTheStandardDescriptors) {
     EXPECT_GT(moved, 2);
     ASSERT_EQ(::write(p[1], "k", 1), 1);
     char c = 0;
-    EXPECT_EQ(::read(moved, &c, 1), 1);   // the line is on the new descriptor
+    EXPECT_EQ(::read(moved, &c, 1), 1);  // the line is on the new descriptor
     EXPECT_EQ(c, 'k');
     char link[64] = {0};
     EXPECT_GT(::readlink("/proc/self/fd/0", link, sizeof link - 1), 0);
@@ -1006,7 +1074,8 @@ TEST_F(DosTest, MoveFromStdioFreesTheStandardDescriptors) {
     ::close(saved);
 }
 
-TEST_F(DosTest, ChainKeepsDrivesDirectoriesAndTheLine) {
+TEST_F(DosTest, ChainKeepsDrivesDirectoriesAndTheLine)
+{
     std::string probe = std::string(TEST_BIN_DIR) + "/chainprobe";
     ASSERT_TRUE(fs::exists(probe));
     // The second program lies in D:\SUB, the first leg's current directory, under another case.
@@ -1038,10 +1107,12 @@ TEST_F(DosTest, ChainKeepsDrivesDirectoriesAndTheLine) {
 
     fs::remove(out);
     EXPECT_EQ(run("missing"), 0);
-    EXPECT_EQ(readFile(out), "tail=MISSING|drive=C|C=BBS|D=|cwd=" + C + "/bbs|inh=0|file=0|chain=0|err=2\n");
+    EXPECT_EQ(readFile(out),
+              "tail=MISSING|drive=C|C=BBS|D=|cwd=" + C + "/bbs|inh=0|file=0|chain=0|err=2\n");
 }
 
-TEST_F(DosTest, HeldLockIsTakenOverOnlyFromADescriptorOnTheLockFileItself) {
+TEST_F(DosTest, HeldLockIsTakenOverOnlyFromADescriptorOnTheLockFileItself)
+{
     // Each case in a process of its own (the held lock is the process's).
     auto inChild = [](auto body) {
         pid_t pid = ::fork();
@@ -1060,7 +1131,8 @@ TEST_F(DosTest, HeldLockIsTakenOverOnlyFromADescriptorOnTheLockFileItself) {
         if (!dos::HOLDLOCK("C:\\BBS\\1inuse.lck")) return false;
         const char* v = std::getenv("PC_HELD_LOCK");
         const int other = ::open(lockHost.c_str(), O_RDWR | O_CLOEXEC);
-        return v && ::flock(other, LOCK_EX | LOCK_NB) != 0 && (::fcntl(std::atoi(v), F_GETFD) & FD_CLOEXEC);
+        return v && ::flock(other, LOCK_EX | LOCK_NB) != 0 &&
+               (::fcntl(std::atoi(v), F_GETFD) & FD_CLOEXEC);
     }));
     // Taken on a descriptor of the lock file by whoever started the program: taken over.
     EXPECT_TRUE(inChild([&] {

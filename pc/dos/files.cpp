@@ -30,8 +30,8 @@ struct OpenFile {
     OpenMode Mode = OpenMode::Input;
     std::string Device;
     ReadAhead Buf;
-    size_t Pos = 0;       // next unread byte in Buf
-    bool Eof = false;     // the host file has no more bytes (or a ^Z ended a text file)
+    size_t Pos = 0;    // next unread byte in Buf
+    bool Eof = false;  // the host file has no more bytes (or a ^Z ended a text file)
 };
 
 // One host read fills this much of the read-ahead; reads at least this large go straight
@@ -44,7 +44,8 @@ constexpr int ErrBadFileNumber = 52;
 constexpr int ErrFileAlreadyOpen = 55;
 constexpr char CtrlZ = 26;
 
-const char* errorMessage(int code) {
+const char* errorMessage(int code)
+{
     switch (code) {
     case ErrFileNotFound: return "File not found";
     case ErrPathNotFound: return "Path not found";
@@ -62,7 +63,8 @@ const char* errorMessage(int code) {
     }
 }
 
-[[noreturn]] void fault(int code, const std::string& device, std::string_view what = {}) {
+[[noreturn]] void fault(int code, const std::string& device, std::string_view what = {})
+{
     SETERROR(code, device);
     std::string msg = errorMessage(code);
     if (!what.empty()) {
@@ -72,13 +74,15 @@ const char* errorMessage(int code) {
     throw DosFault(code, device, msg);
 }
 
-OpenFile& fileOf(int n) {
+OpenFile& fileOf(int n)
+{
     if (n < 1 || n > MaxFiles || Files[n].Fd < 0) fault(ErrBadHandle, "");
     return Files[n];
 }
 
 // Moves the host position back to the logical one and drops the read-ahead.
-void dropBuffer(OpenFile& f) {
+void dropBuffer(OpenFile& f)
+{
     size_t unread = f.Buf.Size() - f.Pos;
     if (unread) host::FDSEEK(f.Fd, -static_cast<int64_t>(unread), host::SeekFrom::Here);
     f.Buf.Clear();
@@ -86,7 +90,8 @@ void dropBuffer(OpenFile& f) {
 }
 
 // Reads more bytes into the buffer; false at the end.
-bool fillBuffer(OpenFile& f) {
+bool fillBuffer(OpenFile& f)
+{
     if (f.Eof) return false;
     ReadAhead& b = f.Buf;
     if (f.Pos > 0) {
@@ -121,26 +126,31 @@ bool fillBuffer(OpenFile& f) {
     return len > 0;
 }
 
-void writeAll(OpenFile& f, const char* p, size_t len) {
-    if (f.Mode == OpenMode::Input || f.Mode == OpenMode::BinaryRead) fault(ErrAccessDenied, f.Device);
+void writeAll(OpenFile& f, const char* p, size_t len)
+{
+    if (f.Mode == OpenMode::Input || f.Mode == OpenMode::BinaryRead)
+        fault(ErrAccessDenied, f.Device);
     if (f.Mode == OpenMode::Binary || f.Mode == OpenMode::Update) dropBuffer(f);
     while (len > 0) {
         const int64_t put = host::FDWRITE(f.Fd, p, len);
-        if (put <= 0) fault(put == -ENOSPC || put == -EDQUOT ? ErrDiskFull : ErrWriteFault, f.Device);
+        if (put <= 0)
+            fault(put == -ENOSPC || put == -EDQUOT ? ErrDiskFull : ErrWriteFault, f.Device);
         p += put;
         len -= static_cast<size_t>(put);
     }
     if (f.Mode == OpenMode::Binary || f.Mode == OpenMode::Update) f.Eof = false;
 }
 
-bool writeOnly(OpenMode mode) {
+bool writeOnly(OpenMode mode)
+{
     return mode == OpenMode::Output || mode == OpenMode::Append || mode == OpenMode::CreateNew;
 }
 
 // Opens path as n. unlessSame > 0: when path names the host file open as that number,
 // nothing is opened and sameFile is set.
 bool doOpen(int n, std::string_view path, OpenMode mode, bool raise, int unlessSame = 0,
-            bool* sameFile = nullptr) {
+            bool* sameFile = nullptr)
+{
     SAFE();
     auto fail = [&](int code, const std::string& dev) {
         if (raise) fault(code, dev, path);
@@ -151,8 +161,8 @@ bool doOpen(int n, std::string_view path, OpenMode mode, bool raise, int unlessS
     if (Files[n].Fd >= 0) return fail(ErrFileAlreadyOpen, "");
     // One resolution serves the whole open: its stats answer the read-only questions and
     // the same-file test.
-    auto r = RESOLVE(path, mode == OpenMode::Input || mode == OpenMode::BinaryRead ||
-                               mode == OpenMode::Update);
+    auto r = RESOLVE(
+        path, mode == OpenMode::Input || mode == OpenMode::BinaryRead || mode == OpenMode::Update);
     if (!r) return fail(LASTERROR().Code, LASTERROR().Device);
     std::string dev = DEVICE(r->Drive);
     if (r->IsDir) return fail(ErrAccessDenied, dev);
@@ -205,7 +215,8 @@ bool doOpen(int n, std::string_view path, OpenMode mode, bool raise, int unlessS
 
 }  // namespace
 
-int FREEFILE() {
+int FREEFILE()
+{
     for (int n = 1; n <= MaxFiles; ++n)
         if (Files[n].Fd < 0) return n;
     SETERROR(ErrTooManyFiles, "");
@@ -216,7 +227,8 @@ void OPEN(int n, std::string_view path, OpenMode mode) { doOpen(n, path, mode, t
 
 bool TRYOPEN(int n, std::string_view path, OpenMode mode) { return doOpen(n, path, mode, false); }
 
-bool OPENUNLESSSAME(int n, std::string_view path, OpenMode mode, int other) {
+bool OPENUNLESSSAME(int n, std::string_view path, OpenMode mode, int other)
+{
     bool same = false;
     doOpen(n, path, mode, true, other, &same);
     return !same;
@@ -224,17 +236,20 @@ bool OPENUNLESSSAME(int n, std::string_view path, OpenMode mode, int other) {
 
 bool ISOPEN(int n) { return n >= 1 && n <= MaxFiles && Files[n].Fd >= 0; }
 
-void CLOSE(int n) {
+void CLOSE(int n)
+{
     if (!ISOPEN(n)) return;
     host::FDCLOSE(Files[n].Fd);
     Files[n] = OpenFile{};
 }
 
-void CLOSEALL() {
+void CLOSEALL()
+{
     for (int n = 1; n <= MaxFiles; ++n) CLOSE(n);
 }
 
-bool LINEINPUT(int n, std::string& line) {
+bool LINEINPUT(int n, std::string& line)
+{
     SAFE();
     OpenFile& f = fileOf(n);
     if (writeOnly(f.Mode)) fault(ErrAccessDenied, f.Device);
@@ -261,14 +276,16 @@ bool LINEINPUT(int n, std::string& line) {
     }
 }
 
-bool ATEOF(int n) {
+bool ATEOF(int n)
+{
     OpenFile& f = fileOf(n);
     if (writeOnly(f.Mode)) return true;
     if (f.Pos < f.Buf.Size()) return false;
     return !fillBuffer(f);
 }
 
-void PRINTTO(int n, std::string_view text, bool crlf) {
+void PRINTTO(int n, std::string_view text, bool crlf)
+{
     SAFE();
     OpenFile& f = fileOf(n);
     if (!crlf) {
@@ -281,7 +298,8 @@ void PRINTTO(int n, std::string_view text, bool crlf) {
     writeAll(f, line.data(), line.size());
 }
 
-size_t GETBYTES(int n, void* buf, size_t len) {
+size_t GETBYTES(int n, void* buf, size_t len)
+{
     SAFE();
     OpenFile& f = fileOf(n);
     if (writeOnly(f.Mode)) fault(ErrAccessDenied, f.Device);
@@ -311,27 +329,32 @@ size_t GETBYTES(int n, void* buf, size_t len) {
     return done;
 }
 
-void PUTBYTES(int n, const void* buf, size_t len) {
+void PUTBYTES(int n, const void* buf, size_t len)
+{
     SAFE();
     writeAll(fileOf(n), static_cast<const char*>(buf), len);
 }
 
-void SEEK(int n, int64_t pos) {
+void SEEK(int n, int64_t pos)
+{
     OpenFile& f = fileOf(n);
     f.Buf.Clear();
     f.Pos = 0;
     f.Eof = false;
-    if (pos < 0 || host::FDSEEK(f.Fd, pos, host::SeekFrom::Start) < 0) fault(ErrAccessDenied, f.Device);
+    if (pos < 0 || host::FDSEEK(f.Fd, pos, host::SeekFrom::Start) < 0)
+        fault(ErrAccessDenied, f.Device);
 }
 
-int64_t LOC(int n) {
+int64_t LOC(int n)
+{
     OpenFile& f = fileOf(n);
     const int64_t at = host::FDSEEK(f.Fd, 0, host::SeekFrom::Here);
     if (at < 0) return 0;
     return at - static_cast<int64_t>(f.Buf.Size() - f.Pos);
 }
 
-int64_t LOF(int n) {
+int64_t LOF(int n)
+{
     OpenFile& f = fileOf(n);
     host::FileInfo info;
     if (host::FDINFO(f.Fd, info) != 0) return 0;

@@ -19,7 +19,8 @@ struct Fcb {
     char Ext[3];
 };
 
-void field(std::string_view s, char* out, size_t width) {
+void field(std::string_view s, char* out, size_t width)
+{
     std::memset(out, ' ', width);
     size_t j = 0;
     for (char c : s) {
@@ -32,7 +33,8 @@ void field(std::string_view s, char* out, size_t width) {
     }
 }
 
-Fcb patternFcb(std::string_view pattern) {
+Fcb patternFcb(std::string_view pattern)
+{
     Fcb f;
     if (pattern == "." || pattern == "..") {
         field(pattern, f.Name, 8);
@@ -52,7 +54,8 @@ Fcb patternFcb(std::string_view pattern) {
     return f;
 }
 
-bool fcbMatch(const Fcb& pat, const Fcb& name) {
+bool fcbMatch(const Fcb& pat, const Fcb& name)
+{
     for (int i = 0; i < 8; ++i)
         if (pat.Name[i] != '?' && pat.Name[i] != name.Name[i]) return false;
     for (int i = 0; i < 3; ++i)
@@ -71,20 +74,22 @@ struct Search {
 };
 Search Walk;
 
-
-uint16_t dosDate(const host::ClockTime& t) {
+uint16_t dosDate(const host::ClockTime& t)
+{
     if (t.Year < 1980) return (0 << 9) | (1 << 5) | 1;
     if (t.Year > 2107) return static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
     return static_cast<uint16_t>(((t.Year - 1980) << 9) | (t.Month << 5) | t.Day);
 }
 
-uint16_t dosTime(const host::ClockTime& t) {
+uint16_t dosTime(const host::ClockTime& t)
+{
     if (t.Year < 1980) return 0;
     return static_cast<uint16_t>((t.Hour << 11) | (t.Minute << 5) | (std::min(t.Second, 59) / 2));
 }
 
 // Fills rec with the next entry of the walk that passes the attribute mask.
-int nextMatch(FindRecord& rec) {
+int nextMatch(FindRecord& rec)
+{
     while (Walk.Active && Walk.Next < Walk.Entries.size()) {
         size_t idx = Walk.Next++;
         const auto& [dosname, hostname] = Walk.Entries[idx];
@@ -123,7 +128,8 @@ int nextMatch(FindRecord& rec) {
     return ErrNoMoreFiles;
 }
 
-Fcb nameFcb(std::string_view name) {
+Fcb nameFcb(std::string_view name)
+{
     Fcb f;
     if (name == "." || name == "..") {
         field(name, f.Name, 8);
@@ -138,7 +144,8 @@ Fcb nameFcb(std::string_view name) {
 
 }  // namespace
 
-bool WILDMATCH(std::string_view pattern, std::string_view name) {
+bool WILDMATCH(std::string_view pattern, std::string_view name)
+{
     if (name != "." && name != ".." && !VISIBLE(name)) return false;
     return fcbMatch(patternFcb(pattern), nameFcb(name));
 }
@@ -148,7 +155,8 @@ namespace {
 // A plain name without wildcards: the entry the whole listing would keep for it is the
 // upper-case spelling, else the lower-case one, when either is there. False when neither
 // is (only a name in mixed case needs the whole directory).
-bool plainEntry(const std::string& dir, const std::string& name) {
+bool plainEntry(const std::string& dir, const std::string& name)
+{
     host::FileInfo info;
     for (const std::string& spelling : {UPPER(name), LOWER(name)}) {
         const std::string path = dir == "/" ? "/" + spelling : dir + "/" + spelling;
@@ -162,7 +170,8 @@ bool plainEntry(const std::string& dir, const std::string& name) {
 // One entry per DOS name of the directory, in DOS name order: the exact upper-case spelling
 // first, then the lower, then the first other spelling in byte order (as lookups choose).
 // With dots, "." and ".." come first.
-std::vector<std::pair<std::string, std::string>> dosEntries(const std::string& dir, bool dots) {
+std::vector<std::pair<std::string, std::string>> dosEntries(const std::string& dir, bool dots)
+{
     std::vector<std::pair<std::string, std::string>> all;
     host::LISTDIR(dir, [&](std::string_view n) {
         if (VISIBLE(n)) all.emplace_back(UPPER(n), std::string(n));
@@ -191,7 +200,8 @@ std::vector<std::pair<std::string, std::string>> dosEntries(const std::string& d
 
 }  // namespace
 
-int FINDFIRST(std::string_view spec, int attr, FindRecord& rec) {
+int FINDFIRST(std::string_view spec, int attr, FindRecord& rec)
+{
     SAFE();
     Walk = Search{};
     auto sp = SPLITPATH(spec, true);
@@ -217,7 +227,8 @@ int FINDFIRST(std::string_view spec, int attr, FindRecord& rec) {
     return nextMatch(rec);
 }
 
-int FINDNEXT(FindRecord& rec) {
+int FINDNEXT(FindRecord& rec)
+{
     SAFE();
     if (!Walk.Active) {
         SETERROR(ErrNoMoreFiles, DEVICE(Walk.Drive));

@@ -18,7 +18,8 @@ namespace {
 DosError LastError;
 DosError LastCritical;
 
-bool allowedChar(unsigned char c) {
+bool allowedChar(unsigned char c)
+{
     if (c >= 0x80) return true;
     if (c >= 'A' && c <= 'Z') return true;
     if (c >= 'a' && c <= 'z') return true;
@@ -26,20 +27,24 @@ bool allowedChar(unsigned char c) {
     return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != 0;
 }
 
-std::string_view trimRight(std::string_view s) {
+std::string_view trimRight(std::string_view s)
+{
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
     return s;
 }
-std::string_view trim(std::string_view s) {
+std::string_view trim(std::string_view s)
+{
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     return trimRight(s);
 }
 
 // Exact 8.3 form (no cutting): base 1-8, optional extension 1-3, allowed characters.
-bool exact83(std::string_view name) {
+bool exact83(std::string_view name)
+{
     size_t dot = name.find('.');
     std::string_view base = name.substr(0, dot);
-    std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    std::string_view ext =
+        dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
     if (base.empty() || base.size() > 8) return false;
     if (dot != std::string_view::npos && (ext.empty() || ext.size() > 3)) return false;
     for (unsigned char c : base)
@@ -49,18 +54,21 @@ bool exact83(std::string_view name) {
     return true;
 }
 
-bool isDirPath(const std::string& path) {
+bool isDirPath(const std::string& path)
+{
     host::FileInfo st;
     return host::PATHINFO(path, st) == 0 && st.IsDir;
 }
 
-std::string join(const std::string& dir, const std::string& name) {
+std::string join(const std::string& dir, const std::string& name)
+{
     if (dir == "/") return "/" + name;
     return dir + "/" + name;
 }
 }  // namespace
 
-std::string DEVICEOF(std::string_view dospath) {
+std::string DEVICEOF(std::string_view dospath)
+{
     if (dospath.size() >= 2 && dospath[1] == ':') {
         char l = dospath[0];
         if (l >= 'a' && l <= 'z') l = static_cast<char>(l - 'a' + 'A');
@@ -70,7 +78,8 @@ std::string DEVICEOF(std::string_view dospath) {
 }
 
 const DosError& LASTERROR() { return LastError; }
-void SETERROR(int code, std::string device) {
+void SETERROR(int code, std::string device)
+{
     if (code >= 19 && code <= 31) LastCritical = {code - 19, device};
     LastError.Code = code;
     LastError.Device = std::move(device);
@@ -79,7 +88,8 @@ const DosError& LASTCRITICAL() { return LastCritical; }
 
 namespace detail {
 
-State& S() {
+State& S()
+{
     static State state;
     if (!state.Ready) {
         state.Ready = true;
@@ -89,14 +99,16 @@ State& S() {
     return state;
 }
 
-std::string UPPER(std::string_view s) {
+std::string UPPER(std::string_view s)
+{
     std::string r(s);
     for (char& c : r)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     return r;
 }
 
-std::string LOWER(std::string_view s) {
+std::string LOWER(std::string_view s)
+{
     std::string r(s);
     for (char& c : r)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -105,7 +117,8 @@ std::string LOWER(std::string_view s) {
 
 bool VISIBLE(std::string_view name) { return exact83(name); }
 
-std::optional<std::string> CUT83(std::string_view part) {
+std::optional<std::string> CUT83(std::string_view part)
+{
     size_t dot = part.find('.');
     std::string_view base = trimRight(part.substr(0, dot));
     std::string_view ext;
@@ -128,7 +141,8 @@ std::optional<std::string> CUT83(std::string_view part) {
 
 std::string DEVICE(int drive) { return std::string(1, static_cast<char>('A' + drive)) + ":"; }
 
-int ERRNOCODE(int err) {
+int ERRNOCODE(int err)
+{
     switch (err) {
     case ENOENT: return ErrFileNotFound;
     case ENOTDIR: return ErrPathNotFound;
@@ -142,18 +156,21 @@ int ERRNOCODE(int err) {
     }
 }
 
-bool HOSTREADONLY(const std::string& path) {
+bool HOSTREADONLY(const std::string& path)
+{
     host::FileInfo st;
     if (host::PATHINFO(path, st) != 0) return false;
     return HOSTREADONLY(path, st);
 }
 
-bool HOSTREADONLY(const std::string& path, const host::FileInfo& st) {
+bool HOSTREADONLY(const std::string& path, const host::FileInfo& st)
+{
     if (!st.Writable) return true;
     return host::ONREADONLYMOUNT(path, st.Device);
 }
 
-std::optional<Split> SPLITPATH(std::string_view dospath, bool pattern) {
+std::optional<Split> SPLITPATH(std::string_view dospath, bool pattern)
+{
     State& st = S();
     std::string_view p = dospath;
     while (!p.empty() && p.front() == ' ') p.remove_prefix(1);
@@ -224,7 +241,8 @@ struct DirCache {
 std::array<DirCache, 4> Caches;
 uint64_t CacheClock = 0;
 
-DirCache* cached(const std::string& hostdir) {
+DirCache* cached(const std::string& hostdir)
+{
     for (DirCache& c : Caches)
         if (!c.Dir.empty() && c.Dir == hostdir) {
             c.Used = ++CacheClock;
@@ -233,7 +251,8 @@ DirCache* cached(const std::string& hostdir) {
     return nullptr;
 }
 
-void keep(DirCache& c, std::string_view n) {
+void keep(DirCache& c, std::string_view n)
+{
     std::string up = UPPER(n);
     auto [it, fresh] = c.Best.try_emplace(up, n);
     if (!fresh && n < it->second) it->second = std::string(n);
@@ -241,7 +260,8 @@ void keep(DirCache& c, std::string_view n) {
 
 // Lists hostdir afresh (one open, getdents until the end, one close). nullptr when it
 // cannot be listed (then nothing of it is kept).
-DirCache* scan(const std::string& hostdir) {
+DirCache* scan(const std::string& hostdir)
+{
     DirCache* c = cached(hostdir);
     if (!c) {
         c = &Caches[0];
@@ -264,7 +284,8 @@ DirCache* scan(const std::string& hostdir) {
 }
 
 // The program itself made (present) or removed a host name: the listings follow.
-void noteName(const std::string& host, bool present) {
+void noteName(const std::string& host, bool present)
+{
     const size_t slash = host.find_last_of('/');
     if (slash == std::string::npos) return;
     DirCache* c = cached(slash == 0 ? "/" : host.substr(0, slash));
@@ -280,7 +301,8 @@ void noteName(const std::string& host, bool present) {
 
 void NOTECREATED(const std::string& host) { noteName(host, true); }
 
-bool STATINMOUNT(const std::string& root, const std::string& path, host::FileInfo& st) {
+bool STATINMOUNT(const std::string& root, const std::string& path, host::FileInfo& st)
+{
     if (host::LINKINFO(path, st) != 0) return false;
     if (!st.IsLink) return true;
     // A link: only a target inside the mount is there (the one cost that links pay).
@@ -293,13 +315,15 @@ bool STATINMOUNT(const std::string& root, const std::string& path, host::FileInf
 }
 
 std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string& name, bool* isDir,
-                                  const std::string* root, host::FileInfo* found) {
+                                  const std::string* root, host::FileInfo* found)
+{
     // The stat that finds the name also tells whether it is a directory, so callers need
     // no second one.
     host::FileInfo stbuf;
     auto here = [&](const std::string& n) {
         const std::string path = join(hostdir, n);
-        if (root ? !STATINMOUNT(*root, path, stbuf) : host::PATHINFO(path, stbuf) != 0) return false;
+        if (root ? !STATINMOUNT(*root, path, stbuf) : host::PATHINFO(path, stbuf) != 0)
+            return false;
         if (isDir) *isDir = stbuf.IsDir;
         if (found) *found = stbuf;
         return true;
@@ -336,7 +360,8 @@ std::optional<std::string> LOOKUP(const std::string& hostdir, const std::string&
 }
 
 std::optional<std::string> WALKDIRS(int drive, const std::vector<std::string>& parts, size_t count,
-                                    host::FileInfo* last) {
+                                    host::FileInfo* last)
+{
     const std::string& root = S().Drives[drive].Root;
     std::string host = root;
     const size_t n = std::min(count, parts.size());
@@ -352,7 +377,8 @@ std::optional<std::string> WALKDIRS(int drive, const std::vector<std::string>& p
     return host;
 }
 
-std::optional<Resolved> RESOLVE(std::string_view dospath, bool existing) {
+std::optional<Resolved> RESOLVE(std::string_view dospath, bool existing)
+{
     auto sp = SPLITPATH(dospath);
     if (!sp) return std::nullopt;
     Resolved r;
@@ -385,7 +411,8 @@ std::optional<Resolved> RESOLVE(std::string_view dospath, bool existing) {
 namespace {
 // The host directory relative to a mount root as DOS components, when every one is a
 // name DOS can show.
-std::optional<std::vector<std::string>> relParts(const std::string& root, const std::string& host) {
+std::optional<std::vector<std::string>> relParts(const std::string& root, const std::string& host)
+{
     std::string prefix = root == "/" ? "/" : root + "/";
     std::vector<std::string> parts;
     if (host == root) return parts;
@@ -406,7 +433,8 @@ std::optional<std::vector<std::string>> relParts(const std::string& root, const 
 // is missing: that drive is then not there, and C: never stands in for it at the program's
 // own directory. With no mounts given, drive C is the host directory the program was
 // started in (cwd).
-void mountDrives(State& st, const std::string& cwd) {
+void mountDrives(State& st, const std::string& cwd)
+{
     bool any = false;
     for (int d = 0; d < 26; ++d) {
         std::string var = std::string("PC_DRIVE_") + static_cast<char>('A' + d);
@@ -427,7 +455,8 @@ void mountDrives(State& st, const std::string& cwd) {
 // A drive's current directory as a parent left it in PC_CWD_<letter> ("D:\GAMES\ARCADE",
 // either slash, "." and ".." followed), when every part is a DOS name and the directory is
 // there; nullopt otherwise.
-std::optional<std::vector<std::string>> inheritedCwd(State& st, int d, std::string_view t) {
+std::optional<std::vector<std::string>> inheritedCwd(State& st, int d, std::string_view t)
+{
     if (t.size() >= 2 && t[1] == ':') t.remove_prefix(2);
     std::vector<std::string> parts;
     size_t i = 0;
@@ -455,7 +484,8 @@ std::optional<std::vector<std::string>> inheritedCwd(State& st, int d, std::stri
 
 // The drive the program starts on: the one PC_CURDRIVE names, else the deepest mount that
 // holds the host directory it was started in (cwdDrive), else C:, else the first mounted.
-int startDrive(const State& st, int cwdDrive) {
+int startDrive(const State& st, int cwdDrive)
+{
     if (const auto v = host::ENVVAR("PC_CURDRIVE"); v && !v->empty()) {
         char l = (*v)[0];
         if (l >= 'a' && l <= 'z') l = static_cast<char>(l - 'a' + 'A');
@@ -470,7 +500,8 @@ int startDrive(const State& st, int cwdDrive) {
 
 }  // namespace
 
-void INITPATHS() {
+void INITPATHS()
+{
     State& st = S();
     st.Drives = {};
     const std::string cwd = host::REALPATH(".");
@@ -504,7 +535,8 @@ void INITPATHS() {
     SYNCENV();
 }
 
-void SYNCENV() {
+void SYNCENV()
+{
     State& st = S();
     host::SETENVVAR("PC_CURDRIVE", std::string(1, static_cast<char>('A' + st.Current)));
     for (int d = 0; d < 26; ++d) {
@@ -534,12 +566,14 @@ using namespace detail;
 
 // ---- names ------------------------------------------------------------------------------
 
-bool PLAINNAME(std::string_view name) {
+bool PLAINNAME(std::string_view name)
+{
     if (name == "." || name == "..") return false;
     return exact83(name);
 }
 
-bool PLAINDIR(std::string_view path) {
+bool PLAINDIR(std::string_view path)
+{
     std::string_view p = trim(path);
     if (p.size() >= 2 && p[1] == ':') {
         char l = p[0];
@@ -558,13 +592,15 @@ bool PLAINDIR(std::string_view path) {
     return true;
 }
 
-std::optional<std::string> HOSTPATH(std::string_view dospath, bool existing) {
+std::optional<std::string> HOSTPATH(std::string_view dospath, bool existing)
+{
     auto r = RESOLVE(dospath, existing);
     if (!r) return std::nullopt;
     return r->Host;
 }
 
-std::optional<std::string> FULLPATH(std::string_view dospath) {
+std::optional<std::string> FULLPATH(std::string_view dospath)
+{
     auto sp = SPLITPATH(dospath);
     if (!sp) return std::nullopt;
     std::string out = DEVICE(sp->Drive) + "\\";
@@ -579,12 +615,14 @@ std::optional<std::string> FULLPATH(std::string_view dospath) {
 
 char GETDRIVE() { return static_cast<char>('A' + S().Current); }
 
-bool DRIVEVALID(char letter) {
+bool DRIVEVALID(char letter)
+{
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     return letter >= 'A' && letter <= 'Z' && S().Drives[letter - 'A'].Mounted;
 }
 
-std::string DRIVEMAP(char letter) {
+std::string DRIVEMAP(char letter)
+{
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (letter < 'A' || letter > 'Z') return "no drive " + std::string(1, letter);
     const std::string var = std::string("PC_DRIVE_") + letter;
@@ -592,8 +630,9 @@ std::string DRIVEMAP(char letter) {
     const std::string v = host::ENVVAR(var).value_or("");
     const Drive& dr = S().Drives[letter - 'A'];
     if (dr.Mounted && !v.empty()) return name + " is " + var + "=" + v;
-    if (dr.Mounted) return name + " is the directory the program started in, " + dr.Root +
-                           " (no PC_DRIVE_<letter> is set)";
+    if (dr.Mounted)
+        return name + " is the directory the program started in, " + dr.Root +
+               " (no PC_DRIVE_<letter> is set)";
     if (v.empty()) return var + " is not set";
     host::FileInfo st;
     if (const int rc = host::PATHINFO(v, st); rc != 0)
@@ -601,7 +640,8 @@ std::string DRIVEMAP(char letter) {
     return var + "=" + v + " is not a directory";
 }
 
-bool SETDRIVE(char letter) {
+bool SETDRIVE(char letter)
+{
     if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
     if (!DRIVEVALID(letter)) {
         SETERROR(ErrInvalidDrive, std::string(1, letter) + ":");
@@ -615,7 +655,8 @@ bool SETDRIVE(char letter) {
     return true;
 }
 
-std::string GETDIR(char letter) {
+std::string GETDIR(char letter)
+{
     State& st = S();
     int d = st.Current;
     if (letter) {
@@ -633,7 +674,8 @@ std::string GETDIR(char letter) {
     return out;
 }
 
-bool CHDIR(std::string_view path) {
+bool CHDIR(std::string_view path)
+{
     auto sp = SPLITPATH(path);
     if (!sp) return false;
     if (!WALKDIRS(sp->Drive, sp->Parts, sp->Parts.size())) return false;
@@ -644,7 +686,8 @@ bool CHDIR(std::string_view path) {
     return true;
 }
 
-bool MKDIR(std::string_view path) {
+bool MKDIR(std::string_view path)
+{
     auto r = RESOLVE(path, false);
     if (!r) return false;
     if (r->Exists) {
@@ -659,7 +702,8 @@ bool MKDIR(std::string_view path) {
     return true;
 }
 
-bool RMDIR(std::string_view path) {
+bool RMDIR(std::string_view path)
+{
     auto r = RESOLVE(path, true);
     if (!r) {
         if (LASTERROR().Code == ErrFileNotFound) SETERROR(ErrPathNotFound, LASTERROR().Device);
@@ -689,17 +733,20 @@ bool RMDIR(std::string_view path) {
     return true;
 }
 
-int64_t HOSTFREE(const std::string& hostdir) {
+int64_t HOSTFREE(const std::string& hostdir)
+{
     const int64_t bytes = host::FREEBYTES(hostdir);
     return bytes < 0 ? -1 : bytes;
 }
 
-int64_t FREECLAMP(int64_t bytes) {
+int64_t FREECLAMP(int64_t bytes)
+{
     if (bytes < 0) return -1;
     return std::min<int64_t>(bytes, INT32_MAX);
 }
 
-int64_t FREESPACE(char letter) {
+int64_t FREESPACE(char letter)
+{
     if (!DRIVEVALID(letter)) {
         SETERROR(ErrInvalidDrive, std::string(1, letter) + ":");
         return -1;
@@ -712,7 +759,8 @@ int64_t FREESPACE(char letter) {
 
 // ---- files by name -----------------------------------------------------------------------
 
-bool EXISTS(std::string_view path) {
+bool EXISTS(std::string_view path)
+{
     auto r = RESOLVE(path, true);
     if (!r) return false;
     if (r->IsDir) {
@@ -722,7 +770,8 @@ bool EXISTS(std::string_view path) {
     return true;
 }
 
-bool ISDIR(std::string_view path) {
+bool ISDIR(std::string_view path)
+{
     auto r = RESOLVE(path, true);
     if (!r) return false;
     if (!r->IsDir) {
@@ -732,7 +781,8 @@ bool ISDIR(std::string_view path) {
     return true;
 }
 
-bool KILL(std::string_view path) {
+bool KILL(std::string_view path)
+{
     auto r = RESOLVE(path, true);
     if (!r) return false;
     if (r->IsDir || HOSTREADONLY(r->Host, r->St)) {
@@ -747,7 +797,8 @@ bool KILL(std::string_view path) {
     return true;
 }
 
-bool RENAME(std::string_view from, std::string_view to) {
+bool RENAME(std::string_view from, std::string_view to)
+{
     auto a = RESOLVE(from, true);
     if (!a) return false;
     auto b = RESOLVE(to, false);
@@ -776,7 +827,8 @@ bool RENAME(std::string_view from, std::string_view to) {
     return true;
 }
 
-int64_t FILELEN(std::string_view path) {
+int64_t FILELEN(std::string_view path)
+{
     auto r = RESOLVE(path, true);
     if (!r) return -1;
     if (r->IsDir) {
@@ -786,7 +838,8 @@ int64_t FILELEN(std::string_view path) {
     return r->St.Size;
 }
 
-bool READONLY(std::string_view path) {
+bool READONLY(std::string_view path)
+{
     auto r = RESOLVE(path, true);
     if (!r) return false;
     return r->IsRoot ? HOSTREADONLY(r->Host) : HOSTREADONLY(r->Host, r->St);

@@ -28,7 +28,8 @@ const char* const LogVar = "PC_LOG";
 // Where this program's records go: the descriptor its parent handed on when it runs from a
 // command line, else standard error unless that is the caller's line or the console's
 // terminal; -1 for nowhere.
-int recordFd() {
+int recordFd()
+{
     if (const auto var = host::ENVVAR(LogVar)) {
         const char* v = var->c_str();
         if (std::strncmp(v, "fd:", 3) != 0) return -1;
@@ -39,7 +40,8 @@ int recordFd() {
     return host::STDERRFREE() ? 2 : -1;
 }
 
-std::string selfDir() {
+std::string selfDir()
+{
     const std::string p = host::SELFPATH();
     if (p.empty()) return ".";
     size_t slash = p.rfind('/');
@@ -50,7 +52,8 @@ std::string selfDir() {
 
 // An executable regular file in hostdir whose name is name without regard to case
 // (the exact spelling first).
-std::optional<std::string> findProgram(const std::string& hostdir, const std::string& name) {
+std::optional<std::string> findProgram(const std::string& hostdir, const std::string& name)
+{
     std::string exact = hostdir + "/" + name;
     if (host::RUNNABLE(exact)) return exact;
     std::string up = UPPER(name);
@@ -64,7 +67,8 @@ std::optional<std::string> findProgram(const std::string& hostdir, const std::st
 }
 }  // namespace
 
-void STARTUP(int argc, char** argv) {
+void STARTUP(int argc, char** argv)
+{
     S();
     INITPATHS();
     INITCLOCK();
@@ -76,12 +80,14 @@ void STARTUP(int argc, char** argv) {
 
 const std::string& COMMANDTAIL() { return Tail; }
 
-bool TAILFITS(std::string_view tail) {
+bool TAILFITS(std::string_view tail)
+{
     size_t lead = tail.find_first_not_of(' ');
     return lead == std::string_view::npos || tail.size() - lead <= MaxTail;
 }
 
-std::string MAKETAIL(const std::vector<std::string>& args) {
+std::string MAKETAIL(const std::vector<std::string>& args)
+{
     std::string t;
     for (size_t i = 0; i < args.size(); ++i) {
         if (i) t += ' ';
@@ -93,7 +99,8 @@ std::string MAKETAIL(const std::vector<std::string>& args) {
     return UPPER(t);
 }
 
-void TRACE(std::string_view text) {
+void TRACE(std::string_view text)
+{
     const int fd = recordFd();
     if (fd < 0) return;
     std::string self = host::SELFPATH();
@@ -119,7 +126,8 @@ void TRACE(std::string_view text) {
     }
 }
 
-const std::string& PROGRAMDIR() {
+const std::string& PROGRAMDIR()
+{
     if (ProgramDir.empty()) ProgramDir = selfDir();
     return ProgramDir;
 }
@@ -132,13 +140,15 @@ int MOVEFROMSTDIO(int fd) { return host::MOVEFROMSTDIO(fd); }
 
 void IGNOREBREAK() { host::IGNOREBREAK(); }
 
-bool CHAIN(std::string_view program, std::string_view tail) {
+bool CHAIN(std::string_view program, std::string_view tail)
+{
     std::string name(program);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     // A bare name: no drive, no directory, nothing DOS refuses in a name.
     if (name.empty() || name == "." || name == ".." ||
         name.find_first_of("\\/:<>|\"*?+=;,[] ") != std::string::npos ||
-        std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 32; })) {
+        std::any_of(name.begin(), name.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 32; })) {
         SETERROR(ErrBadName, "");
         return false;
     }
@@ -146,7 +156,8 @@ bool CHAIN(std::string_view program, std::string_view tail) {
     std::optional<std::string> path;
     if (st.Drives[st.Current].Mounted) {
         const Drive& dr = st.Drives[st.Current];
-        if (auto here = WALKDIRS(st.Current, dr.Cwd, dr.Cwd.size())) path = findProgram(*here, name);
+        if (auto here = WALKDIRS(st.Current, dr.Cwd, dr.Cwd.size()))
+            path = findProgram(*here, name);
     }
     if (!path) path = findProgram(PROGRAMDIR(), name);
     if (!path) {
@@ -182,12 +193,14 @@ namespace {
 // (their output comes through the relay into our screen, never onto the terminal itself),
 // and with PC_LOG naming the descriptor that carries their records to where ours go (so
 // that a node's log holds them and the screen does not), or saying there is none.
-std::vector<std::string> childEnvironment(int handed) {
+std::vector<std::string> childEnvironment(int handed)
+{
     const std::string logVar = std::string(LogVar) + "=";
     std::vector<std::string> env;
     for (std::string& e : host::ENVIRONMENT()) {
         const std::string_view v(e);
-        if (v.substr(0, 11) != "PC_CONSOLE=" && v.substr(0, logVar.size()) != logVar) env.push_back(std::move(e));
+        if (v.substr(0, 11) != "PC_CONSOLE=" && v.substr(0, logVar.size()) != logVar)
+            env.push_back(std::move(e));
     }
     env.emplace_back("PC_CONSOLE=none");
     env.emplace_back(logVar + (handed >= 0 ? "fd:" + std::to_string(handed) : "none"));
@@ -197,7 +210,8 @@ std::vector<std::string> childEnvironment(int handed) {
 // A piece of the child's output onto the screen. The child's lines end in a bare LF as
 // Linux text does (a headless tool of ours among them); on the DOS screen a line starts at
 // its first column again. lastByte carries the last byte from one piece to the next.
-void showChildOutput(const char* data, size_t n, char& lastByte) {
+void showChildOutput(const char* data, size_t n, char& lastByte)
+{
     static std::string text;
     text.clear();
     for (size_t i = 0; i < n; ++i) {
@@ -209,13 +223,13 @@ void showChildOutput(const char* data, size_t n, char& lastByte) {
     bios::REFRESH();
 }
 
-constexpr int64_t ReadEveryUs = 50000;   // the relay's pace (host::MONOUS microseconds)
+constexpr int64_t ReadEveryUs = 50000;  // the relay's pace (host::MONOUS microseconds)
 
 // How the relay of a child's output ended.
 struct RelayEnd {
-    int Code = -1;        // the child's exit code (as host::CHILDREAP gives it), when Ended
-    bool Ended = false;   // the child was reaped
-    bool Cut = false;     // the caller went (or the program was told to end): the child killed
+    int Code = -1;       // the child's exit code (as host::CHILDREAP gives it), when Ended
+    bool Ended = false;  // the child was reaped
+    bool Cut = false;    // the caller went (or the program was told to end): the child killed
 };
 
 // Copies the child's output from out to the screen until it ends; a grandchild left holding
@@ -225,7 +239,8 @@ struct RelayEnd {
 // and costs the parent a few wakes a second; the sysop still sees the text. Once the child
 // has ended, or every writer has closed the pipe, what is left is read at once: a short
 // command's end never waits out the pace (the pace's pause ends when the child does).
-RelayEnd relayOutput(const host::Child& child, int out, bool endWithCaller) {
+RelayEnd relayOutput(const host::Child& child, int out, bool endWithCaller)
+{
     host::PIPEROOM(out, 1 << 20);
     static char buf[1 << 16];
     RelayEnd end;
@@ -255,15 +270,18 @@ RelayEnd relayOutput(const host::Child& child, int out, bool endWithCaller) {
         }
         if (end.Ended) break;
         const int w = host::CHILDREAP(child, false, end.Code);
-        if (w > 0) end.Ended = true;
-        else if (w < 0 && w != -EINTR) break;
+        if (w > 0)
+            end.Ended = true;
+        else if (w < 0 && w != -EINTR)
+            break;
     }
     return end;
 }
 
 // The child reaped, if the relay has not, and what SHELL answers for it: its exit code, 128
 // + the signal that ended it, ShellCut when it was cut off, -1 when it cannot be known.
-int reapChild(const host::Child& child, RelayEnd end) {
+int reapChild(const host::Child& child, RelayEnd end)
+{
     if (!end.Ended && host::CHILDREAP(child, true, end.Code) < 0) return end.Cut ? ShellCut : -1;
     if (end.Cut) return ShellCut;
     return end.Code;
@@ -271,7 +289,8 @@ int reapChild(const host::Child& child, RelayEnd end) {
 
 }  // namespace
 
-int SHELL(std::string_view line, ShellEnd end) {
+int SHELL(std::string_view line, ShellEnd end)
+{
     const auto comspec = host::ENVVAR("COMSPEC");
     if (!comspec || comspec->empty()) {
         SETERROR(ErrFileNotFound, "");
@@ -314,7 +333,8 @@ int SHELL(std::string_view line, ShellEnd end) {
 // interpreter: the parent ignores the terminal's interrupt keys while it waits; the child
 // gets the defaults back and the terminal as its standard I/O (and as its controlling
 // terminal when the terminal is not the program's own already).
-bool CONSOLESHELL() {
+bool CONSOLESHELL()
+{
     if (host::HEADLESS()) return false;  // no terminal to run it on
     int fd = host::CONSOLEFD();
     if (fd < 0) return false;

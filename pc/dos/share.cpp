@@ -49,7 +49,7 @@ int openLockFile(std::string_view dospath)
 
 namespace {
 
-int HeldFd = -1;   // HOLDLOCK's lock
+int HeldFd = -1;  // HOLDLOCK's lock
 
 bool lockNow(int fd) { return host::FDLOCK(fd, host::LockHow::Try) == 0; }
 
@@ -68,8 +68,9 @@ bool HOLDLOCK(std::string_view dospath)
         char* end = nullptr;
         const long fd = std::strtol(text, &end, 10);
         host::FileInfo mine, file;
-        if (end != text && *end == '\0' && fd > 2 && fd < 65536 && host::FDINFO(static_cast<int>(fd), mine) == 0 &&
-            host::PATHINFO(path, file) == 0 && mine.Device == file.Device && mine.Inode == file.Inode) {
+        if (end != text && *end == '\0' && fd > 2 && fd < 65536 &&
+            host::FDINFO(static_cast<int>(fd), mine) == 0 && host::PATHINFO(path, file) == 0 &&
+            mine.Device == file.Device && mine.Inode == file.Inode) {
             const int held = static_cast<int>(fd);
             if (!lockNow(held)) return false;
             host::NOINHERITFD(held);
@@ -125,7 +126,8 @@ void REPLACEFILE(std::string_view from, std::string_view to)
     auto src = HOSTPATH(from, true);
     if (!src) fail(ErrFileNotFound, from, "File not found:");
     std::string dst = hostOf(to);
-    if (const int rc = host::RENAMEOVER(*src, dst); rc != 0) fail(detail::ERRNOCODE(-rc), to, "Cannot rename to");
+    if (const int rc = host::RENAMEOVER(*src, dst); rc != 0)
+        fail(detail::ERRNOCODE(-rc), to, "Cannot rename to");
 }
 
 void LOCKFILE(int n)

@@ -14,9 +14,10 @@ namespace {
 constexpr size_t MaxAnswer = 255;
 
 // Drawing on a terminal is lazy: at most every 30 ms while output flows, and at the end.
-int64_t LastDrawUs = 0;   // real time (host::MONOUS) of the last draw
+int64_t LastDrawUs = 0;  // real time (host::MONOUS) of the last draw
 
-void drawSoon() {
+void drawSoon()
+{
     const int64_t now = host::MONOUS();
     if (now - LastDrawUs >= 30000) {
         LastDrawUs = now;
@@ -28,20 +29,23 @@ void drawAtExit() { bios::REFRESH(); }
 
 }  // namespace
 
-void TOOLSTART() {
+void TOOLSTART()
+{
     bios::CONSOLETOOL();
     if (host::HEADLESS()) return;
-    bios::REFRESH();   // opens the terminal first, so that its own end comes after this draw
+    bios::REFRESH();  // opens the terminal first, so that its own end comes after this draw
     std::atexit(drawAtExit);
     host::CONSOLEKEEPLAST();
 }
 
-void TOOLWRITE(std::string_view text) {
+void TOOLWRITE(std::string_view text)
+{
     bios::CONOUT(text);
     drawSoon();
 }
 
-void TOOLPRINT(std::string_view text) {
+void TOOLPRINT(std::string_view text)
+{
     std::string line(text);
     line += "\r\n";
     TOOLWRITE(line);
@@ -49,7 +53,8 @@ void TOOLPRINT(std::string_view text) {
 
 void TOOLCLS() { TOOLWRITE("\x1b[2J"); }
 
-void TOOLCOLOR(int colour) {
+void TOOLCOLOR(int colour)
+{
     // PC colour order (blue before green) to the ANSI one (red before green).
     static const char ansi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
     std::string sgr = "\x1b[0;";
@@ -62,7 +67,8 @@ void TOOLCOLOR(int colour) {
 
 void TOOLBEEP() { TOOLWRITE("\x07"); }
 
-void TOOLPAUSE(int seconds) {
+void TOOLPAUSE(int seconds)
+{
     bios::REFRESH();
     const double until = MONOSECONDS() + seconds;
     while (MONOSECONDS() < until) {
@@ -76,7 +82,8 @@ void TOOLPAUSE(int seconds) {
     }
 }
 
-std::string TOOLASK(std::string_view prompt) {
+std::string TOOLASK(std::string_view prompt)
+{
     TOOLWRITE(prompt);
     bios::REFRESH();
     std::string answer;

@@ -13,10 +13,10 @@ namespace dos {
 // Every tool calls this first, after STARTUP: tool mode of the console, and the last picture
 // is drawn on the terminal however the program ends, and stays there after it.
 void TOOLSTART();
-void TOOLCLS();                          // clears the text window, cursor home
-void TOOLCOLOR(int colour);              // PC colour 0-15 as the foreground (COLOR n)
-void TOOLWRITE(std::string_view text);   // text as it stands (ANSI sequences allowed)
-void TOOLPRINT(std::string_view text);   // text and a line end
+void TOOLCLS();                         // clears the text window, cursor home
+void TOOLCOLOR(int colour);             // PC colour 0-15 as the foreground (COLOR n)
+void TOOLWRITE(std::string_view text);  // text as it stands (ANSI sequences allowed)
+void TOOLPRINT(std::string_view text);  // text and a line end
 void TOOLBEEP();
 // Waits the seconds given (program time); a key ends the wait early and is used up.
 void TOOLPAUSE(int seconds);

@@ -22,7 +22,8 @@ namespace host {
 
 namespace {
 
-int exitCode(int status) {
+int exitCode(int status)
+{
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
@@ -30,24 +31,29 @@ int exitCode(int status) {
 
 }  // namespace
 
-std::string SELFPATH() {
+std::string SELFPATH()
+{
     char buf[4096];
     const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
     return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
 }
 
-bool RUNNABLE(const std::string& path) {
+bool RUNNABLE(const std::string& path)
+{
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
 }
 
-std::vector<std::string> ENVIRONMENT() {
+std::vector<std::string> ENVIRONMENT()
+{
     std::vector<std::string> all;
     for (char** e = environ; *e; ++e) all.emplace_back(*e);
     return all;
 }
 
-int EXECPROGRAM(const std::string& path, char* const argv[]) {
+int EXECPROGRAM(const std::string& path, char* const argv[])
+{
     ::execv(path.c_str(), argv);
     return -errno;
 }
@@ -56,12 +62,14 @@ int PIPE(int fds[2]) { return ::pipe2(fds, O_CLOEXEC) == 0 ? 0 : -errno; }
 
 void PIPEROOM(int fd, int bytes) { (void)::fcntl(fd, F_SETPIPE_SZ, bytes); }
 
-int DUPINHERITED(int fd, int lowest) {
+int DUPINHERITED(int fd, int lowest)
+{
     const int dup = ::fcntl(fd, F_DUPFD, lowest);
     return dup >= 0 ? dup : -errno;
 }
 
-int WAITINPUT(int fd, int ms) {
+int WAITINPUT(int fd, int ms)
+{
     pollfd p{fd, POLLIN, 0};
     const int r = ::poll(&p, 1, ms);
     if (r < 0) return -errno;
@@ -69,7 +77,9 @@ int WAITINPUT(int fd, int ms) {
     return ReadyIn | ((p.revents & POLLHUP) ? ReadyHungUp : 0);
 }
 
-int SPAWNCHILD(const std::string& path, char* const argv[], char* const envp[], int out, Child& child) {
+int SPAWNCHILD(const std::string& path, char* const argv[], char* const envp[], int out,
+               Child& child)
+{
     child = Child{};
     int report[2];  // the child's exec error, if any (close-on-exec: EOF once it runs)
     if (::pipe2(report, O_CLOEXEC) != 0) return -errno;
@@ -110,7 +120,8 @@ int SPAWNCHILD(const std::string& path, char* const argv[], char* const envp[], 
     return 0;
 }
 
-bool CHILDENDWAIT(const Child& child, int64_t us) {
+bool CHILDENDWAIT(const Child& child, int64_t us)
+{
     if (child.EndFd >= 0) {
         pollfd p{child.EndFd, POLLIN, 0};
         return ::poll(&p, 1, static_cast<int>(us / 1000) + 1) > 0;
@@ -120,7 +131,8 @@ bool CHILDENDWAIT(const Child& child, int64_t us) {
     return false;
 }
 
-int CHILDREAP(const Child& child, bool wait, int& code) {
+int CHILDREAP(const Child& child, bool wait, int& code)
+{
     int status = 0;
     for (;;) {
         const pid_t w = ::waitpid(child.Pid, &status, wait ? 0 : WNOHANG);
@@ -135,13 +147,16 @@ int CHILDREAP(const Child& child, bool wait, int& code) {
 
 void CHILDKILL(const Child& child) { ::kill(child.Pid, SIGKILL); }
 
-void CHILDRELEASE(Child& child) {
+void CHILDRELEASE(Child& child)
+{
     if (child.EndFd >= 0) ::close(child.EndFd);
     child.EndFd = -1;
 }
 
-int RUNONTERMINAL(const std::string& program, int fd) {
-    struct sigaction ign {}, oldint {}, oldquit {};
+int RUNONTERMINAL(const std::string& program, int fd)
+{
+    struct sigaction ign {
+    }, oldint{}, oldquit{};
     ign.sa_handler = SIG_IGN;
     sigemptyset(&ign.sa_mask);
     ::sigaction(SIGINT, &ign, &oldint);

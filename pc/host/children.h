@@ -40,7 +40,8 @@ struct Child {
 // standard output and error on out. The child ends with this process however it ends
 // (SIGKILL included): the kernel kills it when its parent dies. 0, or -errno when it cannot
 // be started (its exec error included).
-int SPAWNCHILD(const std::string& path, char* const argv[], char* const envp[], int out, Child& child);
+int SPAWNCHILD(const std::string& path, char* const argv[], char* const envp[], int out,
+               Child& child);
 // Sleeps at most us microseconds, less when the child ends meanwhile (then true; always
 // false without an EndFd).
 bool CHILDENDWAIT(const Child& child, int64_t us);
@@ -48,8 +49,8 @@ bool CHILDENDWAIT(const Child& child, int64_t us);
 // (128 + n for a child killed by signal n, -1 for another end), 0 while it runs (not wait),
 // or -errno.
 int CHILDREAP(const Child& child, bool wait, int& code);
-void CHILDKILL(const Child& child);    // SIGKILL
-void CHILDRELEASE(Child& child);       // closes EndFd (the child reaped or not)
+void CHILDKILL(const Child& child);  // SIGKILL
+void CHILDRELEASE(Child& child);     // closes EndFd (the child reaped or not)
 
 // Runs program (without arguments) on the terminal fd: its standard input, output and
 // error, and its controlling terminal unless fd is this program's own already. The child

@@ -12,20 +12,22 @@ namespace {
 
 struct Clock {
     bool Ready = false;
-    double StartWall = 0;     // epoch seconds at the program's start
+    double StartWall = 0;  // epoch seconds at the program's start
     timespec StartMono{};
     int Scale = 1;
     uint64_t Sleeps = 0;
 };
 Clock C;
 
-Clock& theClock() {
+Clock& theClock()
+{
     if (!C.Ready) CLOCKSTART();
     return C;
 }
 
 // Real seconds since the start.
-double monoNow() {
+double monoNow()
+{
     const Clock& c = theClock();
     timespec t;
     ::clock_gettime(CLOCK_MONOTONIC, &t);
@@ -35,7 +37,8 @@ double monoNow() {
 
 }  // namespace
 
-void CLOCKSTART() {
+void CLOCKSTART()
+{
     const uint64_t sleeps = C.Sleeps;
     C = Clock{};
     C.Ready = true;
@@ -60,7 +63,8 @@ int CLOCKSCALE() { return theClock().Scale; }
 
 double CLOCKSECONDS() { return monoNow() * theClock().Scale; }
 
-ClockTime LOCALTIMEOF(int64_t epochSeconds) {
+ClockTime LOCALTIMEOF(int64_t epochSeconds)
+{
     const time_t secs = static_cast<time_t>(epochSeconds);
     std::tm tm{};
     ::localtime_r(&secs, &tm);
@@ -68,7 +72,8 @@ ClockTime LOCALTIMEOF(int64_t epochSeconds) {
                      tm.tm_min,         tm.tm_sec,     tm.tm_wday, 0};
 }
 
-ClockTime CLOCKNOW() {
+ClockTime CLOCKNOW()
+{
     const Clock& c = theClock();
     double t = c.StartWall + monoNow() * c.Scale;
     double whole = std::floor(t);
@@ -77,18 +82,21 @@ ClockTime CLOCKNOW() {
     return now;
 }
 
-int64_t MONOUS() {
+int64_t MONOUS()
+{
     timespec ts;
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
 }
 
-int REALMS(int ms) {
+int REALMS(int ms)
+{
     int scale = theClock().Scale;
     return static_cast<int>((static_cast<int64_t>(ms) + scale - 1) / scale);
 }
 
-void CLOCKSLEEP(int ms) {
+void CLOCKSLEEP(int ms)
+{
     if (ms <= 0) return;
     ++C.Sleeps;
     double until = monoNow() + static_cast<double>(ms) / 1000.0 / theClock().Scale;

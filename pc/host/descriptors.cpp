@@ -9,24 +9,28 @@
 
 namespace host {
 
-std::optional<std::string> ENVVAR(std::string_view name) {
+std::optional<std::string> ENVVAR(std::string_view name)
+{
     const char* v = std::getenv(std::string(name).c_str());
     if (!v) return std::nullopt;
     return std::string(v);
 }
 
-void SETENVVAR(std::string_view name, std::string_view value) {
+void SETENVVAR(std::string_view name, std::string_view value)
+{
     ::setenv(std::string(name).c_str(), std::string(value).c_str(), 1);
 }
 
-void INHERITFD(int fd) {
+void INHERITFD(int fd)
+{
     int fl = ::fcntl(fd, F_GETFD);
     if (fl >= 0) ::fcntl(fd, F_SETFD, fl & ~FD_CLOEXEC);
 }
 
 void NOINHERITFD(int fd) { ::fcntl(fd, F_SETFD, FD_CLOEXEC); }
 
-int MOVEFROMSTDIO(int fd) {
+int MOVEFROMSTDIO(int fd)
+{
     if (fd < 0) return -1;
     if (fd > 2) return fd;
     int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);

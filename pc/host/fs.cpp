@@ -23,7 +23,8 @@ namespace {
 // -errno of a failed call.
 inline int failed() { return -errno; }
 
-void fillInfo(const struct stat& st, FileInfo& info) {
+void fillInfo(const struct stat& st, FileInfo& info)
+{
     info.IsDir = S_ISDIR(st.st_mode);
     info.IsFile = S_ISREG(st.st_mode);
     info.IsLink = S_ISLNK(st.st_mode);
@@ -38,7 +39,8 @@ void fillInfo(const struct stat& st, FileInfo& info) {
 
 // ---- descriptors ----
 
-int FDOPEN(const std::string& path, unsigned how) {
+int FDOPEN(const std::string& path, unsigned how)
+{
     int flags = O_CLOEXEC;
     if ((how & OpenRead) && (how & OpenWrite))
         flags |= O_RDWR;
@@ -55,7 +57,8 @@ int FDOPEN(const std::string& path, unsigned how) {
     return fd >= 0 ? fd : failed();
 }
 
-int64_t FDREAD(int fd, void* buf, size_t len) {
+int64_t FDREAD(int fd, void* buf, size_t len)
+{
     for (;;) {
         const ssize_t got = ::read(fd, buf, len);
         if (got >= 0) return got;
@@ -63,7 +66,8 @@ int64_t FDREAD(int fd, void* buf, size_t len) {
     }
 }
 
-int64_t FDWRITE(int fd, const void* buf, size_t len) {
+int64_t FDWRITE(int fd, const void* buf, size_t len)
+{
     for (;;) {
         const ssize_t put = ::write(fd, buf, len);
         if (put >= 0) return put;
@@ -71,8 +75,10 @@ int64_t FDWRITE(int fd, const void* buf, size_t len) {
     }
 }
 
-int64_t FDSEEK(int fd, int64_t offset, SeekFrom from) {
-    const off_t at = ::lseek(fd, static_cast<off_t>(offset), from == SeekFrom::Start ? SEEK_SET : SEEK_CUR);
+int64_t FDSEEK(int fd, int64_t offset, SeekFrom from)
+{
+    const off_t at =
+        ::lseek(fd, static_cast<off_t>(offset), from == SeekFrom::Start ? SEEK_SET : SEEK_CUR);
     return at < 0 ? failed() : static_cast<int64_t>(at);
 }
 
@@ -80,8 +86,11 @@ int FDCLOSE(int fd) { return ::close(fd) == 0 ? 0 : failed(); }
 
 int FDSYNC(int fd) { return ::fsync(fd) == 0 ? 0 : failed(); }
 
-int FDLOCK(int fd, LockHow how) {
-    const int op = how == LockHow::Release ? LOCK_UN : how == LockHow::Try ? LOCK_EX | LOCK_NB : LOCK_EX;
+int FDLOCK(int fd, LockHow how)
+{
+    const int op = how == LockHow::Release ? LOCK_UN
+                   : how == LockHow::Try   ? LOCK_EX | LOCK_NB
+                                           : LOCK_EX;
     for (;;) {
         if (::flock(fd, op) == 0) return 0;
         if (errno != EINTR) return failed();
@@ -90,28 +99,32 @@ int FDLOCK(int fd, LockHow how) {
 
 // ---- what a name is ----
 
-int PATHINFO(const std::string& path, FileInfo& info) {
+int PATHINFO(const std::string& path, FileInfo& info)
+{
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return failed();
     fillInfo(st, info);
     return 0;
 }
 
-int LINKINFO(const std::string& path, FileInfo& info) {
+int LINKINFO(const std::string& path, FileInfo& info)
+{
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) return failed();
     fillInfo(st, info);
     return 0;
 }
 
-int FDINFO(int fd, FileInfo& info) {
+int FDINFO(int fd, FileInfo& info)
+{
     struct stat st;
     if (::fstat(fd, &st) != 0) return failed();
     fillInfo(st, info);
     return 0;
 }
 
-std::string REALPATH(const std::string& path) {
+std::string REALPATH(const std::string& path)
+{
     char* real = ::realpath(path.c_str(), nullptr);
     if (!real) return {};
     std::string s = real;
@@ -132,11 +145,10 @@ struct DeviceMounts {
 };
 
 // "ro" or "rw" leads a mount's options (and the file system's own).
-bool readOnlyOptions(std::string_view opts) {
-    return opts.substr(0, opts.find(',')) == "ro";
-}
+bool readOnlyOptions(std::string_view opts) { return opts.substr(0, opts.find(',')) == "ro"; }
 
-std::vector<DeviceMounts> readMounts() {
+std::vector<DeviceMounts> readMounts()
+{
     std::vector<DeviceMounts> all;
     const int fd = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     if (fd < 0) return all;
@@ -175,7 +187,8 @@ std::vector<DeviceMounts> readMounts() {
 }
 }  // namespace
 
-bool ONREADONLYMOUNT(const std::string& path, uint64_t device) {
+bool ONREADONLYMOUNT(const std::string& path, uint64_t device)
+{
     // Never destroyed: exit handlers (a lock's clean-up) still delete files after static
     // destructors ran.
     static auto& mounts = *new std::vector<DeviceMounts>(readMounts());
@@ -186,7 +199,8 @@ bool ONREADONLYMOUNT(const std::string& path, uint64_t device) {
     return (vfs.f_flag & ST_RDONLY) != 0;
 }
 
-int64_t FREEBYTES(const std::string& path) {
+int64_t FREEBYTES(const std::string& path)
+{
     struct statvfs vfs;
     if (::statvfs(path.c_str(), &vfs) != 0) return failed();
     return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
@@ -202,7 +216,8 @@ int REMOVEFILE(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0
 
 int CHANGEDIR(const std::string& path) { return ::chdir(path.c_str()) == 0 ? 0 : failed(); }
 
-int RENAMENEW(const std::string& from, const std::string& to) {
+int RENAMENEW(const std::string& from, const std::string& to)
+{
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return failed();
     // A file system without the no-replace form: look, then rename.
@@ -210,13 +225,15 @@ int RENAMENEW(const std::string& from, const std::string& to) {
     return RENAMEOVER(from, to);
 }
 
-int RENAMEOVER(const std::string& from, const std::string& to) {
+int RENAMEOVER(const std::string& from, const std::string& to)
+{
     return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : failed();
 }
 
 // ---- directories ----
 
-int LISTDIR(const std::string& dir, NameSink each, void* ctx) {
+int LISTDIR(const std::string& dir, NameSink each, void* ctx)
+{
     // One open, getdents until the end, one close: a large directory costs few calls.
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return failed();

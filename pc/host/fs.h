@@ -18,7 +18,7 @@ enum OpenHow : unsigned {
     OpenRead = 1,
     OpenWrite = 2,
     OpenCreate = 4,
-    OpenNew = 8,          // with OpenCreate: fails (-EEXIST) when the name exists
+    OpenNew = 8,  // with OpenCreate: fails (-EEXIST) when the name exists
     OpenTruncate = 16,
     OpenAppend = 32,
     OpenNoFollow = 64,
@@ -32,7 +32,7 @@ enum class SeekFrom { Start, Here };
 // The new position, or -errno.
 int64_t FDSEEK(int fd, int64_t offset, SeekFrom from);
 int FDCLOSE(int fd);
-int FDSYNC(int fd);                    // the file's data on the disk
+int FDSYNC(int fd);  // the file's data on the disk
 // An exclusive lock of the whole open file (flock), shared by nothing else that locks it:
 // waited for, tried (-EWOULDBLOCK when another holds it), or given back.
 enum class LockHow { Wait, Try, Release };
@@ -41,12 +41,12 @@ int FDLOCK(int fd, LockHow how);
 // ---- what a name is ----
 struct FileInfo {
     bool IsDir = false;
-    bool IsFile = false;               // a regular file
-    bool IsLink = false;               // a symbolic link (LINKINFO only)
-    bool Writable = false;             // its mode has a write bit
+    bool IsFile = false;    // a regular file
+    bool IsLink = false;    // a symbolic link (LINKINFO only)
+    bool Writable = false;  // its mode has a write bit
     int64_t Size = 0;
-    int64_t Modified = 0;              // epoch seconds
-    uint64_t Device = 0, Inode = 0;    // both the same: the same file
+    int64_t Modified = 0;            // epoch seconds
+    uint64_t Device = 0, Inode = 0;  // both the same: the same file
 };
 // 0, or -errno. PATHINFO follows symbolic links, LINKINFO does not.
 int PATHINFO(const std::string& path, FileInfo& info);
@@ -65,7 +65,7 @@ int64_t FREEBYTES(const std::string& path);
 int MAKEDIR(const std::string& path);
 int REMOVEDIR(const std::string& path);
 int REMOVEFILE(const std::string& path);
-int CHANGEDIR(const std::string& path);   // the process's working directory
+int CHANGEDIR(const std::string& path);  // the process's working directory
 // Renames, replacing nothing: -EEXIST when to exists (checked just before on file systems
 // that cannot refuse it themselves).
 int RENAMENEW(const std::string& from, const std::string& to);
@@ -77,8 +77,7 @@ int RENAMEOVER(const std::string& from, const std::string& to);
 // system keeps). 0 once all came, or -errno (then some may have come).
 using NameSink = void (*)(void* ctx, std::string_view name);
 int LISTDIR(const std::string& dir, NameSink each, void* ctx);
-template <class F>
-int LISTDIR(const std::string& dir, F&& each)
+template <class F> int LISTDIR(const std::string& dir, F&& each)
 {
     using Fn = std::remove_reference_t<F>;
     return LISTDIR(

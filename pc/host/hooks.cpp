@@ -14,13 +14,15 @@ void ONDRAW(DrawHook draw) { Draw = draw; }
 
 bool KEYROOM(size_t most) { return Keyboard.Push && Keyboard.Count && Keyboard.Count() < most; }
 
-void GIVEKEY(uint16_t key) {
+void GIVEKEY(uint16_t key)
+{
     if (Keyboard.Push) Keyboard.Push(key);
 }
 
 size_t KEYSWAITING() { return Keyboard.Count ? Keyboard.Count() : 0; }
 
-void DRAWSCREEN() {
+void DRAWSCREEN()
+{
     if (Draw) Draw();
 }
 

@@ -44,15 +44,15 @@ bool STDERRFREE();
 struct ScreenView {
     const uint8_t* Cells = nullptr;
     int Rows = 0, Cols = 0;
-    int Row = 0, Col = 0;          // the cursor, 0-based
+    int Row = 0, Col = 0;  // the cursor, 0-based
     enum Shape { Hidden, Underline, Block } Cursor = Underline;
 };
 // Draws the screen onto the terminal (only what changed since the last draw).
 void CONSOLEDRAW(const ScreenView& screen);
 // Reads whatever the terminal has sent and queues it as BIOS keys (no wait).
 void CONSOLEPUMP();
-int CONSOLEFD();                 // the terminal's input descriptor, -1 headless
-int CONSOLEOUTFD();              // its output descriptor (a DOS shell's standard I/O), -1 headless
+int CONSOLEFD();     // the terminal's input descriptor, -1 headless
+int CONSOLEOUTFD();  // its output descriptor (a DOS shell's standard I/O), -1 headless
 // Leaves the terminal to a child (the sysop's DOS shell) and takes it back.
 void CONSOLESUSPEND();
 void CONSOLERESUME();
@@ -82,8 +82,8 @@ void STDOUTTEXT(std::string_view text);
 // its start), and the host hands it the terminal's keys and has it draw its screen through
 // them. Without them keys are kept back and nothing is drawn.
 struct KeyboardHooks {
-    void (*Push)(uint16_t key) = nullptr;   // queues a BIOS key (scan code * 256 + character)
-    size_t (*Count)() = nullptr;            // keys waiting in the BIOS's queue
+    void (*Push)(uint16_t key) = nullptr;  // queues a BIOS key (scan code * 256 + character)
+    size_t (*Count)() = nullptr;           // keys waiting in the BIOS's queue
 };
 void ONKEYS(KeyboardHooks hooks);
 // draw hands the BIOS screen to CONSOLEDRAW; IDLE calls it before every sleep and
@@ -111,8 +111,8 @@ struct ClockTime {
 };
 void CLOCKSTART();
 int CLOCKSCALE();
-double CLOCKSECONDS();          // program seconds since the start
-ClockTime CLOCKNOW();           // the local date and time of the program's clock
+double CLOCKSECONDS();  // program seconds since the start
+ClockTime CLOCKNOW();   // the local date and time of the program's clock
 // The local date and time of a moment in epoch seconds (a file's time), Hundredth 0.
 ClockTime LOCALTIMEOF(int64_t epochSeconds);
 // Real microseconds of the monotonic clock (for paces and throttles, never program time).

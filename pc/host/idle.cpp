@@ -38,7 +38,8 @@ struct PollSet {
     size_t FirstIn = 0, FirstOut = 0;
 };
 
-void fillPollSet(PollSet& ps, const WaitSet& ws, bool onKeys, bool onLine) {
+void fillPollSet(PollSet& ps, const WaitSet& ws, bool onKeys, bool onLine)
+{
     ps.Fds.clear();
     ps.Console = onKeys ? CONSOLEPOLLFD() : -1;
     if (ps.Console >= 0) ps.Fds.push_back({ps.Console, POLLIN, 0});
@@ -53,7 +54,8 @@ void fillPollSet(PollSet& ps, const WaitSet& ws, bool onKeys, bool onLine) {
 // One sleep of at most timeout ms (-1: no end) in ppoll; its answer, 0 when an end was asked
 // already. The request to end must not come between the look and the sleep: it is blocked
 // for the look and let in only inside the sleep, which it then ends.
-int sleepInPoll(std::vector<pollfd>& fds, int timeout) {
+int sleepInPoll(std::vector<pollfd>& fds, int timeout)
+{
     sigset_t term, before;
     sigemptyset(&term);
     sigaddset(&term, SIGTERM);
@@ -69,13 +71,14 @@ int sleepInPoll(std::vector<pollfd>& fds, int timeout) {
 
 // What one sleep's events say.
 struct Woken {
-    bool Keys = false;       // the console has a key, or its hang-up for the pump to notice
-    bool Done = false;       // the wait ends: the console or a line endpoint answered
-    bool Writable = false;   // queued output has room
+    bool Keys = false;      // the console has a key, or its hang-up for the pump to notice
+    bool Done = false;      // the wait ends: the console or a line endpoint answered
+    bool Writable = false;  // queued output has room
 };
 
 // Reads the events of a sleep; a line endpoint that answered without input has hung up.
-Woken readEvents(const PollSet& ps) {
+Woken readEvents(const PollSet& ps)
+{
     Woken w;
     for (size_t i = 0; i < ps.Fds.size(); ++i) {
         const pollfd& p = ps.Fds[i];
@@ -94,21 +97,25 @@ Woken readEvents(const PollSet& ps) {
 }
 }  // namespace
 
-void ONWAIT(WaitHook fill, FlushHook write) {
+void ONWAIT(WaitHook fill, FlushHook write)
+{
     for (const Waiter& w : Waiters)
         if (w.Fill == fill && w.Write == write) return;
     Waiters.push_back({fill, write});
 }
 
-void ONFLUSH(FlushHook hook) {
+void ONFLUSH(FlushHook hook)
+{
     if (hook && std::find(Hooks.begin(), Hooks.end(), hook) == Hooks.end()) Hooks.push_back(hook);
 }
 
-void FLUSHALL() {
+void FLUSHALL()
+{
     for (FlushHook h : Hooks) h();
 }
 
-void IDLE(int max_ms, unsigned wake) {
+void IDLE(int max_ms, unsigned wake)
+{
     FLUSHALL();
     DRAWSCREEN();
     const bool onKeys = (wake & WakeKeys) != 0, onLine = (wake & WakeLine) != 0;
@@ -123,14 +130,17 @@ void IDLE(int max_ms, unsigned wake) {
         for (const Waiter& w : Waiters)
             if (w.Fill) w.Fill(ws);
         // A hung descriptor its owner no longer names is forgotten.
-        Hung.erase(std::remove_if(Hung.begin(), Hung.end(), [&](int fd) {
-                       return std::find(ws.In.begin(), ws.In.end(), fd) == ws.In.end();
-                   }), Hung.end());
+        Hung.erase(
+            std::remove_if(
+                Hung.begin(), Hung.end(),
+                [&](int fd) { return std::find(ws.In.begin(), ws.In.end(), fd) == ws.In.end(); }),
+            Hung.end());
         fillPollSet(ps, ws, onKeys, onLine);
 
         int timeout = -1;
         if (!forever) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             timeout = int(std::max<int64_t>(0, left.count()));
         }
         auto shorten = [&](int ms) {

@@ -35,11 +35,11 @@ bool LinePollWanted = false;
 
 namespace {
 
-constexpr size_t FlushAt = 16 * 1024;     // a write goes out once this much is queued
-constexpr size_t HighWater = 64 * 1024;   // CTS drops above this while the host is slow
-constexpr size_t HardCap = 1024 * 1024;   // bytes sent past this while CTS is low are lost
+constexpr size_t FlushAt = 16 * 1024;    // a write goes out once this much is queued
+constexpr size_t HighWater = 64 * 1024;  // CTS drops above this while the host is slow
+constexpr size_t HardCap = 1024 * 1024;  // bytes sent past this while CTS is low are lost
 constexpr int64_t BurstUs = 2000;
-constexpr int ModemLookMs = 250;          // a wait reads a serial tty's modem lines this often
+constexpr int ModemLookMs = 250;  // a wait reads a serial tty's modem lines this often
 
 class FdLine;
 std::vector<FdLine*> Open;
@@ -91,10 +91,7 @@ int moveUp(int fd)
     return n < 0 ? fd : n;
 }
 
-void inherit(int fd)
-{
-    INHERITFD(fd);
-}
+void inherit(int fd) { INHERITFD(fd); }
 
 void flushHook();
 void waitFill(WaitSet& ws);
@@ -116,10 +113,10 @@ void exitDrain() { LINEDRAIN(2000); }
 speed_t speedCode(int bps)
 {
     static const std::pair<int, speed_t> table[] = {
-        {50, B50}, {75, B75}, {110, B110}, {134, B134}, {150, B150}, {200, B200},
-        {300, B300}, {600, B600}, {1200, B1200}, {1800, B1800}, {2400, B2400},
-        {4800, B4800}, {9600, B9600}, {19200, B19200}, {38400, B38400}, {57600, B57600},
-        {115200, B115200}};
+        {50, B50},       {75, B75},        {110, B110},   {134, B134},     {150, B150},
+        {200, B200},     {300, B300},      {600, B600},   {1200, B1200},   {1800, B1800},
+        {2400, B2400},   {4800, B4800},    {9600, B9600}, {19200, B19200}, {38400, B38400},
+        {57600, B57600}, {115200, B115200}};
     speed_t best = B9600;
     int bestDiff = 1 << 30;
     for (auto& [rate, code] : table) {
@@ -132,14 +129,16 @@ speed_t speedCode(int bps)
 class FdLine : public Line {
 public:
     FdLine(int r, int w, int inheritR, int inheritW, bool ownInherit)
-        : R(r), W(w), InR(inheritR), InW(inheritW), OwnInherit(ownInherit) {
+        : R(r), W(w), InR(inheritR), InW(inheritW), OwnInherit(ownInherit)
+    {
         SockR = isSocket(R);
         SockW = isSocket(W);
         Serial = hasModemLines(R);
         if (Serial) ReadModem();
         Open.push_back(this);
     }
-    ~FdLine() override {
+    ~FdLine() override
+    {
         Drain(500);
         Open.erase(std::remove(Open.begin(), Open.end(), this), Open.end());
         close(R);
@@ -150,7 +149,8 @@ public:
         }
     }
 
-    void Poll() override {
+    void Poll() override
+    {
         if (!Out.empty()) Flush();
         if (Hup) return;
         pollfd p[2] = {{R, POLLIN, 0}, {W, 0, 0}};
@@ -166,7 +166,8 @@ public:
         if (Serial && !Hup) ReadModem();
     }
 
-    size_t Read(uint8_t* buf, size_t max) override {
+    size_t Read(uint8_t* buf, size_t max) override
+    {
         if (Hup || max == 0 || !Readable || othersOwnTheLine()) return 0;
         if (!Out.empty()) Flush();
         ssize_t n;
@@ -182,14 +183,16 @@ public:
         return 0;
     }
 
-    void Write(uint8_t byte) override {
+    void Write(uint8_t byte) override
+    {
         if (Hup) return;
         if (Out.size() - OutPos >= HardCap) return;  // sent past clear to send: lost
         Out.push_back(char(byte));
         if (++Queued >= FlushAt) Flush();
     }
 
-    size_t WriteRun(const uint8_t* data, size_t n) override {
+    size_t WriteRun(const uint8_t* data, size_t n) override
+    {
         size_t done = 0;
         while (done < n && !Hup && Cts()) {
             size_t take = std::min(n - done, HighWater - (Out.size() - OutPos));
@@ -201,7 +204,8 @@ public:
         return Hup ? n : done;  // bytes for a vanished peer are gone as sent
     }
 
-    void Flush() override {
+    void Flush() override
+    {
         Queued = 0;
         if (OutPos < Out.size() && othersOwnTheLine()) return;
         while (OutPos < Out.size() && !Hup) {
@@ -226,7 +230,8 @@ public:
         }
     }
 
-    void Drain(int timeout_ms) override {
+    void Drain(int timeout_ms) override
+    {
         int64_t end = MONOUS() + int64_t(timeout_ms) * 1000;
         while (true) {
             Flush();
@@ -238,7 +243,8 @@ public:
         }
     }
 
-    void WaitOutput(int max_ms) override {
+    void WaitOutput(int max_ms) override
+    {
         Flush();
         if (Hup || othersOwnTheLine()) return;
         if (Out.empty()) {
@@ -255,14 +261,16 @@ public:
     }
 
     bool Carrier() override { return !Hup && (!Serial || (Modem & TIOCM_CAR)); }
-    bool Cts() override {
+    bool Cts() override
+    {
         if (Out.size() - OutPos >= HighWater) Flush();
         return Out.size() - OutPos < HighWater && (!Serial || (Modem & TIOCM_CTS));
     }
     bool Dsr() override { return !Serial || (Modem & TIOCM_DSR); }
     bool Ring() override { return Serial && (Modem & TIOCM_RNG); }
 
-    void SetModem(bool dtr, bool rts) override {
+    void SetModem(bool dtr, bool rts) override
+    {
         if (!Serial) return;
         int set = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
         int clear = (dtr ? 0 : TIOCM_DTR) | (rts ? 0 : TIOCM_RTS);
@@ -270,7 +278,8 @@ public:
         if (clear) ioctl(R, TIOCMBIC, &clear);
     }
 
-    void SetFormat(int bps, int databits, int parity, int stopbits) override {
+    void SetFormat(int bps, int databits, int parity, int stopbits) override
+    {
         if (!Serial || bps <= 0) return;
         termios t;
         if (tcgetattr(R, &t) != 0) return;
@@ -285,7 +294,8 @@ public:
 
     int WaitFd() override { return Hup ? -1 : R; }
     // What a wait watches for this endpoint (see waitFill).
-    void Fill(WaitSet& ws) const {
+    void Fill(WaitSet& ws) const
+    {
         if (Hup) return;
         bool others = othersOwnTheLine();
         if (!others) ws.In.push_back(R);
@@ -297,7 +307,8 @@ public:
     // Whether the peer is gone, looked at without reading or writing anything (a child owns
     // the line meanwhile): a hang-up or error on either descriptor, a socket whose peer shut
     // its side, a serial tty's carrier.
-    bool PeerGone() {
+    bool PeerGone()
+    {
         if (Hup) return true;
         pollfd p[2] = {{R, short(SockR ? POLLRDHUP : 0), 0}, {W, short(SockW ? POLLRDHUP : 0), 0}};
         const nfds_t n = W == R ? 1 : 2;
@@ -320,13 +331,14 @@ public:
     int WriteFd() const { return W; }
     bool Gone() const { return Hup; }
 
-
 private:
-    void ReadModem() {
+    void ReadModem()
+    {
         int bits = 0;
         if (ioctl(R, TIOCMGET, &bits) == 0) Modem = bits;
     }
-    void Lost() {
+    void Lost()
+    {
         Hup = true;
         Out.clear();
         OutPos = 0;
@@ -463,7 +475,7 @@ void installLineHooks()
 // The descriptors the line is handed on: children and a later open take it from them.
 struct HandedLine {
     int R = -1, W = -1;
-    bool Own = false;   // the line's own copies, to be closed with it
+    bool Own = false;  // the line's own copies, to be closed with it
 };
 
 // The endpoint a chained program's predecessor left open for this name (owner), when it is
@@ -473,7 +485,8 @@ bool fromPredecessor(const std::string& owner, HandedLine& h)
     const char* forVar = std::getenv("PC_LINE_FOR");
     const char* fdVar = std::getenv("PC_LINE_FD");
     LineSpec inherited;
-    if (!forVar || !fdVar || owner != forVar || !PARSELINESPEC(std::string("fd:") + fdVar, inherited) ||
+    if (!forVar || !fdVar || owner != forVar ||
+        !PARSELINESPEC(std::string("fd:") + fdVar, inherited) ||
         !notALine(inherited.ReadFd).empty() || !notALine(inherited.WriteFd).empty())
         return false;
     h = {inherited.ReadFd, inherited.WriteFd, true};
@@ -576,8 +589,7 @@ void NOTEHANDEDFDS()
         while (dirent* e = readdir(d)) {
             char* end = nullptr;
             const long fd = std::strtol(e->d_name, &end, 10);
-            if (end != e->d_name && *end == 0 && fd != own && fd <= INT32_MAX)
-                noteHanded(int(fd));
+            if (end != e->d_name && *end == 0 && fd != own && fd <= INT32_MAX) noteHanded(int(fd));
         }
         closedir(d);
     } else {

@@ -28,7 +28,8 @@ public:
     // Queues one byte for sending.
     virtual void Write(uint8_t byte) = 0;
     // Queues bytes while clear to send holds; returns how many were taken.
-    virtual size_t WriteRun(const uint8_t* data, size_t n) {
+    virtual size_t WriteRun(const uint8_t* data, size_t n)
+    {
         size_t i = 0;
         for (; i < n && Cts(); i++) Write(data[i]);
         return i;

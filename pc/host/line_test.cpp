@@ -65,7 +65,8 @@ bool waitLost(host::Line& l, int ms = 2000)
 
 class LineTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         unsetenv("PC_LINE_FD");
         unsetenv("PC_LINE_FOR");
     }
@@ -78,9 +79,9 @@ TEST_F(LineTest, SpecForms)
         bool ok, isFd;
         int r, w;
     } rows[] = {
-        {"fd:5", true, true, 5, 5},        {"fd:0,1", true, true, 0, 1},
+        {"fd:5", true, true, 5, 5},          {"fd:0,1", true, true, 0, 1},
         {"/dev/pts/3", true, false, -1, -1}, {"fd:", false, true, -1, -1},
-        {"fd:a", false, true, -1, -1},     {"fd:3,", false, true, -1, -1},
+        {"fd:a", false, true, -1, -1},       {"fd:3,", false, true, -1, -1},
         {"", false, false, -1, -1},
     };
     for (const Row& r : rows) {
@@ -101,7 +102,8 @@ TEST_F(LineTest, SocketCarriesBothWaysAndLosesCarrierWhenThePeerCloses)
     std::string why;
     auto line = host::OPENLINE("COM1", "fd:" + std::to_string(sv[0]), &why);
     ASSERT_TRUE(line) << why;
-    EXPECT_EQ(std::string(getenv("PC_LINE_FD")), std::to_string(sv[0]) + "," + std::to_string(sv[0]));
+    EXPECT_EQ(std::string(getenv("PC_LINE_FD")),
+              std::to_string(sv[0]) + "," + std::to_string(sv[0]));
     EXPECT_EQ(fcntl(sv[0], F_GETFD) & FD_CLOEXEC, 0);  // children get it
     EXPECT_EQ(fcntl(sv[0], F_GETFL) & O_NONBLOCK, 0);  // and it stays blocking for them
 
@@ -248,7 +250,8 @@ TEST_F(LineTest, ChainedProgramTakesOverTheInheritedEndpoint)
     host::NOTEHANDEDFDS();
     auto other = host::OPENLINE("COM2", "fd:" + std::to_string(sv[0]), nullptr);
     ASSERT_TRUE(other);
-    EXPECT_EQ(std::string(getenv("PC_LINE_FD")), std::to_string(sv[0]) + "," + std::to_string(sv[0]));
+    EXPECT_EQ(std::string(getenv("PC_LINE_FD")),
+              std::to_string(sv[0]) + "," + std::to_string(sv[0]));
     other.reset();
     second.reset();
     first.reset();
@@ -301,11 +304,14 @@ TEST_F(LineTest, OnlyAHandedTerminalSocketOrPipeCanBeTheLine)
     };
     struct Row {
         const char* name;
-        std::function<int()> make;   // the descriptor named, set up as the row says
+        std::function<int()> make;  // the descriptor named, set up as the row says
         const char* says;
     } rows[] = {
         {"OpenedAfterTheStart",
-         [&] { host::NOTEHANDEDFDS(); return plainFile(); },
+         [&] {
+             host::NOTEHANDEDFDS();
+             return plainFile();
+         },
          "was not open when the program started"},
         {"ReopenedOnAHandedNumber",
          [&] {
@@ -320,7 +326,11 @@ TEST_F(LineTest, OnlyAHandedTerminalSocketOrPipeCanBeTheLine)
          },
          "is no longer the one the program was given"},
         {"AHandedFile",
-         [&] { const int f = plainFile(); host::NOTEHANDEDFDS(); return f; },
+         [&] {
+             const int f = plainFile();
+             host::NOTEHANDEDFDS();
+             return f;
+         },
          "is a file, not a line"},
     };
     for (const Row& r : rows) {
@@ -335,7 +345,7 @@ TEST_F(LineTest, OnlyAHandedTerminalSocketOrPipeCanBeTheLine)
         }
         struct stat st;
         EXPECT_EQ(fstat(fd, &st), 0);
-        EXPECT_EQ(st.st_size, 0) << r.name;   // nothing written
+        EXPECT_EQ(st.st_size, 0) << r.name;  // nothing written
         close(fd);
     }
     unlink(file.c_str());

@@ -18,8 +18,8 @@ namespace {
 struct StdinKeys {
     bool On = false;
     bool Ended = false;
-    bool LastCr = false;     // a CR just came: an LF right after it is the same line end
-    std::deque<uint16_t> Pending;   // keys read but not yet in the keyboard queue
+    bool LastCr = false;           // a CR just came: an LF right after it is the same line end
+    std::deque<uint16_t> Pending;  // keys read but not yet in the keyboard queue
 };
 StdinKeys In;
 
@@ -32,14 +32,16 @@ bool STDINENDED() { return In.On && In.Ended && In.Pending.empty(); }
 int STDINPOLLFD() { return In.On && !In.Ended && In.Pending.empty() ? STDIN_FILENO : -1; }
 
 // Keys go into the keyboard queue only while it has room (it drops what it cannot hold).
-static void feedKeys() {
+static void feedKeys()
+{
     while (!In.Pending.empty() && KEYROOM(64)) {
         GIVEKEY(In.Pending.front());
         In.Pending.pop_front();
     }
 }
 
-void STDINPUMP() {
+void STDINPUMP()
+{
     if (!In.On) return;
     feedKeys();
     if (In.Ended || !In.Pending.empty()) return;
@@ -79,7 +81,8 @@ void STDINPUMP() {
     }
 }
 
-void STDOUTTEXT(std::string_view text) {
+void STDOUTTEXT(std::string_view text)
+{
     size_t done = 0;
     while (done < text.size()) {
         ssize_t w = write(STDOUT_FILENO, text.data() + done, text.size() - done);

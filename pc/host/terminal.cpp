@@ -34,10 +34,10 @@ constexpr auto KeyWait = std::chrono::milliseconds(40);  // rest of an escape se
 
 struct Console {
     bool Tried = false;
-    bool Open = false;        // a terminal is attached and drawn
-    bool Suspended = false;   // a child has the terminal
+    bool Open = false;       // a terminal is attached and drawn
+    bool Suspended = false;  // a child has the terminal
     int Fd = -1;
-    dev_t Dev = 0;            // the terminal's device (for /dev/tty: the controlling one)
+    dev_t Dev = 0;  // the terminal's device (for /dev/tty: the controlling one)
     FILE* Out = nullptr;
     FILE* In = nullptr;
     ::SCREEN* Term = nullptr;
@@ -50,27 +50,30 @@ struct Console {
     bool ShadowValid = false;
     int ShadowRow = -1, ShadowCol = -1, ShadowCursor = -1;
     int Lines = 0, Columns = 0;
-    std::string Pending;      // bytes of a key sequence not complete yet
+    std::string Pending;  // bytes of a key sequence not complete yet
     Clock::time_point PendingSince;
     KeyTable Table;
-    ScreenView Last;          // the screen last handed to CONSOLEDRAW (its cells stay the BIOS's)
+    ScreenView Last;  // the screen last handed to CONSOLEDRAW (its cells stay the BIOS's)
 };
 Console Con;
 
 // The host device number of a descriptor or path that names a terminal, 0 otherwise.
-dev_t ttyDevOfFd(int fd) {
+dev_t ttyDevOfFd(int fd)
+{
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
     return st.st_rdev;
 }
-dev_t ttyDevOfPath(const std::string& path) {
+dev_t ttyDevOfPath(const std::string& path)
+{
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
     return st.st_rdev;
 }
 
 // The controlling terminal's device number (field 7 of /proc/self/stat), 0 when none.
-dev_t controllingTty() {
+dev_t controllingTty()
+{
     FILE* f = std::fopen("/proc/self/stat", "re");
     if (!f) return 0;
     char buf[1024];
@@ -91,7 +94,8 @@ dev_t controllingTty() {
 
 // Terminal devices the caller's line is on: PC_LINE_FD, and every PC_COMn, PC_DIGIn and
 // PC_INT14_n endpoint (fd:N, fd:R,W or a path).
-std::vector<dev_t> lineTtys() {
+std::vector<dev_t> lineTtys()
+{
     std::vector<dev_t> devs;
     auto addSpec = [&](const char* spec) {
         if (!spec || !*spec) return;
@@ -102,7 +106,8 @@ std::vector<dev_t> lineTtys() {
             std::string nums = s.substr(3);
             size_t comma = nums.find(',');
             for (const std::string& part :
-                 {nums.substr(0, comma), comma == std::string::npos ? std::string() : nums.substr(comma + 1)}) {
+                 {nums.substr(0, comma),
+                  comma == std::string::npos ? std::string() : nums.substr(comma + 1)}) {
                 if (part.empty()) continue;
                 char* end = nullptr;
                 long fd = std::strtol(part.c_str(), &end, 10);
@@ -127,7 +132,8 @@ std::vector<dev_t> lineTtys() {
 // The controlling terminal the program started with (a hang-up takes it away).
 const dev_t StartTty = controllingTty();
 
-bool isLineTty(dev_t dev) {
+bool isLineTty(dev_t dev)
+{
     if (dev == 0) return false;
     for (dev_t d : lineTtys())
         if (d == dev) return true;
@@ -136,7 +142,8 @@ bool isLineTty(dev_t dev) {
 
 // Which terminal the console is on: "" for none. Never the caller's line: a console there
 // would draw the local screen for the caller and take the caller's keys as the sysop's.
-std::string chooseTerminal(dev_t& chosenDev) {
+std::string chooseTerminal(dev_t& chosenDev)
+{
     const char* pc = std::getenv("PC_CONSOLE");
     bool chosen = pc && *pc;
     if (chosen && std::strcmp(pc, "none") == 0) return "";
@@ -149,8 +156,9 @@ std::string chooseTerminal(dev_t& chosenDev) {
         dev = controllingTty();
         if (!dev) {
             if (chosen)
-                std::fprintf(stderr, "console: PC_CONSOLE=tty, but there is no controlling "
-                                     "terminal; running without a console\n");
+                std::fprintf(stderr,
+                             "console: PC_CONSOLE=tty, but there is no controlling "
+                             "terminal; running without a console\n");
             return "";
         }
         path = "/dev/tty";
@@ -159,25 +167,29 @@ std::string chooseTerminal(dev_t& chosenDev) {
         // Unset, the controlling terminal is the console unless the caller is on it; named,
         // the mistake is told (on standard error unless that is the line too).
         if (chosen && ttyDevOfFd(2) != dev)
-            std::fprintf(stderr, "console: PC_CONSOLE=%s is the caller's line; running "
-                                 "without a console\n", pc);
+            std::fprintf(stderr,
+                         "console: PC_CONSOLE=%s is the caller's line; running "
+                         "without a console\n",
+                         pc);
         return "";
     }
     chosenDev = dev;
     return path;
 }
 
-short pairFor(uint8_t attr) {
+short pairFor(uint8_t attr)
+{
     int fg = attr & 0x0F, bg = (attr >> 4) & 7;
     if (Con.Colour16) return short(1 + fg + 16 * bg);
     return short(1 + (fg & 7) + 8 * bg);
 }
 
 // The PC's colours (blue 1, red 4) as curses numbers (red 1, blue 4).
-constexpr short PcToCurses[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-                                 COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+constexpr short PcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                 COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-void initColours() {
+void initColours()
+{
     Con.Colour = has_colors();
     if (!Con.Colour) return;
     start_color();
@@ -192,15 +204,19 @@ void initColours() {
 }
 
 // The terminal's own strings for the keys the PC has.
-void readKeyTable() {
-    struct Name { const char* Cap; uint16_t Key; };
+void readKeyTable()
+{
+    struct Name {
+        const char* Cap;
+        uint16_t Key;
+    };
     static const Name names[] = {
-        {"kf1", key::Fn(1)}, {"kf2", key::Fn(2)}, {"kf3", key::Fn(3)}, {"kf4", key::Fn(4)},
-        {"kf5", key::Fn(5)}, {"kf6", key::Fn(6)}, {"kf7", key::Fn(7)}, {"kf8", key::Fn(8)},
-        {"kf9", key::Fn(9)}, {"kf10", key::Fn(10)}, {"kf11", key::Fn(11)}, {"kf12", key::Fn(12)},
-        {"khome", key::Home}, {"kend", key::End}, {"kpp", key::PgUp}, {"knp", key::PgDn},
-        {"kcuu1", key::Up}, {"kcud1", key::Down}, {"kcub1", key::Left}, {"kcuf1", key::Right},
-        {"kich1", key::Ins}, {"kdch1", key::Del},
+        {"kf1", key::Fn(1)},  {"kf2", key::Fn(2)},   {"kf3", key::Fn(3)},   {"kf4", key::Fn(4)},
+        {"kf5", key::Fn(5)},  {"kf6", key::Fn(6)},   {"kf7", key::Fn(7)},   {"kf8", key::Fn(8)},
+        {"kf9", key::Fn(9)},  {"kf10", key::Fn(10)}, {"kf11", key::Fn(11)}, {"kf12", key::Fn(12)},
+        {"khome", key::Home}, {"kend", key::End},    {"kpp", key::PgUp},    {"knp", key::PgDn},
+        {"kcuu1", key::Up},   {"kcud1", key::Down},  {"kcub1", key::Left},  {"kcuf1", key::Right},
+        {"kich1", key::Ins},  {"kdch1", key::Del},
     };
     Con.Table.clear();
     for (const Name& n : names) {
@@ -210,7 +226,8 @@ void readKeyTable() {
     }
 }
 
-void closeConsole() {
+void closeConsole()
+{
     if (Con.Term) {
         set_term(Con.Term);
         if (!Con.Suspended && !isendwin()) endwin();
@@ -224,16 +241,19 @@ void closeConsole() {
     Con.Open = false;
 }
 
-bool KeepLast = false;    // the last screen stays on the terminal after the program
+bool KeepLast = false;  // the last screen stays on the terminal after the program
 
 // The last screen drawn written onto the terminal's own screen, once the program has left the
 // screen it drew on: the rows down to the last one in use (the cursor's at least), each to
 // its last character, in its colours; the terminal's prompt then follows below, as after a
 // DOS program.
-void writeLastScreen() {
+void writeLastScreen()
+{
     const ScreenView& s = Con.Last;
     if (!s.Cells) return;
-    auto cellAt = [&](int r, int c) { return s.Cells + 2 * (size_t(r) * size_t(s.Cols) + size_t(c)); };
+    auto cellAt = [&](int r, int c) {
+        return s.Cells + 2 * (size_t(r) * size_t(s.Cols) + size_t(c));
+    };
     auto used = [&](int r, int c) {
         const uint8_t* cell = cellAt(r, c);
         return (cell[0] != ' ' && cell[0] != 0) || (cell[1] & 0x70) != 0;
@@ -278,7 +298,8 @@ void writeLastScreen() {
     }
 }
 
-void atExit() {
+void atExit()
+{
     if (!Con.Open || Con.Suspended) return;
     set_term(Con.Term);
     endwin();
@@ -286,7 +307,8 @@ void atExit() {
 }
 
 // The terminal went away (hang-up): from now on the program is headless.
-void lost() {
+void lost()
+{
     if (Con.Term) {
         set_term(Con.Term);
         // No endwin: there is nobody left to restore the terminal for.
@@ -294,7 +316,8 @@ void lost() {
     Con.Open = false;
 }
 
-void checkSize() {
+void checkSize()
+{
     winsize ws{};
     if (ioctl(Con.Fd, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0) return;
     if (ws.ws_row != Con.Lines || ws.ws_col != Con.Columns) {
@@ -308,7 +331,8 @@ void checkSize() {
 
 }  // namespace
 
-bool CONSOLEOPEN() {
+bool CONSOLEOPEN()
+{
     if (Con.Tried) return Con.Open;
     Con.Tried = true;
     dev_t dev = 0;
@@ -330,8 +354,14 @@ bool CONSOLEOPEN() {
     Con.Out = fdopen(fd, "w");
     Con.In = fd2 >= 0 ? fdopen(fd2, "r") : nullptr;
     if (!Con.Out || !Con.In) {
-        if (Con.Out) std::fclose(Con.Out); else close(fd);
-        if (Con.In) std::fclose(Con.In); else if (fd2 >= 0) close(fd2);
+        if (Con.Out)
+            std::fclose(Con.Out);
+        else
+            close(fd);
+        if (Con.In)
+            std::fclose(Con.In);
+        else if (fd2 >= 0)
+            close(fd2);
         Con.Out = Con.In = nullptr;
         return false;
     }
@@ -352,7 +382,7 @@ bool CONSOLEOPEN() {
         return false;
     }
     set_term(Con.Term);
-    raw();          // Ctrl letters arrive as keys
+    raw();  // Ctrl letters arrive as keys
     noecho();
     nonl();
     intrflush(stdscr, FALSE);
@@ -373,7 +403,8 @@ bool HEADLESS() { return !CONSOLEOPEN(); }
 
 void CONSOLEKEEPLAST() { KeepLast = true; }
 
-bool HANGUPISLINE() {
+bool HANGUPISLINE()
+{
     // A terminal's hang-up takes the controlling terminal away before the signal comes.
     // While it is still there, the signal was sent on purpose (as a BBS does when its
     // caller is gone).
@@ -384,7 +415,8 @@ bool HANGUPISLINE() {
     return false;
 }
 
-bool STDERRFREE() {
+bool STDERRFREE()
+{
     const dev_t dev = ttyDevOfFd(2);
     if (dev == 0) return true;
     if (isLineTty(dev)) return false;
@@ -394,7 +426,8 @@ bool STDERRFREE() {
 int CONSOLEFD() { return CONSOLEOPEN() ? Con.Fd : -1; }
 int CONSOLEOUTFD() { return CONSOLEOPEN() ? Con.Fd : -1; }
 
-void CONSOLEDRAW(const ScreenView& s) {
+void CONSOLEDRAW(const ScreenView& s)
+{
     Con.Last = s;
     if (!CONSOLEOPEN() || Con.Suspended) return;
     set_term(Con.Term);
@@ -443,7 +476,8 @@ void CONSOLEDRAW(const ScreenView& s) {
     wrefresh(stdscr);
 }
 
-void CONSOLEPUMP() {
+void CONSOLEPUMP()
+{
     if (!CONSOLEOPEN()) {
         STDINPUMP();
         return;
@@ -476,26 +510,31 @@ void CONSOLEPUMP() {
 }
 
 // How long IDLE may sleep before an unfinished key sequence must be taken as it stands.
-int CONSOLEKEYWAIT() {
+int CONSOLEKEYWAIT()
+{
     if (!Con.Open || Con.Pending.empty()) return -1;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        Con.PendingSince + KeyWait - Clock::now()).count();
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(Con.PendingSince + KeyWait -
+                                                                      Clock::now())
+                    .count();
     return left < 0 ? 0 : int(left) + 1;
 }
 
-int CONSOLEPOLLFD() {
+int CONSOLEPOLLFD()
+{
     if (!CONSOLEOPEN()) return STDINPOLLFD();
     return !Con.Suspended ? Con.Fd : -1;
 }
 
-void CONSOLESUSPEND() {
+void CONSOLESUSPEND()
+{
     if (!CONSOLEOPEN() || Con.Suspended) return;
     set_term(Con.Term);
     endwin();
     Con.Suspended = true;
 }
 
-void CONSOLERESUME() {
+void CONSOLERESUME()
+{
     if (!Con.Open || !Con.Suspended) return;
     set_term(Con.Term);
     Con.Suspended = false;
@@ -506,20 +545,23 @@ void CONSOLERESUME() {
     DRAWSCREEN();
 }
 
-void CONSOLEHANDOFF() {
+void CONSOLEHANDOFF()
+{
     if (!Con.Open || Con.Suspended) return;
     set_term(Con.Term);
     std::fflush(Con.Out);
     reset_shell_mode();
 }
 
-void CONSOLEHANDBACK() {
+void CONSOLEHANDBACK()
+{
     if (!Con.Open || Con.Suspended) return;
     set_term(Con.Term);
     reset_prog_mode();
 }
 
-void CONSOLEBELL() {
+void CONSOLEBELL()
+{
     if (!CONSOLEOPEN() || Con.Suspended) return;
     set_term(Con.Term);
     beep();

@@ -11,7 +11,8 @@ namespace {
 constexpr uint8_t Esc = 0x1B;
 
 // US keyboard scan codes of the printable ASCII characters (shifted ones share the key's).
-uint8_t asciiScan(uint8_t c) {
+uint8_t asciiScan(uint8_t c)
+{
     static const char* const rows[] = {
         "1234567890-=",  // 02-0D
         "qwertyuiop[]",  // 10-1B
@@ -33,7 +34,8 @@ uint16_t charKey(uint8_t c) { return uint16_t(asciiScan(c) << 8 | c); }
 
 // Modifier of an xterm sequence: parameter 1 + (1 shift, 2 alt, 4 ctrl, 8 meta).
 enum Mod { None, Shift, Alt, Ctrl };
-Mod modOf(int param) {
+Mod modOf(int param)
+{
     if (param <= 1) return None;
     int bits = param - 1;
     if (bits & 4) return Ctrl;
@@ -43,7 +45,8 @@ Mod modOf(int param) {
 }
 
 // F1-F12 with a modifier.
-uint16_t fkey(int n, Mod m) {
+uint16_t fkey(int n, Mod m)
+{
     if (n < 1 || n > 12) return 0;
     if (n <= 10) {
         static const uint8_t base[] = {0x3B, 0x54, 0x68, 0x5E};  // none, shift, alt, ctrl
@@ -55,7 +58,8 @@ uint16_t fkey(int n, Mod m) {
 
 // The cursor block with a modifier. which: 0 Home, 1 Up, 2 PgUp, 3 Left, 4 Right, 5 End,
 // 6 Down, 7 PgDn, 8 Ins, 9 Del.
-uint16_t navkey(int which, Mod m) {
+uint16_t navkey(int which, Mod m)
+{
     static const uint8_t plain[] = {0x47, 0x48, 0x49, 0x4B, 0x4D, 0x4F, 0x50, 0x51, 0x52, 0x53};
     static const uint8_t ctrl[] = {0x77, 0x8D, 0x84, 0x73, 0x74, 0x75, 0x91, 0x76, 0x92, 0x93};
     static const uint8_t alt[] = {0x97, 0x98, 0x99, 0x9B, 0x9D, 0x9F, 0xA0, 0xA1, 0xA2, 0xA3};
@@ -64,7 +68,8 @@ uint16_t navkey(int which, Mod m) {
 }
 
 // Alt with a letter or digit: the key's scan code with character 0 (Alt-1 .. Alt-= are 78h-83h).
-uint16_t altKey(uint8_t c) {
+uint16_t altKey(uint8_t c)
+{
     if (c >= 'A' && c <= 'Z') c = uint8_t(c - 'A' + 'a');
     if ((c >= 'a' && c <= 'z')) return uint16_t(asciiScan(c) << 8);
     if (c >= '1' && c <= '9') return uint16_t((0x78 + c - '1') << 8);
@@ -72,13 +77,15 @@ uint16_t altKey(uint8_t c) {
     return 0;
 }
 
-uint16_t ctrlKey(uint8_t c) {
+uint16_t ctrlKey(uint8_t c)
+{
     switch (c) {
-    case 0x00: return 0x0300;            // Ctrl-@ (Ctrl-2)
-    case 0x08: case 0x7F: return key::Backspace;
+    case 0x00: return 0x0300;  // Ctrl-@ (Ctrl-2)
+    case 0x08:
+    case 0x7F: return key::Backspace;
     case 0x09: return key::Tab;
     case 0x0D: return key::Enter;
-    case 0x0A: return 0x1C0A;            // Ctrl-Enter
+    case 0x0A: return 0x1C0A;  // Ctrl-Enter
     case 0x1C: return 0x2B1C;
     case 0x1D: return 0x1B1D;
     case 0x1E: return 0x071E;
@@ -98,7 +105,8 @@ struct Result {
 };
 
 // ESC [ ... : parameters, intermediates, final byte. Also the Linux console's ESC [ [ A-E.
-Result csi(std::string_view b) {
+Result csi(std::string_view b)
+{
     size_t i = 2;
     if (i < b.size() && b[i] == '[') {  // Linux console F1-F5
         if (i + 1 >= b.size()) return {Got::Incomplete};
@@ -149,28 +157,45 @@ Result csi(std::string_view b) {
     case 'R': return {Got::Key, len, fkey(3, m)};
     case 'S': return {Got::Key, len, fkey(4, m)};
     case 'Z': return {Got::Key, len, 0x0F00};  // Shift-Tab
-    case '~': case '^': case '$': case '@': {
+    case '~':
+    case '^':
+    case '$':
+    case '@': {
         // rxvt marks Ctrl with ^, Shift with $, both with @.
-        if (final == '^' || final == '@') m = Ctrl;
-        else if (final == '$') m = Shift;
+        if (final == '^' || final == '@')
+            m = Ctrl;
+        else if (final == '$')
+            m = Shift;
         int n = at(0);
         switch (n) {
-        case 1: case 7: return {Got::Key, len, navkey(0, m)};
+        case 1:
+        case 7: return {Got::Key, len, navkey(0, m)};
         case 2: return {Got::Key, len, navkey(8, m)};
         case 3: return {Got::Key, len, navkey(9, m)};
-        case 4: case 8: return {Got::Key, len, navkey(5, m)};
+        case 4:
+        case 8: return {Got::Key, len, navkey(5, m)};
         case 5: return {Got::Key, len, navkey(2, m)};
         case 6: return {Got::Key, len, navkey(7, m)};
-        case 11: case 12: case 13: case 14: case 15:
-            return {Got::Key, len, fkey(n - 10, m)};
-        case 17: case 18: case 19: case 20: case 21:
-            return {Got::Key, len, fkey(n - 11, m)};
-        case 23: case 24:
-            return {Got::Key, len, fkey(n - 12, m)};
-        case 25: case 26: return {Got::Key, len, fkey(n - 22, Shift)};  // VT220 F13/F14
-        case 28: case 29: return {Got::Key, len, fkey(n - 23, Shift)};
-        case 31: case 32: case 33: case 34:
-            return {Got::Key, len, fkey(n - 24, Shift)};
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+        case 15: return {Got::Key, len, fkey(n - 10, m)};
+        case 17:
+        case 18:
+        case 19:
+        case 20:
+        case 21: return {Got::Key, len, fkey(n - 11, m)};
+        case 23:
+        case 24: return {Got::Key, len, fkey(n - 12, m)};
+        case 25:
+        case 26: return {Got::Key, len, fkey(n - 22, Shift)};  // VT220 F13/F14
+        case 28:
+        case 29: return {Got::Key, len, fkey(n - 23, Shift)};
+        case 31:
+        case 32:
+        case 33:
+        case 34: return {Got::Key, len, fkey(n - 24, Shift)};
         default: return {Got::Dropped, len};
         }
     }
@@ -179,7 +204,8 @@ Result csi(std::string_view b) {
 }
 
 // ESC O x: VT application cursor and function keys (xterm also sends ESC O 5 P and the like).
-Result ss3(std::string_view b) {
+Result ss3(std::string_view b)
+{
     size_t i = 2;
     int mod = -1;
     while (i < b.size() && b[i] >= '0' && b[i] <= '9') {
@@ -208,7 +234,8 @@ Result ss3(std::string_view b) {
 }
 
 // A UTF-8 character at the start of b.
-Result utf8(std::string_view b) {
+Result utf8(std::string_view b)
+{
     uint8_t c = uint8_t(b[0]);
     int n = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
     if (n == 0) return {Got::Dropped, 1};  // a stray continuation or an invalid byte
@@ -227,7 +254,8 @@ Result utf8(std::string_view b) {
 }  // namespace
 
 size_t DECODEKEYS(std::string_view bytes, bool final, std::vector<uint16_t>& keys,
-                  const KeyTable& extra) {
+                  const KeyTable& extra)
+{
     size_t i = 0;
     while (i < bytes.size()) {
         std::string_view rest = bytes.substr(i);

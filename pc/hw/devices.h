@@ -22,7 +22,8 @@ public:
     virtual uint8_t Read(uint16_t offset) = 0;
     virtual void Write(uint16_t offset, uint8_t value) = 0;
     // String output to one register; returns how many bytes the device took without waiting.
-    virtual size_t WriteString(uint16_t offset, const uint8_t* data, size_t n) {
+    virtual size_t WriteString(uint16_t offset, const uint8_t* data, size_t n)
+    {
         for (size_t i = 0; i < n; i++) Write(offset, data[i]);
         return n;
     }
@@ -50,14 +51,17 @@ public:
     virtual ~MemoryDevice() = default;
     virtual uint8_t ReadB(uint32_t offset) = 0;
     virtual void WriteB(uint32_t offset, uint8_t value) = 0;
-    virtual uint16_t ReadW(uint32_t offset) {
+    virtual uint16_t ReadW(uint32_t offset)
+    {
         return uint16_t(ReadB(offset) | (ReadB(offset + 1) << 8));
     }
-    virtual void WriteW(uint32_t offset, uint16_t value) {
+    virtual void WriteW(uint32_t offset, uint16_t value)
+    {
         WriteB(offset, uint8_t(value & 0xFF));
         WriteB(offset + 1, uint8_t(value >> 8));
     }
-    virtual void WriteBlock(uint32_t offset, const uint8_t* data, size_t n) {
+    virtual void WriteBlock(uint32_t offset, const uint8_t* data, size_t n)
+    {
         for (size_t i = 0; i < n; i++) WriteB(offset + uint32_t(i), data[i]);
     }
     virtual void Serve(bool on) {}
@@ -71,7 +75,9 @@ public:
 class DigiDevice : public Device, public MemoryDevice {
 public:
     DigiDevice(uint16_t seg, uint16_t port, uint32_t size)
-        : Device(port, 1), MemoryDevice(uint32_t(seg) * 16, size) {}
+        : Device(port, 1), MemoryDevice(uint32_t(seg) * 16, size)
+    {
+    }
 };
 std::unique_ptr<DigiDevice> MAKEDIGIBOARD(uint16_t seg, uint16_t port,
                                           std::vector<std::string> specs,

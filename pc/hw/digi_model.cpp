@@ -44,20 +44,29 @@ constexpr uint16_t QPut = 0x5E0, QGet = 0x5E2, QFirst = 0x5E4, QLast = 0x5E6;
 constexpr uint16_t QueueFirst = 0x600, QueueLast = 0x7FC;
 
 enum : uint16_t {
-    TxPut = 0x00, TxGet = 0x02, TxFirst = 0x04, TxLast = 0x06,
-    RxPut = 0x08, RxGet = 0x0A, RxFirst = 0x0C, RxEnd = 0x0E,
-    RingPage = 0x18, EmptyMark = 0x20, ModemStatus = 0x24,
+    TxPut = 0x00,
+    TxGet = 0x02,
+    TxFirst = 0x04,
+    TxLast = 0x06,
+    RxPut = 0x08,
+    RxGet = 0x0A,
+    RxFirst = 0x0C,
+    RxEnd = 0x0E,
+    RingPage = 0x18,
+    EmptyMark = 0x20,
+    ModemStatus = 0x24,
 };
 
 // Rate index of command 17h.
-constexpr int Rates[19] = {57600, 110, 150, 300, 600, 1200, 2400, 4800, 9600, 50,
-                           75, 134, 200, 1800, 2000, 3600, 7200, 19200, 38400};
+constexpr int Rates[19] = {57600, 110, 150, 300,  600,  1200, 2400, 4800,  9600, 50,
+                           75,    134, 200, 1800, 2000, 3600, 7200, 19200, 38400};
 
 class Card : public DigiDevice {
 public:
     Card(uint16_t seg, uint16_t port, std::vector<std::string> specs,
          std::vector<std::unique_ptr<host::Line>> lines)
-        : DigiDevice(seg, port, WindowSize) {
+        : DigiDevice(seg, port, WindowSize)
+    {
         std::memset(Common, 0, sizeof Common);
         for (auto& p : PageMem) std::memset(p, 0, sizeof p);
         for (int ch = 0; ch < DigiChannels; ch++) {
@@ -89,7 +98,8 @@ public:
 
     // ---- the I/O port ----
     uint8_t Read(uint16_t) override { return uint8_t(Shown & 0x0F); }
-    void Write(uint16_t, uint8_t value) override {
+    void Write(uint16_t, uint8_t value) override
+    {
         if (value == 0x80 && LastPort == 0x00 && Serving && Common[PageReq] == 1) {
             Shown = uint8_t(Common[PageNum] & 0x0F);
             Common[PageReq] = 0;
@@ -98,7 +108,8 @@ public:
     }
 
     // ---- the window ----
-    uint8_t ReadB(uint32_t off) override {
+    uint8_t ReadB(uint32_t off) override
+    {
         if (off < PageStart) {
             BeforeRead(off);
             return Common[off];
@@ -106,14 +117,16 @@ public:
         uint8_t* p = ShownAt(off);
         return p ? *p : 0xFF;
     }
-    uint16_t ReadW(uint32_t off) override {
+    uint16_t ReadW(uint32_t off) override
+    {
         if (off + 1 < PageStart) {
             BeforeRead(off);
             return uint16_t(Common[off] | (Common[off + 1] << 8));
         }
         return MemoryDevice::ReadW(off);
     }
-    void WriteB(uint32_t off, uint8_t value) override {
+    void WriteB(uint32_t off, uint8_t value) override
+    {
         if (off < PageStart) {
             Common[off] = value;
             AfterWrite(off);
@@ -121,7 +134,8 @@ public:
         }
         if (uint8_t* p = ShownAt(off)) *p = value;
     }
-    void WriteW(uint32_t off, uint16_t value) override {
+    void WriteW(uint32_t off, uint16_t value) override
+    {
         if (off + 1 < PageStart) {
             Common[off] = uint8_t(value & 0xFF);
             Common[off + 1] = uint8_t(value >> 8);
@@ -131,7 +145,8 @@ public:
         MemoryDevice::WriteW(off, value);
     }
 
-    void WriteBlock(uint32_t off, const uint8_t* data, size_t n) override {
+    void WriteBlock(uint32_t off, const uint8_t* data, size_t n) override
+    {
         if (off >= PageStart && Shown < Pages && off + n <= WindowSize) {
             std::memcpy(&PageMem[Shown][off - PageStart], data, n);
             return;
@@ -141,7 +156,8 @@ public:
 
     void Serve(bool on) override { Serving = on; }
 
-    bool Flush() override {
+    bool Flush() override
+    {
         if (!Serving) return false;
         bool held = false;
         for (int ch = 0; ch < DigiChannels; ch++) {
@@ -153,7 +169,8 @@ public:
         return held;
     }
 
-    void Poll(bool host) override {
+    void Poll(bool host) override
+    {
         if (!host || !Serving) return;
         for (int ch = 0; ch < DigiChannels; ch++) {
             Channel& c = Ch[ch];
@@ -175,21 +192,25 @@ private:
 
     static uint16_t BlockOf(int ch) { return uint16_t(Blocks + BlockSize * ch); }
     uint16_t Word(uint32_t off) const { return uint16_t(Common[off] | (Common[off + 1] << 8)); }
-    void SetWord(uint32_t off, uint16_t v) {
+    void SetWord(uint32_t off, uint16_t v)
+    {
         Common[off] = uint8_t(v & 0xFF);
         Common[off + 1] = uint8_t(v >> 8);
     }
-    uint8_t* ShownAt(uint32_t off) {
+    uint8_t* ShownAt(uint32_t off)
+    {
         if (off < PageStart || off >= WindowSize || Shown >= Pages) return nullptr;
         return &PageMem[Shown][off - PageStart];
     }
     // The card reaches its own memory whatever the window shows.
-    uint8_t* RingAt(int ch, uint32_t off) {
+    uint8_t* RingAt(int ch, uint32_t off)
+    {
         return &PageMem[ch / ChannelsPerPage][off - PageStart];
     }
     static bool InPage(uint32_t off) { return off >= PageStart && off < WindowSize; }
 
-    host::Line* LineOf(int ch) {
+    host::Line* LineOf(int ch)
+    {
         Channel& c = Ch[ch];
         if (!c.Opened) {
             c.Opened = true;
@@ -206,13 +227,15 @@ private:
     }
 
     // Which channel block field an offset falls on; -1 outside the blocks.
-    static int ChannelOf(uint32_t off, uint16_t& field) {
+    static int ChannelOf(uint32_t off, uint16_t& field)
+    {
         if (off < Blocks || off >= Blocks + BlockSize * DigiChannels) return -1;
         field = uint16_t((off - Blocks) % BlockSize);
         return int((off - Blocks) / BlockSize);
     }
 
-    void BeforeRead(uint32_t off) {
+    void BeforeRead(uint32_t off)
+    {
         uint16_t field;
         int ch = ChannelOf(off, field);
         if (ch < 0 || !Serving) return;
@@ -230,7 +253,8 @@ private:
         }
     }
 
-    void AfterWrite(uint32_t off) {
+    void AfterWrite(uint32_t off)
+    {
         if (!Serving) return;
         if (off == QPut || off == QPut + 1) {
             Commands();
@@ -241,14 +265,17 @@ private:
         if (ch >= 0 && (field == TxPut || field == TxPut + 1)) Transmit(ch);
     }
 
-    bool TxRing(int ch, uint16_t& first, uint16_t& last, uint16_t& put, uint16_t& get) const {
+    bool TxRing(int ch, uint16_t& first, uint16_t& last, uint16_t& put, uint16_t& get) const
+    {
         uint16_t b = BlockOf(ch);
-        first = Word(b + TxFirst), last = Word(b + TxLast), put = Word(b + TxPut), get = Word(b + TxGet);
+        first = Word(b + TxFirst), last = Word(b + TxLast), put = Word(b + TxPut),
+        get = Word(b + TxGet);
         return InPage(first) && InPage(last) && first <= last && put >= first && put <= last &&
                get >= first && get <= last;
     }
 
-    bool Full(int ch) const {
+    bool Full(int ch) const
+    {
         uint16_t first, last, put, get;
         if (!TxRing(ch, first, last, put, get)) return false;
         uint16_t next = put + 1 > last ? first : uint16_t(put + 1);
@@ -256,7 +283,8 @@ private:
     }
 
     // Hands what the transmit ring holds to the endpoint, as far as it takes it.
-    void Transmit(int ch) {
+    void Transmit(int ch)
+    {
         uint16_t first, last, put, get;
         if (!TxRing(ch, first, last, put, get) || put == get) return;
         host::Line* l = LineOf(ch);
@@ -273,7 +301,8 @@ private:
     }
 
     // Takes in what the endpoint has, as far as the receive ring has room.
-    void Receive(int ch) {
+    void Receive(int ch)
+    {
         Channel& c = Ch[ch];
         if (!c.Opened || !c.L) return;
         uint16_t b = BlockOf(ch);
@@ -301,7 +330,8 @@ private:
         if (put != start) SetWord(b + RxPut, put);
     }
 
-    void Modem(int ch) {
+    void Modem(int ch)
+    {
         host::Line* l = Ch[ch].L.get();
         uint8_t m = 0;
         if (l) {
@@ -313,7 +343,8 @@ private:
     }
 
     // Carries out the commands between the queue's get and put pointers.
-    void Commands() {
+    void Commands()
+    {
         uint16_t first = Word(QFirst), last = Word(QLast), put = Word(QPut), get = Word(QGet);
         if (first > last || last + 3u >= PageStart || put < first || put > last || get < first ||
             get > last)
@@ -325,7 +356,8 @@ private:
         SetWord(QGet, get);
     }
 
-    void Command(uint8_t code, uint8_t ch, uint8_t a, uint8_t b) {
+    void Command(uint8_t code, uint8_t ch, uint8_t a, uint8_t b)
+    {
         if (ch >= DigiChannels) return;
         host::Line* l = LineOf(ch);
         Channel& c = Ch[ch];

@@ -31,7 +31,8 @@ class FakeLine : public host::Line {
 public:
     explicit FakeLine(std::shared_ptr<FakeState> s) : S(std::move(s)) {}
     void Poll() override { S->Polls++; }
-    size_t Read(uint8_t* buf, size_t max) override {
+    size_t Read(uint8_t* buf, size_t max) override
+    {
         size_t n = 0;
         while (n < max && !S->In.empty()) {
             buf[n++] = S->In.front();
@@ -43,13 +44,15 @@ public:
     void Flush() override {}
     void Drain(int) override {}
     // As a host endpoint whose peer takes nothing: the wait for room lasts its time.
-    void WaitOutput(int max_ms) override {
+    void WaitOutput(int max_ms) override
+    {
         if (!Cts() && max_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(max_ms));
     }
     bool Carrier() override { return S->Carrier; }
     bool Cts() override { return S->Cts && S->Out.size() < S->CtsDropsAt; }
     void SetModem(bool dtr, bool rts) override { S->Dtr = dtr, S->Rts = rts; }
-    void SetFormat(int bps, int bits, int parity, int stop) override {
+    void SetFormat(int bps, int bits, int parity, int stop) override
+    {
         S->Bps = bps, S->Bits = bits, S->Parity = parity, S->Stop = stop;
     }
     std::shared_ptr<FakeState> S;

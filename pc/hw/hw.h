@@ -110,10 +110,10 @@ void LOWERIRQ(int irq);
 // ---- the machine ----
 // The serial ports the environment configures.
 struct ComConfig {
-    int Com = 0;          // 1-4
+    int Com = 0;  // 1-4
     uint16_t Base = 0;
-    int Irq = 0;          // 2-7
-    std::string Line;     // endpoint spec (pc/host/line.h)
+    int Irq = 0;       // 2-7
+    std::string Line;  // endpoint spec (pc/host/line.h)
 };
 // Parses a PC_COM<n> value; false (with a reason) when it is malformed.
 bool PARSECOM(int com, std::string_view value, ComConfig& out, std::string* error = nullptr);

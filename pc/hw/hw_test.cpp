@@ -16,7 +16,8 @@ constexpr uint16_t B = 0x3F8;
 
 class Machine : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         for (int n = 1; n <= 4; n++) unsetenv(("PC_COM" + std::to_string(n)).c_str());
         hw::RESET();
         Handled = 0;
@@ -30,17 +31,20 @@ protected:
     static inline int Handled = 0;
     static inline std::string Taken;
     // A handler as a driver writes it: drain while data is ready, then end the interrupt.
-    static void Drain() {
+    static void Drain()
+    {
         Handled++;
         while (INP(B + 5) & 1) Taken.push_back(char(INP(B)));
         OUTP(0x20, 0x20);
     }
-    static void NoEoi() {
+    static void NoEoi()
+    {
         Handled++;
         while (INP(B + 5) & 1) INP(B);
     }
     // Opens COM1 for receive interrupts: FIFO as given, OUT2, IRQ 4 unmasked.
-    static void Arm(uint8_t fcr, hw::Handler h) {
+    static void Arm(uint8_t fcr, hw::Handler h)
+    {
         hw::SETVECT(0x0C, h);
         OUTP(B + 2, fcr);
         OUTP(B + 4, 0x0B);
@@ -106,16 +110,16 @@ TEST_F(Machine, ReceiveFifoHoldsSixteenAndIdentifiesData)
     Settle();
     EXPECT_EQ(INP(B + 5) & 0x61, 0x61);  // data ready, holding and shift registers empty
     OUTP(B + 1, 0x01);
-    EXPECT_EQ(INP(B + 2), 0xC4);         // FIFO on, received data at the trigger level
+    EXPECT_EQ(INP(B + 2), 0xC4);  // FIFO on, received data at the trigger level
     std::string got;
     while (INP(B + 5) & 1) got.push_back(char(INP(B)));
     EXPECT_EQ(got, "abcdefghijklmnop");  // the rest stays with the host
     EXPECT_EQ(line->In.size(), 4u);
     Settle();
-    EXPECT_EQ(INP(B + 2), 0xCC);         // below the trigger, nothing more coming: timeout
+    EXPECT_EQ(INP(B + 2), 0xCC);  // below the trigger, nothing more coming: timeout
     while (INP(B + 5) & 1) got.push_back(char(INP(B)));
     EXPECT_EQ(got, "abcdefghijklmnopqrst");
-    EXPECT_EQ(INP(B + 2), 0xC1);         // nothing pending
+    EXPECT_EQ(INP(B + 2), 0xC1);  // nothing pending
 }
 
 TEST_F(Machine, WithoutFifoOneByteAtATime)
@@ -180,11 +184,11 @@ TEST_F(Machine, LineInServiceWaitsForEndOfInterrupt)
     line->Send("1");
     Settle();
     EXPECT_EQ(Handled, 1);
-    OUTP(0x20, 0x0B);                 // read the in-service register
+    OUTP(0x20, 0x0B);  // read the in-service register
     EXPECT_EQ(INP(0x20), 0x10);
     line->Send("2");
     Settle();
-    EXPECT_EQ(Handled, 1);            // held back until the end of interrupt
+    EXPECT_EQ(Handled, 1);  // held back until the end of interrupt
     OUTP(0x20, 0x20);
     Settle();
     EXPECT_EQ(Handled, 2);
@@ -217,7 +221,7 @@ TEST_F(Machine, StringOutputIsPacedByClearToSend)
     line->CtsDropsAt = SIZE_MAX;
     EXPECT_EQ(hw::OUTSB(B, text + 4, 2), 2u);
     EXPECT_EQ(line->Out, "abcdef");
-    OUTP(B + 3, 0x80);                       // with the latch open the bytes are the divisor
+    OUTP(B + 3, 0x80);  // with the latch open the bytes are the divisor
     EXPECT_EQ(hw::OUTSB(B, text, 1), 1u);
     EXPECT_EQ(INP(B), 'a');
     EXPECT_EQ(line->Out, "abcdef");
@@ -229,8 +233,8 @@ TEST_F(Machine, ModemStatusFollowsTheEndpoint)
     auto line = hw::test::ADDFAKEUART(B, 4);
     EXPECT_EQ(INP(B + 6) & 0xF0, 0xB0);  // CTS, DSR, carrier
     line->Carrier = false;
-    EXPECT_EQ(INP(B + 6), 0x38);         // carrier gone, with its delta bit
-    EXPECT_EQ(INP(B + 6), 0x30);         // the delta is cleared by the read
+    EXPECT_EQ(INP(B + 6), 0x38);  // carrier gone, with its delta bit
+    EXPECT_EQ(INP(B + 6), 0x30);  // the delta is cleared by the read
     line->Cts = false;
     EXPECT_EQ(INP(B + 6), 0x21);
     line->Cts = true;
@@ -263,7 +267,7 @@ TEST_F(Machine, TwoUartsShareOneLine)
     hw::test::SETTLE(1);
     EXPECT_GE(Handled, 1);
     EXPECT_EQ(INP(0x20) & 0x10, 0x10);
-    OUTP(0x3EC, 0x00);          // COM3's OUT2 off lets the line go
+    OUTP(0x3EC, 0x00);  // COM3's OUT2 off lets the line go
     EXPECT_EQ(INP(0x20) & 0x10, 0x00);
 }
 

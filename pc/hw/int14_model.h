@@ -33,7 +33,8 @@ public:
     Int14Driver& operator=(const Int14Driver&) = delete;
 
     // One INT 14h call (see int14_model.cpp for the functions and their answers).
-    void Call(Regs& r) {
+    void Call(Regs& r)
+    {
         if (r.AH() == 0x01 && r.DX < Ports) [[likely]] {
             Sender& s = S[r.DX];
             const size_t n = s.N;

@@ -18,9 +18,9 @@ namespace {
 struct PicState {
     uint8_t Imr = PicMaskAtStart;
     uint8_t Isr = 0;
-    uint8_t Irr = 0;            // lines currently raised
-    int Holders[8] = {};        // devices holding each line
-    bool ReadIsr = false;       // OCW3: port 20h reads ISR instead of IRR
+    uint8_t Irr = 0;       // lines currently raised
+    int Holders[8] = {};   // devices holding each line
+    bool ReadIsr = false;  // OCW3: port 20h reads ISR instead of IRR
 };
 
 // A device made from PortDevice functions (MAPPORTS).
@@ -28,7 +28,8 @@ class FunctionDevice : public Device {
 public:
     explicit FunctionDevice(const PortDevice& d) : Device(d.Base, d.Count), D(d) {}
     uint8_t Read(uint16_t offset) override { return D.Read ? D.Read(offset) : 0xFF; }
-    void Write(uint16_t offset, uint8_t value) override {
+    void Write(uint16_t offset, uint8_t value) override
+    {
         if (D.Write) D.Write(offset, value);
     }
     PortDevice D;
@@ -37,9 +38,9 @@ public:
 struct Machine {
     bool Booted = false;
     bool InInterrupt = false;
-    int Cli = 0;                // CLI depth: no safe point while interrupts are off
+    int Cli = 0;  // CLI depth: no safe point while interrupts are off
     bool PollDue = false;
-    bool More = false;          // a device's host had more than it took
+    bool More = false;  // a device's host had more than it took
     unsigned Tick = 0;
     int64_t LastHostUs = 0;
     PicState Pic;
@@ -79,7 +80,8 @@ bool parseHex(std::string_view s, uint16_t& out)
     while (!t.empty() && t.front() == ' ') t.erase(0, 1);
     while (!t.empty() && t.back() == ' ') t.pop_back();
     if (t.size() > 1 && (t.back() == 'h' || t.back() == 'H')) t.pop_back();
-    if (t.empty() || t.size() > 4 || t.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+    if (t.empty() || t.size() > 4 ||
+        t.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
         return false;
     out = uint16_t(std::stoul(t, nullptr, 16));
     return true;
@@ -185,8 +187,8 @@ void picWrite(uint16_t port, uint8_t value)
         p.Imr = value;
         return;
     }
-    if (value & 0x10) return;               // initialisation words: the BIOS's setup stays
-    if ((value & 0x18) == 0x08) {           // OCW3
+    if (value & 0x10) return;      // initialisation words: the BIOS's setup stays
+    if ((value & 0x18) == 0x08) {  // OCW3
         if (value & 0x02) p.ReadIsr = value & 0x01;
         return;
     }
@@ -226,7 +228,8 @@ void deliver()
 inline void recordAccess(uint16_t port, uint8_t value, bool write)
 {
     Machine& m = machine();
-    if (m.Trace) [[unlikely]] m.Trace->push_back({port, value, write, m.InInterrupt});
+    if (m.Trace) [[unlikely]]
+        m.Trace->push_back({port, value, write, m.InInterrupt});
 }
 
 [[gnu::noinline]] void pollDevices(bool hostDue)
@@ -606,9 +609,8 @@ bool PARSECOM(int com, std::string_view value, ComConfig& out, std::string* erro
     size_t start = 0;
     while (true) {
         size_t comma = value.find(',', start);
-        parts.emplace_back(value.substr(start, comma == std::string_view::npos
-                                                   ? std::string_view::npos
-                                                   : comma - start));
+        parts.emplace_back(value.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
         if (comma == std::string_view::npos) break;
         start = comma + 1;
     }

@@ -13,28 +13,44 @@ namespace hw {
 namespace {
 
 enum : uint8_t {
-    IerRx = 0x01, IerTx = 0x02, IerLine = 0x04, IerModem = 0x08,
+    IerRx = 0x01,
+    IerTx = 0x02,
+    IerLine = 0x04,
+    IerModem = 0x08,
     LcrDlab = 0x80,
-    McrDtr = 0x01, McrRts = 0x02, McrOut2 = 0x08,
-    LsrDr = 0x01, LsrOe = 0x02, LsrThre = 0x20, LsrTemt = 0x40,
-    MsrCts = 0x10, MsrDsr = 0x20, MsrRi = 0x40, MsrDcd = 0x80,
+    McrDtr = 0x01,
+    McrRts = 0x02,
+    McrOut2 = 0x08,
+    LsrDr = 0x01,
+    LsrOe = 0x02,
+    LsrThre = 0x20,
+    LsrTemt = 0x40,
+    MsrCts = 0x10,
+    MsrDsr = 0x20,
+    MsrRi = 0x40,
+    MsrDcd = 0x80,
 };
 
 class Uart : public Device {
 public:
     Uart(uint16_t base, int irq, std::string name, std::string spec)
-        : Device(base, 8), Irq(irq), Name(std::move(name)), Spec(std::move(spec)) {}
+        : Device(base, 8), Irq(irq), Name(std::move(name)), Spec(std::move(spec))
+    {
+    }
     Uart(uint16_t base, int irq, std::unique_ptr<host::Line> line)
-        : Device(base, 8), Irq(irq), Opened(true), LinePtr(std::move(line)) {
+        : Device(base, 8), Irq(irq), Opened(true), LinePtr(std::move(line))
+    {
         MsrLast = Modem();
     }
-    ~Uart() override {
+    ~Uart() override
+    {
         if (Intr) LOWERIRQ(Irq);
     }
 
     uint8_t Read(uint16_t offset) override;
     void Write(uint16_t offset, uint8_t value) override;
-    size_t WriteString(uint16_t offset, const uint8_t* data, size_t n) override {
+    size_t WriteString(uint16_t offset, const uint8_t* data, size_t n) override
+    {
         if (offset != 0 || (Lcr & LcrDlab) || !Present()) {
             return Device::WriteString(offset, data, n);
         }
@@ -66,10 +82,10 @@ private:
     uint8_t Ier = 0, Lcr = 0, Mcr = 0, Scr = 0, Dll = 0x0C, Dlm = 0;
     bool FifoOn = false;
     int Trigger = 1;
-    bool TxPending = false;   // transmit holding register empty interrupt
+    bool TxPending = false;  // transmit holding register empty interrupt
     bool Overrun = false;
-    bool Quiet = true;        // nothing more arrived since the FIFO was last fed
-    bool MoreHost = false;    // the last feed filled the FIFO: the host may hold more
+    bool Quiet = true;      // nothing more arrived since the FIFO was last fed
+    bool MoreHost = false;  // the last feed filled the FIFO: the host may hold more
     uint8_t MsrLast = 0, MsrDelta = 0;
     bool Intr = false;
     int FormatBps = 0, FormatBits = 0, FormatParity = -1, FormatStop = 0;
@@ -198,7 +214,7 @@ uint8_t Uart::Read(uint16_t offset)
         Overrun = false;
         break;
     case 6:
-        v = SampleModem();   // before the delta bits: the sample adds to them
+        v = SampleModem();  // before the delta bits: the sample adds to them
         v |= MsrDelta;
         MsrDelta = 0;
         break;

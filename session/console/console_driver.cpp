@@ -33,9 +33,12 @@ void SETCURSOR(int pos)
 
 void CURSORSHAPE(int on)
 {
-    if (on == 0) bios::SETCURSORSHAPE(0x20, 0);
-    else if (bios::VIDEOMODE() == 7) bios::SETCURSORSHAPE(12, 13);
-    else bios::SETCURSORSHAPE(6, 7);
+    if (on == 0)
+        bios::SETCURSORSHAPE(0x20, 0);
+    else if (bios::VIDEOMODE() == 7)
+        bios::SETCURSORSHAPE(12, 13);
+    else
+        bios::SETCURSORSHAPE(6, 7);
 }
 
 void STATUSTEXT(std::string_view text)

@@ -38,7 +38,8 @@ void PrintTo(Backend b, std::ostream* os) { *os << name({b, 0}); }
 
 class OnEachBackend : public ::testing::TestWithParam<Backend> {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         hw::RESET();
         ActiveBackend = PortIsOpen = 0;
         RxHead = RxTail = 0;
@@ -48,7 +49,8 @@ protected:
     void TearDown() override { hw::RESET(); }
 
     // Opens the back end as the session's start does, at 38400 8N1.
-    std::shared_ptr<FakeState> Open() {
+    std::shared_ptr<FakeState> Open()
+    {
         std::shared_ptr<FakeState> line;
         switch (GetParam()) {
         case Backend::Uart:
@@ -70,7 +72,8 @@ protected:
         EXPECT_EQ(PortIsOpen, 1);
         return line;
     }
-    static void Settle(const std::shared_ptr<FakeState>& line) {
+    static void Settle(const std::shared_ptr<FakeState>& line)
+    {
         for (int i = 0; i < 100 && !line->In.empty(); i++) hw::test::SETTLE(1);
         hw::test::SETTLE();
     }

@@ -15,7 +15,7 @@ uint16_t ChannelBlock = 0;
 namespace {
 
 // Position of a rate in this table is the rate index of command 17h.
-constexpr int32_t DigiRates[19] = {57600, 110, 150, 300, 600, 1200, 2400, 4800, 9600, 50,
+constexpr int32_t DigiRates[19] = {57600, 110, 150, 300,  600,  1200, 2400, 4800,  9600, 50,
                                    75,    134, 200, 1800, 2000, 3600, 7200, 19200, 38400};
 
 uint8_t cardByte(uint16_t off) { return hw::PEEKB(DigiMemSeg, off); }
@@ -46,14 +46,14 @@ bool cardThere()
     uint16_t first = cardWord(DigiQFirst), last = cardWord(DigiQLast);
     uint16_t put = cardWord(DigiQPut), get = steady(DigiQGet);
     if (first < DigiQLast + 2 || first > last || uint32_t(last) + 3 > 0xFFFF) return false;
-    return put >= first && put <= last && get >= first && get <= last &&
-           (put - first) % 4 == 0 && (get - first) % 4 == 0;
+    return put >= first && put <= last && get >= first && get <= last && (put - first) % 4 == 0 &&
+           (get - first) % 4 == 0;
 }
 
 }  // namespace
 
-int16_t DIGIOPEN(int16_t memseg, int16_t ioport, int16_t channel, int32_t rate,
-                 int16_t parity, int16_t databits, int16_t stopbits)
+int16_t DIGIOPEN(int16_t memseg, int16_t ioport, int16_t channel, int32_t rate, int16_t parity,
+                 int16_t databits, int16_t stopbits)
 {
     ActiveBackend = 0;
     DigiMemSeg = uint16_t(memseg);
@@ -75,11 +75,9 @@ int16_t DIGIOPEN(int16_t memseg, int16_t ioport, int16_t channel, int32_t rate,
     if (parity == 2) line += 0x18;
 
     const int commands[5][3] = {
-        {0x17, index, line},  // speed and line format
-        {0x1B, 0x0E, 0x00},
-        {0x19, 0x03, 0x00},   // raise DTR and RTS
-        {0x10, 0x00, 0x10},
-        {0x11, 0x80, 0x1B},
+        {0x17, index, line},                      // speed and line format
+        {0x1B, 0x0E, 0x00},  {0x19, 0x03, 0x00},  // raise DTR and RTS
+        {0x10, 0x00, 0x10},  {0x11, 0x80, 0x1B},
     };
     for (const auto& c : commands)
         if (DIGICMD(c[0], c[1], c[2]) != 0) return 3;
@@ -141,7 +139,8 @@ void DIGITXSTR(const uint8_t* data, size_t n)
 {
     if (DIGIPAGE() != 0) return;  // no page: every byte would be dropped
     const uint16_t blk = ChannelBlock;
-    const uint16_t first = cardWord(uint16_t(blk + BlkTxFirst)), last = cardWord(uint16_t(blk + BlkTxLast));
+    const uint16_t first = cardWord(uint16_t(blk + BlkTxFirst)),
+                   last = cardWord(uint16_t(blk + BlkTxLast));
     size_t i = 0;
     while (i < n) {
         uint16_t p = cardWord(uint16_t(blk + BlkTxPut));

@@ -25,18 +25,21 @@ uint16_t cardWord(uint16_t off) { return hw::PEEKW(Seg, off); }
 
 class Digi : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         hw::RESET();
         ActiveBackend = PortIsOpen = 0;
         Session.LocalMode = 0;
     }
     void TearDown() override { hw::RESET(); }
-    static std::shared_ptr<FakeState> Open(int ch, int32_t rate = 38400) {
+    static std::shared_ptr<FakeState> Open(int ch, int32_t rate = 38400)
+    {
         auto line = hw::test::ADDFAKEDIGI(ch);
         EXPECT_EQ(DIGIOPEN(int16_t(Seg), Port, int16_t(ch), rate, 0, 8, 1), 0);
         return line;
     }
-    static std::vector<uint8_t> Bytes(uint16_t from, int n) {
+    static std::vector<uint8_t> Bytes(uint16_t from, int n)
+    {
         std::vector<uint8_t> v;
         for (int i = 0; i < n; i++) v.push_back(cardByte(uint16_t(from + i)));
         return v;
@@ -52,11 +55,10 @@ TEST_F(Digi, RateTable)
         int16_t rc;
         int index, bps;
     } rows[] = {
-        {19200, 0, 17, 19200}, {57600, 0, 0, 57600}, {38400, 0, 18, 38400},
-        {2400, 0, 6, 2400},    {300, 0, 3, 300},     {600, 0, 4, 600},
-        {50, 0, 9, 50},        {7200, 0, 16, 7200},  {14400, 0, 17, 19200},
-        {28800, 0, 18, 38400}, {12000, 0, 17, 19200}, {33600, 0, 18, 38400},
-        {115200, 3, 0, 0},     {1000, 3, 0, 0},      {0, 3, 0, 0},
+        {19200, 0, 17, 19200}, {57600, 0, 0, 57600},  {38400, 0, 18, 38400}, {2400, 0, 6, 2400},
+        {300, 0, 3, 300},      {600, 0, 4, 600},      {50, 0, 9, 50},        {7200, 0, 16, 7200},
+        {14400, 0, 17, 19200}, {28800, 0, 18, 38400}, {12000, 0, 17, 19200}, {33600, 0, 18, 38400},
+        {115200, 3, 0, 0},     {1000, 3, 0, 0},       {0, 3, 0, 0},
     };
     for (const Row& r : rows) {
         hw::RESET();
@@ -85,9 +87,8 @@ TEST_F(Digi, OpeningCommandsOnChannel2)
     EXPECT_EQ(ExtPort, 2);
     EXPECT_EQ(ActiveBackend, 1);
     EXPECT_EQ(PortIsOpen, 1);
-    std::vector<uint8_t> want = {0x17, 0x02, 0x11, 0x03, 0x1B, 0x02, 0x0E, 0x00,
-                                 0x19, 0x02, 0x03, 0x00, 0x10, 0x02, 0x00, 0x10,
-                                 0x11, 0x02, 0x80, 0x1B};
+    std::vector<uint8_t> want = {0x17, 0x02, 0x11, 0x03, 0x1B, 0x02, 0x0E, 0x00, 0x19, 0x02,
+                                 0x03, 0x00, 0x10, 0x02, 0x00, 0x10, 0x11, 0x02, 0x80, 0x1B};
     EXPECT_EQ(Bytes(0x600, 20), want);
     EXPECT_EQ(cardWord(0x5E0), 0x614);
     EXPECT_EQ(cardWord(0x5E2), 0x614);  // the card took them all
@@ -104,7 +105,8 @@ TEST_F(Digi, LineBytes)
     struct Row {
         int16_t parity, bits, stop;
         uint8_t line;
-    } rows[] = {{0, 8, 1, 0x03}, {0, 7, 2, 0x06}, {1, 7, 1, 0x0A}, {2, 8, 2, 0x1F}, {0, 5, 1, 0x00}};
+    } rows[] = {
+        {0, 8, 1, 0x03}, {0, 7, 2, 0x06}, {1, 7, 1, 0x0A}, {2, 8, 2, 0x1F}, {0, 5, 1, 0x00}};
     for (const Row& r : rows) {
         hw::RESET();
         auto line = hw::test::ADDFAKEDIGI(1);
@@ -129,7 +131,7 @@ TEST_F(Digi, CommandQueueWrapsAndRefusesWhenFull)
     EXPECT_EQ(DIGICMD(0x19, 0x01, 0x02), 0);
     EXPECT_EQ(cardWord(0x5E0), 0x600);
     EXPECT_EQ(Bytes(0x60C, 4), (std::vector<uint8_t>{0x19, 0x01, 0x01, 0x02}));
-    EXPECT_EQ(DIGICMD(0x10, 0, 0), 1);    // 600h -> 604h would be the get pointer: full
+    EXPECT_EQ(DIGICMD(0x10, 0, 0), 1);  // 600h -> 604h would be the get pointer: full
     EXPECT_EQ(cardWord(0x5E0), 0x600);
     // The open refuses with 3 when the queue is full.
     ActiveBackend = PortIsOpen = 0;
@@ -285,7 +287,8 @@ TEST_F(Digi, RefusedOpensWriteNothing)
         hw::RESET();
         ActiveBackend = PortIsOpen = 0;
         auto line = hw::test::ADDFAKEDIGI(0);
-        EXPECT_EQ(DIGIOPEN(int16_t(r.seg), int16_t(r.port), r.channel, 38400, 0, 8, 1), r.rc) << r.what;
+        EXPECT_EQ(DIGIOPEN(int16_t(r.seg), int16_t(r.port), r.channel, 38400, 0, 8, 1), r.rc)
+            << r.what;
         EXPECT_EQ(cardWord(0x5E0), 0x600) << r.what;
         EXPECT_EQ(cardByte(0x600), 0) << r.what;
         EXPECT_EQ(ActiveBackend, 0) << r.what;
@@ -320,7 +323,7 @@ TEST(DigiEnvironment, CardWhereTheVariablesSay)
 {
     int sv[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
-    host::NOTEHANDEDFDS();   // as if the program had been handed them
+    host::NOTEHANDEDFDS();  // as if the program had been handed them
     const std::string spec = "fd:" + std::to_string(sv[0]);
     struct Row {
         const char* board;

@@ -25,8 +25,7 @@ hw::Regs int14Call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0)
 
 }  // namespace
 
-int16_t INT14OPEN(int16_t port, int32_t rate, int16_t parity, int16_t databits,
-                  int16_t stopbits)
+int16_t INT14OPEN(int16_t port, int32_t rate, int16_t parity, int16_t databits, int16_t stopbits)
 {
     ActiveBackend = 0;
     ExtPort = port;
@@ -51,7 +50,7 @@ int16_t INT14RATE(int32_t rate, int16_t parity, int16_t databits, int16_t stopbi
     int i = 0;
     while (Int14Rates[i] != r) i++;
     int14Call(0x0400, uint16_t(((parity & 0xFF) << 8) | ((stopbits - 1) & 0xFF)),
-         uint16_t((((databits - 5) & 0xFF) << 8) | Int14Codes[i]));
+              uint16_t((((databits - 5) & 0xFF) << 8) | Int14Codes[i]));
     return 0;
 }
 

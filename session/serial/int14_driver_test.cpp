@@ -16,7 +16,8 @@ namespace {
 
 class Int14 : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         hw::RESET();
         ActiveBackend = PortIsOpen = 0;
         Session.LocalMode = 0;
@@ -26,7 +27,8 @@ protected:
 
     // A driver that records every call and answers through answer (AX 0000h by default for
     // the presence tests, nothing changed for the rest).
-    void Script(std::function<void(hw::Regs&)> answer = nullptr) {
+    void Script(std::function<void(hw::Regs&)> answer = nullptr)
+    {
         hw::SETINT14([this, answer](hw::Regs& r) {
             Calls.push_back(r);
             if (answer) {
@@ -80,10 +82,10 @@ TEST_F(Int14, PresenceTests)
     } rows[] = {
         {"call 06h returns without changing AX", [](hw::Regs&) {}, 1, 1},
         {"call 06h answers AH FFh", [](hw::Regs& r) { r.AX = 0xFF00; }, 1, 1},
-        {"call F4h answers F400h",
-         [](hw::Regs& r) { r.AX = r.AH() == 0x06 ? 0x0000 : r.AX; }, 2, 2},
-        {"call F4h answers AH FFh",
-         [](hw::Regs& r) { r.AX = r.AH() == 0x06 ? 0x1954 : 0xFF00; }, 2, 2},
+        {"call F4h answers F400h", [](hw::Regs& r) { r.AX = r.AH() == 0x06 ? 0x0000 : r.AX; }, 2,
+         2},
+        {"call F4h answers AH FFh", [](hw::Regs& r) { r.AX = r.AH() == 0x06 ? 0x1954 : 0xFF00; }, 2,
+         2},
         {"both answer", [](hw::Regs& r) { r.AX = 0x1954; }, 0, 7},
     };
     for (const Row& r : rows) {
@@ -113,11 +115,10 @@ TEST_F(Int14, RateCodes)
         int16_t rc;
         uint8_t code;
     } rows[] = {
-        {300, 0, 0x02},    {1200, 0, 0x04},   {2400, 0, 0x05},   {4800, 0, 0x06},
-        {9600, 0, 0x07},   {19200, 0, 0x08},  {38400, 0, 0x09},  {57600, 0, 0x0A},
-        {115200, 0, 0x0C}, {14400, 0, 0x08},  {28800, 0, 0x09},  {76800, 0, 0x0C},
-        {600, 3, 0},       {110, 3, 0},       {150, 3, 0},       {7200, 3, 0},
-        {230400, 3, 0},
+        {300, 0, 0x02},   {1200, 0, 0x04},  {2400, 0, 0x05},  {4800, 0, 0x06},   {9600, 0, 0x07},
+        {19200, 0, 0x08}, {38400, 0, 0x09}, {57600, 0, 0x0A}, {115200, 0, 0x0C}, {14400, 0, 0x08},
+        {28800, 0, 0x09}, {76800, 0, 0x0C}, {600, 3, 0},      {110, 3, 0},       {150, 3, 0},
+        {7200, 3, 0},     {230400, 3, 0},
     };
     for (const Row& r : rows) {
         Calls.clear();
@@ -139,9 +140,12 @@ TEST_F(Int14, ReceiveAndPeekAnswers)
 {
     uint16_t next = 0x0000;
     Script([&next](hw::Regs& r) {
-        if (r.AH() == 0x06 || r.AH() == 0xF4) r.AX = 0;
-        else if (r.AH() == 0xFC || r.AH() == 0x08) r.AX = uint16_t(next);
-        else if (r.AH() == 0x03) r.AX = 0x6080;
+        if (r.AH() == 0x06 || r.AH() == 0xF4)
+            r.AX = 0;
+        else if (r.AH() == 0xFC || r.AH() == 0x08)
+            r.AX = uint16_t(next);
+        else if (r.AH() == 0x03)
+            r.AX = 0x6080;
     });
     ASSERT_EQ(INT14OPEN(0, 38400, 0, 8, 1), 0);
     EXPECT_EQ(COMGETCHAR(), 0);

@@ -22,8 +22,8 @@ extern hw::Handler SavedVector;  // the vector UARTOPEN replaced
 
 constexpr int RxRingSize = 2400;
 extern uint8_t RxRing[RxRingSize];
-extern int16_t RxHead;           // where UARTISR stores the next byte
-extern int16_t RxTail;           // the next byte to take
+extern int16_t RxHead;  // where UARTISR stores the next byte
+extern int16_t RxTail;  // the next byte to take
 
 // ---- opening ----
 // Standard UART: port index 0-3 (COM1-COM4), rate in bit/s; irq and base matter for 2 and
@@ -39,20 +39,19 @@ void UARTISR();
 // DigiBoard channel: memory window segment, I/O port, channel 0-7, rate in bit/s, parity
 // 0 none / 1 odd / 2 even, data bits 5-8, stop bits 1-2. 0 open, 1 channel not on the card,
 // 2 no card behind the window, 3 rate not in the table or command queue full.
-int16_t DIGIOPEN(int16_t memseg, int16_t ioport, int16_t channel, int32_t rate,
-                 int16_t parity, int16_t databits, int16_t stopbits);
+int16_t DIGIOPEN(int16_t memseg, int16_t ioport, int16_t channel, int32_t rate, int16_t parity,
+                 int16_t databits, int16_t stopbits);
 // Queues one command for the open channel: 0 queued, 1 queue full (nothing queued).
 int16_t DIGICMD(int code, int a, int b);
 // INT 14h port: 0 open, 1 or 2 no driver (presence test 1 or 2), 3 rate without a code.
-int16_t INT14OPEN(int16_t port, int32_t rate, int16_t parity, int16_t databits,
-                  int16_t stopbits);
+int16_t INT14OPEN(int16_t port, int32_t rate, int16_t parity, int16_t databits, int16_t stopbits);
 // Sets rate and format through the extended initialisation: 0 done, 3 rate without a code.
 int16_t INT14RATE(int32_t rate, int16_t parity, int16_t databits, int16_t stopbits);
 
 // The DigiBoard back end's state: the window, the port and the open channel's block.
 extern uint16_t DigiMemSeg;
 extern uint16_t DigiIoPort;
-extern uint16_t ChannelBlock;    // offset of the channel's block in the window
+extern uint16_t ChannelBlock;  // offset of the channel's block in the window
 
 // A connect rate that a back end's rate table lacks opens the port at the next higher rate
 // of the table, for rates above 9600 (error-correcting modems buffer between the two
@@ -64,10 +63,10 @@ int32_t TABLERATE(int32_t rate, const int32_t* table, int count);
 void CARRIERCHECK();
 void COMPUTCHAR(int byte);
 void COMPUTSTR(std::string_view text);
-int16_t COMINEMPTY();            // 1 nothing received waits, 0 something does
+int16_t COMINEMPTY();  // 1 nothing received waits, 0 something does
 // A waiting local key's character code; else the next received byte (not taken); else 0.
 int16_t INPUTPENDING();
-int16_t COMGETCHAR();            // next received byte 0-255, or -1
+int16_t COMGETCHAR();  // next received byte 0-255, or -1
 void COMCLOSE();
 
 // Send, count and receive of the DigiBoard and INT 14h back ends, by ActiveBackend.

@@ -20,7 +20,8 @@ void marker() {}  // a vector value that is not the back end's handler
 
 class Serial : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         for (int n = 1; n <= 4; n++) unsetenv(("PC_COM" + std::to_string(n)).c_str());
         hw::RESET();
         ActiveBackend = PortIsOpen = 0;
@@ -29,23 +30,27 @@ protected:
         while (bios::KEYPEEK() != 0) bios::KEYREAD();
         Session.LocalMode = 0;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         hw::TRACEPORTS(nullptr);
         hw::RESET();
     }
     // COM1 at its standard place, opened with 8N1 at 38400.
-    std::shared_ptr<FakeState> OpenCom1() {
+    std::shared_ptr<FakeState> OpenCom1()
+    {
         auto line = hw::test::ADDFAKEUART(0x3F8, 4);
         EXPECT_EQ(UARTOPEN(0, 38400, 0, 0), 0);
         EXPECT_EQ(UARTLINE(0, 8), 0);
         return line;
     }
     // Lets the models move every byte the endpoint holds into the ring.
-    static void Settle(const std::shared_ptr<FakeState>& line) {
+    static void Settle(const std::shared_ptr<FakeState>& line)
+    {
         for (int i = 0; i < 1000 && !line->In.empty(); i++) hw::test::SETTLE(1);
         hw::test::SETTLE();
     }
-    static std::string TakeAll() {
+    static std::string TakeAll()
+    {
         std::string got;
         for (int c; (c = COMGETCHAR()) >= 0;) got.push_back(char(c));
         return got;
@@ -136,13 +141,24 @@ TEST_F(Serial, ExactRegisterWritesAtOpenLineAndClose)
         if (a.Write) writes.push_back({a.Port, a.Value});
     std::vector<std::pair<uint16_t, uint8_t>> expected = {
         // open: the probe (LCR with bits 0-1 set, then as it was), FIFO, modem control, mask
-        {0x3FB, 0x03}, {0x3FB, 0x00}, {0x3FA, 0xC1}, {0x3FC, 0x0B}, {0x21, 0xA8},
+        {0x3FB, 0x03},
+        {0x3FB, 0x00},
+        {0x3FA, 0xC1},
+        {0x3FC, 0x0B},
+        {0x21, 0xA8},
         // line: the probe again, then the format with the receive interrupt off meanwhile
-        {0x3FB, 0x03}, {0x3FB, 0x00},
-        {0x3F9, 0x00}, {0x3FB, 0x80}, {0x3F8, 0x03}, {0x3F9, 0x00}, {0x3FB, 0x03},
+        {0x3FB, 0x03},
+        {0x3FB, 0x00},
+        {0x3F9, 0x00},
+        {0x3FB, 0x80},
+        {0x3F8, 0x03},
+        {0x3F9, 0x00},
+        {0x3FB, 0x03},
         {0x3F9, 0x01},
         // close: interrupts and FIFO off, IRQ 4 masked again
-        {0x3F9, 0x00}, {0x3FA, 0x00}, {0x21, 0xB8},
+        {0x3F9, 0x00},
+        {0x3FA, 0x00},
+        {0x21, 0xB8},
     };
     EXPECT_EQ(writes, expected);
     EXPECT_EQ(hw::GETVECT(0x0C), &marker);
@@ -175,15 +191,12 @@ TEST_F(Serial, DivisorsAndLineBytes)
         uint16_t divisor;
         uint8_t format;
     } rows[] = {
-        {38400, 0, 8, 0, 3, 0x03},     {115200, 0, 8, 0, 1, 0x03},
-        {57600, 0, 8, 0, 2, 0x03},     {2400, 0, 8, 0, 48, 0x03},
-        {300, 0, 8, 0, 384, 0x03},     {2, 0, 8, 0, 57600, 0x03},
-        {19200, 1, 7, 0, 6, 0x1A},     {9600, 0, 5, 0, 12, 0x00},
-        {9600, 1, 8, 0, 12, 0x1B},     {14400, 0, 8, 0, 8, 0x03},
-        {0, 0, 8, 2, 0, 0},            {1, 0, 8, 2, 0, 0},
-        {115201, 0, 8, 2, 0, 0},       {9600, 2, 8, 2, 0, 0},
-        {9600, 0, 4, 2, 0, 0},         {9600, 0, 9, 2, 0, 0},
-        {9600, -1, 8, 2, 0, 0},
+        {38400, 0, 8, 0, 3, 0x03}, {115200, 0, 8, 0, 1, 0x03}, {57600, 0, 8, 0, 2, 0x03},
+        {2400, 0, 8, 0, 48, 0x03}, {300, 0, 8, 0, 384, 0x03},  {2, 0, 8, 0, 57600, 0x03},
+        {19200, 1, 7, 0, 6, 0x1A}, {9600, 0, 5, 0, 12, 0x00},  {9600, 1, 8, 0, 12, 0x1B},
+        {14400, 0, 8, 0, 8, 0x03}, {0, 0, 8, 2, 0, 0},         {1, 0, 8, 2, 0, 0},
+        {115201, 0, 8, 2, 0, 0},   {9600, 2, 8, 2, 0, 0},      {9600, 0, 4, 2, 0, 0},
+        {9600, 0, 9, 2, 0, 0},     {9600, -1, 8, 2, 0, 0},
     };
     for (const Row& r : rows) {
         hw::RESET();
@@ -299,10 +312,10 @@ TEST_F(Serial, InputPending)
     Settle(line);
     EXPECT_EQ(INPUTPENDING(), 120);  // no key: the byte in the ring, left there
     EXPECT_EQ(RxHead - RxTail, 1);
-    bios::KEYPUSH(0x3B00);           // F1: no character code
+    bios::KEYPUSH(0x3B00);  // F1: no character code
     EXPECT_EQ(INPUTPENDING(), 0);
     bios::KEYREAD();
-    bios::KEYPUSH(0x1E61);           // "a"
+    bios::KEYPUSH(0x1E61);  // "a"
     EXPECT_EQ(INPUTPENDING(), 97);
     EXPECT_EQ(bios::KEYPEEK(), 0x1E61);
     bios::KEYREAD();
@@ -310,7 +323,7 @@ TEST_F(Serial, InputPending)
     EXPECT_EQ(INPUTPENDING(), 0);
     COMCLOSE();
     bios::KEYPUSH(0x1E61);
-    EXPECT_EQ(INPUTPENDING(), 97);   // local keys count without a port
+    EXPECT_EQ(INPUTPENDING(), 97);  // local keys count without a port
     bios::KEYREAD();
     EXPECT_EQ(INPUTPENDING(), 0);
 }
@@ -354,7 +367,7 @@ TEST_F(Serial, CarrierTestsOnlyWhereTheySendOrTake)
     line->Send("q");
     Settle(line);
     line->Carrier = false;
-    EXPECT_EQ(INPUTPENDING(), 'q');   // peeks and the empty test make no carrier test
+    EXPECT_EQ(INPUTPENDING(), 'q');  // peeks and the empty test make no carrier test
     EXPECT_EQ(COMINEMPTY(), 0);
     RxTail = RxHead;
     EXPECT_EQ(COMINEMPTY(), 1);

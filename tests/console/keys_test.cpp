@@ -16,14 +16,16 @@ struct KeyCase {
     std::vector<uint16_t> Keys;
 };
 
-std::vector<uint16_t> decodeAll(const std::string& bytes, const host::KeyTable& extra = {}) {
+std::vector<uint16_t> decodeAll(const std::string& bytes, const host::KeyTable& extra = {})
+{
     std::vector<uint16_t> keys;
     size_t used = DECODEKEYS(bytes, true, keys, extra);
     EXPECT_EQ(used, bytes.size());
     return keys;
 }
 
-TEST(KeyDecoding, EachKeyFromItsTerminalSequences) {
+TEST(KeyDecoding, EachKeyFromItsTerminalSequences)
+{
     const std::vector<KeyCase> cases = {
         {"F1 xterm", "\x1bOP", {0x3B00}},
         {"F2 xterm", "\x1bOQ", {0x3C00}},
@@ -86,15 +88,24 @@ TEST(KeyDecoding, EachKeyFromItsTerminalSequences) {
         {"letters and digits", "aZ5 ", {0x1E61, 0x2C5A, 0x0635, 0x3920}},
         {"punctuation", "?!", {0x353F, 0x0221}},
         {"Alt-X from Meta", "\x1bx", {0x2D00}},
-        {"Alt-1 from Meta", "\x1b" "1", {0x7800}},
+        {"Alt-1 from Meta",
+         "\x1b"
+         "1",
+         {0x7800}},
         {"UTF-8 e acute to CP437", "\xc3\xa9", {0x0082}},
         {"UTF-8 block to CP437", "\xe2\x96\x88", {0x00DB}},
-        {"UTF-8 with no CP437 form dropped", "\xe2\x82\xac" "a", {0x1E61}},
+        {"UTF-8 with no CP437 form dropped",
+         "\xe2\x82\xac"
+         "a",
+         {0x1E61}},
         {"a run of keys", "\x1b[19~q\x1b[A\r", {0x4200, 0x1071, 0x4800, 0x1C0D}},
         {"unknown CSI dropped whole", "\x1b[200~x", {0x2D78}},
         {"mouse report dropped", "\x1b[<0;10;5Mx", {0x2D78}},
         {"focus event dropped", "\x1b[Ix", {0x2D78}},
-        {"stray continuation byte dropped", "\x80" "a", {0x1E61}},
+        {"stray continuation byte dropped",
+         "\x80"
+         "a",
+         {0x1E61}},
     };
     for (const KeyCase& t : cases) {
         SCOPED_TRACE(t.Name);
@@ -102,9 +113,10 @@ TEST(KeyDecoding, EachKeyFromItsTerminalSequences) {
     }
 }
 
-TEST(KeyDecoding, IncompleteSequenceWaitsForMoreBytes) {
-    const std::vector<std::string> prefixes = {"\x1b", "\x1b[", "\x1b[2", "\x1b[21;", "\x1b[21;5",
-                                               "\x1bO", "\x1b[[", "\xe2\x96"};
+TEST(KeyDecoding, IncompleteSequenceWaitsForMoreBytes)
+{
+    const std::vector<std::string> prefixes = {"\x1b",      "\x1b[", "\x1b[2", "\x1b[21;",
+                                               "\x1b[21;5", "\x1bO", "\x1b[[", "\xe2\x96"};
     for (const std::string& p : prefixes) {
         SCOPED_TRACE(p.substr(1));
         std::vector<uint16_t> keys;
@@ -121,13 +133,15 @@ TEST(KeyDecoding, IncompleteSequenceWaitsForMoreBytes) {
     EXPECT_EQ(keys, std::vector<uint16_t>{0x6700});
 }
 
-TEST(KeyDecoding, IncompleteSequenceGivenUpIsEscapeAndText) {
+TEST(KeyDecoding, IncompleteSequenceGivenUpIsEscapeAndText)
+{
     std::vector<uint16_t> keys;
     EXPECT_EQ(DECODEKEYS("\x1b[", true, keys), 2u);
     EXPECT_EQ(keys, (std::vector<uint16_t>{0x011B, 0x1A5B}));
 }
 
-TEST(KeyDecoding, TheTerminalsOwnKeyNamesComeFirst) {
+TEST(KeyDecoding, TheTerminalsOwnKeyNamesComeFirst)
+{
     // A terminal whose description names F1 and Home differently from xterm.
     host::KeyTable extra = {{"\x1b[M~", 0x3B00}, {"\x1b[9z", 0x4700}};
     EXPECT_EQ(decodeAll("\x1b[M~\x1b[9z\x1b[A", extra),

@@ -25,7 +25,8 @@ protected:
     VTermScreen* Vs = nullptr;
     int Rows = 25, Cols = 80;
 
-    void Open(int rows, int cols) {
+    void Open(int rows, int cols)
+    {
         Rows = rows;
         Cols = cols;
         winsize ws{};
@@ -44,13 +45,15 @@ protected:
         ASSERT_TRUE(host::CONSOLEOPEN());
         ASSERT_FALSE(host::HEADLESS());
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         if (Vt) vterm_free(Vt);
         if (Slave >= 0) close(Slave);
         if (Master >= 0) close(Master);
     }
     // Reads what the console sent until it has been quiet for a moment.
-    void Settle() {
+    void Settle()
+    {
         char buf[4096];
         for (;;) {
             pollfd p{Master, POLLIN, 0};
@@ -60,27 +63,32 @@ protected:
             vterm_input_write(Vt, buf, size_t(n));
         }
     }
-    VTermScreenCell Cell(int row, int col) {
+    VTermScreenCell Cell(int row, int col)
+    {
         VTermScreenCell c;
         vterm_screen_get_cell(Vs, VTermPos{row, col}, &c);
         return c;
     }
-    static int ColourIndex(const VTermColor& c) {
+    static int ColourIndex(const VTermColor& c)
+    {
         if (!VTERM_COLOR_IS_INDEXED(&c)) return -1;
         return c.indexed.idx;
     }
-    void Type(const std::string& bytes) {
+    void Type(const std::string& bytes)
+    {
         ASSERT_EQ(write(Master, bytes.data(), bytes.size()), ssize_t(bytes.size()));
     }
     // Waits (sleeping in IDLE) until a key is there, then reads it.
-    uint16_t NextKey(int timeout_ms = 3000) {
+    uint16_t NextKey(int timeout_ms = 3000)
+    {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (bios::KEYPEEK() == 0 && std::chrono::steady_clock::now() < until) host::IDLE(50);
         return bios::KEYPEEK() ? bios::KEYREAD() : 0;
     }
 };
 
-TEST_F(Terminal, DrawsCp437ArtInColour) {
+TEST_F(Terminal, DrawsCp437ArtInColour)
+{
     Open(25, 80);
     // Bright yellow on blue blocks, a red frame corner, a plain line, and the status bar.
     bios::CONOUT("\x1b[0;1;33;44m\xdb\xdc\xdf\xb0\xb1\xb2\x1b[0;31m\xc9\xcd\xbb\x1b[0m ok\r\n");
@@ -93,7 +101,7 @@ TEST_F(Terminal, DrawsCp437ArtInColour) {
     Settle();
 
     const char32_t top[] = {U'\u2588', U'\u2584', U'\u2580', U'\u2591', U'\u2592', U'\u2593',
-                            U'\u2554', U'\u2550', U'\u2557', U' ', U'o', U'k'};
+                            U'\u2554', U'\u2550', U'\u2557', U' ',      U'o',      U'k'};
     for (int c = 0; c < 12; ++c) EXPECT_EQ(Cell(0, c).chars[0], uint32_t(top[c])) << c;
     const char32_t second[] = {U'\u2665', U'\u2191', U'\u2193', U'\u00C7', U'\u00DF', U'B'};
     for (int c = 0; c < 6; ++c) EXPECT_EQ(Cell(1, c).chars[0], uint32_t(second[c])) << c;
@@ -126,7 +134,8 @@ TEST_F(Terminal, DrawsCp437ArtInColour) {
     EXPECT_EQ(Cell(0, 0).chars[0], uint32_t(U'\u2588'));
 }
 
-TEST_F(Terminal, SmallerTerminalShowsTheTopLeft) {
+TEST_F(Terminal, SmallerTerminalShowsTheTopLeft)
+{
     Open(20, 60);
     bios::CONOUT("\x1b[1;1HTOPLEFT\x1b[20;55Hedge+beyond");
     bios::CONOUT("\x1b[23;1Hhidden");
@@ -142,14 +151,17 @@ TEST_F(Terminal, SmallerTerminalShowsTheTopLeft) {
     EXPECT_EQ(Cell(0, 0).chars[0], uint32_t('T'));
 }
 
-TEST_F(Terminal, KeysTypedAreBiosKeys) {
+TEST_F(Terminal, KeysTypedAreBiosKeys)
+{
     Open(25, 80);
-    struct K { std::string Bytes; uint16_t Key; };
+    struct K {
+        std::string Bytes;
+        uint16_t Key;
+    };
     const K keys[] = {
-        {"\x1bOP", 0x3B00},     {"\x1b[15~", 0x3F00}, {"\x1b[19~", 0x4200},
-        {"\x1b[21~", 0x4400},   {"\x1b[21;5~", 0x6700}, {"\x1b[H", 0x4700},
-        {"\x1b[F", 0x4F00},     {"\x1b[6~", 0x5100},  {"\x1b[A", 0x4800},
-        {"\x1b[B", 0x5000},     {"\r", 0x1C0D},       {"\x7f", 0x0E08},
+        {"\x1bOP", 0x3B00},     {"\x1b[15~", 0x3F00}, {"\x1b[19~", 0x4200}, {"\x1b[21~", 0x4400},
+        {"\x1b[21;5~", 0x6700}, {"\x1b[H", 0x4700},   {"\x1b[F", 0x4F00},   {"\x1b[6~", 0x5100},
+        {"\x1b[A", 0x4800},     {"\x1b[B", 0x5000},   {"\r", 0x1C0D},       {"\x7f", 0x0E08},
         {"\x0b", 0x250B},       {"y", 0x1579},        {"\xc3\xa9", 0x0082},
     };
     for (const K& k : keys) {
@@ -167,7 +179,8 @@ TEST_F(Terminal, KeysTypedAreBiosKeys) {
     EXPECT_EQ(bios::KEYPEEK(), 0);
 }
 
-TEST_F(Terminal, IdleSleepsUntilAKeyOrTheTimeout) {
+TEST_F(Terminal, IdleSleepsUntilAKeyOrTheTimeout)
+{
     Open(25, 80);
     auto t0 = std::chrono::steady_clock::now();
     host::IDLE(200);
@@ -180,7 +193,8 @@ TEST_F(Terminal, IdleSleepsUntilAKeyOrTheTimeout) {
     EXPECT_EQ(bios::KEYREAD(), 0x256B);
 }
 
-TEST_F(Terminal, SuspendLeavesTheTerminalAndResumeRedraws) {
+TEST_F(Terminal, SuspendLeavesTheTerminalAndResumeRedraws)
+{
     Open(25, 80);
     bios::CONOUT("\x1b[3;3HSCREEN");
     bios::REFRESH();
@@ -198,7 +212,8 @@ TEST_F(Terminal, SuspendLeavesTheTerminalAndResumeRedraws) {
     EXPECT_TRUE(gone == 0 || gone == ' ') << gone;
 }
 
-TEST(Headless, NoneDrawsNothingAndKeepsTheModel) {
+TEST(Headless, NoneDrawsNothingAndKeepsTheModel)
+{
     setenv("PC_CONSOLE", "none", 1);
     EXPECT_TRUE(host::HEADLESS());
     EXPECT_EQ(host::CONSOLEFD(), -1);
@@ -212,16 +227,19 @@ TEST(Headless, NoneDrawsNothingAndKeepsTheModel) {
 // Descriptors a test's endpoint names to the waits, as the line endpoints do.
 std::vector<int> TestIn, TestOut;
 int TestWrites = 0;
-void testFill(host::WaitSet& ws) {
+void testFill(host::WaitSet& ws)
+{
     ws.In.insert(ws.In.end(), TestIn.begin(), TestIn.end());
     ws.Out.insert(ws.Out.end(), TestOut.begin(), TestOut.end());
 }
-void testWrite() {
+void testWrite()
+{
     ++TestWrites;
     TestOut.clear();  // all written
 }
 
-TEST(Headless, InputOnANamedDescriptorEndsIdle) {
+TEST(Headless, InputOnANamedDescriptorEndsIdle)
+{
     setenv("PC_CONSOLE", "none", 1);
     host::ONWAIT(testFill, testWrite);
     int p[2];
@@ -240,7 +258,8 @@ TEST(Headless, InputOnANamedDescriptorEndsIdle) {
     close(p[1]);
 }
 
-TEST(Headless, AHangUpEndsOneWaitThenWaitsSleep) {
+TEST(Headless, AHangUpEndsOneWaitThenWaitsSleep)
+{
     // A line whose other side is gone reports a hang-up on every poll: the first wait ends
     // so that its owner notices; later ones must still sleep rather than spin.
     setenv("PC_CONSOLE", "none", 1);
@@ -259,7 +278,8 @@ TEST(Headless, AHangUpEndsOneWaitThenWaitsSleep) {
     close(p[0]);
 }
 
-TEST(Headless, QueuedOutputIsWrittenAndTheWaitGoesOn) {
+TEST(Headless, QueuedOutputIsWrittenAndTheWaitGoesOn)
+{
     setenv("PC_CONSOLE", "none", 1);
     host::ONWAIT(testFill, testWrite);
     int p[2];
@@ -274,7 +294,8 @@ TEST(Headless, QueuedOutputIsWrittenAndTheWaitGoesOn) {
     close(p[1]);
 }
 
-TEST(Headless, AQueuedKeyEndsIdleAtOnce) {
+TEST(Headless, AQueuedKeyEndsIdleAtOnce)
+{
     setenv("PC_CONSOLE", "none", 1);
     bios::KEYPUSH(0x1C0D);
     auto t0 = std::chrono::steady_clock::now();
@@ -284,7 +305,8 @@ TEST(Headless, AQueuedKeyEndsIdleAtOnce) {
 }
 
 int Flushes = 0;
-TEST(Headless, IdleFlushesTheEndpointsFirst) {
+TEST(Headless, IdleFlushesTheEndpointsFirst)
+{
     setenv("PC_CONSOLE", "none", 1);
     host::ONFLUSH([] { ++Flushes; });
     host::IDLE(0);
@@ -294,10 +316,17 @@ TEST(Headless, IdleFlushesTheEndpointsFirst) {
 }
 
 // Without PC_CONSOLE the console is the controlling terminal, unless the caller's line is on it.
-TEST(DefaultConsole, ControllingTerminalUnlessTheCallersLineIsOnIt) {
-    struct Case { const char* Com1; const char* LineFd; bool Headless; };
-    const Case cases[] = {{nullptr, nullptr, false}, {"slave", nullptr, true},
-                          {"fd:slave", nullptr, true}, {nullptr, "slave", true},
+TEST(DefaultConsole, ControllingTerminalUnlessTheCallersLineIsOnIt)
+{
+    struct Case {
+        const char* Com1;
+        const char* LineFd;
+        bool Headless;
+    };
+    const Case cases[] = {{nullptr, nullptr, false},
+                          {"slave", nullptr, true},
+                          {"fd:slave", nullptr, true},
+                          {nullptr, "slave", true},
                           {"/dev/null", nullptr, false}};
     for (const Case& t : cases) {
         SCOPED_TRACE(std::string(t.Com1 ? t.Com1 : "-") + " " + (t.LineFd ? t.LineFd : "-"));

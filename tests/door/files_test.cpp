@@ -74,7 +74,7 @@ protected:
         Session = DoorSession{};
         Session.UserName = "John Smith";
         Session.CrLf = "\r\n";
-        Session.PageLength = 100;   // keys typed ahead stay for the prompts
+        Session.PageLength = 100;  // keys typed ahead stay for the prompts
         SETFREESPACEPROBE(nullptr);
     }
 
@@ -89,9 +89,9 @@ protected:
 
 TEST_F(DoorFiles, CopySizes)
 {
-    for (size_t n : {size_t(0), size_t(1), size_t(4095), size_t(4096), size_t(4097),
-                     size_t(3 * 4096 + 17),
-                     size_t(65535), size_t(65536), size_t(65537), size_t(2 * 65536 + 17)}) {
+    for (size_t n :
+         {size_t(0), size_t(1), size_t(4095), size_t(4096), size_t(4097), size_t(3 * 4096 + 17),
+          size_t(65535), size_t(65536), size_t(65537), size_t(2 * 65536 + 17)}) {
         SCOPED_TRACE(n);
         const std::string data = pattern(n);
         e2e::SPIT(C + "/DOOR/SRC.BIN", data);
@@ -118,8 +118,8 @@ TEST_F(DoorFiles, CopyOntoItselfLeavesTheFile)
 {
     const std::string data = pattern(10000);
     e2e::SPIT(C + "/DOOR/SAME.BIN", data);
-    for (const char* dst : {"C:\\DOOR\\SAME.BIN", "same.bin", "C:\\TEMP\\..\\DOOR\\Same.Bin",
-                            "\\DOOR\\SAME.BIN"}) {
+    for (const char* dst :
+         {"C:\\DOOR\\SAME.BIN", "same.bin", "C:\\TEMP\\..\\DOOR\\Same.Bin", "\\DOOR\\SAME.BIN"}) {
         SCOPED_TRACE(dst);
         COPYFILE("SAME.BIN", dst);
         EXPECT_EQ(e2e::SLURP(C + "/DOOR/SAME.BIN"), data);
@@ -148,11 +148,10 @@ TEST_F(DoorFiles, FreeSpaceAgainstLength)
         bool copied;
     };
     const std::vector<Case> cases = {
-        {4096, 4097, true},    // one byte less than the free space is copied
-        {4096, 4096, false},   // equal to the free space is refused
-        {0, 1, true},
-        {0, 0, false},         // a full disk refuses even an empty file
-        {10, -1, false},       // an invalid drive gives -1
+        {4096, 4097, true},                  // one byte less than the free space is copied
+        {4096, 4096, false},                 // equal to the free space is refused
+        {0, 1, true},        {0, 0, false},  // a full disk refuses even an empty file
+        {10, -1, false},                     // an invalid drive gives -1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.length << " in " << c.free);
@@ -168,7 +167,7 @@ TEST_F(DoorFiles, FreeSpaceAgainstLength)
             // The refusal waits for a key, then returns the caller to the BBS (exit 0).
             EXPECT_EXIT(
                 {
-                    ::alarm(20);   // never hang: a missed key fails the case
+                    ::alarm(20);  // never hang: a missed key fails the case
                     bios::KEYPUSH(0x1C0D);
                     COPYFILE("F.BIN", "C:\\TEMP\\1\\F.BIN");
                     std::_Exit(3);
@@ -201,7 +200,7 @@ TEST_F(DoorFiles, SetDrive)
     dos::STARTUP(1, argv);
     SETDRIVE("d:\\files");
     EXPECT_EQ(dos::GETDRIVE(), 'D');
-    SETDRIVE("Q:");   // no such drive: unchanged
+    SETDRIVE("Q:");  // no such drive: unchanged
     EXPECT_EQ(dos::GETDRIVE(), 'D');
     SETDRIVE("");
     EXPECT_EQ(dos::GETDRIVE(), 'D');
@@ -228,8 +227,8 @@ TEST_F(DoorFiles, DayRecordFileRound)
          "\"JOHN SMITH\",\"" + today + "\",0\r\n" + other, 40},
         {"leftover users.tmp beside users.dat is discarded", other + mine,
          std::string("\"JOHN SMITH\",\"") + today + "\",99\r\n\"HALF", other + mine, 250},
-        {"users.tmp alone takes the place of users.dat", std::nullopt, other + mine,
-         other + mine, 250},
+        {"users.tmp alone takes the place of users.dat", std::nullopt, other + mine, other + mine,
+         250},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,7 +246,8 @@ TEST_F(DoorFiles, DayRecordFileRound)
     // A completed download adds to the figure.
     Session.KToday = 1234;
     EXPECT_EQ(DAYRECORDCREDIT(2048), 1236);
-    EXPECT_EQ(e2e::SLURP(C + "/DOOR/users.dat"), other + "\"JOHN SMITH\",\"" + today + "\",1236\r\n");
+    EXPECT_EQ(e2e::SLURP(C + "/DOOR/users.dat"),
+              other + "\"JOHN SMITH\",\"" + today + "\",1236\r\n");
 }
 
 TEST_F(DoorFiles, DayRecordKeepsEveryRecordWhateverBytesANameHolds)
@@ -255,7 +255,9 @@ TEST_F(DoorFiles, DayRecordKeepsEveryRecordWhateverBytesANameHolds)
     // A name from a drop file with a ^Z in it: a text read would take it as the end of the
     // file, and the next rewrite by any caller would drop every record after it.
     const std::string today = dos::DATESTR();
-    const std::string odd = "\"EVIL\x1a" "CALLER\",\"01-01-2026\",3\r\n";
+    const std::string odd =
+        "\"EVIL\x1a"
+        "CALLER\",\"01-01-2026\",3\r\n";
     const std::string rest = "\"MARY\",\"01-01-2026\",4\r\n\"PAUL\",\"01-01-2026\",5\r\n";
     e2e::SPIT(C + "/DOOR/users.dat", odd + rest);
     Session.KToday = 0;
@@ -264,7 +266,9 @@ TEST_F(DoorFiles, DayRecordKeepsEveryRecordWhateverBytesANameHolds)
               odd + rest + "\"JOHN SMITH\",\"" + today + "\",0\r\n");
 
     // The caller whose name holds the ^Z is stored with a blank in its place.
-    Session.UserName = "Evil\x1a" "Caller";
+    Session.UserName =
+        "Evil\x1a"
+        "Caller";
     DAYRECORDSTART();
     EXPECT_EQ(e2e::SLURP(C + "/DOOR/users.dat"), "\"EVIL CALLER\",\"" + today + "\",0\r\n" + rest +
                                                      "\"JOHN SMITH\",\"" + today + "\",0\r\n");
@@ -278,7 +282,7 @@ TEST_F(DoorFiles, SameCallerOnTwoNodesLosesNoCredit)
     e2e::SPIT(C + "/DOOR/users.dat", "\"JOHN SMITH\",\"" + today + "\",0\r\n");
     Session.KToday = 0;
     EXPECT_EQ(DAYRECORDCREDIT(10000), 10);
-    Session.KToday = 0;   // the other node's session, which has not seen that credit
+    Session.KToday = 0;  // the other node's session, which has not seen that credit
     EXPECT_EQ(DAYRECORDCREDIT(65536), 74);
     EXPECT_EQ(e2e::SLURP(C + "/DOOR/users.dat"), "\"JOHN SMITH\",\"" + today + "\",74\r\n");
 }
@@ -328,7 +332,8 @@ TEST_F(DoorFiles, StartUpRemovesWhatAKilledNodeLeft)
     for (const char* f : {"TEMPO.ZIP", "tmp.txt", "TEMP.TXT", "VIEW.TMP"}) e2e::SPIT(node + f, "x");
     fs::create_directories(node + "UNZIP.TMP");
     e2e::SPIT(node + "UNZIP.TMP/HALF.TXT", "half");
-    for (const char* f : {"1dn.bat", "1ok.fla", "1PMND.BAT", "1rtaglis.dat"}) e2e::SPIT(home + f, "x");
+    for (const char* f : {"1dn.bat", "1ok.fla", "1PMND.BAT", "1rtaglis.dat"})
+        e2e::SPIT(home + f, "x");
     // What the request door left for the next download, and the sysop's own file.
     e2e::SPIT(node + "REQ.ZIP", "requested");
     e2e::SPIT(home + "1taglist.dat", "REQ.ZIP|C:\\HOLD\\REQ.ZIP|C:\\TEMP\\1\\REQ.ZIP\r\n");
@@ -338,9 +343,10 @@ TEST_F(DoorFiles, StartUpRemovesWhatAKilledNodeLeft)
     e2e::SPIT(home + "2dn.bat", "x");
 
     NODECLEANUP();
-    for (const char* f : {"TEMP/1/DIRX.LST", "TEMP/1/GAME.ZIP", "TEMP/1/TEMPO.ZIP", "TEMP/1/tmp.txt",
-                          "TEMP/1/TEMP.TXT", "TEMP/1/VIEW.TMP", "TEMP/1/UNZIP.TMP", "DOOR/1dn.bat",
-                          "DOOR/1ok.fla", "DOOR/1PMND.BAT", "DOOR/1rtaglis.dat", "DOOR/1copies.lst"})
+    for (const char* f :
+         {"TEMP/1/DIRX.LST", "TEMP/1/GAME.ZIP", "TEMP/1/TEMPO.ZIP", "TEMP/1/tmp.txt",
+          "TEMP/1/TEMP.TXT", "TEMP/1/VIEW.TMP", "TEMP/1/UNZIP.TMP", "DOOR/1dn.bat", "DOOR/1ok.fla",
+          "DOOR/1PMND.BAT", "DOOR/1rtaglis.dat", "DOOR/1copies.lst"})
         EXPECT_FALSE(fs::exists(C + "/" + f)) << f;
     for (const char* f : {"TEMP/1/REQ.ZIP", "TEMP/1/SYSOP.TXT", "TEMP/1/LOCAL.TXT", "DOOR/KEEP.TXT",
                           "DOOR/2dn.bat", "DOOR/1taglist.dat", "SRC.TXT"})
@@ -356,8 +362,7 @@ TEST_F(DoorFiles, StartUpRemovesWhatAKilledNodeLeft)
 
 // Kills a child at a moment drawn from [0, maxMs) after it started work(), many times over,
 // and runs check() after each kill.
-template <class Work, class Check>
-void killAtRandom(int rounds, int maxMs, Work work, Check check)
+template <class Work, class Check> void killAtRandom(int rounds, int maxMs, Work work, Check check)
 {
     std::srand(12345);
     for (int round = 0; round < rounds; ++round) {
@@ -379,7 +384,8 @@ TEST_F(DoorFiles, KilledDuringTheDayRecordRewriteLeavesAWholeFile)
 {
     // 2,000 other callers; the child credits its caller over and over.
     std::string others;
-    for (int i = 0; i < 2000; ++i) others += "\"CALLER " + std::to_string(i) + "\",\"01-01-2026\",7\r\n";
+    for (int i = 0; i < 2000; ++i)
+        others += "\"CALLER " + std::to_string(i) + "\",\"01-01-2026\",7\r\n";
     const std::string today = dos::DATESTR();
     e2e::SPIT(C + "/DOOR/users.dat", others + "\"JOHN SMITH\",\"" + today + "\",0\r\n");
     killAtRandom(
@@ -392,7 +398,8 @@ TEST_F(DoorFiles, KilledDuringTheDayRecordRewriteLeavesAWholeFile)
             const std::string now = e2e::SLURP(C + "/DOOR/users.dat");
             ASSERT_EQ(now.compare(0, others.size(), others), 0);
             const std::string mine = now.substr(others.size());
-            EXPECT_TRUE(std::regex_match(mine, std::regex("\"JOHN SMITH\",\"" + today + "\",\\d+\r\n")))
+            EXPECT_TRUE(
+                std::regex_match(mine, std::regex("\"JOHN SMITH\",\"" + today + "\",\\d+\r\n")))
                 << mine;
             EXPECT_FALSE(fs::exists(C + "/DOOR/users.tmp"));
         });
@@ -525,7 +532,7 @@ TEST_F(DoorFiles, NodeLockDiesWithItsHolderNotWithItsChildren)
         ::close(fds[0]);
         NODEWAIT();
         NODELOCK();
-        int started[2];   // EOF once the child runs sleep (its copy closes on exec)
+        int started[2];  // EOF once the child runs sleep (its copy closes on exec)
         if (::pipe2(started, O_CLOEXEC) != 0) std::_Exit(2);
         pid_t kid = ::fork();
         if (kid == 0) {
@@ -536,7 +543,7 @@ TEST_F(DoorFiles, NodeLockDiesWithItsHolderNotWithItsChildren)
         char c;
         while (::read(started[0], &c, 1) > 0) {}
         if (::write(fds[1], &kid, sizeof kid) != sizeof kid) std::_Exit(2);
-        for (;;) ::pause();   // holds the lock until it is killed
+        for (;;) ::pause();  // holds the lock until it is killed
     }
     ::close(fds[1]);
     pid_t kid = -1;
@@ -547,10 +554,10 @@ TEST_F(DoorFiles, NodeLockDiesWithItsHolderNotWithItsChildren)
     ::waitpid(holder, &st, 0);
     ASSERT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGKILL);
     ASSERT_TRUE(fs::exists(C + "/DOOR/w.now"));
-    ASSERT_EQ(::kill(kid, 0), 0);   // the child still runs
+    ASSERT_EQ(::kill(kid, 0), 0);  // the child still runs
     pid_t next = ::fork();
     if (next == 0) {
-        ::alarm(20);   // a lock kept by the child would make this wait for ever
+        ::alarm(20);  // a lock kept by the child would make this wait for ever
         NODEWAIT();
         NODELOCK();
         std::_Exit(NODEHELD() ? 0 : 1);

@@ -26,8 +26,8 @@ TEST(Estimate, MinutesAndSeconds)
         const char* shown;
     };
     const std::vector<Case> cases = {
-        {0, "0:00"}, {187.6, "3:07"}, {59.99, "0:59"}, {60, "1:00"}, {600.5, "10:00"},
-        {3599, "59:59"}, {7265, "121:05"},
+        {0, "0:00"},      {187.6, "3:07"}, {59.99, "0:59"},  {60, "1:00"},
+        {600.5, "10:00"}, {3599, "59:59"}, {7265, "121:05"},
     };
     for (const Case& c : cases) EXPECT_EQ(MMSS(c.secs), c.shown) << c.secs;
 }
@@ -53,14 +53,14 @@ TEST(Limits, KilobytesFirstAndExactAllowancesPass)
         int limit;
     };
     const std::vector<Case> cases = {
-        {99, 100, 60, 2047, 0, 0},                 // INT(2047 / 1024) = 1: lands on the limit
-        {99, 100, 60, 2048, 0, 1},                 // INT 2: one over
+        {99, 100, 60, 2047, 0, 0},  // INT(2047 / 1024) = 1: lands on the limit
+        {99, 100, 60, 2048, 0, 1},  // INT 2: one over
         {0, 0, 60, 1023, 0, 0},
         {0, 0, 60, 1024, 0, 1},
-        {0, 100, 10, 0, 600, 0},                   // exactly the minutes left
-        {0, 100, 10, 0, 659.9, 0},                 // still 10 whole minutes
-        {0, 100, 10, 0, 660, 2},                   // one whole minute more
-        {99, 100, 1, 4096, 6000, 1},               // both broken: the kilobyte refusal
+        {0, 100, 10, 0, 600, 0},                               // exactly the minutes left
+        {0, 100, 10, 0, 659.9, 0},                             // still 10 whole minutes
+        {0, 100, 10, 0, 660, 2},                               // one whole minute more
+        {99, 100, 1, 4096, 6000, 1},                           // both broken: the kilobyte refusal
         {2147483000, 2147483647, 60, int64_t(1) << 40, 0, 1},  // no overflow of the total
         {-5, 0, 60, 5 * 1024, 0, 0},
     };
@@ -86,7 +86,7 @@ TEST(Names, PlainNamesAndPathsOnly)
         {{"A.ZIP", "C:\\TEMP\\1\\..\\..\\DOOR\\A.ZIP", "D:\\UTIL\\A.ZIP"}, false},
         {{"A>B.ZIP", "C:\\TEMP\\1\\A>B.ZIP", "D:\\A>B.ZIP"}, false},
         {{"LONGFILENAME.ZIP", "C:\\TEMP\\1\\LONGFILENAME.ZIP", "D:\\LONGFILENAME.ZIP"}, false},
-        {{"A.ZIP", "TEMP\\1\\A.ZIP", "D:\\UTIL\\A.ZIP"}, false},       // no drive
+        {{"A.ZIP", "TEMP\\1\\A.ZIP", "D:\\UTIL\\A.ZIP"}, false},  // no drive
         {{"A.ZIP", "C:\\TEMP\\1\\A.ZIP", ""}, false},
         {{"A.ZIP", "C:\\TEMP\\1\\A.ZIP & DEL X", "D:\\A.ZIP"}, false},
     };
@@ -144,7 +144,10 @@ TEST_F(Download, OnlyRemovedEntriesRunWithNothing)
 TEST_F(Download, QuitDeletesTheListAndEnterAsksAgain)
 {
     Tags(Tag("A.TXT", 10));
-    KEYS("\r" "k\r" "q\r");
+    KEYS(
+        "\r"
+        "k\r"
+        "q\r");
     DOWNLOAD();
     EXPECT_FALSE(EXISTS(HomeFile("1taglist.dat")));
     EXPECT_FALSE(EXISTS(NodeFile("A.TXT")));
@@ -154,7 +157,10 @@ TEST_F(Download, QuitDeletesTheListAndEnterAsksAgain)
 TEST_F(Download, HelpShowsTheHelpTextAndAsksAgain)
 {
     Tags(Tag("A.TXT", 10));
-    KEYS("h\r" " " "q\r");
+    KEYS(
+        "h\r"
+        " "
+        "q\r");
     DOWNLOAD();
     // The help rows were cleared again before the second prompt.
     for (int row = 12; row <= 22; ++row) EXPECT_EQ(ROWTEXT(row), std::string(80, ' ')) << row;
@@ -171,7 +177,8 @@ TEST_F(Download, LimitRefusalsLeaveTheListForTheEditor)
     };
     const std::vector<Case> cases = {
         {99, 100, 2048, 60, "You are attempting to download more kilobytes than authorized for"},
-        {0, 10000, 960 * 60, 0, "Your download will take more time than you have available for today."},
+        {0, 10000, 960 * 60, 0,
+         "Your download will take more time than you have available for today."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line1);
@@ -183,7 +190,9 @@ TEST_F(Download, LimitRefusalsLeaveTheListForTheEditor)
         Session.ConnectBaud = 9600;
         PendingAction = PendingNone;
         TaglistEmpty = 0;
-        KEYS("z\r" " ");
+        KEYS(
+            "z\r"
+            " ");
         DOWNLOAD();
         EXPECT_EQ(ROWTEXT(12).substr(6, std::string(c.line1).size()), c.line1);
         EXPECT_EQ(PendingAction, PendingTagEditor);
@@ -222,9 +231,10 @@ TEST_F(Download, NamesDosCannotUseAreSkippedBeforeTheyReachAPath)
 {
     Session.ComPort = 0;
     SPIT(CdFile("UTIL/EVIL.TXT"), "evil");
-    Tags("..\\..\\DOOR\\EVIL.TXT|C:\\TEMP\\1\\..\\..\\DOOR\\EVIL.TXT|D:\\UTIL\\EVIL.TXT\r\n"
-         "A>B|C:\\TEMP\\1\\A>B|D:\\UTIL\\EVIL.TXT\r\n" +
-         Tag("GOOD.TXT", 5));
+    Tags(
+        "..\\..\\DOOR\\EVIL.TXT|C:\\TEMP\\1\\..\\..\\DOOR\\EVIL.TXT|D:\\UTIL\\EVIL.TXT\r\n"
+        "A>B|C:\\TEMP\\1\\A>B|D:\\UTIL\\EVIL.TXT\r\n" +
+        Tag("GOOD.TXT", 5));
     KEYS("z\r");
     DOWNLOAD();
     EXPECT_FALSE(EXISTS(HomeFile("EVIL.TXT")));

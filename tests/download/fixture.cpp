@@ -73,8 +73,8 @@ void DownloadTest::SetUp()
     Session.SysopName = "Sam Sysop";
     Session.CrLf = "\r\n";
     Session.AnsiOn = 1;
-    Session.PageLength = 32000;   // no page ends: typed-ahead keys would be taken there
-    Session.ComPort = 1;      // a remote caller, but nothing goes to a line in these tests
+    Session.PageLength = 32000;  // no page ends: typed-ahead keys would be taken there
+    Session.ComPort = 1;         // a remote caller, but nothing goes to a line in these tests
     Session.LocalMode = 1;
     Session.ConnectBaud = 9600;
     Session.MinutesLeft = 60;
@@ -114,7 +114,7 @@ void DownloadTest::FakeProgram(const std::string& name, const std::string& scrip
 
 void DownloadTest::RealCommand()
 {
-    const char* alt = std::getenv("DLTEST_COMMAND");   // a command interpreter built elsewhere
+    const char* alt = std::getenv("DLTEST_COMMAND");  // a command interpreter built elsewhere
     ::setenv("COMSPEC", alt && *alt ? alt : BIN_DIR "/command", 1);
 }
 
@@ -125,8 +125,8 @@ void DownloadTest::CaptureCommand(int exitCode)
     Capture = Root + "/capture";
     std::string path = FakeBin() + "/capturecmd";
     SPIT(path, "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + Capture + ".lines'\n" +
-                    "if [ -f \"$2\" ]; then cat \"$2\" >> '" + Capture + "'; fi\nexit " +
-                    std::to_string(exitCode) + "\n");
+                   "if [ -f \"$2\" ]; then cat \"$2\" >> '" + Capture + "'; fi\nexit " +
+                   std::to_string(exitCode) + "\n");
     ::chmod(path.c_str(), 0755);
     ::setenv("COMSPEC", path.c_str(), 1);
 }

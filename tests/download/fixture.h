@@ -13,7 +13,7 @@ namespace dltest {
 
 class DownloadTest : public ::testing::Test {
 protected:
-    std::string Root, C, D;   // host directories: the tree, drive C, drive D
+    std::string Root, C, D;  // host directories: the tree, drive C, drive D
 
     void SetUp() override;
     void TearDown() override;

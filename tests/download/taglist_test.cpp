@@ -21,8 +21,8 @@ TEST(TagLines, LiveRemovedEmptyAndFields)
         {"+A.ZIP|C:\\TEMP\\1\\A.ZIP|D:\\UTIL\\A.ZIP", false, "", "", ""},
         {"++A.ZIP|x|y", false, "", "", ""},
         {"", false, "", "", ""},
-        {" A.ZIP|x|y", true, " A.ZIP", "x", "y"},         // only the first character counts
-        {"A.ZIP|x|y|z", true, "A.ZIP", "x", "y|z"},       // the source is all after the 2nd
+        {" A.ZIP|x|y", true, " A.ZIP", "x", "y"},    // only the first character counts
+        {"A.ZIP|x|y|z", true, "A.ZIP", "x", "y|z"},  // the source is all after the 2nd
         {"A.ZIP|x", true, "A.ZIP", "x", ""},
         {"A.ZIP", true, "A.ZIP", "", ""},
     };
@@ -54,7 +54,7 @@ TEST_F(TagFile, AppendReadAndNumbering)
 
     // Removed and empty lines take no number; duplicates are kept.
     SPIT(HomeFile("1taglist.dat"),
-          "+OLD.TXT|a|b\r\nA.ZIP|s1|d1\r\n\r\n++GONE|a|b\r\nB.TXT|s2|d2\r\nA.ZIP|s1|d1\r\n");
+         "+OLD.TXT|a|b\r\nA.ZIP|s1|d1\r\n\r\n++GONE|a|b\r\nB.TXT|s2|d2\r\nA.ZIP|s1|d1\r\n");
     auto tags = READTAGS();
     ASSERT_EQ(tags.size(), 3u);
     EXPECT_EQ(tags[0].Name, "A.ZIP");
@@ -76,8 +76,7 @@ TEST_F(TagFile, UnstorableEntriesAreRefusedAndNothingIsWritten)
 
 TEST_F(TagFile, RewriteMarksChosenLiveEntries)
 {
-    SPIT(HomeFile("1taglist.dat"),
-          "A|1|1\r\n+X|0|0\r\n\r\n  B|2|2  \r\nC|3|3\r\nD|4|4\r\n");
+    SPIT(HomeFile("1taglist.dat"), "A|1|1\r\n+X|0|0\r\n\r\n  B|2|2  \r\nC|3|3\r\nD|4|4\r\n");
     REWRITETAGS([](int n) { return n == 2 || n == 4; });
     EXPECT_EQ(SLURP(HomeFile("1taglist.dat")),
               "A|1|1\r\n+X|0|0\r\n\r\n+B|2|2\r\nC|3|3\r\n+D|4|4\r\n");
@@ -88,7 +87,7 @@ TEST_F(TagFile, RewriteMarksChosenLiveEntries)
 
     DELETETAGS();
     EXPECT_FALSE(TAGSEXIST());
-    REWRITETAGS([](int) { return true; });   // a missing list stays missing
+    REWRITETAGS([](int) { return true; });  // a missing list stays missing
     EXPECT_FALSE(TAGSEXIST());
     DELETETAGS();
 }

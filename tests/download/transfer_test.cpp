@@ -33,9 +33,15 @@ TEST(Formats, CreditRoundsHalfToEven)
         int32_t after;
     };
     const std::vector<Case> cases = {
-        {0, 511, 0},     {0, 512, 0},     {1, 512, 2},     {7, 511, 7},
-        {100, 1536, 102}, {101, 1536, 102}, {0, 1535, 1},  {0, 0, 0},
-        {2147483000, int64_t(1) << 40, 2147483647},   // held within 32 bits
+        {0, 511, 0},
+        {0, 512, 0},
+        {1, 512, 2},
+        {7, 511, 7},
+        {100, 1536, 102},
+        {101, 1536, 102},
+        {0, 1535, 1},
+        {0, 0, 0},
+        {2147483000, int64_t(1) << 40, 2147483647},  // held within 32 bits
     };
     for (const Case& c : cases) {
         EXPECT_EQ(KCREDIT(c.k, c.bytes), c.after) << c.k << " + " << c.bytes << " bytes";
@@ -44,9 +50,9 @@ TEST(Formats, CreditRoundsHalfToEven)
 
 TEST(Formats, LogLineAndMendArguments)
 {
-    EXPECT_EQ(DOWNLOADLOGLINE("John Smith", "09:05:01", "12-21-2026", "D:\\UTIL\\A.ZIP", '1',
-                              "BAD"),
-              "John Smith 09:05:01 12-21-2026 D:\\UTIL\\A.ZIP 1 BAD");
+    EXPECT_EQ(
+        DOWNLOADLOGLINE("John Smith", "09:05:01", "12-21-2026", "D:\\UTIL\\A.ZIP", '1', "BAD"),
+        "John Smith 09:05:01 12-21-2026 D:\\UTIL\\A.ZIP 1 BAD");
     EXPECT_EQ(MENDARGS("USERS", "C:", "\\BBS", "John Smith", 4096),
               "-USERS -C: -\\BBS -John Smith -4096");
     struct Case {
@@ -54,9 +60,9 @@ TEST(Formats, LogLineAndMendArguments)
         bool ok;
     };
     const std::vector<Case> names = {
-        {"John Smith", true}, {"O'Brien & Co", true}, {"A%B", false}, {"A>B", false},
-        {"A<B", false},       {"A|B", false},         {"Mary-Ann", false},
-        {"Tab\tName", false}, {"\x1b[2J", false},
+        {"John Smith", true}, {"O'Brien & Co", true}, {"A%B", false},
+        {"A>B", false},       {"A<B", false},         {"A|B", false},
+        {"Mary-Ann", false},  {"Tab\tName", false},   {"\x1b[2J", false},
     };
     for (const Case& c : names) EXPECT_EQ(MENDNAMEOK(c.name), c.ok) << c.name;
 }
@@ -76,7 +82,7 @@ TEST_F(Transfer, BatchFileBytesForEveryProtocol)
         {'1', "dsz portx 3F8,4 ha both sx -k C:\\TEMP\\1\\A.ZIP"},
         {'Y', "dsz portx 3F8,4 ha both sb -k C:\\TEMP\\1\\A.ZIP"},
     };
-    DszPortArg = "  3F8,4 ";   // trimmed on the way in
+    DszPortArg = "  3F8,4 ";  // trimmed on the way in
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         std::filesystem::remove(Capture);
@@ -84,14 +90,14 @@ TEST_F(Transfer, BatchFileBytesForEveryProtocol)
         SPIT(NodeFile("A.ZIP"), "zip");
         TRANSFER(item("A.ZIP", 3, c.key));
         EXPECT_EQ(SLURP(Capture), std::string("@echo off\r\n") + c.dsz +
-                                     "\r\n"
-                                     "IF ERRORLEVEL 1 GOTO badsend\r\n"
-                                     "IF ERRORLEVEL 0 GOTO oksend\r\n"
-                                     ":oksend\r\n"
-                                     "   goto finish\r\n"
-                                     ":badsend\r\n"
-                                     "   del 1ok.fla\r\n"
-                                     ":finish\r\n");
+                                      "\r\n"
+                                      "IF ERRORLEVEL 1 GOTO badsend\r\n"
+                                      "IF ERRORLEVEL 0 GOTO oksend\r\n"
+                                      ":oksend\r\n"
+                                      "   goto finish\r\n"
+                                      ":badsend\r\n"
+                                      "   del 1ok.fla\r\n"
+                                      ":finish\r\n");
         EXPECT_EQ(SLURP(Capture + ".lines"), "1dn.bat\n");
         EXPECT_FALSE(EXISTS(HomeFile("1dn.bat")));
         EXPECT_FALSE(EXISTS(NodeFile("A.ZIP"))) << "the sent copy is deleted";
@@ -117,7 +123,7 @@ TEST_F(Transfer, FailedSendsAreBad)
 {
     struct Case {
         const char* what;
-        const char* dsz;   // script of the dsz stand-in, nullptr: none on PATH
+        const char* dsz;  // script of the dsz stand-in, nullptr: none on PATH
         bool commandInterpreter;
     };
     const std::vector<Case> cases = {
@@ -133,8 +139,10 @@ TEST_F(Transfer, FailedSendsAreBad)
         if (c.dsz) FakeProgram("dsz", c.dsz);
         // Only the stand-in's directory and the system's own on PATH.
         ::setenv("PATH", (FakeBin() + ":/usr/bin:/bin").c_str(), 1);
-        if (c.commandInterpreter) RealCommand();
-        else ::setenv("COMSPEC", (Root + "/nothing-here").c_str(), 1);
+        if (c.commandInterpreter)
+            RealCommand();
+        else
+            ::setenv("COMSPEC", (Root + "/nothing-here").c_str(), 1);
         SPIT(NodeFile("A.ZIP"), "zip");
         TRANSFER(item("A.ZIP", 3, 'Y'));
         EXPECT_FALSE(OKFLAGSET());
@@ -142,7 +150,8 @@ TEST_F(Transfer, FailedSendsAreBad)
         auto lines = CRLFLINES(SLURP(HomeFile("FAILED.LOG")));
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_TRUE(std::regex_match(
-            lines[0], std::regex(R"(John Smith \d\d:\d\d:\d\d \d\d-\d\d-\d{4} D:\\UTIL\\A\.ZIP Y BAD)")))
+            lines[0],
+            std::regex(R"(John Smith \d\d:\d\d:\d\d \d\d-\d\d-\d{4} D:\\UTIL\\A\.ZIP Y BAD)")))
             << lines[0];
         EXPECT_FALSE(EXISTS(HomeFile("DOWNLOAD.LOG")));
     }
@@ -163,14 +172,17 @@ TEST_F(Transfer, BothLogsCarryANameWithItsControlCharactersAsBlanks)
         auto lines = CRLFLINES(SLURP(HomeFile(log)));
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_TRUE(std::regex_match(
-            lines[0], std::regex(R"(Evil \]0;X   \[2JGuy \d\d:\d\d:\d\d \d\d-\d\d-\d{4} D:\\UTIL\\[AB]\.ZIP Z (OK|BAD))")))
+            lines[0],
+            std::regex(
+                R"(Evil \]0;X   \[2JGuy \d\d:\d\d:\d\d \d\d-\d\d-\d{4} D:\\UTIL\\[AB]\.ZIP Z (OK|BAD))")))
             << ::testing::PrintToString(lines[0]);
     }
 }
 
 TEST_F(Transfer, GoodSendThroughTheCommandInterpreter)
 {
-    FakeProgram("dsz", "[ \"$*\" = 'portx 3F8,4 ha both sz -r C:\\TEMP\\1\\A.ZIP' ] || exit 9\nexit 0");
+    FakeProgram("dsz",
+                "[ \"$*\" = 'portx 3F8,4 ha both sz -r C:\\TEMP\\1\\A.ZIP' ] || exit 9\nexit 0");
     RealCommand();
     SPIT(NodeFile("A.ZIP"), "zip");
     TRANSFER(item("A.ZIP", 3, 'Z'));
@@ -180,15 +192,18 @@ TEST_F(Transfer, GoodSendThroughTheCommandInterpreter)
 
 TEST_F(Transfer, RecordOkCreditsTheDayRecordAndLogs)
 {
-    SPIT(HomeFile("USERS.DAT"), "\"MARY JONES\",\"01-02-2020\",7\r\n"
-                                 "\"JOHN SMITH\",\"01-01-2020\",100\r\n");
+    SPIT(HomeFile("USERS.DAT"),
+         "\"MARY JONES\",\"01-02-2020\",7\r\n"
+         "\"JOHN SMITH\",\"01-01-2020\",100\r\n");
     Session.KToday = 100;
     Session.KDownloaded = 11;
     RECORDOK(item("A.ZIP", 1536, 'X'));
     EXPECT_EQ(Session.KToday, 102);
-    EXPECT_EQ(Session.KDownloaded, 12);   // 11 + 1.5 = 12.5: to the even neighbour
-    EXPECT_EQ(SLURP(HomeFile("USERS.DAT")), "\"MARY JONES\",\"01-02-2020\",7\r\n"
-                                           "\"JOHN SMITH\",\"" + dos::DATESTR() + "\",102\r\n");
+    EXPECT_EQ(Session.KDownloaded, 12);  // 11 + 1.5 = 12.5: to the even neighbour
+    EXPECT_EQ(SLURP(HomeFile("USERS.DAT")),
+              "\"MARY JONES\",\"01-02-2020\",7\r\n"
+              "\"JOHN SMITH\",\"" +
+                  dos::DATESTR() + "\",102\r\n");
     auto lines = CRLFLINES(SLURP(HomeFile("DOWNLOAD.LOG")));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(std::regex_match(
@@ -234,9 +249,14 @@ TEST_F(Transfer, MendBatchOnlyForNamesItCanCarry)
         bool runs;
     };
     const std::vector<Case> cases = {
-        {"John Smith", true}, {"Sam Sysop", false},  // the sysop
-        {"100% Pure", false}, {"A>B", false},       {"Mary-Ann", false},
-        {"Bad\x07" "Bell", false},
+        {"John Smith", true},
+        {"Sam Sysop", false},  // the sysop
+        {"100% Pure", false},
+        {"A>B", false},
+        {"Mary-Ann", false},
+        {"Bad\x07"
+         "Bell",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -245,8 +265,9 @@ TEST_F(Transfer, MendBatchOnlyForNamesItCanCarry)
         RUNMEND(item("A.ZIP", 4096));
         EXPECT_EQ(EXISTS(Capture), c.runs);
         if (c.runs) {
-            EXPECT_EQ(SLURP(Capture), "@echo off\r\nC:\r\ncd C:\\DOOR\r\n"
-                                     "pathmend -USERS -C: -\\BBS -John Smith -4096\r\n");
+            EXPECT_EQ(SLURP(Capture),
+                      "@echo off\r\nC:\r\ncd C:\\DOOR\r\n"
+                      "pathmend -USERS -C: -\\BBS -John Smith -4096\r\n");
         }
         EXPECT_FALSE(EXISTS(HomeFile("1pmnd.bat")));
     }
@@ -263,12 +284,15 @@ TEST_F(Transfer, MendBatchOnlyForACommandLineThatFits)
         SCOPED_TRACE(length);
         std::filesystem::remove(Capture);
         DoorConfig.UserFileDir = "\\" + std::string(length - 34, 'D');
-        ASSERT_EQ(MENDARGS(DoorConfig.UserFileName, DoorConfig.UserFileDrive, DoorConfig.UserFileDir,
-                           Session.UserName, 4096000).size(), length);
+        ASSERT_EQ(MENDARGS(DoorConfig.UserFileName, DoorConfig.UserFileDrive,
+                           DoorConfig.UserFileDir, Session.UserName, 4096000)
+                      .size(),
+                  length);
         RUNMEND(item("A.ZIP", 4096000));
         EXPECT_EQ(EXISTS(Capture), length <= 126);
         EXPECT_FALSE(EXISTS(HomeFile("1pmnd.bat")));
-        const std::string note = "A.ZIP not credited: PATHMEND's command line is over 126 characters.";
+        const std::string note =
+            "A.ZIP not credited: PATHMEND's command line is over 126 characters.";
         EXPECT_EQ(ROWTEXT(23).find(note) != std::string::npos, length > 126) << ROWTEXT(23);
     }
 }
@@ -278,7 +302,8 @@ TEST_F(Transfer, ZipStampOnlyOnNamesEndingZip)
     SPIT(HomeFile("NOTE.TXT"), "The sysop's comment\r\n");
     SPIT(NodeFile("NOTE.TXT"), "The sysop's comment\r\n");
     CaptureCommand(0);
-    for (const char* name : {"A.ZIP", "b.zip", "C.ARC", "ZIP", "D.ZI"}) ZIPNOTE("C:\\TEMP\\1\\X.ZIP", name);
+    for (const char* name : {"A.ZIP", "b.zip", "C.ARC", "ZIP", "D.ZI"})
+        ZIPNOTE("C:\\TEMP\\1\\X.ZIP", name);
     EXPECT_EQ(SLURP(Capture + ".lines"),
               "pkzip -z <C:\\TEMP\\1\\NOTE.TXT C:\\TEMP\\1\\X.ZIP\n"
               "pkzip -z <C:\\TEMP\\1\\NOTE.TXT C:\\TEMP\\1\\X.ZIP\n"

@@ -177,8 +177,9 @@ TEST(ChatE2E, EscapeOrCtrlXFromEitherSideEndsIt)
         std::string key;
     };
     int chats = 0;
-    for (const End& e : {End{"sysop Escape", true, "esc"}, End{"sysop Ctrl-X", true, "x"},
-                         End{"caller Escape", false, "\x1b"}, End{"caller Ctrl-X", false, "\x18"}}) {
+    for (const End& e :
+         {End{"sysop Escape", true, "esc"}, End{"sysop Ctrl-X", true, "x"},
+          End{"caller Escape", false, "\x1b"}, End{"caller Ctrl-X", false, "\x18"}}) {
         SCOPED_TRACE(e.what);
         ++chats;
         size_t from = p->CallerBytes().size();
@@ -187,13 +188,17 @@ TEST(ChatE2E, EscapeOrCtrlXFromEitherSideEndsIt)
         const std::string said = "bye" + std::to_string(chats);
         p->CallerType(said);
         ASSERT_TRUE(both(*p, said));
-        if (e.sysop && e.key == "esc") p->SysopKey(Key::Esc);
-        else if (e.sysop) p->SysopCtrl('x');
-        else p->CallerType(e.key);
+        if (e.sysop && e.key == "esc")
+            p->SysopKey(Key::Esc);
+        else if (e.sysop)
+            p->SysopCtrl('x');
+        else
+            p->CallerType(e.key);
         ASSERT_TRUE(p->WaitUntil(
             [&] {
                 size_t n = 0;
-                for (size_t at = 0; (at = p->CallerBytes().find("KEY 13 ", at)) != std::string::npos; ++at)
+                for (size_t at = 0;
+                     (at = p->CallerBytes().find("KEY 13 ", at)) != std::string::npos; ++at)
                     ++n;
                 return n == static_cast<size_t>(chats);
             },

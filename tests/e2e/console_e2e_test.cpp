@@ -8,7 +8,8 @@ namespace {
 
 using e2e::Key;
 
-TEST(ConsoleE2e, TestScreenArtColoursStatusBarAndKeys) {
+TEST(ConsoleE2e, TestScreenArtColoursStatusBarAndKeys)
+{
     e2e::BbsHome home;
     e2e::Options o;
     o.Path = e2e::BIN("consoledemo");
@@ -22,26 +23,29 @@ TEST(ConsoleE2e, TestScreenArtColoursStatusBarAndKeys) {
     EXPECT_TRUE(s.At(1, 2, "╔══")) << s.Dump();
     EXPECT_TRUE(s.At(3, 2, "╚══"));
     e2e::CellInfo frame = s.Cell(1, 2);
-    EXPECT_EQ(frame.Fg, 6);           // bright cyan
+    EXPECT_EQ(frame.Fg, 6);  // bright cyan
     EXPECT_TRUE(frame.Bold);
     EXPECT_TRUE(s.Contains("░░░▒▒▒▓▓▓███ ▀▀▀▄▄▄"));
     EXPECT_TRUE(s.Contains("ÇüéâäàåçêëèïîìÄÅ"));
     EXPECT_TRUE(s.Contains("☺☻♥♦♣♠"));
     e2e::CellInfo blink = s.Cell(7, 16);
     EXPECT_TRUE(blink.Blink);
-    EXPECT_EQ(blink.Fg, 1);           // red
+    EXPECT_EQ(blink.Fg, 1);  // red
 
     // The status bar rows, black on light grey, written by the BIOS calls.
     EXPECT_TRUE(s.At(25, 1, " Status bar: rows 24-25")) << s.Dump();
     EXPECT_EQ(s.Cell(24, 40).DosAttr(), 0x70);
     EXPECT_EQ(s.Cell(25, 80).DosAttr(), 0x70);
 
-    struct K { Key Sent; const char* Shown; };
+    struct K {
+        Key Sent;
+        const char* Shown;
+    };
     const K keys[] = {
-        {Key::F1, "Key 3B00h"},     {Key::F5, "Key 3F00h"},   {Key::F8, "Key 4200h"},
-        {Key::F10, "Key 4400h"},    {Key::CtrlF10, "Key 6700h"}, {Key::Home, "Key 4700h"},
-        {Key::End, "Key 4F00h"},    {Key::PgUp, "Key 4900h"}, {Key::PgDn, "Key 5100h"},
-        {Key::Up, "Key 4800h"},     {Key::Down, "Key 5000h"}, {Key::Backspace, "Key 0E08h"},
+        {Key::F1, "Key 3B00h"},  {Key::F5, "Key 3F00h"},      {Key::F8, "Key 4200h"},
+        {Key::F10, "Key 4400h"}, {Key::CtrlF10, "Key 6700h"}, {Key::Home, "Key 4700h"},
+        {Key::End, "Key 4F00h"}, {Key::PgUp, "Key 4900h"},    {Key::PgDn, "Key 5100h"},
+        {Key::Up, "Key 4800h"},  {Key::Down, "Key 5000h"},    {Key::Backspace, "Key 0E08h"},
     };
     for (const K& k : keys) {
         p.SysopKey(k.Sent);

@@ -22,15 +22,16 @@ using e2e::Screen;
 
 struct TermCase {
     const char* name;
-    std::vector<std::string> chunks;   // fed one after the other
+    std::vector<std::string> chunks;  // fed one after the other
     int row, col;
-    const char* text;                  // expected at row, col (UTF-8)
-    e2e::Pos cursor;                   // expected cursor afterwards
+    const char* text;  // expected at row, col (UTF-8)
+    e2e::Pos cursor;   // expected cursor afterwards
 };
 
 class BbsTerminal : public ::testing::TestWithParam<TermCase> {};
 
-TEST_P(BbsTerminal, ShowsWhatABbsTerminalShows) {
+TEST_P(BbsTerminal, ShowsWhatABbsTerminalShows)
+{
     const TermCase& c = GetParam();
     Screen s(Screen::Kind::Bbs);
     for (const auto& ch : c.chunks) s.Feed(ch);
@@ -57,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         TermCase{"WrapAtTheBottomScrolls", {"\x1b[25;80HZ"}, 24, 80, "Z", {25, 1}}),
     [](const auto& tp) { return std::string(tp.param.name); });
 
-TEST(BbsTerminalColours, SgrReadsAsAnsiColoursAndPcAttribute) {
+TEST(BbsTerminalColours, SgrReadsAsAnsiColoursAndPcAttribute)
+{
     Screen s(Screen::Kind::Bbs);
     s.Feed("\x1b[0;1;33mY\x1b[0;1;31;44mR\x1b[0;32mg\x1b[0mn\x1b[5;37;41mb");
     struct {
@@ -81,7 +83,8 @@ TEST(BbsTerminalColours, SgrReadsAsAnsiColoursAndPcAttribute) {
     }
 }
 
-TEST(Cp437, EveryHighByteIsOneCharacterAndRoundTrips) {
+TEST(Cp437, EveryHighByteIsOneCharacterAndRoundTrips)
+{
     std::set<char32_t> seen;
     for (int b = 0; b < 256; ++b) {
         char32_t cp = e2e::CP437CHAR(static_cast<uint8_t>(b));
@@ -92,7 +95,8 @@ TEST(Cp437, EveryHighByteIsOneCharacterAndRoundTrips) {
 
 // ---- the BBS stand-in ----
 
-TEST(BbsStandIn, DoorSysHasFiftyTwoLinesAndItsVariants) {
+TEST(BbsStandIn, DoorSysHasFiftyTwoLinesAndItsVariants)
+{
     e2e::BbsHome home;
     struct {
         int lines;
@@ -105,7 +109,7 @@ TEST(BbsStandIn, DoorSysHasFiftyTwoLinesAndItsVariants) {
     };
     for (const auto& c : cases) {
         std::string host = home.WriteDoorSys(c.make());
-        auto text = home.ReadFile("bbs/door.sys");   // found without regard to case
+        auto text = home.ReadFile("bbs/door.sys");  // found without regard to case
         ASSERT_TRUE(text.has_value());
         EXPECT_EQ(host, home.Host("BBS/DOOR.SYS"));
         size_t crlf = 0;
@@ -121,7 +125,8 @@ TEST(BbsStandIn, DoorSysHasFiftyTwoLinesAndItsVariants) {
     EXPECT_EQ(e2e::DoorSys::Local().Get(e2e::ds::ComPort), "COM0:");
 }
 
-TEST(BbsStandIn, SessionConfigurationHoldsElevenLines) {
+TEST(BbsStandIn, SessionConfigurationHoldsElevenLines)
+{
     e2e::BbsHome home;
     e2e::SessionCfg c;
     c.Set(e2e::sc::Interface, "DIGIBOARD");
@@ -129,9 +134,10 @@ TEST(BbsStandIn, SessionConfigurationHoldsElevenLines) {
     EXPECT_EQ(dos, "C:\\BBS\\NODE1.CFG");
     auto text = home.ReadFile("BBS/NODE1.CFG");
     ASSERT_TRUE(text);
-    EXPECT_EQ(*text,
-              "C:\\BBS\r\nHarness Test BBS\r\n0\r\n0\r\nDIGIBOARD\r\nD000\r\n324\r\n0\r\n 3F8\r\n4\r\n"
-              "C:\\DOOR\\TARN2DOR.CFG\r\n");
+    EXPECT_EQ(
+        *text,
+        "C:\\BBS\r\nHarness Test BBS\r\n0\r\n0\r\nDIGIBOARD\r\nD000\r\n324\r\n0\r\n 3F8\r\n4\r\n"
+        "C:\\DOOR\\TARN2DOR.CFG\r\n");
     home.WriteSessionCfg(e2e::SessionCfg().Truncate(4), "C:\\BBS\\SHORT.CFG");
     EXPECT_EQ(*home.ReadFile("BBS/SHORT.CFG"), "C:\\BBS\r\nHarness Test BBS\r\n0\r\n0\r\n");
 }
@@ -140,7 +146,8 @@ TEST(BbsStandIn, SessionConfigurationHoldsElevenLines) {
 
 Program startProbe(e2e::BbsHome& home, LineKind line = LineKind::Pty,
                    e2e::ConsoleKind console = e2e::ConsoleKind::Pty,
-                   std::vector<std::pair<std::string, std::string>> env = {}) {
+                   std::vector<std::pair<std::string, std::string>> env = {})
+{
     e2e::Options o;
     o.Path = e2e::TESTBIN("e2eprobe");
     o.Line = line;
@@ -154,7 +161,8 @@ protected:
     e2e::BbsHome home;
 };
 
-TEST_F(ProbeTest, BothEndsShowTheirScreens) {
+TEST_F(ProbeTest, BothEndsShowTheirScreens)
+{
     e2e::Options o;
     o.Path = e2e::TESTBIN("e2eprobe");
     Program p(home, o);
@@ -169,7 +177,8 @@ TEST_F(ProbeTest, BothEndsShowTheirScreens) {
     EXPECT_EQ(p.Console().Cell(25, 1).DosAttr(), 0x1F);
 }
 
-TEST_F(ProbeTest, CallerKeysReachTheProgramAndItsScreensReachTheCaller) {
+TEST_F(ProbeTest, CallerKeysReachTheProgramAndItsScreensReachTheCaller)
+{
     e2e::Options o;
     o.Path = e2e::TESTBIN("e2eprobe");
     Program p(home, o);
@@ -208,7 +217,8 @@ TEST_F(ProbeTest, CallerKeysReachTheProgramAndItsScreensReachTheCaller) {
     EXPECT_TRUE(p.Caller().Contains("BYE"));
 }
 
-TEST_F(ProbeTest, SysopKeysArriveAsBiosKeys) {
+TEST_F(ProbeTest, SysopKeysArriveAsBiosKeys)
+{
     e2e::Options o;
     o.Path = e2e::TESTBIN("e2eprobe");
     Program p(home, o);
@@ -217,10 +227,10 @@ TEST_F(ProbeTest, SysopKeysArriveAsBiosKeys) {
         Key key;
         const char* code;
     } keys[] = {
-        {Key::F1, "3B00"},   {Key::F2, "3C00"},   {Key::F3, "3D00"},   {Key::F4, "3E00"},
-        {Key::F5, "3F00"},   {Key::F6, "4000"},   {Key::F7, "4100"},   {Key::F8, "4200"},
-        {Key::F9, "4300"},   {Key::F10, "4400"},  {Key::CtrlF10, "6700"}, {Key::Home, "4700"},
-        {Key::End, "4F00"},  {Key::PgDn, "5100"}, {Key::Up, "4800"},   {Key::Down, "5000"},
+        {Key::F1, "3B00"},  {Key::F2, "3C00"},   {Key::F3, "3D00"},      {Key::F4, "3E00"},
+        {Key::F5, "3F00"},  {Key::F6, "4000"},   {Key::F7, "4100"},      {Key::F8, "4200"},
+        {Key::F9, "4300"},  {Key::F10, "4400"},  {Key::CtrlF10, "6700"}, {Key::Home, "4700"},
+        {Key::End, "4F00"}, {Key::PgDn, "5100"}, {Key::Up, "4800"},      {Key::Down, "5000"},
     };
     for (const auto& k : keys) {
         size_t mark = p.CallerBytes().size();
@@ -235,7 +245,8 @@ TEST_F(ProbeTest, SysopKeysArriveAsBiosKeys) {
     EXPECT_EQ(p.ExitCode(), 5);
 }
 
-TEST_F(ProbeTest, TheLaunchCarriesTheDosViewAndTheClock) {
+TEST_F(ProbeTest, TheLaunchCarriesTheDosViewAndTheClock)
+{
     home.AddDrive('D');
     e2e::Options o;
     o.Path = e2e::TESTBIN("e2eprobe");
@@ -260,7 +271,8 @@ TEST_F(ProbeTest, TheLaunchCarriesTheDosViewAndTheClock) {
 // Every kind of line: the probe answers, and a dropped line ends it as the layer sees it.
 class LineKinds : public ::testing::TestWithParam<LineKind> {};
 
-TEST_P(LineKinds, EchoAndDrop) {
+TEST_P(LineKinds, EchoAndDrop)
+{
     e2e::BbsHome home;
     Program p = startProbe(home, GetParam(), e2e::ConsoleKind::None);
     ASSERT_TRUE(p.WaitCaller("PROBE READY"));
@@ -283,7 +295,8 @@ INSTANTIATE_TEST_SUITE_P(All, LineKinds,
                              }
                          });
 
-TEST_F(ProbeTest, DroppedLineWithConsoleShowsOnTheConsole) {
+TEST_F(ProbeTest, DroppedLineWithConsoleShowsOnTheConsole)
+{
     Program p = startProbe(home);
     ASSERT_TRUE(p.WaitCaller("PROBE READY"));
     p.DropLine();
@@ -298,12 +311,13 @@ struct RzCase {
     const char* name;
     const char* szOption;
     std::vector<std::string> rzArgs;
-    bool padded;   // XMODEM pads the last block with ^Z
+    bool padded;  // XMODEM pads the last block with ^Z
 };
 
 class RzRelay : public ::testing::TestWithParam<RzCase> {};
 
-TEST_P(RzRelay, ReceivesTheFileTheProgramSends) {
+TEST_P(RzRelay, ReceivesTheFileTheProgramSends)
+{
     const RzCase& c = GetParam();
     e2e::BbsHome home;
     std::mt19937 rng(42);
@@ -330,12 +344,12 @@ TEST_P(RzRelay, ReceivesTheFileTheProgramSends) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Protocols, RzRelay,
-                         ::testing::Values(RzCase{"Zmodem", "", {}, false},
-                                           RzCase{"Ymodem", "--ymodem", {"--ymodem"}, false},
-                                           RzCase{"Xmodem", "--xmodem",
-                                                  {"--xmodem", "SEND.TXT"}, true}),
-                         [](const auto& tp) { return std::string(tp.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Protocols, RzRelay,
+    ::testing::Values(RzCase{"Zmodem", "", {}, false},
+                      RzCase{"Ymodem", "--ymodem", {"--ymodem"}, false},
+                      RzCase{"Xmodem", "--xmodem", {"--xmodem", "SEND.TXT"}, true}),
+    [](const auto& tp) { return std::string(tp.param.name); });
 
 }  // namespace
 
@@ -343,7 +357,8 @@ namespace {
 
 // The sender is killed once a quarter of the file reached the receiver, however fast the
 // line is.
-TEST(RzRelayFailure, ASenderThatDiesEndsTheReceiver) {
+TEST(RzRelayFailure, ASenderThatDiesEndsTheReceiver)
+{
     e2e::BbsHome home;
     std::string data(4 << 20, 'x');
     home.WriteFile("DOOR/SEND.TXT", data);
@@ -353,15 +368,16 @@ TEST(RzRelayFailure, ASenderThatDiesEndsTheReceiver) {
     std::filesystem::create_directories(dir);
     p.CallerType("s");
     pid_t sz = -1;
-    const e2e::RzCut killSz{data.size() / 4, [&] {
+    const e2e::RzCut killSz{data.size() / 4,
+                            [&] {
                                 sz = std::stoi(home.ReadFile("DOOR/SZ.PID").value_or("-1"));
-                                if (sz > 0) kill(sz, SIGKILL);   // there before sz sends
+                                if (sz > 0) kill(sz, SIGKILL);  // there before sz sends
                             },
                             false};
     e2e::RzResult r = e2e::RECEIVEWITHRZ(p, dir, {}, e2e::Ms(30000), e2e::Ms(1000), {}, killSz);
     ASSERT_GT(sz, 0) << r.Log;
     EXPECT_LT(r.BytesIn, data.size()) << r.Log;
-    EXPECT_GT(r.ExitCode, 0) << r.Log;   // ended by the relay, not by the timeout (-1)
+    EXPECT_GT(r.ExitCode, 0) << r.Log;  // ended by the relay, not by the timeout (-1)
     p.CallerType("q");
     ASSERT_TRUE(p.WaitCaller("BYE"));
     ASSERT_TRUE(p.WaitExit());

@@ -42,8 +42,10 @@ class Installed : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string cmd = "DESTDIR='" + stage + "' '" CMAKE_COMMAND "' --install '" BUILD_DIR
-                                "' --prefix /opt/tarn2dor > '" + scratch.Root() + "/install.log' 2>&1";
+        const std::string cmd = "DESTDIR='" + stage +
+                                "' '" CMAKE_COMMAND "' --install '" BUILD_DIR
+                                "' --prefix /opt/tarn2dor > '" +
+                                scratch.Root() + "/install.log' 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << e2e::SLURP(scratch.Root() + "/install.log");
         ASSERT_TRUE(fs::exists(share + "/home/DOOR/TARN2DOR.CFG"));
         fs::copy(share + "/home", bbs, fs::copy_options::recursive);
@@ -52,7 +54,8 @@ protected:
 
     // The installed entry script name: the guide's own (from the installed guide), then with
     // the paths set in it, as the guide tells the sysop to.
-    void SetPaths(const std::string& name, std::vector<std::pair<std::string, std::string>> more = {})
+    void SetPaths(const std::string& name,
+                  std::vector<std::pair<std::string, std::string>> more = {})
     {
         const std::string path = prefix + "/bin/" + name;
         ASSERT_TRUE(fs::exists(path)) << name;
@@ -60,7 +63,9 @@ protected:
         const std::string guide = prefix + "/share/doc/tarn2dor/SYSOP.md";
         ASSERT_EQ(e2e::SLURP(path), e2e::GUIDESCRIPT(guide, {}, name)) << name;
         std::vector<std::pair<std::string, std::string>> paths = {
-            {"/srv/bbs", bbs}, {"/var/log/tarn2dor", log}, {"/media/cd1", share + "/cds/SHARE"},
+            {"/srv/bbs", bbs},
+            {"/var/log/tarn2dor", log},
+            {"/media/cd1", share + "/cds/SHARE"},
             {"/media/cd2", share + "/cds/TEXTLIB"}};
         paths.insert(paths.end(), more.begin(), more.end());
         e2e::SPIT(path, e2e::GUIDESCRIPT(guide, paths, name));
@@ -89,8 +94,8 @@ protected:
 
 TEST_F(Installed, TheInstalledTreeRunsTheDoorOnItsSampleBbs)
 {
-    for (const char* prog : {"tarn2dor", "tarn2fdl", "tarn2olh", "command", "dsz", "pkzip",
-                             "pkunzip", "dirlimb"})
+    for (const char* prog :
+         {"tarn2dor", "tarn2fdl", "tarn2olh", "command", "dsz", "pkzip", "pkunzip", "dirlimb"})
         EXPECT_TRUE(fs::exists(prefix + "/bin/" + prog)) << prog;
     // Programs only tests run are not installed.
     EXPECT_FALSE(fs::exists(prefix + "/bin/sidestub"));
@@ -140,7 +145,8 @@ TEST_F(Installed, TheGuidesListenerEntryGivesEachConnectionAFreeNode)
     ASSERT_TRUE(third->WaitCaller("All nodes are in use."));
     ASSERT_TRUE(third->WaitExit());
     EXPECT_EQ(third->ExitCode(), 0);
-    EXPECT_NE(third->Log().find("door-anynode: no free node among 1 to 2"), std::string::npos) << third->Log();
+    EXPECT_NE(third->Log().find("door-anynode: no free node among 1 to 2"), std::string::npos)
+        << third->Log();
     // Node 1's door killed: the next caller gets node 1 at once.
     ::kill(first->Pid(), SIGKILL);
     ASSERT_TRUE(first->WaitExit());

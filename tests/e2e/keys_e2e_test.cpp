@@ -57,7 +57,11 @@ TEST(KeysE2E, StatusPagesSwitchWithHomeEndPgDn)
 {
     Probe p("keys", true, localCaller());
     ASSERT_TRUE(p->WaitConsole("PROBE keys"));
-    struct { Key key; int row; const char* text; } pages[] = {
+    struct {
+        Key key;
+        int row;
+        const char* text;
+    } pages[] = {
         {Key::End, 24, "[F5] = Dos Shell"},
         {Key::PgDn, 25, " Pwrd : "},
         {Key::Home, 24, "JOHN SMITH"},
@@ -66,9 +70,8 @@ TEST(KeysE2E, StatusPagesSwitchWithHomeEndPgDn)
     for (auto& pg : pages) {
         SCOPED_TRACE(pg.text);
         p->SysopKey(pg.key);
-        ASSERT_TRUE(p->WaitUntil([&] { return p->Console().Row(pg.row).find(pg.text) !=
-                                              std::string::npos; },
-                                 pg.text));
+        ASSERT_TRUE(p->WaitUntil(
+            [&] { return p->Console().Row(pg.row).find(pg.text) != std::string::npos; }, pg.text));
     }
     EXPECT_TRUE(p->Console().Contains("KEY -2"));
 }
@@ -105,7 +108,8 @@ TEST(KeysE2E, F5RunsTheSysopsShellAndComesBack)
     auto at = p->Console().Find("KEY 13 LEFT ");
     ASSERT_TRUE(at);
     int left = 0, adj = 0;
-    ASSERT_EQ(std::sscanf(p->Console().Row(at->Row).c_str(), "KEY 13 LEFT %d ADJ %d", &left, &adj), 2);
+    ASSERT_EQ(std::sscanf(p->Console().Row(at->Row).c_str(), "KEY 13 LEFT %d ADJ %d", &left, &adj),
+              2);
     EXPECT_GE(adj, 2) << "the minutes in the shell are credited";
     EXPECT_GE(left, 59) << "and the time left is what it was";
     p->SysopKey(Key::F8);
@@ -167,8 +171,8 @@ TEST(KeysE2E, TimeUpEndsTheSession)
 
 TEST(KeysE2E, StatusBarStaysWhileOutputScrolls)
 {
-    Probe p("more", true, localCaller().Set(e2e::ds::PageLength, "0"),
-            0, {{"KEYPROBE_LINES", "120"}});
+    Probe p("more", true, localCaller().Set(e2e::ds::PageLength, "0"), 0,
+            {{"KEYPROBE_LINES", "120"}});
     ASSERT_TRUE(p->WaitConsole("FIELD>"));
     e2e::Screen& c = p->Console();
     EXPECT_NE(c.Row(24).find("JOHN SMITH"), std::string::npos) << c.Dump();
@@ -190,8 +194,8 @@ TEST(KeysE2E, TheBarClockMovesOnWhileAFieldWaits)
     ASSERT_TRUE(p->WaitUntil([&] { return p->Console().Text(24, 75, 5) > first; },
                              "the bar's clock moves on", Ms(10000)));
     const std::string second = p->Console().Text(24, 75, 5);
-    ASSERT_TRUE(p->WaitUntil([&] { return p->Console().Text(24, 75, 5) > second; },
-                             "and again", Ms(10000)));
+    ASSERT_TRUE(p->WaitUntil([&] { return p->Console().Text(24, 75, 5) > second; }, "and again",
+                             Ms(10000)));
 }
 
 }  // namespace

@@ -37,14 +37,14 @@ TEST(KeysRemoteE2E, CallerKeyCodes)
     e2e::BbsHome home;
     auto p = start(home, "keys", e2e::DoorSys());
     ASSERT_TRUE(p->WaitCaller("PROBE keys"));
-    struct { std::string bytes; const char* shown; } cases[] = {
-        {"q", "KEY 81 "},                        // letters arrive upper-cased
-        {"7", "KEY 55 "},
-        {"\x1b", "KEY 27 "},
-        {"\r", "KEY 13 "},
-        {std::string("\0z", 2), "KEY 90 "},      // a NUL is dropped
-        {"\xC8", "KEY 200 "},
-        {"\xFF", "KEY 255 "},
+    struct {
+        std::string bytes;
+        const char* shown;
+    } cases[] = {
+        {"q", "KEY 81 "},  // letters arrive upper-cased
+        {"7", "KEY 55 "},     {"\x1b", "KEY 27 "},
+        {"\r", "KEY 13 "},    {std::string("\0z", 2), "KEY 90 "},  // a NUL is dropped
+        {"\xC8", "KEY 200 "}, {"\xFF", "KEY 255 "},
         {"\x0B", "KEY 11 "},
     };
     for (auto& c : cases) {
@@ -86,12 +86,14 @@ TEST(KeysRemoteE2E, CallerInputField)
 
 TEST(KeysRemoteE2E, MorePromptAnswersFromTheCaller)
 {
-    struct { const char* style; const char* answer; const char* after; bool last; } cases[] = {
-        {"0", "n", "STOPPED", true},
-        {"0", "c", "FIELD>", true},
-        {"0", " ", "LINE 20", false},
-        {"0", "\r", "LINE 20", false},
-        {"1", "r", "REDISPLAY", false},
+    struct {
+        const char* style;
+        const char* answer;
+        const char* after;
+        bool last;
+    } cases[] = {
+        {"0", "n", "STOPPED", true},   {"0", "c", "FIELD>", true},     {"0", " ", "LINE 20", false},
+        {"0", "\r", "LINE 20", false}, {"1", "r", "REDISPLAY", false},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.after);
@@ -192,7 +194,10 @@ TEST(KeysRemoteE2E, APauseAcrossADaylightSavingChangeLastsItsSeconds)
 {
     if (access("/usr/share/zoneinfo/America/New_York", R_OK) != 0)
         GTEST_SKIP() << "no time zone data";
-    struct { const char* what; int64_t change; } cases[] = {
+    struct {
+        const char* what;
+        int64_t change;
+    } cases[] = {
         {"clocks go forward", 1772953200},  // 8 March 2026, 02:00 EST becomes 03:00 EDT
         {"clocks go back", 1793512800},     // 1 November 2026, 02:00 EDT becomes 01:00 EST
     };

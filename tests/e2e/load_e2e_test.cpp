@@ -57,9 +57,9 @@ struct LoadFile {
     size_t Size;
     int Cd, Dir;
     char Letter;
-    int Row;                // the screen row of its line on the listing page
-    std::string Source;     // DOS path on the CD
-    std::string Listing;    // the listing file (host path inside the CD's drive)
+    int Row;              // the screen row of its line on the listing page
+    std::string Source;   // DOS path on the CD
+    std::string Listing;  // the listing file (host path inside the CD's drive)
 };
 const std::vector<LoadFile> Files = {
     {"ONE.BIN", 100 * 1024, 1, 2, 'C', 7, "E:\\UTIL\\ONE.BIN", "UTIL/DIRX.LST"},
@@ -70,9 +70,9 @@ char driveOf(const LoadFile& f) { return f.Source[0]; }
 struct NodeRun {
     int Number = 0;
     std::string User;
-    std::string Failure;   // empty when the node's road went through
+    std::string Failure;  // empty when the node's road went through
     std::vector<std::string> Received;
-    bool Waited = false;   // the node saw the node lock's wait text
+    bool Waited = false;  // the node saw the node lock's wait text
 };
 
 std::string userFor(int node, int nodes)
@@ -135,7 +135,7 @@ std::string tagFile(Road& r, const LoadFile& f)
 // nodes the second), D, Z, and each file received with rz.
 void runNode(e2e::BbsHome& home, NodeRun& r, std::atomic<int>& atMenu, int nodes)
 {
-    bool counted = false;   // a node that fails early must not keep the others waiting
+    bool counted = false;  // a node that fails early must not keep the others waiting
     auto fail = [&](const std::string& what, const ::testing::AssertionResult& a) {
         r.Failure = what + ": " + a.message();
         if (!counted) ++atMenu;
@@ -224,7 +224,8 @@ TEST(Load, ManyNodesDownloadAtOnceAndNothingIsLost)
         threads.emplace_back([&home, &r, &atMenu, nodes] { runNode(home, r, atMenu, nodes); });
     }
     for (std::thread& t : threads) t.join();
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double secs =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const auto waited =
         std::count_if(runs.begin(), runs.end(), [](const NodeRun& r) { return r.Waited; });
     std::printf("load: %d nodes, %zu files each, %.1f s; %d waited for the node lock\n", nodes,
@@ -263,7 +264,8 @@ TEST(Load, ManyNodesDownloadAtOnceAndNothingIsLost)
     // The download log: one OK line per node and file, whole, nothing failed.
     std::map<std::string, int> lines;
     std::istringstream log(home.ReadFile("DOOR/DOWNLOAD.LOG").value_or(""));
-    const std::regex okLine(R"(^(.+) \d\d:\d\d:\d\d \d\d-\d\d-\d{4} ([EF]:\\\w+\\\w+\.BIN) Z OK\r$)");
+    const std::regex okLine(
+        R"(^(.+) \d\d:\d\d:\d\d \d\d-\d\d-\d{4} ([EF]:\\\w+\\\w+\.BIN) Z OK\r$)");
     size_t count = 0;
     for (std::string line; std::getline(log, line); ++count) {
         std::smatch m;

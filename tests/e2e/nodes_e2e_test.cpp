@@ -32,8 +32,8 @@ struct Node {
     std::string User;
     e2e::LineKind Line;
     e2e::ConsoleKind Console;
-    std::string Pick;       // the file's letter on the GAMES page
-    std::string File;       // its name
+    std::string Pick;  // the file's letter on the GAMES page
+    std::string File;  // its name
 };
 
 class TwoNodes : public ::testing::Test {
@@ -136,7 +136,8 @@ TEST_F(TwoNodes, BothReachTheMenuAndDownloadThroughTheirOwnNodeFiles)
         fs::create_directories(rzdir);
         e2e::RzResult rz = e2e::RECEIVEWITHRZ(q, rzdir);
         EXPECT_EQ(rz.ExitCode, 0) << rz.Log;
-        EXPECT_EQ(e2e::SLURP(rzdir + "/" + n.File), e2e::SLURP(home.DriveDir('E') + "/GAMES/" + n.File))
+        EXPECT_EQ(e2e::SLURP(rzdir + "/" + n.File),
+                  e2e::SLURP(home.DriveDir('E') + "/GAMES/" + n.File))
             << n.File;
         // The page is drawn again.
         ASSERT_TRUE(q.WaitCaller("Files listing for Subdirectory Games"));
@@ -180,7 +181,8 @@ std::map<std::string, std::string> nodeFiles(e2e::BbsHome& home)
         return s;
     };
     for (const auto& e : fs::recursive_directory_iterator(home.Host("TEMP/1")))
-        if (e.is_regular_file()) files["TEMP/1/" + up(e.path().filename().string())] = e2e::SLURP(e.path().string());
+        if (e.is_regular_file())
+            files["TEMP/1/" + up(e.path().filename().string())] = e2e::SLURP(e.path().string());
     for (const auto& e : fs::directory_iterator(home.Host("DOOR"))) {
         const std::string name = up(e.path().filename().string());
         if (e.is_regular_file() && (name[0] == '1' || name == "USERS.DAT" || name == "W.NOW"))
@@ -265,12 +267,12 @@ TEST_F(TwoNodes, TheGuidesDoorEntryScriptRunsANode)
 {
     const std::string log = home.Root() + "/log";
     const std::string script = e2e::GUIDESCRIPT(
-        e2e::SOURCEPATH("docs/SYSOP.md"),
-        {{"$(dirname \"$(readlink -f \"$0\")\")", fs::path(e2e::BIN("tarn2dor")).parent_path().string()},
-         {"/srv/bbs", home.DriveDir('C')},
-         {"/var/log/tarn2dor", log},
-         {"/media/cd1", home.DriveDir('E')},
-         {"/media/cd2", home.DriveDir('F')}});
+        e2e::SOURCEPATH("docs/SYSOP.md"), {{"$(dirname \"$(readlink -f \"$0\")\")",
+                                            fs::path(e2e::BIN("tarn2dor")).parent_path().string()},
+                                           {"/srv/bbs", home.DriveDir('C')},
+                                           {"/var/log/tarn2dor", log},
+                                           {"/media/cd1", home.DriveDir('E')},
+                                           {"/media/cd2", home.DriveDir('F')}});
     ASSERT_NE(script.find("exec \"$DOORBIN/tarn2dor\""), std::string::npos) << script;
     const std::string path = home.Root() + "/door-node";
     {

@@ -57,12 +57,14 @@ TEST(SampleScreens, EveryLineKeepsItsRow)
         for (size_t i = 0; i < lines.size(); ++i) {
             s.Feed(lines[i] + "\r\n");
             ASSERT_EQ(s.Cursor(), (e2e::Pos{static_cast<int>(i) + 2, 1}))
-                << "line " << i + 1 << " took more than its row\n" << s.Dump();
+                << "line " << i + 1 << " took more than its row\n"
+                << s.Dump();
         }
         // Nothing was written over: each row shows its line's text (the files' sequences set
         // colours and clear the screen only).
         for (size_t i = 0; i < lines.size(); ++i) {
-            std::string text = e2e::CP437TOUTF8(std::regex_replace(lines[i], std::regex("\x1b\\[[0-9;]*[A-Za-z]"), ""));
+            std::string text = e2e::CP437TOUTF8(
+                std::regex_replace(lines[i], std::regex("\x1b\\[[0-9;]*[A-Za-z]"), ""));
             while (!text.empty() && text.back() == ' ') text.pop_back();
             EXPECT_EQ(s.Row(static_cast<int>(i) + 1), text) << "row " << i + 1;
         }
@@ -72,24 +74,41 @@ TEST(SampleScreens, EveryLineKeepsItsRow)
 TEST(SampleScreens, TheProgramsTextsLandOnBlanks)
 {
     struct Place {
-        const char* Screen;   // base name: both forms (for the opening screen, the ANSI name)
+        const char* Screen;  // base name: both forms (for the opening screen, the ANSI name)
         int Row, Col, Width;
     };
     const Place places[] = {
         // the request door: the BBS name, the menu's field, the status and collecting lines
-        {"freq", 3, 39, 39}, {"freq", 10, 10, 1}, {"freq", 12, 1, 80},
+        {"freq", 3, 39, 39},
+        {"freq", 10, 10, 1},
+        {"freq", 12, 1, 80},
         // a new request: the BBS name, the questions and the file name, the summary
-        {"oreq", 3, 39, 39}, {"oreq", 6, 27, 40}, {"oreq", 7, 27, 45}, {"oreq", 12, 2, 79},
+        {"oreq", 3, 39, 39},
+        {"oreq", 6, 27, 40},
+        {"oreq", 7, 27, 45},
+        {"oreq", 12, 2, 79},
         {"oreq", 14, 2, 79},
         // the help door: the BBS name, the topic field, the topic rows
-        {"helpscr", 2, 39, 39}, {"helpscr", 13, 36, 1}, {"helpscr", 15, 5, 76},
+        {"helpscr", 2, 39, 39},
+        {"helpscr", 13, 36, 1},
+        {"helpscr", 15, 5, 76},
         {"helpscr", 20, 5, 76},
         // the statistics screen: the BBS name, the values, the wait
-        {"bbsstat", 2, 39, 39}, {"bbsstat", 8, 15, 25}, {"bbsstat", 9, 14, 26},
-        {"bbsstat", 10, 13, 27}, {"bbsstat", 11, 20, 20}, {"bbsstat", 8, 50, 30},
-        {"bbsstat", 9, 54, 20}, {"bbsstat", 10, 51, 29}, {"bbsstat", 11, 50, 30},
-        {"bbsstat", 12, 62, 18}, {"bbsstat", 13, 64, 16}, {"bbsstat", 14, 61, 19},
-        {"bbsstat", 15, 62, 18}, {"bbsstat", 16, 57, 23}, {"bbsstat", 20, 32, 1},
+        {"bbsstat", 2, 39, 39},
+        {"bbsstat", 8, 15, 25},
+        {"bbsstat", 9, 14, 26},
+        {"bbsstat", 10, 13, 27},
+        {"bbsstat", 11, 20, 20},
+        {"bbsstat", 8, 50, 30},
+        {"bbsstat", 9, 54, 20},
+        {"bbsstat", 10, 51, 29},
+        {"bbsstat", 11, 50, 30},
+        {"bbsstat", 12, 62, 18},
+        {"bbsstat", 13, 64, 16},
+        {"bbsstat", 14, 61, 19},
+        {"bbsstat", 15, 62, 18},
+        {"bbsstat", 16, 57, 23},
+        {"bbsstat", 20, 32, 1},
         // the opening screen's field
         {"opscg", 16, 70, 1},
     };

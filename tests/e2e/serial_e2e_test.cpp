@@ -162,8 +162,8 @@ TEST_P(StalledCaller, EndsAsALostCarrierAfterAMinute)
     p.DivertLine([&](std::string_view bytes) {
         if (head.size() < 4096) head.append(bytes);
     });
-    ASSERT_TRUE(p.WaitUntil([&] { return head.find("Flooding") != std::string::npos; },
-                            "the flood"));
+    ASSERT_TRUE(
+        p.WaitUntil([&] { return head.find("Flooding") != std::string::npos; }, "the flood"));
     p.HoldLine(true);
     ASSERT_TRUE(p.WaitExit());
     EXPECT_EQ(p.ExitCode(), 0);

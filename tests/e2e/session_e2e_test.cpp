@@ -18,7 +18,8 @@ using e2e::Program;
 using e2e::SessionCfg;
 
 // A session configuration whose line 9 tells the test door what to do.
-std::string config(BbsHome& home, const std::string& action, std::string_view path = "C:\\BBS\\NODE1.CFG")
+std::string config(BbsHome& home, const std::string& action,
+                   std::string_view path = "C:\\BBS\\NODE1.CFG")
 {
     return home.WriteSessionCfg(SessionCfg().Set(e2e::sc::DszPort, action), path);
 }
@@ -72,7 +73,7 @@ struct EndCase {
     std::function<void(BbsHome&)> Setup;
     std::string Action;  // line 9 for the test door; empty: the set-up wrote the configuration
     e2e::LineKind Line;
-    const char* Shown;   // on the sysop's console
+    const char* Shown;  // on the sysop's console
 };
 
 class SessionEndE2E : public ::testing::TestWithParam<EndCase> {};
@@ -96,8 +97,8 @@ const EndCase EndCases[] = {
     {"MissingDoorSys", [](BbsHome&) {}, "END", e2e::LineKind::None, "Could Not Read DOOR.SYS"},
     {"ShortDoorSys", [](BbsHome& h) { h.WriteDoorSys(DoorSys().Truncate(31)); }, "END",
      e2e::LineKind::None, "Could Not Read DOOR.SYS"},
-    {"RemoteWithoutAPort", [](BbsHome& h) { h.WriteDoorSys(DoorSys()); }, "END", e2e::LineKind::None,
-     "Could Not Initialize Communications Port"},
+    {"RemoteWithoutAPort", [](BbsHome& h) { h.WriteDoorSys(DoorSys()); }, "END",
+     e2e::LineKind::None, "Could Not Initialize Communications Port"},
     {"BadInterfaceLine",
      [](BbsHome& h) {
          h.WriteDoorSys(DoorSys::Local());
@@ -108,10 +109,10 @@ const EndCase EndCases[] = {
      e2e::LineKind::None, "Test Fault"},
     {"UncaughtErrorRemote", [](BbsHome& h) { h.WriteDoorSys(DoorSys()); }, "FAULT",
      e2e::LineKind::Pty, "Test Fault"},
-    {"ChainToAMissingProgramRemote", [](BbsHome& h) { h.WriteDoorSys(DoorSys()); }, "CHAIN nosuchdr",
-     e2e::LineKind::Pty, "Could Not Start nosuchdr"},
-    {"ChainToAMissingProgram", [](BbsHome& h) { h.WriteDoorSys(DoorSys::Local()); }, "CHAIN nosuchdr",
-     e2e::LineKind::None, "Could Not Start nosuchdr"},
+    {"ChainToAMissingProgramRemote", [](BbsHome& h) { h.WriteDoorSys(DoorSys()); },
+     "CHAIN nosuchdr", e2e::LineKind::Pty, "Could Not Start nosuchdr"},
+    {"ChainToAMissingProgram", [](BbsHome& h) { h.WriteDoorSys(DoorSys::Local()); },
+     "CHAIN nosuchdr", e2e::LineKind::None, "Could Not Start nosuchdr"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ends, SessionEndE2E, ::testing::ValuesIn(EndCases),
@@ -126,9 +127,9 @@ Options remoteRun(const std::string& cfg)
 
 struct BytesCase {
     const char* Name;
-    const char* Graphics;   // DOOR.SYS line 20
+    const char* Graphics;  // DOOR.SYS line 20
     std::string Action;
-    std::string Expected;   // every byte the caller receives
+    std::string Expected;  // every byte the caller receives
 };
 
 class CallerBytesE2E : public ::testing::TestWithParam<BytesCase> {};
@@ -189,7 +190,8 @@ TEST(SessionE2E, DetailsPageShowsOnlyThePasswordMask)
     Program p(home, o);
     ASSERT_TRUE(p.WaitCaller("Press a key"));
     p.SysopKey(e2e::Key::PgDn);
-    ASSERT_TRUE(p.WaitConsoleAt(25, 1, " Pwrd : *******" + std::string(10, ' ') + "Subscription : "));
+    ASSERT_TRUE(
+        p.WaitConsoleAt(25, 1, " Pwrd : *******" + std::string(10, ' ') + "Subscription : "));
     p.CallerType("x");
     ASSERT_TRUE(p.WaitExit());
     EXPECT_EQ(p.Console().Raw().find("HUNTER2"), std::string::npos);
@@ -272,8 +274,8 @@ TEST(SessionE2E, MissingConfigurationSaysSoAndWaits)
 
 struct ChainCase {
     const char* Name;
-    std::string CfgPath;       // DOS path of the session configuration (the tail)
-    std::string CurDir;        // current directory of C: when the door starts
+    std::string CfgPath;  // DOS path of the session configuration (the tail)
+    std::string CurDir;   // current directory of C: when the door starts
 };
 
 class ChainE2E : public ::testing::TestWithParam<ChainCase> {};
@@ -308,7 +310,7 @@ std::string longPath()
     // C:\ + 12 directories of 8 letters + NODE1.CFG, padded to exactly 126 characters.
     std::string path = "C:";
     for (int i = 0; i < 12; ++i) path += "\\D" + std::string(7, static_cast<char>('A' + i));
-    path += "\\NODE1.CFG";  // 3 + 108 + 10 = 120 so far
+    path += "\\NODE1.CFG";                                  // 3 + 108 + 10 = 120 so far
     return path.substr(0, 2) + "\\XYZAB" + path.substr(2);  // 126
 }
 

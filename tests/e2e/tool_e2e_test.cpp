@@ -51,7 +51,7 @@ TEST_P(ToolHeadless, TextOnStandardOutputAnswersFromStandardInput)
 }
 
 const std::vector<std::string> Head = {"┌──┐ Title", std::string(80, '='), "wrapped",
-                                        "runs on across the wrap", "at five ten"};
+                                       "runs on across the wrap", "at five ten"};
 std::vector<std::string> with(std::vector<std::string> rest)
 {
     std::vector<std::string> v = Head;
@@ -61,14 +61,13 @@ std::vector<std::string> with(std::vector<std::string> rest)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, ToolHeadless,
-    ::testing::Values(
-        Case{"ThreeAnswers", "one\r\ntwo\nthree\rfour\n",
-             with({"Answer 1? one", "Got [one]", "Answer 2? two", "Got [two]", "Answer 3? three",
-                   "Got [three]", "Bye"})},
-        Case{"EndOfInputIsAnEmptyAnswer", "only",
-             with({"Answer 1? only", "Got [only]", "Answer 2?", "Got []", "Bye"})},
-        Case{"NoInputAtAll", "", with({"Answer 1?", "Got []", "Bye"})},
-        Case{"EmptyLineEnds", "\nnot read\n", with({"Answer 1?", "Got []", "Bye"})}),
+    ::testing::Values(Case{"ThreeAnswers", "one\r\ntwo\nthree\rfour\n",
+                           with({"Answer 1? one", "Got [one]", "Answer 2? two", "Got [two]",
+                                 "Answer 3? three", "Got [three]", "Bye"})},
+                      Case{"EndOfInputIsAnEmptyAnswer", "only",
+                           with({"Answer 1? only", "Got [only]", "Answer 2?", "Got []", "Bye"})},
+                      Case{"NoInputAtAll", "", with({"Answer 1?", "Got []", "Bye"})},
+                      Case{"EmptyLineEnds", "\nnot read\n", with({"Answer 1?", "Got []", "Bye"})}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.Name); });
 
 TEST(ToolConsole, SysopTypesTheAnswersOnTheTerminal)

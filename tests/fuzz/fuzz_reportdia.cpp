@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::CHECK(l.size() >= 16 && l.compare(l.size() - 16, 16, " User Desc$ here") == 0,
                     "a directory line ends with its placeholder");
     }
-    fuzz::CHECK(draft.empty() || draft[0].rfind(values[0] + ":", 0) == 0, "the header names the CD");
+    fuzz::CHECK(draft.empty() || draft[0].rfind(values[0] + ":", 0) == 0,
+                "the header names the CD");
     return 0;
 }

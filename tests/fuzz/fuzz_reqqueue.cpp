@@ -51,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const RequestRecord back = SPLITREQUEST(made);
             fuzz::CHECK(back.Owner == BLANKCONTROLS(r.Owner) && back.Date == r.Date &&
                             back.CdTitle == r.CdTitle && back.FileName == r.FileName &&
-                            back.Status.empty() &&
-                            REQUESTSTATE(made) == RequestState::Pending,
+                            back.Status.empty() && REQUESTSTATE(made) == RequestState::Pending,
                         "a new record splits back into its fields");
         }
     }
@@ -61,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::HOME();
     const std::string text = join(lines);
     const size_t others = countOthers(lines, me);
-    auto load = [&] { fuzz::WRITE(QueueFile, reinterpret_cast<const uint8_t*>(text.data()), text.size()); };
+    auto load = [&] {
+        fuzz::WRITE(QueueFile, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    };
 
     load();
     PURGENOTFOUND(me);

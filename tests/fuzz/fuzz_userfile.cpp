@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (after[i] == before[i]) continue;
         const size_t rec = i / UserRecordSize, at = i % UserRecordSize;
         fuzz::CHECK(at >= 206 && at < 214, "only the download counters change");
-        fuzz::CHECK(changedRecord == std::string::npos || changedRecord == rec, "one record changes");
+        fuzz::CHECK(changedRecord == std::string::npos || changedRecord == rec,
+                    "one record changes");
         changedRecord = rec;
     }
     if (changedRecord != std::string::npos) {

@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t others = countOthers(lines, me);
     const DayStart start = DAYSTARTPLAN(lines, user, "12-28-2026", 3);
     fuzz::CHECK(countOthers(start.Lines, me) == others, "start-up keeps every other caller");
-    const std::vector<std::string> credited = DAYCREDITPLAN(lines, user, "12-28-2026", 9, 4096).Lines;
+    const std::vector<std::string> credited =
+        DAYCREDITPLAN(lines, user, "12-28-2026", 9, 4096).Lines;
     fuzz::CHECK(countOthers(credited, me) == others, "a credit keeps every other caller");
     return 0;
 }

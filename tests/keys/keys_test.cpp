@@ -31,7 +31,8 @@ constexpr uint16_t K_Up = 0x4800, K_Down = 0x5000;
 std::string row(int row)  // 1-based, trailing blanks removed
 {
     std::string s;
-    for (int c = 0; c < bios::Cols; ++c) s += static_cast<char>(bios::SCREEN().Cells[row - 1][c].Ch);
+    for (int c = 0; c < bios::Cols; ++c)
+        s += static_cast<char>(bios::SCREEN().Cells[row - 1][c].Ch);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
@@ -156,7 +157,8 @@ TEST_F(Keys, F10RunsAChatThenGivesEnter)
     push({K_F10, K_a, K_b, K_Esc, K_x});
     EXPECT_EQ(GETKEY(), KeyEnter);
     EXPECT_EQ(ChatActive, 0);
-    EXPECT_NE(screenText().find("Hi, This is Pat Sysop\n\nab\n"), std::string::npos) << screenText();
+    EXPECT_NE(screenText().find("Hi, This is Pat Sysop\n\nab\n"), std::string::npos)
+        << screenText();
     EXPECT_EQ(GETKEY(), 'X');
 }
 
@@ -172,7 +174,11 @@ TEST_F(Keys, ReadKeyAndKeyPressed)
 
 TEST_F(Keys, StatusPagesSwitchAndGiveMinusTwo)
 {
-    struct { uint16_t key; int16_t clock; const char* text; } pages[] = {
+    struct {
+        uint16_t key;
+        int16_t clock;
+        const char* text;
+    } pages[] = {
         {K_End, 0, "[F5] = Dos Shell"},
         {K_PgDn, 0, "Home :"},
         {K_Home, 1, "JOHN SMITH"},
@@ -256,13 +262,25 @@ TEST_F(Keys, InputFields)
         {"backspace at the start does nothing", 3, {K_Bs, K_a, K_Enter}, 0, "A", "A"},
         {"backspace erases the last character", 4, {K_a, K_b, K_Bs, K_c, K_Enter}, 0, "AC", "AC"},
         {"Enter on an untouched field", 5, {K_Enter}, 0, "", ""},
-        {"controls, Escape and extended keys are refused", 4,
-         {K_CtrlA, K_Esc, K_F1, K_AltX, K_a, 0x00FE, K_Enter}, 0, "A", "A"},
+        {"controls, Escape and extended keys are refused",
+         4,
+         {K_CtrlA, K_Esc, K_F1, K_AltX, K_a, 0x00FE, K_Enter},
+         0,
+         "A",
+         "A"},
         {"KeepCase keeps lower case", 4, {K_a, K_b, K_Enter}, 1, "ab", "ab"},
-        {"blanks inside are kept, trailing ones go", 6, {K_a, K_Space, K_b, K_Space, K_Enter}, 0,
-         "A B", "A B"},
-        {"a full field ignores more and still takes backspace", 2,
-         {K_a, K_b, K_c, K_Bs, K_d, K_Enter}, 0, "AD", "AD"},
+        {"blanks inside are kept, trailing ones go",
+         6,
+         {K_a, K_Space, K_b, K_Space, K_Enter},
+         0,
+         "A B",
+         "A B"},
+        {"a full field ignores more and still takes backspace",
+         2,
+         {K_a, K_b, K_c, K_Bs, K_d, K_Enter},
+         0,
+         "AD",
+         "AD"},
     };
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -301,7 +319,11 @@ TEST_F(Keys, UpInAFieldAdjustsTimeAndKeepsWaiting)
 
 TEST_F(Keys, AnyKeyWaitsForAPrintableKeyOrCtrlKXEnter)
 {
-    struct { const char* what; std::vector<uint16_t> keys; size_t left; } cases[] = {
+    struct {
+        const char* what;
+        std::vector<uint16_t> keys;
+        size_t left;
+    } cases[] = {
         {"printable", {K_x, K_a}, 1},
         {"Escape and cursor keys do not end it", {K_Esc, K_Up, K_Home, K_F1, K_Enter, K_a}, 1},
         {"Ctrl-K", {K_CtrlK, K_a}, 1},
@@ -315,7 +337,10 @@ TEST_F(Keys, AnyKeyWaitsForAPrintableKeyOrCtrlKXEnter)
         for (uint16_t k : c.keys) bios::KEYPUSH(k);
         ANYKEY();
         size_t left = 0;
-        while (bios::KEYPEEK() != 0) { bios::KEYREAD(); ++left; }
+        while (bios::KEYPEEK() != 0) {
+            bios::KEYREAD();
+            ++left;
+        }
         EXPECT_EQ(left, c.left);
         EXPECT_EQ(row(1), "") << "the prompt is erased";
     }
@@ -360,7 +385,10 @@ TEST_F(Keys, MorePromptAnswers)
         EXPECT_EQ(StopReq, c.stopReq);
         EXPECT_EQ(RedisplayReq, c.redisplay);
         size_t left = 0;
-        while (bios::KEYPEEK() != 0) { bios::KEYREAD(); ++left; }
+        while (bios::KEYPEEK() != 0) {
+            bios::KEYREAD();
+            ++left;
+        }
         EXPECT_EQ(left, c.keysLeft);
         std::string s = screenText();
         EXPECT_EQ(s.find("MORE"), std::string::npos) << "the prompt is erased:\n" << s;
@@ -423,7 +451,10 @@ TEST_F(Keys, MoreCtrlKAtALineEndStopsTheRunOn)
 TEST_F(Keys, MinutesLeftRoundsHalfToEven)
 {
     Session.MinutesAtEntry = 10;
-    struct { int secs; int left; } cases[] = {{0, 10}, {30, 10}, {90, 8}, {150, 8}, {45, 9}};
+    struct {
+        int secs;
+        int left;
+    } cases[] = {{0, 10}, {30, 10}, {90, 8}, {150, 8}, {45, 9}};
     for (auto& c : cases) {
         SCOPED_TRACE(c.secs);
         for (;;) {
@@ -536,11 +567,10 @@ TEST_F(KeysFastClock, IdleLimitEndsAFieldThatWaits)
 // time limit an hour away): it returns at once, for the next check to end the session.
 TEST_F(KeysFastClock, AnIdleMomentBetweenTheCheckAndThePollIsNotSlept)
 {
-    LastKeyTime = LIMITSECONDS() - 239;   // idle at LastKeyTime + 241, two seconds away
-    GETKEY();                             // the loop polls: the next poll is a loop's
+    LastKeyTime = LIMITSECONDS() - 239;  // idle at LastKeyTime + 241, two seconds away
+    GETKEY();                            // the loop polls: the next poll is a loop's
     IDLECHECK();
-    while (LIMITSECONDS() <= LastKeyTime + 241) {
-    }
+    while (LIMITSECONDS() <= LastKeyTime + 241) {}
     const double before = dos::MONOSECONDS();
     EXPECT_EQ(GETKEY(), 0);
     EXPECT_LT(dos::MONOSECONDS() - before, 600.0) << "program seconds the poll slept";
@@ -548,7 +578,11 @@ TEST_F(KeysFastClock, AnIdleMomentBetweenTheCheckAndThePollIsNotSlept)
 
 TEST_F(KeysFastClock, PromptTextsWhileTheyWait)
 {
-    struct { const char* what; int16_t style; const char* shown; } cases[] = {
+    struct {
+        const char* what;
+        int16_t style;
+        const char* shown;
+    } cases[] = {
         {"any key", 2, "Press \\[Any Key\\] To Continue\n"},
         {"MORE", 0, "MORE - \\[Y\\]es, \\[N\\]o, \\[C\\]ontinous\n"},
         {"MORE with redisplay", 1,
@@ -588,13 +622,13 @@ TEST_F(KeysFastClock, TimeCreditGivesBackAnActivity)
 TEST_F(KeysFastClock, NestedActivitiesAreCreditedOnce)
 {
     Session.MinutesAtEntry = 60;
-    TIMECREDIT(1);                    // a chat begins
+    TIMECREDIT(1);  // a chat begins
     dos::SLEEPMS(5 * 60 * 1000);
-    TIMECREDIT(1);                    // a shell from inside the chat
+    TIMECREDIT(1);  // a shell from inside the chat
     dos::SLEEPMS(5 * 60 * 1000);
-    TIMECREDIT(0);                    // the shell ends
+    TIMECREDIT(0);  // the shell ends
     dos::SLEEPMS(5 * 60 * 1000);
-    TIMECREDIT(0);                    // the chat ends
+    TIMECREDIT(0);  // the chat ends
     EXPECT_EQ(Session.MinutesAdjust, 15);
 }
 
@@ -709,9 +743,15 @@ TEST_F(KeysChatClockChange, TheIdleLimitCountsFromTheChatsEnd)
 
 TEST(KeysText, TrimRight)
 {
-    struct { std::string in, out; } cases[] = {
-        {std::string("AB\0", 3), "AB"}, {"A B  ", "A B"}, {"", ""}, {"   ", ""},
-        {std::string("A\0 ", 3), std::string("A\0", 2)}, {" X", " X"},
+    struct {
+        std::string in, out;
+    } cases[] = {
+        {std::string("AB\0", 3), "AB"},
+        {"A B  ", "A B"},
+        {"", ""},
+        {"   ", ""},
+        {std::string("A\0 ", 3), std::string("A\0", 2)},
+        {" X", " X"},
     };
     for (auto& c : cases) EXPECT_EQ(TRIMRIGHT(c.in), c.out);
 }

@@ -2,7 +2,8 @@
 #include <chrono>
 #include <cstdlib>
 
-bool LAYERREADSOS() {
+bool LAYERREADSOS()
+{
     return std::getenv("HOME") != nullptr &&
            std::chrono::steady_clock::now().time_since_epoch().count() > 0;
 }

@@ -9,9 +9,11 @@ using outside_test::RUN;
 
 namespace {
 
-void makeCd(e2e::BbsHome& home) {
+void makeCd(e2e::BbsHome& home)
+{
     home.AddDrive('E');
-    for (const char* d : {"utils/win", "UTILS/DOS/OLD", "Alpha", "a long name dir/inner", "TOOLONGNAME9"})
+    for (const char* d :
+         {"utils/win", "UTILS/DOS/OLD", "Alpha", "a long name dir/inner", "TOOLONGNAME9"})
         home.MakeDir(d, 'E');
     home.WriteFile("UTILS/DIRX.LST", "x", 'E');
     home.WriteFile("FILES.BBS", "x", 'E');
@@ -20,7 +22,8 @@ void makeCd(e2e::BbsHome& home) {
 const char* const Tree =
     "E:\\\r\nE:\\ALPHA\r\nE:\\UTILS\r\nE:\\UTILS\\DOS\r\nE:\\UTILS\\DOS\\OLD\r\nE:\\UTILS\\WIN\r\n";
 
-TEST(Dirlimb, RootFirstThenEachDirectoryWithItsOwn) {
+TEST(Dirlimb, RootFirstThenEachDirectoryWithItsOwn)
+{
     e2e::BbsHome home;
     makeCd(home);
     for (const char* arg : {"E:", "e:", "E:\\"}) {
@@ -31,7 +34,8 @@ TEST(Dirlimb, RootFirstThenEachDirectoryWithItsOwn) {
     }
 }
 
-TEST(Dirlimb, FollowsNoLinkBackUpTheTree) {
+TEST(Dirlimb, FollowsNoLinkBackUpTheTree)
+{
     e2e::BbsHome home;
     makeCd(home);
     ASSERT_EQ(::symlink(home.DriveDir('E').c_str(), home.Host("UTILS/LOOP", 'E').c_str()), 0);
@@ -42,7 +46,8 @@ TEST(Dirlimb, FollowsNoLinkBackUpTheTree) {
     EXPECT_EQ(text->find("LOOP\\"), std::string::npos) << *text;
 }
 
-TEST(Dirlimb, BadDriveWritesNoListing) {
+TEST(Dirlimb, BadDriveWritesNoListing)
+{
     e2e::BbsHome home;
     for (const char* arg : {"Q:", "", "E", "E:\\UTILS", "12"}) {
         home.Remove("DOOR/WIZ.TXT");

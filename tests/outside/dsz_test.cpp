@@ -12,7 +12,8 @@
 namespace {
 
 // Binary content with the bytes a transfer must pass through: CAN, XON/XOFF, ^Z, CR, LF, 0xFF.
-std::string payload(size_t n) {
+std::string payload(size_t n)
+{
     std::string s;
     uint32_t x = 12345;
     const char special[] = {0x18, 0x11, 0x13, 0x1a, '\r', '\n', '\xff', 0x00};
@@ -36,7 +37,8 @@ void PrintTo(const Proto& c, std::ostream* os) { *os << c.Key; }
 class DszSend : public ::testing::TestWithParam<Proto> {};
 
 // The received file is the sent one, followed (XMODEM) by less than one block of ^Z padding.
-void expectSame(const std::string& got, const std::string& sent, size_t pad) {
+void expectSame(const std::string& got, const std::string& sent, size_t pad)
+{
     ASSERT_GE(got.size(), sent.size());
     EXPECT_TRUE(got.compare(0, sent.size(), sent) == 0) << "content differs";
     std::string tail = got.substr(sent.size());
@@ -48,7 +50,8 @@ void expectSame(const std::string& got, const std::string& sent, size_t pad) {
     }
 }
 
-TEST_P(DszSend, CallerReceivesTheFile) {
+TEST_P(DszSend, CallerReceivesTheFile)
+{
     const Proto& p = GetParam();
     e2e::BbsHome home;
     std::string sent = payload(30001);
@@ -70,7 +73,9 @@ TEST_P(DszSend, CallerReceivesTheFile) {
     }
     std::string host = rzdir + "/" + p.Received;
     FILE* f = std::fopen(host.c_str(), "rb");
-    ASSERT_NE(f, nullptr) << "nothing received; dsz said:\n" << prog.Log() << "\nrz said:\n" << rz.Log;
+    ASSERT_NE(f, nullptr) << "nothing received; dsz said:\n"
+                          << prog.Log() << "\nrz said:\n"
+                          << rz.Log;
     std::string data;
     char buf[8192];
     size_t n;
@@ -109,7 +114,8 @@ void PrintTo(const LineCase& c, std::ostream* os) { *os << c.Name; }
 
 class DszLine : public ::testing::TestWithParam<LineCase> {};
 
-TEST_P(DszLine, FindsTheLine) {
+TEST_P(DszLine, FindsTheLine)
+{
     const LineCase& c = GetParam();
     e2e::BbsHome home;
     std::string sent = payload(5000);
@@ -139,15 +145,24 @@ TEST_P(DszLine, FindsTheLine) {
 INSTANTIATE_TEST_SUITE_P(
     Endpoints, DszLine,
     ::testing::Values(
-        LineCase{"InheritedLineFd", e2e::LineKind::Socket, "PC_COM1", "", "3F8,4",
+        LineCase{"InheritedLineFd",
+                 e2e::LineKind::Socket,
+                 "PC_COM1",
+                 "",
+                 "3F8,4",
                  {{"PC_LINE_FD", "3,3"}, {"PC_COM1", "/nonexistent/tty"}}},
-        LineCase{"StaleLineFdFallsBackToPort", e2e::LineKind::Pty, "PC_COM1", "", "3F8,4",
+        LineCase{"StaleLineFdFallsBackToPort",
+                 e2e::LineKind::Pty,
+                 "PC_COM1",
+                 "",
+                 "3F8,4",
                  {{"PC_LINE_FD", "77,78"}}},
         LineCase{"PortByBase", e2e::LineKind::Pty, "PC_COM2", ",base=2A0,irq=5", "2A0,5", {}},
         LineCase{"Com4Default", e2e::LineKind::Pty, "PC_COM4", "", "2E8,3", {}}),
     [](const ::testing::TestParamInfo<LineCase>& i) { return std::string(i.param.Name); });
 
-TEST(Dsz, CallerGoneMidTransferFails) {
+TEST(Dsz, CallerGoneMidTransferFails)
+{
     e2e::BbsHome home;
     home.WriteFile("NODE1/BIG.ZIP", payload(400000));
     e2e::Options o;
@@ -156,7 +171,9 @@ TEST(Dsz, CallerGoneMidTransferFails) {
     o.Console = e2e::ConsoleKind::None;
     e2e::Program prog(home, o);
     // The sender's first header, then the caller hangs up.
-    ASSERT_TRUE(prog.WaitCallerBytes("\x18" "B00"));
+    ASSERT_TRUE(
+        prog.WaitCallerBytes("\x18"
+                             "B00"));
     prog.DropLine();
     ASSERT_TRUE(prog.WaitExit(std::chrono::seconds(60)));
     EXPECT_NE(prog.ExitCode(), 0) << prog.Log();
@@ -169,13 +186,14 @@ TEST(Dsz, CallerGoneMidTransferFails) {
 struct Gone {
     const char* Name;
     e2e::RzMute Mute;
-    bool Complete;   // the file arrived whole: a good send
+    bool Complete;  // the file arrived whole: a good send
 };
 void PrintTo(const Gone& g, std::ostream* os) { *os << g.Name; }
 
 class DszYmodemEnd : public ::testing::TestWithParam<Gone> {};
 
-TEST_P(DszYmodemEnd, EndsWithinSeconds) {
+TEST_P(DszYmodemEnd, EndsWithinSeconds)
+{
     const Gone& g = GetParam();
     e2e::BbsHome home;
     const std::string sent = payload(30001);
@@ -186,7 +204,7 @@ TEST_P(DszYmodemEnd, EndsWithinSeconds) {
     o.Path = e2e::BIN("dsz");
     o.Args = {"portx 3F8,4 ha both sb -k C:\\NODE1\\FILE.ZIP"};
     o.Console = e2e::ConsoleKind::None;
-    o.ClockScale = 10;   // the stall limit in program time: 3 real seconds
+    o.ClockScale = 10;  // the stall limit in program time: 3 real seconds
     e2e::Program prog(home, o);
     const auto start = std::chrono::steady_clock::now();
     auto rz = e2e::RECEIVEWITHRZ(prog, rzdir, {"--ymodem", "-b"}, std::chrono::milliseconds(60000),
@@ -201,24 +219,27 @@ TEST_P(DszYmodemEnd, EndsWithinSeconds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Receiver, DszYmodemEnd,
-    ::testing::Values(Gone{"Answers", {}, true},
-                      Gone{"LosesItsLastAnswers", {SIZE_MAX, true}, true},
-                      Gone{"StopsAnsweringMidFile", {12000, false}, false}),
-    [](const ::testing::TestParamInfo<Gone>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Receiver, DszYmodemEnd,
+                         ::testing::Values(Gone{"Answers", {}, true},
+                                           Gone{"LosesItsLastAnswers", {SIZE_MAX, true}, true},
+                                           Gone{"StopsAnsweringMidFile", {12000, false}, false}),
+                         [](const ::testing::TestParamInfo<Gone>& i) {
+                             return std::string(i.param.Name);
+                         });
 
-TEST(Dsz, NoFileOrNoLineFails) {
+TEST(Dsz, NoFileOrNoLineFails)
+{
     e2e::BbsHome home;
     home.WriteFile("NODE1/A.TXT", "a");
     struct Case {
         std::string Tail;
         e2e::LineKind Kind;
     };
-    for (const Case& c : {Case{"portx 3F8,4 ha both sz -r C:\\NODE1\\MISSING.TXT", e2e::LineKind::Pty},
-                          Case{"portx 3F8,4 ha both sz -r C:\\NODE1\\A.TXT", e2e::LineKind::None},
-                          Case{"portx 123,4 ha both sz -r C:\\NODE1\\A.TXT", e2e::LineKind::Pty},
-                          Case{"portx 3F8,4 ha both C:\\NODE1\\A.TXT", e2e::LineKind::Pty}}) {
+    for (const Case& c :
+         {Case{"portx 3F8,4 ha both sz -r C:\\NODE1\\MISSING.TXT", e2e::LineKind::Pty},
+          Case{"portx 3F8,4 ha both sz -r C:\\NODE1\\A.TXT", e2e::LineKind::None},
+          Case{"portx 123,4 ha both sz -r C:\\NODE1\\A.TXT", e2e::LineKind::Pty},
+          Case{"portx 3F8,4 ha both C:\\NODE1\\A.TXT", e2e::LineKind::Pty}}) {
         e2e::Options o;
         o.Path = e2e::BIN("dsz");
         o.Args = {c.Tail};
@@ -236,13 +257,15 @@ namespace {
 
 // The door's transfer batch run by the interpreter with the real dsz: a good send keeps the
 // success flag, a caller who hangs up gets it deleted.
-std::string dnBat(const std::string& protoPart) {
+std::string dnBat(const std::string& protoPart)
+{
     return "@echo off\r\ndsz portx 3F8,4" + protoPart +
            "C:\\NODE1\\FILE.ZIP\r\nIF ERRORLEVEL 1 GOTO badsend\r\nIF ERRORLEVEL 0 GOTO oksend\r\n"
            ":oksend\r\n   goto finish\r\n:badsend\r\n   del 1ok.fla\r\n:finish\r\n";
 }
 
-TEST(DszBatch, GoodSendKeepsTheFlag) {
+TEST(DszBatch, GoodSendKeepsTheFlag)
+{
     e2e::BbsHome home;
     std::string sent = payload(20000);
     home.WriteFile("NODE1/FILE.ZIP", sent);
@@ -267,7 +290,8 @@ TEST(DszBatch, GoodSendKeepsTheFlag) {
     EXPECT_EQ(data, sent);
 }
 
-TEST(DszBatch, HangUpDeletesTheFlag) {
+TEST(DszBatch, HangUpDeletesTheFlag)
+{
     e2e::BbsHome home;
     home.WriteFile("NODE1/FILE.ZIP", payload(400000));
     home.WriteFile("DOOR/1DN.BAT", dnBat(" ha both sb -k "));

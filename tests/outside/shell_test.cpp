@@ -14,7 +14,8 @@ class Shell : public ::testing::Test {
 protected:
     void SetUp() override { Refresh(); }
     // The home's drives and directories into the environment, and the layer reads them.
-    void Refresh() {
+    void Refresh()
+    {
         for (const auto& [k, v] : home.DosEnv()) ::setenv(k.c_str(), v.c_str(), 1);
         ::setenv("COMSPEC", e2e::BIN("command").c_str(), 1);
         std::string path = std::string(BIN_DIR) + ":" + outside_test::TOOLS(home) + ":" +
@@ -28,13 +29,15 @@ protected:
     e2e::BbsHome home;
 };
 
-TEST_F(Shell, ErrorLevelComesBack) {
+TEST_F(Shell, ErrorLevelComesBack)
+{
     EXPECT_EQ(dos::SHELL("code 5"), 5);
     EXPECT_EQ(dos::SHELL("nosuch"), 1);
     EXPECT_EQ(dos::SHELL("echo fine"), 0);
 }
 
-TEST_F(Shell, ViewerAndStampCommandLines) {
+TEST_F(Shell, ViewerAndStampCommandLines)
+{
     home.MakeDir("NODE1");
     {
         int err = 0;
@@ -57,7 +60,8 @@ TEST_F(Shell, ViewerAndStampCommandLines) {
     EXPECT_EQ(dos::GETDIR(), "DOOR");
 }
 
-TEST_F(Shell, TreeListingForTheTools) {
+TEST_F(Shell, TreeListingForTheTools)
+{
     home.AddDrive('E');
     home.MakeDir("UTILS/DOS", 'E');
     Refresh();

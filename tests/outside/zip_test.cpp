@@ -19,7 +19,8 @@ namespace {
 using Member = e2e::ZipMember;
 using e2e::MAKEZIP;
 
-std::vector<std::string> crlfLines(const std::string& text) {
+std::vector<std::string> crlfLines(const std::string& text)
+{
     std::vector<std::string> out;
     size_t i = 0;
     while (i < text.size()) {
@@ -33,7 +34,8 @@ std::vector<std::string> crlfLines(const std::string& text) {
 }
 
 // What the door's archive viewer takes from a listing: the member names it numbers.
-std::vector<std::string> viewerMembers(const std::vector<std::string>& lines) {
+std::vector<std::string> viewerMembers(const std::vector<std::string>& lines)
+{
     std::vector<std::string> names;
     bool inlist = false;
     int marker = 0;
@@ -48,7 +50,8 @@ std::vector<std::string> viewerMembers(const std::vector<std::string>& lines) {
     return names;
 }
 
-std::string memberSize(size_t n) {
+std::string memberSize(size_t n)
+{
     std::string s;
     for (size_t i = 0; i < n; ++i) s += static_cast<char>("abcdefghij\r\n"[i % 12]);
     return s;
@@ -67,7 +70,8 @@ const std::vector<Member> Sample = {
     {"EMPTY.TXT", "", false},
 };
 
-TEST(Pkzip, ListingHasTheLinesTheViewerReads) {
+TEST(Pkzip, ListingHasTheLinesTheViewerReads)
+{
     e2e::BbsHome home;
     MAKEZIP(home.Host("DOOR/TEMPO.ZIP"), Sample);
     auto r = COMMAND(home, "pkzip -v C:\\DOOR\\TEMPO.ZIP > C:\\DOOR\\tmp.txt");
@@ -84,15 +88,16 @@ TEST(Pkzip, ListingHasTheLinesTheViewerReads) {
     EXPECT_EQ(headers, 1);
     EXPECT_EQ(rules, 2);
     EXPECT_EQ(viewerMembers(lines),
-              (std::vector<std::string>{"READ.ME", "NOTES.TXT", "FILE.EXE", "a_very_long_mem", "BAD?NAME.TXT",
-                                        "EMPTY.TXT"}));
+              (std::vector<std::string>{"READ.ME", "NOTES.TXT", "FILE.EXE", "a_very_long_mem",
+                                        "BAD?NAME.TXT", "EMPTY.TXT"}));
     // Every member has its line; only the members under a directory hold "/".
     for (const Member& m : Sample) {
         std::string shown = outside::SHOWNNAME(m.Name).substr(0, 15);
         bool found = false;
         for (const std::string& l : lines) {
             size_t w = l.find("--w-");
-            if (w == std::string::npos || l.substr(w + 6).rfind(shown.substr(0, 14), 0) != 0) continue;
+            if (w == std::string::npos || l.substr(w + 6).rfind(shown.substr(0, 14), 0) != 0)
+                continue;
             found = true;
             bool underdir = m.Name.find_first_of("/\\") != std::string::npos;
             EXPECT_EQ(l.find('/') != std::string::npos, underdir) << l;
@@ -101,7 +106,8 @@ TEST(Pkzip, ListingHasTheLinesTheViewerReads) {
     }
 }
 
-TEST(Pkzip, NoLengthLineForWhatIsNoArchive) {
+TEST(Pkzip, NoLengthLineForWhatIsNoArchive)
+{
     e2e::BbsHome home;
     MAKEZIP(home.Host("DOOR/GOOD.ZIP"), Sample);
     std::string good = e2e::SLURP(home.Host("DOOR/GOOD.ZIP"));
@@ -117,13 +123,17 @@ TEST(Pkzip, NoLengthLineForWhatIsNoArchive) {
     }
 }
 
-TEST(Pkzip, StampedCommentShowsAndMembersStayIntact) {
+TEST(Pkzip, StampedCommentShowsAndMembersStayIntact)
+{
     e2e::BbsHome home;
     home.MakeDir("NODE1");
     MAKEZIP(home.Host("NODE1/X.ZIP"), Sample);
     // A comment line that looks like the header must not start the member list early.
-    const std::string comment = "Downloaded from Harness Test BBS\r\n Length of stay: forever --w-  FAKE.TXT\r\n";
-    home.WriteFile("NODE1/ZIPCMT.TXT", comment + "\x1a" "after eof");
+    const std::string comment =
+        "Downloaded from Harness Test BBS\r\n Length of stay: forever --w-  FAKE.TXT\r\n";
+    home.WriteFile("NODE1/ZIPCMT.TXT", comment +
+                                           "\x1a"
+                                           "after eof");
     auto r = COMMAND(home, "pkzip -z <C:\\NODE1\\ZIPCMT.TXT C:\\NODE1\\X.ZIP");
     EXPECT_EQ(r.Code, 0) << r.Out;
 
@@ -140,7 +150,8 @@ TEST(Pkzip, StampedCommentShowsAndMembersStayIntact) {
     r = COMMAND(home, "pkzip -v C:\\NODE1\\X.ZIP >C:\\NODE1\\TMP.TXT");
     auto lines = crlfLines(*home.ReadFile("NODE1/TMP.TXT"));
     bool shown = false;
-    for (const std::string& l : lines) shown |= l.find("Downloaded from Harness Test BBS") != std::string::npos;
+    for (const std::string& l : lines)
+        shown |= l.find("Downloaded from Harness Test BBS") != std::string::npos;
     EXPECT_TRUE(shown);
     EXPECT_EQ(viewerMembers(lines).front(), "READ.ME");
 
@@ -149,7 +160,8 @@ TEST(Pkzip, StampedCommentShowsAndMembersStayIntact) {
     EXPECT_EQ(home.ReadFile("NODE1/NOTES.TXT"), Sample[1].Data);
 }
 
-TEST(Pkzip, StampRefusesWhatIsNoArchive) {
+TEST(Pkzip, StampRefusesWhatIsNoArchive)
+{
     e2e::BbsHome home;
     home.WriteFile("DOOR/NOTZIP.ZIP", "plain text, not an archive");
     home.WriteFile("DOOR/C.TXT", "comment");
@@ -160,9 +172,9 @@ TEST(Pkzip, StampRefusesWhatIsNoArchive) {
 
 struct ExtractCase {
     const char* Name;
-    const char* Member;   // as given on the command line
-    int Code;             // the exit code, 0 when extracted
-    const char* File;     // the file then in C:\NODE1 (DOS name)
+    const char* Member;  // as given on the command line
+    int Code;            // the exit code, 0 when extracted
+    const char* File;    // the file then in C:\NODE1 (DOS name)
     std::string Data;
 };
 
@@ -170,7 +182,8 @@ void PrintTo(const ExtractCase& c, std::ostream* os) { *os << c.Name; }
 
 class Pkunzip : public ::testing::TestWithParam<ExtractCase> {};
 
-TEST_P(Pkunzip, OneMember) {
+TEST_P(Pkunzip, OneMember)
+{
     const ExtractCase& c = GetParam();
     e2e::BbsHome home;
     home.MakeDir("NODE1");
@@ -179,7 +192,8 @@ TEST_P(Pkunzip, OneMember) {
     members.push_back({"C:EVIL2.TXT", "drive", false});
     members.push_back({"*.TXT", "wild", false});
     MAKEZIP(home.Host("NODE1/TEMPO.ZIP"), members);
-    auto r = COMMAND(home, std::string("pkunzip C:\\NODE1\\TEMPO.ZIP -e ") + c.Member + " C:\\NODE1");
+    auto r =
+        COMMAND(home, std::string("pkunzip C:\\NODE1\\TEMPO.ZIP -e ") + c.Member + " C:\\NODE1");
     EXPECT_EQ(r.Code != 0, c.Code != 0) << r.Out;
     std::vector<std::string> expect{"TEMPO.ZIP"};
     if (c.Code == 0) {
@@ -210,14 +224,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtractCase{"Missing", "NONE.TXT", 1, "", ""}),
     [](const ::testing::TestParamInfo<ExtractCase>& i) { return std::string(i.param.Name); });
 
-TEST(Pkunzip, DamagedMemberLeavesNothingAndOldFileStays) {
+TEST(Pkunzip, DamagedMemberLeavesNothingAndOldFileStays)
+{
     e2e::BbsHome home;
     home.MakeDir("NODE1");
     MAKEZIP(home.Host("NODE1/TEMPO.ZIP"), {{"A.TXT", std::string(4000, 'a'), false}});
     std::string z = e2e::SLURP(home.Host("NODE1/TEMPO.ZIP"));
     size_t at = z.find(std::string(100, 'a'));
     ASSERT_NE(at, std::string::npos);
-    z[at + 50] = 'b';   // the CRC no longer matches
+    z[at + 50] = 'b';  // the CRC no longer matches
     home.WriteFile("NODE1/TEMPO.ZIP", z);
     home.WriteFile("NODE1/A.TXT", "old");
     auto r = COMMAND(home, "pkunzip C:\\NODE1\\TEMPO.ZIP -e A.TXT C:\\NODE1");
@@ -226,7 +241,8 @@ TEST(Pkunzip, DamagedMemberLeavesNothingAndOldFileStays) {
     EXPECT_EQ(home.ListDir("NODE1"), (std::vector<std::string>{"A.TXT", "TEMPO.ZIP"}));
 }
 
-TEST(Pkunzip, ReplacesAnOldFileAndDefaultsToTheCurrentDirectory) {
+TEST(Pkunzip, ReplacesAnOldFileAndDefaultsToTheCurrentDirectory)
+{
     e2e::BbsHome home;
     MAKEZIP(home.Host("DOOR/T.ZIP"), Sample);
     home.WriteFile("DOOR/read.me", "old and longer than the member");

@@ -14,7 +14,8 @@
 #include "pc/dos/dos.h"
 
 namespace {
-void report(const std::string& extra) {
+void report(const std::string& extra)
+{
     const char* out = std::getenv("CHAINPROBE_OUT");
     if (!out) return;
     char cwd[PATH_MAX] = {0};
@@ -25,17 +26,17 @@ void report(const std::string& extra) {
     };
     std::string line = "tail=" + dos::COMMANDTAIL() + "|drive=" + dos::GETDRIVE() +
                        "|C=" + dos::GETDIR('C') + "|D=" + dos::GETDIR('D') + "|cwd=" + cwd +
-                       "|inh=" + isopen("CHAINPROBE_INHFD") + "|file=" + isopen("CHAINPROBE_FILEFD") +
-                       extra + "\n";
+                       "|inh=" + isopen("CHAINPROBE_INHFD") +
+                       "|file=" + isopen("CHAINPROBE_FILEFD") + extra + "\n";
     int fd = ::open(out, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
     if (fd < 0) return;
-    if (::write(fd, line.data(), line.size()) < 0) {
-    }
+    if (::write(fd, line.data(), line.size()) < 0) {}
     ::close(fd);
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     dos::STARTUP(argc, argv);
     const std::string& tail = dos::COMMANDTAIL();
     if (tail == "ONE") {
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
     }
     if (tail == "MISSING") {
         bool ok = dos::CHAIN("nosuchpg", "X");
-        report(std::string("|chain=") + (ok ? "1" : "0") + "|err=" + std::to_string(dos::LASTERROR().Code));
+        report(std::string("|chain=") + (ok ? "1" : "0") +
+               "|err=" + std::to_string(dos::LASTERROR().Code));
         return 0;
     }
     report("");

@@ -29,7 +29,8 @@ namespace {
 
 int LineIn = -1, LineOut = -1;
 
-void say(const std::string& s) {
+void say(const std::string& s)
+{
     size_t off = 0;
     while (off < s.size()) {
         ssize_t n = write(LineOut, s.data() + off, s.size() - off);
@@ -46,14 +47,16 @@ void say(const std::string& s) {
     }
 }
 
-void show(int row, const std::string& text) {
+void show(int row, const std::string& text)
+{
     bios::SETCURSORPOS(row - 1, 0);
     bios::WRITECHARATTR(' ', 0x07, 80);
     bios::CONOUT("\x1b[" + std::to_string(row) + ";1H" + text);
     bios::REFRESH();
 }
 
-bool openLine() {
+bool openLine()
+{
     const char* spec = std::getenv("PC_COM1");
     if (!spec || !*spec) return false;
     std::string s = spec;
@@ -77,7 +80,8 @@ bool openLine() {
     return LineIn >= 0;
 }
 
-[[noreturn]] void dropped() {
+[[noreturn]] void dropped()
+{
     show(9, "LINE DROPPED");
     if (FILE* f = std::fopen("DROPPED.TXT", "w")) {
         std::fputs("dropped\n", f);
@@ -86,22 +90,20 @@ bool openLine() {
     std::exit(3);
 }
 
-void callerKey(unsigned char c) {
+void callerKey(unsigned char c)
+{
     char buf[64];
     switch (c) {
     case 'q':
         say("BYE\r\n");
         show(5, "CALLER QUIT");
         std::exit(7);
-    case 'c':
-        say("\x1b[2JAFTER CLEAR");
-        break;
+    case 'c': say("\x1b[2JAFTER CLEAR"); break;
     case 'f':
-        say("\x0c" "AFTER FF");
+        say("\x0c"
+            "AFTER FF");
         break;
-    case 'p':
-        say("\x1b[10;20HPOSITIONED\x1b[1;31;44mRED ON BLUE\x1b[0m");
-        break;
+    case 'p': say("\x1b[10;20HPOSITIONED\x1b[1;31;44mRED ON BLUE\x1b[0m"); break;
     case 'h': {
         std::string s = "\r\nCP437:";
         for (int b = 128; b < 256; ++b) s += static_cast<char>(b);
@@ -130,7 +132,7 @@ void callerKey(unsigned char c) {
         if (pid == 0) {
             dup2(LineIn, 0);
             dup2(LineOut, 1);
-            const char* log = std::getenv("PROBE_SZLOG");   // sz's messages, when debugging
+            const char* log = std::getenv("PROBE_SZLOG");  // sz's messages, when debugging
             int err = open(log ? log : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(err, 2);
             char self[32];
@@ -139,8 +141,10 @@ void callerKey(unsigned char c) {
             if (pf < 0 || write(pf, self, size_t(n)) != n || close(pf) != 0 ||
                 rename("SZ.TMP", "SZ.PID") != 0)
                 _exit(126);
-            if (opt && *opt) execlp("sz", "sz", opt, "SEND.TXT", static_cast<char*>(nullptr));
-            else execlp("sz", "sz", "SEND.TXT", static_cast<char*>(nullptr));
+            if (opt && *opt)
+                execlp("sz", "sz", opt, "SEND.TXT", static_cast<char*>(nullptr));
+            else
+                execlp("sz", "sz", "SEND.TXT", static_cast<char*>(nullptr));
             _exit(127);
         }
         int st = 0;
@@ -161,7 +165,8 @@ void callerKey(unsigned char c) {
 
 }  // namespace
 
-int main() {
+int main()
+{
     bios::CONOUT("\x1b[2J\x1b[1;33mE2E PROBE\x1b[0m \xC9\xCD\xBB");
     if (!openLine()) {
         show(3, "NO LINE");

@@ -23,7 +23,9 @@ int main(int argc, char** argv)
     OPENDOOR();
     std::string action;
     dos::LINEINPUT(SessionCfgFile, action);
-    PRINTLINE("Test door for " + Session.FirstName + " on node " + std::to_string(Session.NodeNumber), 0, 1);
+    PRINTLINE(
+        "Test door for " + Session.FirstName + " on node " + std::to_string(Session.NodeNumber), 0,
+        1);
     if (action.rfind("CHAIN ", 0) == 0) HANDOVER(action.substr(6));
     if (action == "FAULT") throw std::runtime_error("Test Fault");
     if (action == "FLOOD") {
@@ -53,7 +55,9 @@ int main(int argc, char** argv)
         int32_t a = NOWSECONDS();
         WAITSECS(2);
         int32_t b = NOWSECONDS();
-        PRINTLINE("Clock " + std::to_string(a) + " " + std::to_string(b) + " waited " + std::to_string(b - a), 0, 1);
+        PRINTLINE("Clock " + std::to_string(a) + " " + std::to_string(b) + " waited " +
+                      std::to_string(b - a),
+                  0, 1);
     }
     RETURNTOBBS();
 }

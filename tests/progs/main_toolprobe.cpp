@@ -33,10 +33,10 @@ int main(int argc, char** argv)
     dos::STARTUP(argc, argv);
     bios::CONSOLETOOL();
     bios::CONOUT("\x1b[2J\x1b[0;1;33;44m\xda\xc4\xc4\xbf Title \x1b[0m\r\n");
-    bios::CONOUT(std::string(80, '=') + "wrapped\r\n");   // a full row is a line of its own
+    bios::CONOUT(std::string(80, '=') + "wrapped\r\n");  // a full row is a line of its own
     bios::CONOUT("\x1b[4;75Hruns on across the wrap");   // a text from inside a row runs on
     bios::CONOUT("\x1b[5;10Hat five ten");
-    bios::CONOUT("\x1b[6;10H          ");   // a field erased: no text of its own
+    bios::CONOUT("\x1b[6;10H          ");  // a field erased: no text of its own
     for (int i = 1; i <= 3; ++i) {
         bios::CONOUT("\x1b[8;1HAnswer " + std::to_string(i) + "? ");
         std::string a = readAnswer();

@@ -11,7 +11,8 @@
 #include "session/session.h"
 #include "session/viewer.h"
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     dos::STARTUP(argc, argv);
     READDOORCFG(dos::COMMANDTAIL());
     OPENDOOR();

@@ -81,7 +81,8 @@ TEST_P(Split, FieldsByTheirSeparators)
 INSTANTIATE_TEST_SUITE_P(
     Lines, Split,
     ::testing::Values(
-        SplitCase{"New", "JOHN|12-01-2026|Arch|A.ZIP|", {"JOHN", "12-01-2026", "Arch", "A.ZIP", ""}},
+        SplitCase{
+            "New", "JOHN|12-01-2026|Arch|A.ZIP|", {"JOHN", "12-01-2026", "Arch", "A.ZIP", ""}},
         SplitCase{"TwoResults", "JOHN|d|Arch|A.ZIP|OKBAD", {"JOHN", "d", "Arch", "A.ZIP", "OKBAD"}},
         SplitCase{"AfterAFifthBar", "J|d|t|f|OK|rest", {"J", "d", "t", "f", "OK"}},
         SplitCase{"FewerBars", "J|d", {"J", "d", "", "", ""}},
@@ -110,16 +111,17 @@ TEST(RequestNames, OnlyPlainDosNamesAreTaken)
 
 TEST(DriveAnswer, LetterColonOrRoot)
 {
-    for (const char* e : {"E", "e", "E:", "e:", "E:\\", " E: "}) EXPECT_EQ(DRIVEANSWER(e), "E:") << e;
+    for (const char* e : {"E", "e", "E:", "e:", "E:\\", " E: "})
+        EXPECT_EQ(DRIVEANSWER(e), "E:") << e;
     for (const char* bad : {"", "  ", "1", "EE", "E:\\X", "E:X", ":"})
         EXPECT_EQ(DRIVEANSWER(bad), "") << bad;
 }
 
 TEST_F(Queue, CountingTestsTheStartOfTheLineFindingTheWholeOwner)
 {
-    Write({"JOHN SMITHERS|d|t|A|", "JOHN SMITH|d|t|B|OK", "  JOHN SMITH|d|t|C|", "john smith|d|t|D|",
-           "", "no bar at all"});
-    EXPECT_EQ(COUNTREQUESTS("JOHN SMITH"), 2);   // SMITHERS counts, the indented line does not
+    Write({"JOHN SMITHERS|d|t|A|", "JOHN SMITH|d|t|B|OK", "  JOHN SMITH|d|t|C|",
+           "john smith|d|t|D|", "", "no bar at all"});
+    EXPECT_EQ(COUNTREQUESTS("JOHN SMITH"), 2);  // SMITHERS counts, the indented line does not
     std::vector<std::string> mine;
     for (const std::string& l : READQUEUE())
         if (CALLERREQUEST(l, "JOHN SMITH")) mine.push_back(SPLITREQUEST(STRIPREQUEST(l)).FileName);
@@ -132,7 +134,8 @@ TEST_F(Queue, AddCreatesTheQueueAndAppendsTheLine)
     ADDREQUEST("JANE DOE", "Test CD", "B.TXT");
     const auto q = Read();
     ASSERT_EQ(q.size(), 2u);
-    EXPECT_TRUE(std::regex_match(q[0], std::regex(R"(JOHN SMITH\|\d\d-\d\d-\d{4}\|Offline Archive\|A\.ZIP\|)")))
+    EXPECT_TRUE(std::regex_match(
+        q[0], std::regex(R"(JOHN SMITH\|\d\d-\d\d-\d{4}\|Offline Archive\|A\.ZIP\|)")))
         << q[0];
     EXPECT_TRUE(q[1].starts_with("JANE DOE|")) << q[1];
     EXPECT_FALSE(fs::exists(Home("hreqfile.lst")));
@@ -152,13 +155,14 @@ TEST_F(Queue, ALeftoverCopyIsAnUnfinishedRewriteAndGoes)
 
 TEST_F(Queue, CollectingDropsNotFoundAndMovedButKeepsWhatWasNotMoved)
 {
-    Write({"  JOHN SMITH|d|t|MOVED.ZIP|OK  ", "JOHN SMITH|d|t|STUCK.ZIP|OK", "JOHN SMITH|d|t|GONE.ZIP|BAD",
-           "JOHN SMITH|d|t|WAIT.ZIP|", "", "JOHN SMITHERS|d|t|X.ZIP|BAD", "  JANE DOE|d|t|Y.ZIP|OK",
-           "no bar at all"});
+    Write({"  JOHN SMITH|d|t|MOVED.ZIP|OK  ", "JOHN SMITH|d|t|STUCK.ZIP|OK",
+           "JOHN SMITH|d|t|GONE.ZIP|BAD", "JOHN SMITH|d|t|WAIT.ZIP|", "",
+           "JOHN SMITHERS|d|t|X.ZIP|BAD", "  JANE DOE|d|t|Y.ZIP|OK", "no bar at all"});
     PURGECOLLECTED("JOHN SMITH", {"JOHN SMITH|d|t|MOVED.ZIP|OK"});
-    EXPECT_EQ(Read(), (std::vector<std::string>{"JOHN SMITH|d|t|STUCK.ZIP|OK", "JOHN SMITH|d|t|WAIT.ZIP|",
-                                                "JOHN SMITHERS|d|t|X.ZIP|BAD", "JANE DOE|d|t|Y.ZIP|OK",
-                                                "no bar at all"}));
+    EXPECT_EQ(Read(),
+              (std::vector<std::string>{"JOHN SMITH|d|t|STUCK.ZIP|OK", "JOHN SMITH|d|t|WAIT.ZIP|",
+                                        "JOHN SMITHERS|d|t|X.ZIP|BAD", "JANE DOE|d|t|Y.ZIP|OK",
+                                        "no bar at all"}));
 }
 
 TEST_F(Queue, CollectingEverythingLeavesAnEmptyQueue)
@@ -178,15 +182,16 @@ TEST_F(Queue, TwoEqualRecordsOneMovedOneStays)
 
 TEST_F(Queue, LeavingDropsOnlyTheCallersNotFound)
 {
-    const std::vector<std::string> before = {"JOHN SMITH|d|t|A.ZIP|BAD", " JOHN SMITH|d|t|B.ZIP|OKBAD ",
-                                             "JOHN SMITH|d|t|C.ZIP|OK", "JOHN SMITH|d|t|D.ZIP|",
-                                             "JOHN SMITH|d|t|E.ZIP|BADOK", "", "JOHN SMITHERS|d|t|F.ZIP|BAD",
-                                             "  JANE DOE|d|t|G.ZIP|BAD"};
+    const std::vector<std::string> before = {
+        "JOHN SMITH|d|t|A.ZIP|BAD",    " JOHN SMITH|d|t|B.ZIP|OKBAD ", "JOHN SMITH|d|t|C.ZIP|OK",
+        "JOHN SMITH|d|t|D.ZIP|",       "JOHN SMITH|d|t|E.ZIP|BADOK",   "",
+        "JOHN SMITHERS|d|t|F.ZIP|BAD", "  JANE DOE|d|t|G.ZIP|BAD"};
     Write(before);
     PURGENOTFOUND("JOHN SMITH");
-    EXPECT_EQ(Read(), (std::vector<std::string>{"JOHN SMITH|d|t|C.ZIP|OK", "JOHN SMITH|d|t|D.ZIP|",
-                                                "JOHN SMITH|d|t|E.ZIP|BADOK", "",
-                                                "JOHN SMITHERS|d|t|F.ZIP|BAD", "  JANE DOE|d|t|G.ZIP|BAD"}));
+    EXPECT_EQ(Read(),
+              (std::vector<std::string>{
+                  "JOHN SMITH|d|t|C.ZIP|OK", "JOHN SMITH|d|t|D.ZIP|", "JOHN SMITH|d|t|E.ZIP|BADOK",
+                  "", "JOHN SMITHERS|d|t|F.ZIP|BAD", "  JANE DOE|d|t|G.ZIP|BAD"}));
 }
 
 TEST_F(Queue, LeavingWithoutAQueueMakesNone)
@@ -204,8 +209,9 @@ TEST_F(Queue, FillsApplyToTheQueueAsItIsNow)
     Write({"JOHN SMITH|d|t|A.ZIP|", "JANE DOE|d|t|B.ZIP|OK", "JOHN SMITH|d|t|C.ZIP|",
            "JANE DOE|d|t|D.ZIP|"});
     APPLYFILLS({{read[0], "OK"}, {read[1], "BAD"}, {read[2], "OK"}, {read[3], "BAD"}}, "");
-    EXPECT_EQ(Read(), (std::vector<std::string>{"JOHN SMITH|d|t|A.ZIP|OK", "JANE DOE|d|t|B.ZIP|OKBAD",
-                                                "JOHN SMITH|d|t|C.ZIP|BAD", "JANE DOE|d|t|D.ZIP|"}));
+    EXPECT_EQ(Read(),
+              (std::vector<std::string>{"JOHN SMITH|d|t|A.ZIP|OK", "JANE DOE|d|t|B.ZIP|OKBAD",
+                                        "JOHN SMITH|d|t|C.ZIP|BAD", "JANE DOE|d|t|D.ZIP|"}));
     EXPECT_FALSE(fs::exists(Home("hfreqfil.tmp")));
 }
 
@@ -214,15 +220,21 @@ TEST_F(Queue, AFillWhoseRecordIsGoneTakesBackTheCopyItMade)
     // The filler copied A, B, D and E (each fill "OK") and found nothing for C. Meanwhile A's
     // and B's records were collected and C's purged; E's stands twice in what the filler read
     // and once in the queue. B's file is still named by another caller's record.
-    for (const char* f : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "E.ZIP"}) e2e::SPIT(C + "/HOLD/" + f, f);
-    fs::create_directories(C + "/HOLD/F.ZIP");   // not a file: nothing to remove
-    const std::vector<std::string> read = {
-        "JOHN SMITH|d|t|A.ZIP|OK", "JOHN SMITH|d|t|B.ZIP|BAD", "JOHN SMITH|d|t|C.ZIP|BAD",
-        "JOHN SMITH|d|t|D.ZIP|",   "JANE DOE|d|t|E.ZIP|",      " JANE DOE|d|t|E.ZIP|",
-        "JOHN SMITH|d|t|F.ZIP|"};
+    for (const char* f : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "E.ZIP"})
+        e2e::SPIT(C + "/HOLD/" + f, f);
+    fs::create_directories(C + "/HOLD/F.ZIP");  // not a file: nothing to remove
+    const std::vector<std::string> read = {"JOHN SMITH|d|t|A.ZIP|OK",  "JOHN SMITH|d|t|B.ZIP|BAD",
+                                           "JOHN SMITH|d|t|C.ZIP|BAD", "JOHN SMITH|d|t|D.ZIP|",
+                                           "JANE DOE|d|t|E.ZIP|",      " JANE DOE|d|t|E.ZIP|",
+                                           "JOHN SMITH|d|t|F.ZIP|"};
     Write({"JANE DOE|d|t|b.zip|", "JOHN SMITH|d|t|D.ZIP|", "JANE DOE|d|t|E.ZIP|"});
-    APPLYFILLS({{read[0], "OK"}, {read[1], "OK"}, {read[2], "BAD"}, {read[3], "OK"},
-                {read[4], "OK"}, {read[5], "OK"}, {read[6], "OK"}},
+    APPLYFILLS({{read[0], "OK"},
+                {read[1], "OK"},
+                {read[2], "BAD"},
+                {read[3], "OK"},
+                {read[4], "OK"},
+                {read[5], "OK"},
+                {read[6], "OK"}},
                "C:\\Hold");
     EXPECT_EQ(Read(), (std::vector<std::string>{"JANE DOE|d|t|b.zip|", "JOHN SMITH|d|t|D.ZIP|OK",
                                                 "JANE DOE|d|t|E.ZIP|OK"}));
@@ -263,8 +275,9 @@ TEST_F(Queue, AMovedFileIsCopiedTaggedAndTakenFromTheHoldingDirectory)
               std::vector<std::string>{"A.ZIP|C:\\HOLD\\A.ZIP|C:\\TEMP\\1\\A.ZIP"});
     EXPECT_TRUE(fs::exists(Home("1extreq.fla")));
     // Noted as collected in this visit, with the way back.
-    EXPECT_EQ(CRLFLINES(e2e::SLURP(Home("1collect.lst"))),
-              std::vector<std::string>{"C:\\HOLD\\A.ZIP|C:\\TEMP\\1\\A.ZIP|JOHN SMITH|d|t|A.ZIP|OK"});
+    EXPECT_EQ(
+        CRLFLINES(e2e::SLURP(Home("1collect.lst"))),
+        std::vector<std::string>{"C:\\HOLD\\A.ZIP|C:\\TEMP\\1\\A.ZIP|JOHN SMITH|d|t|A.ZIP|OK"});
 }
 
 TEST_F(Queue, AFileThatCannotBeMovedStaysHeld)
@@ -317,29 +330,35 @@ TEST_F(Queue, CollectedFilesGoBackOrStayForAnotherTry)
     struct Case {
         const char* Name;
         std::function<void()> Arrange;
-        const char* Held;      // HOLD/A.ZIP afterwards (nullptr: none)
-        bool CopyStays;        // TEMP/1/A.ZIP afterwards
-        bool RecordBack;       // the record is in the queue afterwards
-        bool Listed;           // the entry is still listed afterwards
+        const char* Held;  // HOLD/A.ZIP afterwards (nullptr: none)
+        bool CopyStays;    // TEMP/1/A.ZIP afterwards
+        bool RecordBack;   // the record is in the queue afterwards
+        bool Listed;       // the entry is still listed afterwards
     };
     const Case cases[] = {
-        {"back into the holding directory", [&] { e2e::SPIT(C + "/TEMP/1/A.ZIP", data); },
-         "x", false, true, false},
+        {"back into the holding directory", [&] { e2e::SPIT(C + "/TEMP/1/A.ZIP", data); }, "x",
+         false, true, false},
         // Another fill of the same name is there already: it stays, the copy goes.
-        {"a held file of that name", [&] {
+        {"a held file of that name",
+         [&] {
              e2e::SPIT(C + "/TEMP/1/A.ZIP", data);
              e2e::SPIT(C + "/HOLD/A.ZIP", "other");
-         }, "other", false, true, false},
-        {"no holding directory", [&] {
+         },
+         "other", false, true, false},
+        {"no holding directory",
+         [&] {
              e2e::SPIT(C + "/TEMP/1/A.ZIP", data);
              fs::remove_all(C + "/HOLD");
-         }, nullptr, true, false, true},
+         },
+         nullptr, true, false, true},
         {"the copy is gone", [] {}, nullptr, false, false, false},
         // A purge that never ran (a hang-up in the middle of D): the record is there once.
-        {"the record still stands", [&] {
+        {"the record still stands",
+         [&] {
              e2e::SPIT(C + "/TEMP/1/A.ZIP", data);
              Write({record});
-         }, "x", false, true, false},
+         },
+         "x", false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -357,7 +376,8 @@ TEST_F(Queue, CollectedFilesGoBackOrStayForAnotherTry)
             EXPECT_FALSE(fs::exists(C + "/HOLD/A.ZIP"));
         }
         EXPECT_EQ(fs::exists(C + "/TEMP/1/A.ZIP"), c.CopyStays);
-        EXPECT_EQ(Read(), c.RecordBack ? std::vector<std::string>{record} : std::vector<std::string>{});
+        EXPECT_EQ(Read(),
+                  c.RecordBack ? std::vector<std::string>{record} : std::vector<std::string>{});
         EXPECT_EQ(fs::exists(Home("1collect.lst")), c.Listed);
         if (c.Listed) {
             EXPECT_EQ(CRLFLINES(e2e::SLURP(Home("1collect.lst"))), std::vector<std::string>{line});

@@ -22,7 +22,7 @@ struct Step {
 
 class SearchTest : public ::testing::Test {
 protected:
-    std::string Root, C, E;   // host directories: the tree, drive C, drive E
+    std::string Root, C, E;  // host directories: the tree, drive C, drive E
 
     void SetUp() override;
     void TearDown() override;

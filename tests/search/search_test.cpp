@@ -68,7 +68,8 @@ TEST(Scanner, OnlyAToZFoldAtEveryPlace)
             for (size_t at = 0; at < 17; ++at) {
                 std::string line(24, '.');
                 line[at] = static_cast<char>(c);
-                SCOPED_TRACE(std::to_string(t) + " " + std::to_string(c) + " at " + std::to_string(at));
+                SCOPED_TRACE(std::to_string(t) + " " + std::to_string(c) + " at " +
+                             std::to_string(at));
                 EXPECT_EQ(scan(std::string(1, static_cast<char>(t)), line + "\r\n").size(),
                           up(c) == up(t) ? 1u : 0u);
             }
@@ -110,8 +111,8 @@ TEST(Scanner, LongLinesEndAt4KiBAndNothingIsLeftUnscanned)
 {
     // A line of 10000 bytes: pieces of 4096, 4096, 1808. The text straddles the first cut:
     // it is found once, with the piece it starts in.
-    std::string longLine = "X.TXT " + std::string(4096 - 6 - 3, 'a') + "NEEDLE" +
-                           std::string(10000 - 4096 - 3, 'b');
+    std::string longLine =
+        "X.TXT " + std::string(4096 - 6 - 3, 'a') + "NEEDLE" + std::string(10000 - 4096 - 3, 'b');
     bool found = false;
     auto lines = scan("NEEDLE", longLine + "\r\nZ.TXT needle\r\n", {5000, 8192}, &found);
     ASSERT_EQ(lines.size(), 2u);
@@ -160,8 +161,8 @@ protected:
     void Listing(const std::string& dir, const std::vector<std::string>& lines,
                  const std::string& name = "DIRX.LST")
     {
-        std::string text = "\r\n" + std::string(22, ' ') + "Files listing for Subdirectory " +
-                           dir + "\r\n\r\n";
+        std::string text =
+            "\r\n" + std::string(22, ' ') + "Files listing for Subdirectory " + dir + "\r\n\r\n";
         for (const std::string& l : lines) text += l + "\r\n";
         SPIT(CdFile(dir + "/" + name), text);
     }
@@ -192,8 +193,7 @@ TEST_F(Search, SixteenHitsOnePageThenTheEndPrompt)
     Listing("GAMES", Foos(16));
     bool checked = false;
     Script({{"foo\r", nullptr},
-            {"\r",
-             [&] {
+            {"\r", [&] {
                  for (int i = 1; i <= 16; ++i)
                      EXPECT_TRUE(Lettered(i + 3, static_cast<char>('A' + i - 1),
                                           "F" + std::to_string(i) + ".TXT"))
@@ -250,14 +250,14 @@ TEST_F(Search, ColumnsContinuationLinesRepeatsAndMissingListings)
     Listing("E", {other});
     bool checked = false;
     Script({{"77\r", nullptr}, {"Q\r", [&] {
-                 EXPECT_TRUE(Lettered(4, 'A', "SIZE.TXT"));
-                 EXPECT_TRUE(Lettered(5, 'B', "DATE.TXT"));
-                 EXPECT_TRUE(Lettered(6, 'C', "DESC.TXT"));
-                 EXPECT_TRUE(Lettered(7, 'D', "OTHER.TXT"));
-                 EXPECT_EQ(ROWTEXT(8).find_first_not_of(' '), std::string::npos);
-                 EXPECT_EQ(ROWTEXT(12).find("Sorry"), std::string::npos);
-                 checked = true;
-             }}});
+                                    EXPECT_TRUE(Lettered(4, 'A', "SIZE.TXT"));
+                                    EXPECT_TRUE(Lettered(5, 'B', "DATE.TXT"));
+                                    EXPECT_TRUE(Lettered(6, 'C', "DESC.TXT"));
+                                    EXPECT_TRUE(Lettered(7, 'D', "OTHER.TXT"));
+                                    EXPECT_EQ(ROWTEXT(8).find_first_not_of(' '), std::string::npos);
+                                    EXPECT_EQ(ROWTEXT(12).find("Sorry"), std::string::npos);
+                                    checked = true;
+                                }}});
     FINDCD();
     EXPECT_TRUE(checked);
     NoLeftovers();
@@ -267,10 +267,11 @@ TEST_F(Search, MissingListingBeforeAnyFindRingsAndTellsSo)
 {
     ChooseCd("Test CD:dirx.lst:IN\r\nGONE:gone\r\nB:b\r\n");
     Listing("B", {Cont + "only in a continuation: FOO"});
-    Script({{"FOO\r", nullptr}, {"Y\r", [&] {
-                 EXPECT_EQ(ROWTEXT(12).substr(26, 22), "Sorry, File not found.");
-                 EXPECT_EQ(ROWTEXT(4).find_first_not_of(' '), std::string::npos);
-             }}});
+    Script(
+        {{"FOO\r", nullptr}, {"Y\r", [&] {
+                                  EXPECT_EQ(ROWTEXT(12).substr(26, 22), "Sorry, File not found.");
+                                  EXPECT_EQ(ROWTEXT(4).find_first_not_of(' '), std::string::npos);
+                              }}});
     FINDCD();
     EXPECT_EQ(ROWTEXT(21).substr(46, 30), "End of Matchlist for FOO      ");
     NoLeftovers();
@@ -284,8 +285,8 @@ TEST_F(Search, ListingOfMoreThan8KiBWithATextAcrossTheBorder)
     std::vector<std::string> lines;
     const size_t head = 2 + 22 + 31 + 3 + 2 + 2;
     for (int i = 0; i < 200; ++i)
-        lines.push_back(ENTRY("E" + std::to_string(i) + ".TXT", i, "01-01-01",
-                              std::string(47, 'x')));
+        lines.push_back(
+            ENTRY("E" + std::to_string(i) + ".TXT", i, "01-01-01", std::string(47, 'x')));
     const size_t across = (8192 - head) / 80;
     const size_t inLine = 8192 - head - across * 80;  // the border's column in that line
     ASSERT_GT(inLine, 3u);
@@ -293,9 +294,9 @@ TEST_F(Search, ListingOfMoreThan8KiBWithATextAcrossTheBorder)
     lines[150].replace(40, 6, "zqzqzq");
     Listing("BIG", lines);
     ASSERT_GT(READ(CdFile("BIG/DIRX.LST")).size(), 10000u);
-    Script({{"ZQZQZQ\r", nullptr}, {"Q\r", [&] {
-                 EXPECT_TRUE(Lettered(4, 'A', "E" + std::to_string(across) + ".TXT"))
-                     << ROWTEXT(4);
+    Script({{"ZQZQZQ\r", nullptr},
+            {"Q\r", [&] {
+                 EXPECT_TRUE(Lettered(4, 'A', "E" + std::to_string(across) + ".TXT")) << ROWTEXT(4);
                  EXPECT_TRUE(Lettered(5, 'B', "E150.TXT")) << ROWTEXT(5);
                  EXPECT_EQ(ROWTEXT(6).find_first_not_of(' '), std::string::npos);
              }}});
@@ -338,10 +339,13 @@ TEST_F(Search, PlainBoxesAndTitleRow)
     };
     const std::string top = "  " + full + rep(upper, 74) + lower + "  ";
     const std::string bottom = "  " + upper + rep(lower, 74) + full + "  ";
-    Script({{"foo\r", [&] {
+    Script({{"foo\r",
+             [&] {
                  EXPECT_EQ(ROWTEXT(1), top);
-                 EXPECT_EQ(ROWTEXT(2), "  " + full + "  Please Enter your 8 character (max) "
-                                       "search string:" + std::string(22, ' ') + full + "  ");
+                 EXPECT_EQ(ROWTEXT(2), "  " + full +
+                                           "  Please Enter your 8 character (max) "
+                                           "search string:" +
+                                           std::string(22, ' ') + full + "  ");
                  EXPECT_EQ(ROWTEXT(3), bottom);
              }},
             {"Q\r", [&] {
@@ -349,8 +353,8 @@ TEST_F(Search, PlainBoxesAndTitleRow)
                  EXPECT_EQ(ROWTEXT(2).substr(3, 62),
                            " A Title Longer Than TDIR: 1  ven CharSearching for: FOO      ");
                  EXPECT_EQ(ROWTEXT(20), top);
-                 EXPECT_EQ(ROWTEXT(21), "  " + full + "  More? [Y/n/(t)ag/(q)uit]:" +
-                                            std::string(16, ' ') +
+                 EXPECT_EQ(ROWTEXT(21), "  " + full +
+                                            "  More? [Y/n/(t)ag/(q)uit]:" + std::string(16, ' ') +
                                             "The SILVERLINEMEDIA CDRom Door " + full + "  ");
                  EXPECT_EQ(ROWTEXT(22), bottom);
                  EXPECT_EQ(ROWTEXT(4).substr(0, 22), "F1.TXT       A      1 ");
@@ -396,28 +400,30 @@ TEST_F(Search, TheBoxAfterATagShowsNothingOfTheTagPrompt)
 TEST_F(Search, TagsAppendOnlyUsableOnlineUnlockedNames)
 {
     ChooseCd("Test CD:dirx.lst:IN\r\nGAMES:Games\r\n");
-    Listing("GAMES", {ENTRY("MAZE.ZIP", 10, "01-01-01", "foo"),
-                      ENTRY("GONE.TXT", 10, "01-01-01", "foo"),
-                      ENTRY("A+B.TXT", 10, "01-01-01", "foo"),
-                      ENTRY("LOCKED.TXT", 10, "01-01-01", "foo")});
+    Listing("GAMES",
+            {ENTRY("MAZE.ZIP", 10, "01-01-01", "foo"), ENTRY("GONE.TXT", 10, "01-01-01", "foo"),
+             ENTRY("A+B.TXT", 10, "01-01-01", "foo"), ENTRY("LOCKED.TXT", 10, "01-01-01", "foo")});
     SPIT(CdFile("GAMES/MAZE.ZIP"), "zip");
     SPIT(CdFile("GAMES/LOCKED.TXT"), "locked");
     SPIT(HomeFile("LOCK.LST"), "locked.txt\r\n");
     Script({{"FOO\r", nullptr},
             {"T\r", nullptr},
-            {"a\r", nullptr},                                     // tagged
-            {"T\r", [&] { EXPECT_EQ(CELLATTR(4, 14), 0x0D); }},   // letter in magenta
-            {"B\r", nullptr},                                     // offline
-            {"T\r", [&] { EXPECT_NE(ROWTEXT(21).find("GONE.TXT is offline :-(."),
-                                    std::string::npos); }},
-            {"C\r", nullptr},                                     // not a DOS name
-            {"T\r", [&] { EXPECT_NE(ROWTEXT(21).find("That file name cannot be used here."),
-                                    std::string::npos); }},
-            {"D\r", nullptr},                                     // forbidden
+            {"a\r", nullptr},                                    // tagged
+            {"T\r", [&] { EXPECT_EQ(CELLATTR(4, 14), 0x0D); }},  // letter in magenta
+            {"B\r", nullptr},                                    // offline
+            {"T\r",
+             [&] { EXPECT_NE(ROWTEXT(21).find("GONE.TXT is offline :-(."), std::string::npos); }},
+            {"C\r", nullptr},  // not a DOS name
+            {"T\r",
+             [&] {
+                 EXPECT_NE(ROWTEXT(21).find("That file name cannot be used here."),
+                           std::string::npos);
+             }},
+            {"D\r", nullptr},  // forbidden
             {"T\r", nullptr},
-            {"E\r", nullptr},                                     // no such letter
+            {"E\r", nullptr},  // no such letter
             {"T\r", nullptr},
-            {"A\r", nullptr},                                     // again: a second line
+            {"A\r", nullptr},  // again: a second line
             {"Y\r", nullptr}});
     FINDCD();
     EXPECT_EQ(READ(HomeFile("1TAGLIST.DAT")),
@@ -439,9 +445,9 @@ TEST_F(Search, AVisitHasRoomForSeventyTags)
         steps.push_back({"A\r", nullptr});
     }
     // The 71st tag's message shows during its pause; the box comes back after it.
-    steps.push_back({"", [&] {
-        EXPECT_NE(ROWTEXT(21).find("No more room in this visit"), std::string::npos);
-    }});
+    steps.push_back(
+        {"",
+         [&] { EXPECT_NE(ROWTEXT(21).find("No more room in this visit"), std::string::npos); }});
     steps.push_back({"Q\r", nullptr});
     Script(std::move(steps));
     FINDCD();
@@ -470,9 +476,10 @@ TEST_F(Search, AHitShowsItsDescriptionToColumn79)
     const std::string line = ENTRY("LONG.TXT", 5, "01-01-01", std::string(46, 'd') + "FOOXYZ");
     Listing("A", {line});
     Script({{"FOO\r", nullptr}, {"Q\r", [&] {
-                 EXPECT_EQ(ROWTEXT(4).substr(31, 48), std::string(46, 'd') + "FO");
-                 EXPECT_EQ(ROWTEXT(4)[79], ' ');
-             }}});
+                                     EXPECT_EQ(ROWTEXT(4).substr(31, 48),
+                                               std::string(46, 'd') + "FO");
+                                     EXPECT_EQ(ROWTEXT(4)[79], ' ');
+                                 }}});
     FINDCD();
     NoLeftovers();
 }
@@ -483,9 +490,9 @@ TEST_F(Search, ALayoutThatIsNotInIsOuttie)
     ChooseCd("Text CD:dirx.lst:INX:LISTS\r\nCLASSIC.LST:CLASSICS:Classics\r\n");
     SPIT(CdFile("LISTS/CLASSIC.LST"), ENTRY("ODYSSEY.TXT", 5, "01-01-01", "Homer") + "\r\n");
     Script({{"HOMER\r", nullptr}, {"Q\r", [&] {
-                 EXPECT_TRUE(Lettered(4, 'A', "ODYSSEY.TXT")) << ROWTEXT(4);
-                 EXPECT_EQ(ROWTEXT(12).find("Sorry"), std::string::npos);
-             }}});
+                                       EXPECT_TRUE(Lettered(4, 'A', "ODYSSEY.TXT")) << ROWTEXT(4);
+                                       EXPECT_EQ(ROWTEXT(12).find("Sorry"), std::string::npos);
+                                   }}});
     FINDCD();
     NoLeftovers();
 }
@@ -497,9 +504,9 @@ TEST_F(Search, ABadListLineIsSkippedWithNothingLeftBehind)
     Listing("B", Foos(1, 2));
     // Both good directories are searched: their hits stand as A and B on the page.
     Script({{"FOO\r", nullptr}, {"Q\r", [&] {
-                 EXPECT_TRUE(Lettered(4, 'A', "F1.TXT")) << ROWTEXT(4);
-                 EXPECT_TRUE(Lettered(5, 'B', "F2.TXT")) << ROWTEXT(5);
-             }}});
+                                     EXPECT_TRUE(Lettered(4, 'A', "F1.TXT")) << ROWTEXT(4);
+                                     EXPECT_TRUE(Lettered(5, 'B', "F2.TXT")) << ROWTEXT(5);
+                                 }}});
     EXPECT_NO_THROW(FINDCD());
     NoLeftovers();
 }
@@ -514,9 +521,9 @@ TEST_F(Search, EachListingCopyIsNotedOnceAVisitForTheCleanUp)
     Listing("C", Foos(1, 3), "OTHER.LST");
     Listing("D", Foos(1, 4));
     Script({{"FOO\r", nullptr}, {"Q\r", [&] {
-                 EXPECT_TRUE(Lettered(4, 'A', "F1.TXT")) << ROWTEXT(4);
-                 EXPECT_TRUE(Lettered(7, 'D', "F4.TXT")) << ROWTEXT(7);
-             }}});
+                                     EXPECT_TRUE(Lettered(4, 'A', "F1.TXT")) << ROWTEXT(4);
+                                     EXPECT_TRUE(Lettered(7, 'D', "F4.TXT")) << ROWTEXT(7);
+                                 }}});
     FINDCD();
     EXPECT_EQ(READ(HomeFile("1copies.lst")), "C:\\TEMP\\1\\DIRX.LST\r\nC:\\TEMP\\1\\OTHER.LST\r\n");
     NoLeftovers();
@@ -543,8 +550,9 @@ TEST(ScanListing, ReadsInChunksOf8192)
         SPIT(dir + "/L.LST", body);
         int chunks = 0, hits = 0;
         bool found = false;
-        EXPECT_TRUE(SCANLISTING("C:\\L.LST", "a.b", [&] { ++chunks; },
-                                [&](std::string_view) { return ++hits, true; }, &found));
+        EXPECT_TRUE(SCANLISTING(
+            "C:\\L.LST", "a.b", [&] { ++chunks; }, [&](std::string_view) { return ++hits, true; },
+            &found));
         EXPECT_EQ(chunks, c.chunks) << c.size;
         EXPECT_EQ(found, c.size >= 3) << c.size;
     }

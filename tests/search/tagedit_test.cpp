@@ -34,8 +34,15 @@ TEST(TagEditTexts, NumbersLabelsAndAnswers)
         const char* answer;
         int64_t n;
     };
-    for (const Case& c : std::vector<Case>{{"", 0}, {"A", 0}, {"0", 0}, {"99", 99}, {"-1", -1},
-                                           {" 7", 7}, {"+3", 3}, {"1.", 1}, {"12X", 12},
+    for (const Case& c : std::vector<Case>{{"", 0},
+                                           {"A", 0},
+                                           {"0", 0},
+                                           {"99", 99},
+                                           {"-1", -1},
+                                           {" 7", 7},
+                                           {"+3", 3},
+                                           {"1.", 1},
+                                           {"12X", 12},
                                            {"-0", 0}})
         EXPECT_EQ(ANSWERLEAD(c.answer), c.n) << c.answer;
     EXPECT_GT(ANSWERLEAD("99999999999999999999999"), int64_t(100000000000000000));
@@ -143,13 +150,12 @@ TEST_F(TagEdit, RemovesByNumberAndRenumbers)
 {
     const std::string text = Tags(Files(5, 100));
     bool marked = false;
-    Script({{"1\r", nullptr},
-            {"Q\r", [&] {
-                 EXPECT_EQ(At(6, 10, 6), "F2.ZIP");
-                 EXPECT_EQ(At(9, 5, 3), "004");
-                 EXPECT_EQ(At(10, 5, 3), "   ");
-                 marked = true;
-             }}});
+    Script({{"1\r", nullptr}, {"Q\r", [&] {
+                                   EXPECT_EQ(At(6, 10, 6), "F2.ZIP");
+                                   EXPECT_EQ(At(9, 5, 3), "004");
+                                   EXPECT_EQ(At(10, 5, 3), "   ");
+                                   marked = true;
+                               }}});
     EDITTAGS();
     EXPECT_TRUE(marked);
     EXPECT_EQ(READ(HomeFile("1TAGLIST.DAT")), "+" + text);
@@ -163,7 +169,8 @@ TEST_F(TagEdit, AnOfflineTagIsShownCountsNothingAndCanBeRemoved)
     const std::string text = Tags({{"A.ZIP", 2400}, {"GONE.ZIP", 100}});
     std::remove(CdFile("UTIL/GONE.ZIP").c_str());
     bool shown = false;
-    Script({{"2\r", [&] {
+    Script({{"2\r",
+             [&] {
                  EXPECT_EQ(At(7, 10, 8), "GONE.ZIP");
                  EXPECT_EQ(At(7, 24, 8), " Offline");
                  EXPECT_EQ(At(19, 24, 6), " 2400 ");
@@ -172,8 +179,8 @@ TEST_F(TagEdit, AnOfflineTagIsShownCountsNothingAndCanBeRemoved)
             {"Q\r", nullptr}});
     EDITTAGS();
     EXPECT_TRUE(shown);
-    EXPECT_EQ(READ(HomeFile("1TAGLIST.DAT")), text.substr(0, text.find("GONE")) + "+" +
-                                                  text.substr(text.find("GONE")));
+    EXPECT_EQ(READ(HomeFile("1TAGLIST.DAT")),
+              text.substr(0, text.find("GONE")) + "+" + text.substr(text.find("GONE")));
     EXPECT_FALSE(EXISTS(CdFile("UTIL/GONE.ZIP")));
 }
 
@@ -183,7 +190,8 @@ TEST_F(TagEdit, AMarksFromTheFirstEntryOverTheLimit)
     Session.KDailyLimit = 2;  // 2 KiB: the third 1 KiB file breaks it
     Tags(Files(5, 1024));
     Script({{"A\r", nullptr},
-            {"A\r", [&] {  // the rest fits now: A does nothing
+            {"A\r",
+             [&] {  // the rest fits now: A does nothing
                  EXPECT_EQ(At(7, 5, 3), "002");
                  EXPECT_EQ(At(8, 5, 3), "   ");
                  EXPECT_EQ(Message().substr(0, 13), "Taglist meets");
@@ -221,9 +229,11 @@ TEST_F(TagEdit, NoneTaggedSetsTheFlag)
 {
     SPIT(HomeFile("1TAGLIST.DAT"), "+A.ZIP|C:\\TEMP\\1\\A.ZIP|E:\\UTIL\\A.ZIP\r\n\r\n");
     Script({{"A\r", nullptr}, {"1\r", nullptr}, {"Q\r", [&] {
-                EXPECT_EQ(At(6, 10, 11), "None Tagged");
-                EXPECT_EQ(At(19, 24, 10).find_first_not_of(' '), std::string::npos);
-            }}});
+                                                     EXPECT_EQ(At(6, 10, 11), "None Tagged");
+                                                     EXPECT_EQ(
+                                                         At(19, 24, 10).find_first_not_of(' '),
+                                                         std::string::npos);
+                                                 }}});
     EDITTAGS();
     EXPECT_EQ(TaglistEmpty, 1);
     // Without any list as well.
@@ -237,7 +247,8 @@ TEST_F(TagEdit, NoneTaggedSetsTheFlag)
 TEST_F(TagEdit, EntriesFromOneHundredOnAreShownAndChosen)
 {
     const std::string text = Tags(Files(101, 1));
-    Script({{"100\r", [&] {
+    Script({{"100\r",
+             [&] {
                  EXPECT_EQ(At(9, 5, 3), "100");  // group 97-101 from row 6
                  EXPECT_EQ(At(10, 5, 3), "101");
              }},

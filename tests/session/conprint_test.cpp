@@ -37,7 +37,10 @@ struct Case {
     std::vector<Step> Steps;
 };
 
-Step at(int row, int col, std::string text) { return {(row - 1) * 256 + (col - 1), std::move(text)}; }
+Step at(int row, int col, std::string text)
+{
+    return {(row - 1) * 256 + (col - 1), std::move(text)};
+}
 Step text(std::string text) { return {-1, std::move(text)}; }
 
 struct Snapshot {
@@ -109,7 +112,8 @@ std::vector<Snapshot> run(const Case& t, void (*print)(std::string_view))
         if (s.Cursor >= 0) SETCURSOR(s.Cursor);
         print(s.Text);
         after.push_back(take());
-        EXPECT_TRUE(sameBar(start, after.back())) << "status bar rows changed at step " << after.size();
+        EXPECT_TRUE(sameBar(start, after.back()))
+            << "status bar rows changed at step " << after.size();
     }
     return after;
 }
@@ -117,7 +121,8 @@ std::vector<Snapshot> run(const Case& t, void (*print)(std::string_view))
 std::string longWithSequences()
 {
     std::string s;
-    for (int i = 0; i < 60; ++i) s += "word" + std::to_string(i) + "\x1b[1;3" + std::to_string(i % 8) + "m ";
+    for (int i = 0; i < 60; ++i)
+        s += "word" + std::to_string(i) + "\x1b[1;3" + std::to_string(i % 8) + "m ";
     return s;
 }
 
@@ -126,10 +131,47 @@ std::string longWithSequences()
 std::vector<Case> mixed()
 {
     const std::vector<std::string> atoms = {
-        "a", "Hello", std::string(37, 'z'), "\r", "\n", "\r\n", "\b", "\t", "\a", std::string(1, '\0'),
-        "\xdb", "\x1b", "[", "\x1b[", "1", "23", ";", "m", "H", "K", "J", "A", "B", "C", "D", "s", "u",
-        "\x1b[0;1;33m", "\x1b[44m", "\x1b[2J", "\x1b[K", "\x1b[1K", "\x1b[J", "\x1b[23;70H",
-        "\x1b[99B", "\x1b[s", "\x1b[u", "\x1b(B", "\x1b[?25l", "\x1b[\"x\"p", "\b \b",
+        "a",
+        "Hello",
+        std::string(37, 'z'),
+        "\r",
+        "\n",
+        "\r\n",
+        "\b",
+        "\t",
+        "\a",
+        std::string(1, '\0'),
+        "\xdb",
+        "\x1b",
+        "[",
+        "\x1b[",
+        "1",
+        "23",
+        ";",
+        "m",
+        "H",
+        "K",
+        "J",
+        "A",
+        "B",
+        "C",
+        "D",
+        "s",
+        "u",
+        "\x1b[0;1;33m",
+        "\x1b[44m",
+        "\x1b[2J",
+        "\x1b[K",
+        "\x1b[1K",
+        "\x1b[J",
+        "\x1b[23;70H",
+        "\x1b[99B",
+        "\x1b[s",
+        "\x1b[u",
+        "\x1b(B",
+        "\x1b[?25l",
+        "\x1b[\"x\"p",
+        "\b \b",
     };
     std::vector<Case> out;
     std::mt19937 rng(20261221);
@@ -142,7 +184,8 @@ std::vector<Case> mixed()
         while (at < text.size()) {
             size_t piece = 1 + rng() % 200;
             Step s;
-            if (rng() % 5 == 0) s.Cursor = int(rng() % 25) * 256 + int(rng() % 80);  // may be a bar row
+            if (rng() % 5 == 0)
+                s.Cursor = int(rng() % 25) * 256 + int(rng() % 80);  // may be a bar row
             s.Text = text.substr(at, piece);
             c.Steps.push_back(s);
             at += piece;
@@ -160,29 +203,37 @@ std::vector<Case> cases()
         {"exactly 80 columns on row 23", {at(23, 1, std::string(80, 'w'))}},
         {"79 columns and CR LF on row 23", {at(23, 1, std::string(79, 'v') + "\r\n")}},
         {"CR LF on row 23", {at(23, 1, "last"), text("\r\n"), text("\r\n\r\n")}},
-        {"lines in one text", {at(5, 1, [] {
-             std::string s;
-             for (int i = 0; i < 40; ++i) s += "line " + std::to_string(i) + "\r\n";
-             return s;
-         }())}},
+        {"lines in one text",
+         {at(5, 1,
+             [] {
+                 std::string s;
+                 for (int i = 0; i < 40; ++i) s += "line " + std::to_string(i) + "\r\n";
+                 return s;
+             }())}},
         {"LF alone keeps the column", {at(22, 30, "ab\n\n\ncd")}},
         {"wrap at column 80 then CR LF", {at(23, 75, "12345\r\nnext")}},
         {"sequence split across texts",
          {at(23, 70, "\x1b[1;3"), text("3;44mcol"), text("our\x1b"), text("[K"), text("\x1b[5;"),
           text("10Hhere"), text("\x1b"), text("["), text("0m"), text(std::string(90, 'q'))}},
-        {"colour then a scroll fills with it", {at(23, 1, "\x1b[0;1;37;41m" + std::string(150, 'r'))}},
+        {"colour then a scroll fills with it",
+         {at(23, 1, "\x1b[0;1;37;41m" + std::string(150, 'r'))}},
         {"sequences inside a long line", {at(21, 1, longWithSequences())}},
         {"backspaces", {at(3, 1, "abc\b\b\bX"), text("\r\b\bY"), text("hello\b \b\b \b\b \b")}},
         {"backspace after a wrap", {at(23, 79, "ab\b\b\bc")}},
         {"tabs", {at(2, 1, "a\tb\tc"), at(23, 75, "\tT"), at(23, 1, std::string(12, '\t'))}},
         {"cursor on the bar rows", {at(24, 5, "ab"), at(25, 80, "\x1b[2Jtop"), at(25, 1, "")}},
         {"sequence begun, cursor moved to the bar", {at(10, 1, "\x1b["), at(25, 3, "31mX")}},
-        {"saved position and moves", {at(23, 40, "\x1b[s"), text("\x1b[30;90HZ\x1b[99B\x1b[99Cq"),
-                                      text("\x1b[uS"), at(24, 1, "\x1b[s"), text("\x1b[1;1H\x1b[uR")}},
-        {"erasing", {at(12, 10, "\x1b[J"), at(5, 5, "\x1b[1J"), at(23, 40, "\x1b[1K\x1b[2K"),
-                     at(24, 2, "\x1b[K")}},
+        {"saved position and moves",
+         {at(23, 40, "\x1b[s"), text("\x1b[30;90HZ\x1b[99B\x1b[99Cq"), text("\x1b[uS"),
+          at(24, 1, "\x1b[s"), text("\x1b[1;1H\x1b[uR")}},
+        {"erasing",
+         {at(12, 10, "\x1b[J"), at(5, 5, "\x1b[1J"), at(23, 40, "\x1b[1K\x1b[2K"),
+          at(24, 2, "\x1b[K")}},
         {"control bytes as characters", {at(23, 77, std::string("\x01\x02\0\x7f\xdb\x18\a", 7))}},
-        {"swallowed sequences", {at(23, 60, "\x1b(B\x1b[?25l\x1b[=7h\x1b[0;68;\"dir\";13pX\x1b" "cY")}},
+        {"swallowed sequences",
+         {at(23, 60,
+             "\x1b(B\x1b[?25l\x1b[=7h\x1b[0;68;\"dir\";13pX\x1b"
+             "cY")}},
         {"many colours", {at(1, 1, "\x1b[1;5;7;8;31;42;28;27;22;25;39;49;33mx\x1b[m\x1b[;1my")}},
     };
     for (Case& c : mixed()) cases.push_back(std::move(c));

@@ -16,23 +16,38 @@ namespace {
 
 std::vector<std::string> baseDoorSys()
 {
-    return {"COM1:",       "2400",       "8",          "3",           "N",
-            "Y",           "N",          "Y",          "N",           "JOHN SMITH",
-            "Springfield", "555-1111",   "555-2222",   "SECRET",      "100",
-            "42",          "12-01-26",   "3600",       "60",          "GR",
-            "24",          "N",          "1,2",        "1",           "12-31-27",
-            "7",           "Z",          "5",          "9",           "120",
-            "2048",        "01-01-70",   "C:\\BBS\\",  "C:\\BBS\\GEN\\", "Fred Jones",
-            "Johnny",      "02:00",      "Y",          "N",           "Y",
-            "7",           "15",         "12-20-26",   "10:00",       "09:00",
-            "20",          "2",          "300",        "4000",        "comment",
+    return {"COM1:",       "2400",
+            "8",           "3",
+            "N",           "Y",
+            "N",           "Y",
+            "N",           "JOHN SMITH",
+            "Springfield", "555-1111",
+            "555-2222",    "SECRET",
+            "100",         "42",
+            "12-01-26",    "3600",
+            "60",          "GR",
+            "24",          "N",
+            "1,2",         "1",
+            "12-31-27",    "7",
+            "Z",           "5",
+            "9",           "120",
+            "2048",        "01-01-70",
+            "C:\\BBS\\",   "C:\\BBS\\GEN\\",
+            "Fred Jones",  "Johnny",
+            "02:00",       "Y",
+            "N",           "Y",
+            "7",           "15",
+            "12-20-26",    "10:00",
+            "09:00",       "20",
+            "2",           "300",
+            "4000",        "comment",
             "12",          "3"};
 }
 
 struct DoorSysCase {
     const char* Name;
-    int Lines;                           // lines of the base file kept (more: padding)
-    std::map<int, std::string> Override; // line number -> text
+    int Lines;                            // lines of the base file kept (more: padding)
+    std::map<int, std::string> Override;  // line number -> text
     int16_t Result;
     std::function<void(const DoorSession&)> Check;
 };
@@ -54,7 +69,10 @@ TEST_P(DoorSysTest, ReadsByTheLineTable)
 }
 
 const DoorSysCase Cases[] = {
-    {"Full52", 52, {}, 0,
+    {"Full52",
+     52,
+     {},
+     0,
      [](const DoorSession& s) {
          EXPECT_EQ(s.ComPort, 1);
          EXPECT_EQ(s.LocalMode, 0);
@@ -99,7 +117,10 @@ const DoorSysCase Cases[] = {
          EXPECT_EQ(s.DoorsOpened, 12);
          EXPECT_EQ(s.MessagesLeft, 3);
      }},
-    {"ThirtyFiveLinesIsEnough", 35, {}, 0,
+    {"ThirtyFiveLinesIsEnough",
+     35,
+     {},
+     0,
      [](const DoorSession& s) {
          EXPECT_EQ(s.SysopName, "Fred Jones");
          EXPECT_EQ(s.AliasName, "");
@@ -108,68 +129,124 @@ const DoorSysCase Cases[] = {
      }},
     {"ThirtyOneLinesIsTooFew", 31, {}, 1, nullptr},
     {"ThirtyFourLinesIsTooFew", 34, {}, 1, nullptr},
-    {"SixtyLinesReadsFiftyTwo", 60, {{53, "999"}}, 0,
+    {"SixtyLinesReadsFiftyTwo",
+     60,
+     {{53, "999"}},
+     0,
      [](const DoorSession& s) { EXPECT_EQ(s.MessagesLeft, 3); }},
-    {"Com0IsLocal", 52, {{1, "COM0:"}}, 0,
+    {"Com0IsLocal",
+     52,
+     {{1, "COM0:"}},
+     0,
      [](const DoorSession& s) {
          EXPECT_EQ(s.ComPort, 0);
          EXPECT_EQ(s.LocalMode, 1);
      }},
-    {"ShortFirstLineGivesPortZero", 52, {{1, "CO"}}, 0,
+    {"ShortFirstLineGivesPortZero",
+     52,
+     {{1, "CO"}},
+     0,
      [](const DoorSession& s) {
          EXPECT_EQ(s.ComPort, 0);
          EXPECT_EQ(s.LocalMode, 1);
      }},
     {"RateYIs19200", 52, {{5, "Y"}}, 0, [](const DoorSession& s) { EXPECT_EQ(s.PortRate, 19200); }},
-    {"RateNumber", 52, {{5, "38400"}}, 0, [](const DoorSession& s) { EXPECT_EQ(s.PortRate, 38400); }},
-    {"RateLowerYIsANumber", 52, {{5, "y"}}, 0, [](const DoorSession& s) { EXPECT_EQ(s.PortRate, 0); }},
-    {"LowerCaseYFlagIsOff", 52, {{6, "y"}, {8, "yes"}}, 0,
+    {"RateNumber",
+     52,
+     {{5, "38400"}},
+     0,
+     [](const DoorSession& s) { EXPECT_EQ(s.PortRate, 38400); }},
+    {"RateLowerYIsANumber",
+     52,
+     {{5, "y"}},
+     0,
+     [](const DoorSession& s) { EXPECT_EQ(s.PortRate, 0); }},
+    {"LowerCaseYFlagIsOff",
+     52,
+     {{6, "y"}, {8, "yes"}},
+     0,
      [](const DoorSession& s) {
          EXPECT_EQ(s.ScreenOn, 0);
          EXPECT_EQ(s.PageBell, 0);
      }},
-    {"YesFlags", 52, {{6, "Yes"}, {22, "Yes"}}, 0,
+    {"YesFlags",
+     52,
+     {{6, "Yes"}, {22, "Yes"}},
+     0,
      [](const DoorSession& s) {
          EXPECT_EQ(s.ScreenOn, 1);
          EXPECT_EQ(s.ExpertMode, 0);
      }},
-    {"ExpertExactlyY", 52, {{22, "Y"}}, 0, [](const DoorSession& s) { EXPECT_EQ(s.ExpertMode, 1); }},
-    {"GrWithBlankIsPlain", 52, {{20, "GR "}}, 0, [](const DoorSession& s) { EXPECT_EQ(s.AnsiOn, 0); }},
-    {"OneWordName", 52, {{10, "CHER"}}, 0,
+    {"ExpertExactlyY",
+     52,
+     {{22, "Y"}},
+     0,
+     [](const DoorSession& s) { EXPECT_EQ(s.ExpertMode, 1); }},
+    {"GrWithBlankIsPlain",
+     52,
+     {{20, "GR "}},
+     0,
+     [](const DoorSession& s) { EXPECT_EQ(s.AnsiOn, 0); }},
+    {"OneWordName",
+     52,
+     {{10, "CHER"}},
+     0,
      [](const DoorSession& s) {
          EXPECT_EQ(s.FirstName, "Cher");
          EXPECT_EQ(s.LastName, "");
      }},
-    {"ThreeWordName", 52, {{10, "MARY ANN SMITH"}}, 0,
+    {"ThreeWordName",
+     52,
+     {{10, "MARY ANN SMITH"}},
+     0,
      [](const DoorSession& s) {
          EXPECT_EQ(s.FirstName, "Mary");
          EXPECT_EQ(s.LastName, "Ann smith");
          EXPECT_EQ(s.UserName, "MARY ANN SMITH");
      }},
-    {"SysopTakesSysopName", 52, {{10, "SYSOP"}, {35, "Fred Jones  "}}, 0,
+    {"SysopTakesSysopName",
+     52,
+     {{10, "SYSOP"}, {35, "Fred Jones  "}},
+     0,
      [](const DoorSession& s) { EXPECT_EQ(s.FirstName, "Fred jones"); }},
-    {"NodeZeroWithoutRecordLocking", 52, {{40, "N"}}, 0,
+    {"NodeZeroWithoutRecordLocking",
+     52,
+     {{40, "N"}},
+     0,
      [](const DoorSession& s) { EXPECT_EQ(s.NodeNumber, 0); }},
-    {"PasswordTrimmed", 52, {{14, std::string("PW  \0", 5)}}, 0,
+    {"PasswordTrimmed",
+     52,
+     {{14, std::string("PW  \0", 5)}},
+     0,
      [](const DoorSession& s) { EXPECT_EQ(s.Password, "PW"); }},
-    {"GarbageNumbersReadAsZeroOrLeadingNumber", 52,
-     {{2, "fast"}, {4, "  7 nodes"}, {15, "-5x"}, {16, "12.5"}, {19, "13.5"}, {21, ""}, {30, "99999999999999"},
-      {42, "40000"}, {46, "--3"}},
+    {"GarbageNumbersReadAsZeroOrLeadingNumber",
+     52,
+     {{2, "fast"},
+      {4, "  7 nodes"},
+      {15, "-5x"},
+      {16, "12.5"},
+      {19, "13.5"},
+      {21, ""},
+      {30, "99999999999999"},
+      {42, "40000"},
+      {46, "--3"}},
      0,
      [](const DoorSession& s) {
          EXPECT_EQ(s.ConnectBaud, 0);
          EXPECT_EQ(s.PortRate, 0);
          EXPECT_EQ(s.NodeNumber, 7);
          EXPECT_EQ(s.SecurityLevel, -5);
-         EXPECT_EQ(s.TimesOn, 12);        // half to even
+         EXPECT_EQ(s.TimesOn, 12);         // half to even
          EXPECT_EQ(s.MinutesAtEntry, 14);  // half to even
          EXPECT_EQ(s.PageLength, 0);
-         EXPECT_EQ(s.KToday, INT32_MAX);   // clamped to the field
+         EXPECT_EQ(s.KToday, INT32_MAX);  // clamped to the field
          EXPECT_EQ(s.TimeCredits, INT16_MAX);
          EXPECT_EQ(s.MaxDailyFiles, 0);
      }},
-    {"EmptyLinesEverywhere", 52,
-     {{1, ""}, {2, ""}, {5, ""}, {10, ""}, {14, ""}, {20, ""}, {35, ""}, {40, ""}}, 0,
+    {"EmptyLinesEverywhere",
+     52,
+     {{1, ""}, {2, ""}, {5, ""}, {10, ""}, {14, ""}, {20, ""}, {35, ""}, {40, ""}},
+     0,
      [](const DoorSession& s) {
          EXPECT_EQ(s.ComPort, 0);
          EXPECT_EQ(s.FirstName, "");
@@ -177,8 +254,11 @@ const DoorSysCase Cases[] = {
          EXPECT_EQ(s.Password, "");
          EXPECT_EQ(s.NodeNumber, 3);
      }},
-    {"LongLinesAndControlBytes", 52,
-     {{10, std::string(5000, 'A') + " " + std::string(3000, 'b')}, {11, std::string("\x01\x1b[2J\xff", 6)}}, 0,
+    {"LongLinesAndControlBytes",
+     52,
+     {{10, std::string(5000, 'A') + " " + std::string(3000, 'b')},
+      {11, std::string("\x01\x1b[2J\xff", 6)}},
+     0,
      [](const DoorSession& s) {
          EXPECT_EQ(s.FirstName.size(), 5000u);
          EXPECT_EQ(s.LastName.size(), 3000u);

@@ -37,8 +37,16 @@ void caller()
     LoginTime = "10:05";
 }
 
-std::string pad(std::string s) { s.resize(80, ' '); return s; }
-std::string pad67(std::string s) { s.resize(67, ' '); return s; }
+std::string pad(std::string s)
+{
+    s.resize(80, ' ');
+    return s;
+}
+std::string pad67(std::string s)
+{
+    s.resize(67, ' ');
+    return s;
+}
 std::string blanks(size_t n) { return std::string(n, ' '); }
 
 struct BarCase {
@@ -63,14 +71,16 @@ TEST_P(StatusBarTest, DrawsThePage)
     if (c.Page <= 1) {
         EXPECT_EQ(r24.substr(0, 67), c.Row24);
         EXPECT_EQ(r24.substr(67, 7), "10:05  ");
-        EXPECT_TRUE(std::regex_match(r24.substr(74, 5), std::regex("[0-9][0-9]:[0-9][0-9]"))) << r24;
+        EXPECT_TRUE(std::regex_match(r24.substr(74, 5), std::regex("[0-9][0-9]:[0-9][0-9]")))
+            << r24;
         EXPECT_EQ(r24[79], ' ');
     } else {
         EXPECT_EQ(r24, pad(c.Row24));
     }
     EXPECT_EQ(r25, pad(c.Row25));
     for (int row = 23; row < 25; ++row)
-        for (int col = 0; col < 80; ++col) ASSERT_EQ(bios::READCELL(row, col).Attr, 0x70) << row << "," << col;
+        for (int col = 0; col < 80; ++col)
+            ASSERT_EQ(bios::READCELL(row, col).Attr, 0x70) << row << "," << col;
     int r = 0, col = 0;
     bios::GETCURSORPOS(r, col);
     EXPECT_EQ(r, 7);
@@ -78,27 +88,33 @@ TEST_P(StatusBarTest, DrawsThePage)
     EXPECT_EQ(ClockShown, c.Page <= 1 ? 1 : 0);
 }
 
-const std::string UserLine25 = " 12-01-26  TO = 42    Level = 100    U = 5    D = 9      [End]=Keys";
+const std::string UserLine25 =
+    " 12-01-26  TO = 42    Level = 100    U = 5    D = 9      [End]=Keys";
 
 const BarCase BarCases[] = {
-    {"UserPage", nullptr, 0,
-     pad67(" 3 ( 2400) JOHN SMITH"), UserLine25},
-    {"Local", [] { Session.LocalMode = 1; }, 0,
-     pad67(" 3 (Local) JOHN SMITH"), UserLine25},
-    {"Fast115200", [] { Session.ConnectBaud = 115200; }, 0,
-     pad67(" 3 (115200) JOHN SMITH"), UserLine25},
-    {"WideNodeAndSpeed", [] { Session.ConnectBaud = 115200; Session.NodeNumber = 123; }, 1,
-     pad67("123 (115200) JOHN SMITH"), UserLine25},
+    {"UserPage", nullptr, 0, pad67(" 3 ( 2400) JOHN SMITH"), UserLine25},
+    {"Local", [] { Session.LocalMode = 1; }, 0, pad67(" 3 (Local) JOHN SMITH"), UserLine25},
+    {"Fast115200", [] { Session.ConnectBaud = 115200; }, 0, pad67(" 3 (115200) JOHN SMITH"),
+     UserLine25},
+    {"WideNodeAndSpeed",
+     [] {
+         Session.ConnectBaud = 115200;
+         Session.NodeNumber = 123;
+     },
+     1, pad67("123 (115200) JOHN SMITH"), UserLine25},
     {"LongNameCut", [] { Session.UserName = "ABCDEFGHIJKLMNOPQRSTUVWXYZ123456789"; }, 0,
      pad67(" 3 ( 2400) ABCDEFGHIJKLMNOPQRSTUVWXYZ1234"), UserLine25},
-    {"NegativeNumbers", [] { Session.TimesOn = -1; Session.SecurityLevel = -20; }, 0,
-     pad67(" 3 ( 2400) JOHN SMITH"),
+    {"NegativeNumbers",
+     [] {
+         Session.TimesOn = -1;
+         Session.SecurityLevel = -20;
+     },
+     0, pad67(" 3 ( 2400) JOHN SMITH"),
      " 12-01-26  TO =-1    Level =-20    U = 5    D = 9      [End]=Keys"},
     {"KeysPage", nullptr, 2,
      "            [F5] = Dos Shell        [F8] = Twit            [F10] = Chat",
      "          [Home] = User Info      [CF10] = Answer Page      [\x18\x19] = Time"},
-    {"DetailsPage", nullptr, 4,
-     " Springfield" + blanks(18) + "   Home : 555-1111   Bus : 555-2222",
+    {"DetailsPage", nullptr, 4, " Springfield" + blanks(18) + "   Home : 555-1111   Bus : 555-2222",
      " Pwrd : ******" + blanks(6) + "     Subscription : 12-31-27       Page : 24"},
     {"DetailsLongPasswordAndCity",
      [] {
@@ -106,10 +122,10 @@ const BarCase BarCases[] = {
          Session.City = "Llanfairpwllgwyngyllgogerychwyrndrobwll";
      },
      4, " Llanfairpwllgwyngyllgogerychw   Home : 555-1111   Bus : 555-2222",
-     " Pwrd : ************" "     Subscription : 12-31-27       Page : 24"},
+     " Pwrd : ************"
+     "     Subscription : 12-31-27       Page : 24"},
     {"LongLinesCutAtColumn80", [] { Session.LastCallDate = std::string(100, 'x'); }, 0,
-     pad67(" 3 ( 2400) JOHN SMITH"),
-     " " + std::string(79, 'x')},
+     pad67(" 3 ( 2400) JOHN SMITH"), " " + std::string(79, 'x')},
 };
 
 INSTANTIATE_TEST_SUITE_P(Pages, StatusBarTest, ::testing::ValuesIn(BarCases),
@@ -174,7 +190,8 @@ TEST(Waits, WaitsWholeSecondsOfTheSessionClockAndSleeps)
         std::clock_t cpu0 = std::clock();
         auto wall0 = std::chrono::steady_clock::now();
         WAITSECS(secs);
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+        double wall =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
         double cpu = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
         int64_t after = NOWSECONDS64();
         EXPECT_GE(after - before, secs);

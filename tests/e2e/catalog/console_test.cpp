@@ -8,7 +8,8 @@
 
 namespace {
 
-e2e::Options atConsole(const std::string& prog, std::vector<std::string> args = {}) {
+e2e::Options atConsole(const std::string& prog, std::vector<std::string> args = {})
+{
     e2e::Options o;
     o.Path = e2e::BIN(prog);
     o.Args = std::move(args);
@@ -17,13 +18,15 @@ e2e::Options atConsole(const std::string& prog, std::vector<std::string> args = 
     return o;
 }
 
-TEST(ToolConsole, HopdirxAsksAtTheTerminal) {
+TEST(ToolConsole, HopdirxAsksAtTheTerminal)
+{
     e2e::BbsHome home;
     home.AddDrive('E');
     home.WriteFile("UTILS/PKZ.EXE", "pk", 'E');
     e2e::Program p(home, atConsole("hopdirx"));
     ASSERT_TRUE(p.WaitConsole("What pathname/subdirectory (e.g., C:\\max\\file\\bbs) to do?"));
-    EXPECT_TRUE(p.Console().Contains("via HOPENGin for long automated jobs.")) << p.Console().Dump();
+    EXPECT_TRUE(p.Console().Contains("via HOPENGin for long automated jobs."))
+        << p.Console().Dump();
     p.SysopType("e:\\utilx");
     p.SysopKey(e2e::Key::Backspace);
     p.SysopType("s\r");
@@ -39,10 +42,12 @@ TEST(ToolConsole, HopdirxAsksAtTheTerminal) {
     EXPECT_NE(lst->find("PKZ.EXE             2 "), std::string::npos) << *lst;
 }
 
-TEST(ToolConsole, AKeyEndsTheTimedPause) {
+TEST(ToolConsole, AKeyEndsTheTimedPause)
+{
     e2e::BbsHome home;
     e2e::Program p(home, atConsole("drvprobe"));
-    ASSERT_TRUE(p.WaitConsole("This program needs a commandline entry of which Drive to diagnose,"));
+    ASSERT_TRUE(
+        p.WaitConsole("This program needs a commandline entry of which Drive to diagnose,"));
     const auto t0 = std::chrono::steady_clock::now();
     p.SysopType("x");
     ASSERT_TRUE(p.WaitExit());
@@ -53,20 +58,24 @@ TEST(ToolConsole, AKeyEndsTheTimedPause) {
 
 // A tool's last screen stays on a terminal with an alternate screen (as xterm's) after the
 // tool has ended, below what the terminal showed before: its closing text, its failures.
-TEST(ToolConsole, TheLastScreenStaysAfterTheToolEnds) {
+TEST(ToolConsole, TheLastScreenStaysAfterTheToolEnds)
+{
     struct Case {
         const char* Prog;
         std::vector<std::string> Args;
-        std::vector<std::string> Stays;   // texts of the last screen, each from column 1
+        std::vector<std::string> Stays;  // texts of the last screen, each from column 1
     };
     const Case cases[] = {
-        {"hopdirx", {"E:\\UTILS", "OUT", "0"},
+        {"hopdirx",
+         {"E:\\UTILS", "OUT", "0"},
          {"Make DIRX.LST files in a flash.",
           "All done!  Thanks.  Look for Utils.lst in this subdirectory."}},
-        {"hopengin", {},
+        {"hopengin",
+         {},
          {"HOPDIRX could not make the listing of E:\\NOSUCH.", "Not listed: 1 of 2 directories:",
           "  E:\\NOSUCH (HOPDIRX failed)", "HopDirx Engine signing off! :-)"}},
-        {"shelfgen", {"/CD /FILES.BBS /IN /YES"},
+        {"shelfgen",
+         {"/CD /FILES.BBS /IN /YES"},
          {"Oops...  you must have a report.dia file prior to running this file.  Thanks."}},
     };
     for (const Case& c : cases) {
@@ -76,7 +85,7 @@ TEST(ToolConsole, TheLastScreenStaysAfterTheToolEnds) {
         home.WriteFile("DOOR/HopDirx.cfg", "E:\r\nOUT\r\n0\r\nN\r\nNOSUCH\r\nUTILS\r\n");
         e2e::Options o = atConsole(c.Prog, c.Args);
         o.ConsoleAltScreen = true;
-        o.ClockScale = 50;   // SHELFGEN's opening pause
+        o.ClockScale = 50;  // SHELFGEN's opening pause
         e2e::Program p(home, o);
         ASSERT_TRUE(p.WaitExit()) << c.Prog;
         for (const std::string& text : c.Stays) {

@@ -13,11 +13,13 @@ namespace {
 using cattest::CRLF;
 using cattest::RUN;
 
-std::vector<std::string> nothing(const std::string& spec, const std::string& pattern) {
+std::vector<std::string> nothing(const std::string& spec, const std::string& pattern)
+{
     return {"Testing for " + spec + pattern, "No other " + pattern + " detected."};
 }
 
-TEST(Drvprobe, ReportOfARootAndOneDirectory) {
+TEST(Drvprobe, ReportOfARootAndOneDirectory)
+{
     e2e::BbsHome home;
     home.AddDrive('E');
     home.WriteFile("UTILS/DIRX.LST", "x", 'E');
@@ -28,8 +30,9 @@ TEST(Drvprobe, ReportOfARootAndOneDirectory) {
     std::vector<std::string> lines = {"C", "DOOR", "C:\\DOOR", "", "E:\\"};
     for (const char* p : {"dir*", "file*.*", "*.lst", "*.bbs", "sffil*.*"})
         for (const std::string& l : nothing("E:\\", p)) lines.push_back(l);
-    for (const std::string& l : std::vector<std::string>{
-             "", "E:\\UTILS", "Testing for E:\\UTILS\\dir*", "First possible file is: E:\\UTILS\\DIRX.LST"})
+    for (const std::string& l :
+         std::vector<std::string>{"", "E:\\UTILS", "Testing for E:\\UTILS\\dir*",
+                                  "First possible file is: E:\\UTILS\\DIRX.LST"})
         lines.push_back(l);
     for (const std::string& l : nothing("E:\\UTILS\\", "file*.*")) lines.push_back(l);
     lines.push_back("Testing for E:\\UTILS\\*.lst");
@@ -46,12 +49,13 @@ TEST(Drvprobe, ReportOfARootAndOneDirectory) {
     EXPECT_EQ(cattest::SNAPSHOT(home.DriveDir('E')), before);
 }
 
-TEST(Drvprobe, RootMatchesAndLaterMatchesOfAPattern) {
+TEST(Drvprobe, RootMatchesAndLaterMatchesOfAPattern)
+{
     e2e::BbsHome home;
     home.AddDrive('E');
     home.WriteFile("FILES.BBS", "x", 'E');
     home.WriteFile("FILES.LST", "x", 'E');
-    home.CurDir['C'] = "\\";   // started at the root of C:
+    home.CurDir['C'] = "\\";  // started at the root of C:
     home.WriteFile("REPORT.DIA", "old report");
     home.WriteFile("WHAT.TXT", "old tree");
     auto r = RUN(home, "drvprobe", {"E:"});
@@ -63,20 +67,27 @@ TEST(Drvprobe, RootMatchesAndLaterMatchesOfAPattern) {
     EXPECT_NE(report->find("Testing for E:\\file*.*\r\nFirst possible file is: E:\\\\FILES.BBS\r\n"
                            "First possible file is: E:\\\\FILES.LST\r\nTesting for E:\\*.lst\r\n"
                            "First possible file is: E:\\\\FILES.LST\r\n"),
-              std::string::npos) << *report;
-    EXPECT_NE(r.Out.find("First possible file is: E:\\\\FILES.BBS\nNext possible file is: E:\\\\FILES.LST\n"),
-              std::string::npos) << r.Out;
+              std::string::npos)
+        << *report;
+    EXPECT_NE(
+        r.Out.find(
+            "First possible file is: E:\\\\FILES.BBS\nNext possible file is: E:\\\\FILES.LST\n"),
+        std::string::npos)
+        << r.Out;
     EXPECT_EQ(report->find("old"), std::string::npos);
     EXPECT_FALSE(home.Exists("WHAT.TXT"));
 }
 
-TEST(Drvprobe, Errors) {
-    const std::string odd = "Something odd is going on.  Check your entries or your disks.  Thanks!\n";
+TEST(Drvprobe, Errors)
+{
+    const std::string odd =
+        "Something odd is going on.  Check your entries or your disks.  Thanks!\n";
     {
         e2e::BbsHome home;
         auto r = RUN(home, "drvprobe");
-        EXPECT_EQ(r.Out, "This program needs a commandline entry of which Drive to diagnose,\n"
-                         ",e.g., C: or D: or something else in the format Drive letter and colon.\n");
+        EXPECT_EQ(r.Out,
+                  "This program needs a commandline entry of which Drive to diagnose,\n"
+                  ",e.g., C: or D: or something else in the format Drive letter and colon.\n");
         EXPECT_FALSE(home.Exists("DOOR/REPORT.DIA"));
     }
     {
@@ -113,7 +124,8 @@ TEST(Drvprobe, Errors) {
 // A directory that cannot be read is reported as empty, without its subdirectories: the
 // screen names it. (Root reads every directory: the run is made as nobody, in a user
 // namespace of its own, where the modes hold.)
-TEST(Drvprobe, AnUnreadableDirectoryIsNamed) {
+TEST(Drvprobe, AnUnreadableDirectoryIsNamed)
+{
     e2e::BbsHome home;
     home.AddDrive('E');
     home.WriteFile("OPEN/DIRX.LST", "x", 'E');
@@ -123,7 +135,8 @@ TEST(Drvprobe, AnUnreadableDirectoryIsNamed) {
     std::vector<std::string> args = {"E:"};
     std::string prog = "drvprobe";
     if (::geteuid() == 0) {
-        if (std::system("unshare -U true 2>/dev/null") != 0) GTEST_SKIP() << "no user namespace for the run";
+        if (std::system("unshare -U true 2>/dev/null") != 0)
+            GTEST_SKIP() << "no user namespace for the run";
         // nobody reaches the home and writes the report into C:\DOOR (only the home's own
         // directories are opened up).
         ::chmod(home.Root().c_str(), 0755);
@@ -144,16 +157,22 @@ TEST(Drvprobe, AnUnreadableDirectoryIsNamed) {
     ASSERT_TRUE(p.WaitExit());
     const std::string out = p.Log();
     ::chmod(home.Host("SHUT", 'E').c_str(), 0755);
-    EXPECT_NE(out.find("E:\\SHUT\nTesting for E:\\SHUT\\dir*\nNo other dir* detected.\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("E:\\SHUT\nTesting for E:\\SHUT\\dir*\nNo other dir* detected.\n"),
+              std::string::npos)
+        << out;
     EXPECT_NE(out.find("E:\\SHUT cannot be read: reported as empty, without its subdirectories.\n"),
-              std::string::npos) << out;
-    EXPECT_NE(out.find("\n1 directory could not be read (reported as empty, without subdirectories):\n"
-                       "  E:\\SHUT\n\nAll Done!\n"),
-              std::string::npos) << out;
+              std::string::npos)
+        << out;
+    EXPECT_NE(
+        out.find("\n1 directory could not be read (reported as empty, without subdirectories):\n"
+                 "  E:\\SHUT\n\nAll Done!\n"),
+        std::string::npos)
+        << out;
     // The readable one is reported as before, and the report is whole.
     const auto report = home.ReadFile("DOOR/REPORT.DIA");
     ASSERT_TRUE(report) << out;
-    EXPECT_NE(report->find("First possible file is: E:\\OPEN\\DIRX.LST"), std::string::npos) << *report;
+    EXPECT_NE(report->find("First possible file is: E:\\OPEN\\DIRX.LST"), std::string::npos)
+        << *report;
     EXPECT_EQ(report->find("INNER"), std::string::npos) << *report;
     EXPECT_EQ(report->substr(report->size() - 11), "All Done!\r\n");
 }

@@ -14,7 +14,8 @@ using cattest::RUN;
 // A CD on E: and its drive report in C:\DOOR (DRVPROBE run first, as the sysop does).
 struct Shelf {
     e2e::BbsHome Home;
-    explicit Shelf(bool atRoot = false) {
+    explicit Shelf(bool atRoot = false)
+    {
         Home.AddDrive('E');
         Home.WriteFile("FILES.BBS", "x", 'E');
         Home.WriteFile("UTILS/FILES.BBS", "x", 'E');
@@ -26,7 +27,10 @@ struct Shelf {
         auto r = RUN(Home, "drvprobe", {"E:"});
         EXPECT_NE(r.Out.find("All Done!"), std::string::npos) << r.Out;
     }
-    std::string Dir() const { return Home.CurDir.count('C') && Home.CurDir.at('C') == "\\" ? "" : "DOOR/"; }
+    std::string Dir() const
+    {
+        return Home.CurDir.count('C') && Home.CurDir.at('C') == "\\" ? "" : "DOOR/";
+    }
     std::optional<std::string> Temp() const { return Home.ReadFile(Dir() + "TEMP.LST"); }
 };
 
@@ -43,25 +47,29 @@ const char* const NearlyDone =
     "of your choice.  Running this program again will over-write your just-made\n"
     "temp.lst file.\n\nThanks!\n";
 
-TEST(Shelfgen, InnieWithOneListingName) {
+TEST(Shelfgen, InnieWithOneListingName)
+{
     Shelf s;
     s.Home.WriteFile("DOOR/TEMP.LST", "an old draft");
     auto r = RUN(s.Home, "shelfgen", {"/powerpak", "/files.bbs", "/in", "/yes"});
     EXPECT_EQ(s.Temp(), CRLF({"POWERPAK:FILES.BBS:IN", ":Dir  User Desc$ here",
                               "UTILS:Dir UTILS User Desc$ here"}));
-    EXPECT_EQ(r.Out, "Shelfgen   A utility to assist in rapid creation of CD.LST files for\n"
-                     "           TARN2DOR.\n\nStarting operations on C:\\DOOR\nPlease stand by...\n\n" +
-                         std::string(Done));
+    EXPECT_EQ(r.Out,
+              "Shelfgen   A utility to assist in rapid creation of CD.LST files for\n"
+              "           TARN2DOR.\n\nStarting operations on C:\\DOOR\nPlease stand by...\n\n" +
+                  std::string(Done));
 }
 
-TEST(Shelfgen, InnieWithTheNamePerDirectory) {
+TEST(Shelfgen, InnieWithTheNamePerDirectory)
+{
     Shelf s;
     RUN(s.Home, "shelfgen", {"/POWERPAK /FILES.BBS /IN /NO"});
     EXPECT_EQ(s.Temp(), CRLF({"POWERPAK:FILES.BBS:IN", "@FILES.BBS:Dir  User Desc$ here",
                               "UTILS@FILES.BBS:Dir UTILS User Desc$ here"}));
 }
 
-TEST(Shelfgen, OuttieLines) {
+TEST(Shelfgen, OuttieLines)
+{
     Shelf s;
     auto r = RUN(s.Home, "shelfgen", {"/NIGHTOWL 10 /DIRX.LST /OUT /YES /NIGHT\\TEXT"});
     EXPECT_EQ(s.Temp(), CRLF({"NIGHTOWL 10:dirx.lst:OUT:NIGHT\\TEXT",
@@ -72,29 +80,34 @@ TEST(Shelfgen, OuttieLines) {
                               "DIRXX:10_UTIL:Dir 10_UTIL User Desc$ here"}));
 }
 
-TEST(Shelfgen, StartedAtARootTheBlocksShiftByOne) {
+TEST(Shelfgen, StartedAtARootTheBlocksShiftByOne)
+{
     Shelf s(true);
     RUN(s.Home, "shelfgen", {"/NIGHTOWL /DIRX.LST /OUT /Y /LISTS"});
     EXPECT_EQ(s.Temp(), CRLF({"NIGHTOWL:dirx.lst:OUT:LISTS", "DIR0::Dir  User Desc$ here"}));
 }
 
-TEST(Shelfgen, OuttieCountStopsAtTheLastDirectory) {
+TEST(Shelfgen, OuttieCountStopsAtTheLastDirectory)
+{
     e2e::BbsHome home;
     home.AddDrive('E');
-    for (const char* f : {"SUB/DIR1.LST", "SUB/DIR2.LST", "SUB/DIRX.LST"}) home.WriteFile(f, "x", 'E');
+    for (const char* f : {"SUB/DIR1.LST", "SUB/DIR2.LST", "SUB/DIRX.LST"})
+        home.WriteFile(f, "x", 'E');
     RUN(home, "drvprobe", {"E:"});
     RUN(home, "shelfgen", {"/CD /DIRX.LST /OUT /NO /LISTS"});
     // Three candidates, one directory after the root: one line, no empty directory field.
-    EXPECT_EQ(home.ReadFile("DOOR/TEMP.LST"), CRLF({"CD:dirx.lst:OUT:LISTS", "DIRXX:SUB:Dir SUB User Desc$ here"}));
+    EXPECT_EQ(home.ReadFile("DOOR/TEMP.LST"),
+              CRLF({"CD:dirx.lst:OUT:LISTS", "DIRXX:SUB:Dir SUB User Desc$ here"}));
 }
 
-TEST(Shelfgen, NoMatchingBlockWritesNothing) {
+TEST(Shelfgen, NoMatchingBlockWritesNothing)
+{
     const std::string none = "No block of report.dia names";
     for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-             {"/POWERPAK /DESCRIPT.ION /IN /YES"},       // nothing of that name
-             {"/GAMES /FILES.ZIP /IN /YES"},             // a .ZIP is never a candidate
-             {"/CD-ROM /FILES.BBS /IN /YES"},            // "-" splits: the display file is ROM
-             {"/POWERPAK /DESCRIPT.ION /OUT /YES /LISTS"}}) {   // no outtie candidate
+             {"/POWERPAK /DESCRIPT.ION /IN /YES"},  // nothing of that name
+             {"/GAMES /FILES.ZIP /IN /YES"},        // a .ZIP is never a candidate
+             {"/CD-ROM /FILES.BBS /IN /YES"},       // "-" splits: the display file is ROM
+             {"/POWERPAK /DESCRIPT.ION /OUT /YES /LISTS"}}) {  // no outtie candidate
         Shelf s;
         auto r = RUN(s.Home, "shelfgen", args);
         EXPECT_FALSE(s.Temp()) << args[0];
@@ -103,21 +116,26 @@ TEST(Shelfgen, NoMatchingBlockWritesNothing) {
     }
 }
 
-TEST(Shelfgen, UsageAndMissingReport) {
+TEST(Shelfgen, UsageAndMissingReport)
+{
     e2e::BbsHome home;
     auto usage = RUN(home, "shelfgen", {"/", "/FILES.BBS"});
     EXPECT_NE(usage.Out.find("This program needs commandline startup parameters of this format:\n\n"
                              "shelfgen /cdname /display-file-type /in or out /yes or no /where\n"),
-              std::string::npos) << usage.Out;
+              std::string::npos)
+        << usage.Out;
     EXPECT_NE(usage.Out.find("Please see docs for more information.\n"), std::string::npos);
     auto missing = RUN(home, "shelfgen", {"/CD /FILES.BBS /IN /YES"});
-    EXPECT_NE(missing.Out.find("Oops...  you must have a report.dia file prior to running this file.  Thanks.\n"
-                               "Please use DRVPROBE.EXE prior to using SHELFGEN.EXE.  Thanks!\n"),
-              std::string::npos) << missing.Out;
+    EXPECT_NE(missing.Out.find(
+                  "Oops...  you must have a report.dia file prior to running this file.  Thanks.\n"
+                  "Please use DRVPROBE.EXE prior to using SHELFGEN.EXE.  Thanks!\n"),
+              std::string::npos)
+        << missing.Out;
     EXPECT_FALSE(home.Exists("DOOR/TEMP.LST"));
 }
 
-TEST(Shelfgen, ValuesSplitAtSlashAndDash) {
+TEST(Shelfgen, ValuesSplitAtSlashAndDash)
+{
     auto v = SHELFARGS("IGNORED /CD-ROM 2 / FILES.BBS /IN/Y/a/b");
     EXPECT_EQ(v[0], "CD");
     EXPECT_EQ(v[1], "ROM 2");
@@ -127,10 +145,16 @@ TEST(Shelfgen, ValuesSplitAtSlashAndDash) {
 }
 
 // The door offers 230 directories of a list file: a draft with more says so on the screen.
-TEST(Shelfgen, ADraftOfMoreThan230DirectoriesSaysSo) {
+TEST(Shelfgen, ADraftOfMoreThan230DirectoriesSaysSo)
+{
     for (int dirs : {230, 231}) {
         e2e::BbsHome home;
-        std::vector<std::string> report = {"C", "DOOR", "C:\\DOOR", "", "E:\\", "Testing for E:\\*.bbs",
+        std::vector<std::string> report = {"C",
+                                           "DOOR",
+                                           "C:\\DOOR",
+                                           "",
+                                           "E:\\",
+                                           "Testing for E:\\*.bbs",
                                            "No other *.bbs detected."};
         for (int i = 0; i < dirs; ++i) {
             const std::string d = "E:\\D" + std::to_string(1000 + i);
@@ -143,10 +167,13 @@ TEST(Shelfgen, ADraftOfMoreThan230DirectoriesSaysSo) {
         auto temp = home.ReadFile("DOOR/TEMP.LST");
         ASSERT_TRUE(temp);
         EXPECT_EQ(std::count(temp->begin(), temp->end(), '\n'), dirs + 1);
-        const std::string warning = "temp.lst names 231 directories; the door offers the first 230 of a list file.\n";
+        const std::string warning =
+            "temp.lst names 231 directories; the door offers the first 230 of a list file.\n";
         if (dirs > 230)
-            EXPECT_NE(r.Out.find("Please stand by...\n\n" + warning + "\nYour temp.lst for this CD is done."),
-                      std::string::npos) << r.Out;
+            EXPECT_NE(r.Out.find("Please stand by...\n\n" + warning +
+                                 "\nYour temp.lst for this CD is done."),
+                      std::string::npos)
+                << r.Out;
         else
             EXPECT_EQ(r.Out.find("the door offers"), std::string::npos) << r.Out;
     }

@@ -46,9 +46,11 @@ void SPARSE(const std::string& hostPath, int64_t size)
 void READONLY(const std::string& hostDir)
 {
     for (const auto& e : fs::recursive_directory_iterator(hostDir))
-        fs::permissions(e.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+        fs::permissions(e.path(),
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
-    fs::permissions(hostDir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+    fs::permissions(hostDir,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
 }
 

@@ -16,8 +16,7 @@ using Ran = e2e::Ran;
 // Runs BIN_DIR/<prog> headless with args and the text as its standard input; TZ=UTC, so
 // that file dates set with SETDATE come out as given.
 Ran RUN(e2e::BbsHome& home, const std::string& prog, std::vector<std::string> args = {},
-        const std::string& input = "",
-        std::vector<std::pair<std::string, std::string>> env = {});
+        const std::string& input = "", std::vector<std::pair<std::string, std::string>> env = {});
 
 // A host file's modification time set to that date (noon, UTC).
 void SETDATE(const std::string& hostPath, int year, int month, int day);

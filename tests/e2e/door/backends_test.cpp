@@ -38,22 +38,26 @@ std::string payload(size_t n)
 struct RoadHome : doortest::DoorHome {
     std::string Data = payload(40000);
 
-    explicit RoadHome(const Backend& b) : DoorHome(true) {
+    explicit RoadHome(const Backend& b) : DoorHome(true)
+    {
         const fs::path demo = e2e::SOURCEPATH("demo/home/DOOR");
         for (const auto& f : fs::directory_iterator(demo)) {
             const std::string n = f.path().filename().string();
             if (n == "opsc" || n == "opscg" || n.rfind("main.", 0) == 0) continue;  // fixture's
             if (n == "TARN2DOR.CFG" || n == "NODE1.CFG" || n == "USERS.DAT") continue;
-            fs::copy_file(f.path(), Home.Host("DOOR") + "/" + n, fs::copy_options::overwrite_existing);
+            fs::copy_file(f.path(), Home.Host("DOOR") + "/" + n,
+                          fs::copy_options::overwrite_existing);
         }
         for (const auto& f : fs::directory_iterator(e2e::SOURCEPATH("tests/fixtures/download")))
             fs::copy_file(f.path(), Home.Host("DOOR") + "/" + f.path().filename().string(),
                           fs::copy_options::overwrite_existing);
-        fs::copy(e2e::SOURCEPATH("demo/cds/SHARE"), Home.AddDrive('E'), fs::copy_options::recursive);
+        fs::copy(e2e::SOURCEPATH("demo/cds/SHARE"), Home.AddDrive('E'),
+                 fs::copy_options::recursive);
         Home.AddDrive('D');
         Home.MakeDir("UTIL", 'D');
         Home.WriteFile("UTIL/DATA.BIN", Data, 'D');
-        Home.WriteFile("DOOR/1TAGLIST.DAT", "DATA.BIN|C:\\TEMP\\1\\DATA.BIN|D:\\UTIL\\DATA.BIN\r\n");
+        Home.WriteFile("DOOR/1TAGLIST.DAT",
+                       "DATA.BIN|C:\\TEMP\\1\\DATA.BIN|D:\\UTIL\\DATA.BIN\r\n");
         Home.WriteFile("DOOR/1EXTREQ.FLA", "kept\r\n");
         Config.Set(e2e::sc::Interface, b.Interface).Set(e2e::sc::DigiChannel, b.Channel);
         LineVar = b.LineVar;

@@ -66,8 +66,11 @@ size_t MENUS(e2e::Program& p) { return COUNT(p.CallerBytes(), "MAIN MENU"); }
 
 ::testing::AssertionResult CURSORAT(e2e::Program& p, int row, int col)
 {
-    return p.WaitUntil([&] { return p.Caller().Cursor() == e2e::Pos{row, col}; },
-                       "the cursor at " + std::to_string(row) + "," + std::to_string(col));
+    return p.WaitUntil(
+        [&] {
+            return p.Caller().Cursor() == e2e::Pos{row, col};
+        },
+        "the cursor at " + std::to_string(row) + "," + std::to_string(col));
 }
 
 ::testing::AssertionResult TOSELECTION(e2e::Program& p, size_t drawings)

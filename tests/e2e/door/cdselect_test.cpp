@@ -41,12 +41,9 @@ TEST_P(Shown, HiddenAndUnusableLinesTakeNoNumber)
 {
     const bool ansi = GetParam();
     CdHome h(ansi);
-    h.Catalogue({"First CD,10,FIRST.LST,OK,E:,*",
-                 "Hidden CD,200,HIDDEN.LST,OK,E:,*",
-                 "Only five fields,10,FIVE.LST,OK,E:",
-                 "Third CD,10,THIRD.LST,ro,E:,*",
-                 "Path CD,10,..\\OUT.LST,OK,E:,*",
-                 "Last CD,20,LAST.LST,-,E:,*"});
+    h.Catalogue({"First CD,10,FIRST.LST,OK,E:,*", "Hidden CD,200,HIDDEN.LST,OK,E:,*",
+                 "Only five fields,10,FIVE.LST,OK,E:", "Third CD,10,THIRD.LST,ro,E:,*",
+                 "Path CD,10,..\\OUT.LST,OK,E:,*", "Last CD,20,LAST.LST,-,E:,*"});
     h.HomeFile("FIRST.LST", listFile("First"));
     h.HomeFile("THIRD.LST", listFile("Third"));
     h.HomeFile("LAST.LST", listFile("Last"));
@@ -82,8 +79,8 @@ TEST_P(Shown, HiddenAndUnusableLinesTakeNoNumber)
         EXPECT_EQ(p->Caller().Cell(6, 10).Fg, 5);
         EXPECT_FALSE(p->Caller().Cell(6, 10).Bold);
     } else {
-        for (const char* seq : {"\x1b[4;5H001", "\x1b[4;10HFirst CD", "\x1b[5;37HRO",
-                                "\x1b[6;10HLast CD"})
+        for (const char* seq :
+             {"\x1b[4;5H001", "\x1b[4;10HFirst CD", "\x1b[5;37HRO", "\x1b[6;10HLast CD"})
             EXPECT_NE(bytes.find(seq), std::string::npos) << seq;
         EXPECT_EQ(bytes.find("\x1b[0;"), std::string::npos) << "a colour in the plain form";
     }
@@ -103,10 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Form, Shown, ::testing::Bool(),
 TEST(CdSelection, UserListsNameWhoMayChoose)
 {
     CdHome h;
-    h.Catalogue({"Listed,10,A.LST,OK,E:,LISTED.USR",
-                 "Other case,10,B.LST,OK,E:,Case.Usr",
-                 "Not listed,10,C.LST,RO,E:,NOTME.USR",
-                 "No list file,10,D.LST,OK,E:,GONE.USR"});
+    h.Catalogue({"Listed,10,A.LST,OK,E:,LISTED.USR", "Other case,10,B.LST,OK,E:,Case.Usr",
+                 "Not listed,10,C.LST,RO,E:,NOTME.USR", "No list file,10,D.LST,OK,E:,GONE.USR"});
     h.HomeFile("LISTED.USR", "SYSOP\r\nJOHN SMITH\r\n");
     h.HomeFile("CASE.USR", "jane doe\r\nJohn Smith\r\n");
     h.HomeFile("NOTME.USR", "JANE DOE\r\nJOHN SMITHSON\r\nJOHN\r\n");
@@ -233,7 +228,7 @@ struct Answer {
     const char* name;
     const char* typed;
     Outcome outcome;
-    int cd = 0;   // Chosen: the CD whose list file becomes the node CD file
+    int cd = 0;  // Chosen: the CD whose list file becomes the node CD file
 };
 void PrintTo(const Answer& a, std::ostream* os) { *os << '"' << a.typed << '"'; }
 const Answer AnswerTable[] = {

@@ -24,14 +24,16 @@ std::string innieList(const std::string& title, int count)
     std::string text = title + ":dirx.lst:IN\r\n";
     for (int i = 1; i <= count; ++i) {
         const std::string n = std::to_string(i);
-        text += "D" + std::string(3 - std::min<size_t>(3, n.size()), '0') + n + ":Directory " + n + "\r\n";
+        text += "D" + std::string(3 - std::min<size_t>(3, n.size()), '0') + n + ":Directory " + n +
+                "\r\n";
     }
     return text;
 }
 
 // A home whose catalogue shows one CD (after a hidden one) with the given list file.
 struct MenuHome : CdHome {
-    explicit MenuHome(const std::string& list, bool ansi = true) : CdHome(ansi) {
+    explicit MenuHome(const std::string& list, bool ansi = true) : CdHome(ansi)
+    {
         Catalogue({"Hidden CD,200,HIDDEN.LST,OK,Z:,*", "Menu CD,10,MENU.LST,OK,E:,*"});
         HomeFile("HIDDEN.LST", innieList("Hidden", 3));
         HomeFile("MENU.LST", list);
@@ -91,9 +93,9 @@ TEST_P(FiveDirs, ShowsAllLabelsOfTheFirstPageAndTurnsBackToIt)
     EXPECT_TRUE(s.At(4, 10, "Directory 1"));
     EXPECT_TRUE(s.At(8, 5, "005"));
     EXPECT_TRUE(s.At(8, 10, "Directory 5"));
-    EXPECT_NE(p->CallerBytes().find(ansi ? "\x1b[8;10H\x1b[0;1;32mDirectory 5"
-                                         : "\x1b[8;10HDirectory 5"),
-              std::string::npos);
+    EXPECT_NE(
+        p->CallerBytes().find(ansi ? "\x1b[8;10H\x1b[0;1;32mDirectory 5" : "\x1b[8;10HDirectory 5"),
+        std::string::npos);
     // Labels 006 to 034 without descriptions.
     EXPECT_TRUE(s.At(9, 5, "006     "));
     EXPECT_EQ(s.Text(9, 9, 30), std::string(30, ' '));
@@ -108,8 +110,7 @@ TEST_P(FiveDirs, ShowsAllLabelsOfTheFirstPageAndTurnsBackToIt)
     auto drawn = [&] { return COUNT(std::string_view(p->CallerBytes()).substr(menuAt), first); };
     ASSERT_EQ(drawn(), 1u);
     p->CallerType("6\r");
-    ASSERT_TRUE(p->WaitUntil([&] { return drawn() == 2; },
-                             "the first page drawn again"));
+    ASSERT_TRUE(p->WaitUntil([&] { return drawn() == 2; }, "the first page drawn again"));
     ASSERT_TRUE(CURSORAT(*p, 22, fieldCol(ansi)));
     EXPECT_TRUE(s.At(8, 10, "Directory 5"));
     EXPECT_FALSE(s.Contains("Files listing"));
@@ -158,7 +159,7 @@ TEST(DirMenu, ThirtyFiveDirectoriesTurnToTheLastOneAndBack)
 // shows nothing of them. The list file stays as the sysop wrote it.
 TEST(DirMenu, LongDescriptionsAreCutAtTheirColumn)
 {
-    const std::string longer = "Documentation of git\\contrib\\contents and more";   // 46
+    const std::string longer = "Documentation of git\\contrib\\contents and more";  // 46
     std::string list = "Long:dirx.lst:IN\r\nD1:" + longer + "\r\n";
     for (int i = 2; i <= 34; ++i) list += "D" + std::to_string(i) + ":" + longer + "\r\n";
     list += "GAMES:Short\r\n";
@@ -172,7 +173,7 @@ TEST(DirMenu, LongDescriptionsAreCutAtTheirColumn)
         EXPECT_TRUE(s.At(row, 42, "0" + std::to_string(row + 14))) << s.Dump();
         EXPECT_EQ(s.Text(row, 47, 34), cut + "     ") << s.Dump();
     }
-    EXPECT_EQ(s.Text(21, 1, 80), std::string(80, ' ')) << s.Dump();   // nothing wrapped
+    EXPECT_EQ(s.Text(21, 1, 80), std::string(80, ' ')) << s.Dump();  // nothing wrapped
 
     ASSERT_TRUE(turn(*p, "", 4, 5, "035"));
     EXPECT_TRUE(s.At(4, 10, "Short     ")) << s.Dump();
@@ -186,7 +187,7 @@ TEST(DirMenu, LongDescriptionsAreCutAtTheirColumn)
 struct DirAnswer {
     const char* name;
     const char* typed;
-    const char* opens;   // the directory whose listing page comes; nullptr: the second page
+    const char* opens;  // the directory whose listing page comes; nullptr: the second page
 };
 void PrintTo(const DirAnswer& a, std::ostream* os) { *os << '"' << a.typed << '"'; }
 const DirAnswer DirAnswerTable[] = {
@@ -206,7 +207,8 @@ TEST_P(DirAnswers, OpenOrTurn)
 {
     const DirAnswer& a = GetParam();
     std::string list = "Answers:dirx.lst:IN\r\nTEXTS:Texts\r\nUTIL:Utilities\r\n";
-    for (int i = 3; i <= 34; ++i) list += "D" + std::to_string(i) + ":Directory " + std::to_string(i) + "\r\n";
+    for (int i = 3; i <= 34; ++i)
+        list += "D" + std::to_string(i) + ":Directory " + std::to_string(i) + "\r\n";
     list += "GAMES:Games\r\n";
     MenuHome h(list);
     auto p = h.Start();
@@ -296,17 +298,16 @@ TEST(DirMenu, BrokenListFilesLoseTheCallerNothing)
     struct Case {
         const char* what;
         const char* list;
-        bool menu;           // the directory menu is shown
-        const char* shown;   // its first entry
+        bool menu;          // the directory menu is shown
+        const char* shown;  // its first entry
     };
     for (const Case& c :
          {Case{"header without separators", "Just a title\r\nGAMES:Games\r\n", false, ""},
           Case{"empty list file", "", false, ""},
-          Case{"directory line without colon", "T:dirx.lst:IN\r\nGAMES\r\nTEXTS:Texts\r\n",
-               true, "Texts"},
+          Case{"directory line without colon", "T:dirx.lst:IN\r\nGAMES\r\nTEXTS:Texts\r\n", true,
+               "Texts"},
           Case{"outtie line with one colon",
-               "T:dirx.lst:OUT:LISTS\r\nY.LST:TEXTS\r\nX.LST:GAMES:Games\r\n", true,
-               "Games"}}) {
+               "T:dirx.lst:OUT:LISTS\r\nY.LST:TEXTS\r\nX.LST:GAMES:Games\r\n", true, "Games"}}) {
         SCOPED_TRACE(c.what);
         MenuHome h(c.list);
         auto p = h.Start();
@@ -334,11 +335,11 @@ TEST(DirMenu, BrokenListFilesLoseTheCallerNothing)
 // Which listing a chosen directory opens, by layout.
 struct Layout {
     const char* name;
-    const char* list;        // the list file
-    const char* answer;      // the directory chosen
-    const char* shownDesc;   // its description in the menu (row 4 + answer - 1, column 10)
-    const char* firstFile;   // the first file of the listing page (letter A)
-    const char* tagged;      // that file's place on the CD in the tag list
+    const char* list;       // the list file
+    const char* answer;     // the directory chosen
+    const char* shownDesc;  // its description in the menu (row 4 + answer - 1, column 10)
+    const char* firstFile;  // the first file of the listing page (letter A)
+    const char* tagged;     // that file's place on the CD in the tag list
 };
 const char* const Tetris = "TETRIS.DOC       1020 05-05-99 Manual of a falling-blocks game.\r\n";
 const char* const Maze = "MAZE.ZIP         2550 01-20-24 Maze game.\r\n";
@@ -349,11 +350,10 @@ const Layout Layouts[] = {
      "Other listing", "MAZE.ZIP", "E:\\GAMES\\MAZE.ZIP"},
     {"InnieNested", "Innie CD:dirx.lst:IN\r\nUTIL:Utilities\r\nUTIL\\DOS:For the DOS prompt\r\n",
      "2", "For the DOS prompt", "DOSTIPS.TXT", "E:\\UTIL\\DOS\\DOSTIPS.TXT"},
-    {"OuttieOnAnotherDrive",
-     "Outtie CD:dirx.lst:OUT:LISTS:D:\r\nXX1.LST:GAMES:Games for DOS\r\n", "1", "Games for DOS",
-     "TETRIS.DOC", "E:\\GAMES\\TETRIS.DOC"},
-    {"OuttieOnTheCdsDrive", "Outtie CD:dirx.lst:OUT:LISTS\r\nXX1.LST:GAMES:Games for DOS\r\n",
-     "1", "Games for DOS", "MAZE.ZIP", "E:\\GAMES\\MAZE.ZIP"},
+    {"OuttieOnAnotherDrive", "Outtie CD:dirx.lst:OUT:LISTS:D:\r\nXX1.LST:GAMES:Games for DOS\r\n",
+     "1", "Games for DOS", "TETRIS.DOC", "E:\\GAMES\\TETRIS.DOC"},
+    {"OuttieOnTheCdsDrive", "Outtie CD:dirx.lst:OUT:LISTS\r\nXX1.LST:GAMES:Games for DOS\r\n", "1",
+     "Games for DOS", "MAZE.ZIP", "E:\\GAMES\\MAZE.ZIP"},
 };
 
 void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
@@ -431,7 +431,7 @@ TEST_P(Refused, BeforeItBecomesAPath)
     ASSERT_TRUE(p->WaitUntil([&] { return MENUS(*p) >= 3 && p->Caller().Contains("Choice:"); },
                              "the main menu"));
     EXPECT_FALSE(p->Caller().Contains("Files listing"));
-    EXPECT_EQ(h.Home.ListDir("TEMP/1"), node);   // no listing copied
+    EXPECT_EQ(h.Home.ListDir("TEMP/1"), node);  // no listing copied
     // The door goes on: the menu opens again.
     p->CallerType("C\r");
     ASSERT_TRUE(p->WaitUntil([&] { return COUNT(p->CallerBytes(), "DIRECTORY MENU") == 2; },

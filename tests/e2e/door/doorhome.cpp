@@ -8,8 +8,8 @@ namespace fs = std::filesystem;
 
 namespace doortest {
 
-DoorHome::DoorHome(bool remote) : Drop(remote ? e2e::DoorSys() : e2e::DoorSys::Local()),
-                                  Remote(remote)
+DoorHome::DoorHome(bool remote)
+    : Drop(remote ? e2e::DoorSys() : e2e::DoorSys::Local()), Remote(remote)
 {
     const std::string fixtures = e2e::SOURCEPATH("tests/fixtures/doorhome");
     for (const auto& f : fs::directory_iterator(fixtures))
@@ -66,8 +66,10 @@ e2e::Screen& VIEW(e2e::Program& p, bool remote) { return remote ? p.Caller() : p
 
 void TYPE(e2e::Program& p, bool remote, std::string_view keys)
 {
-    if (remote) p.CallerType(keys);
-    else p.SysopType(keys);
+    if (remote)
+        p.CallerType(keys);
+    else
+        p.SysopType(keys);
 }
 
 }  // namespace doortest

@@ -14,9 +14,9 @@ namespace doortest {
 struct DoorHome {
     e2e::BbsHome Home;
     e2e::DoorSys Drop;
-    e2e::SessionCfg Config;             // lines 1-11 (the serial interface in 5-8)
-    std::string Cfg;   // the session configuration path (the door's argument)
-    std::string LineVar = "PC_COM1";    // the caller's endpoint variable
+    e2e::SessionCfg Config;           // lines 1-11 (the serial interface in 5-8)
+    std::string Cfg;                  // the session configuration path (the door's argument)
+    std::string LineVar = "PC_COM1";  // the caller's endpoint variable
 
     // remote: the caller on COM1: (a pty), else at the console (COM0:).
     explicit DoorHome(bool remote);

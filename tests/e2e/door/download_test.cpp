@@ -44,7 +44,8 @@ std::string payload(size_t n, uint32_t seed)
     return s;
 }
 
-void makeZip(const std::string& host, const std::vector<std::pair<std::string, std::string>>& members)
+void makeZip(const std::string& host,
+             const std::vector<std::pair<std::string, std::string>>& members)
 {
     int err = 0;
     zip_t* za = zip_open(host.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -126,8 +127,7 @@ struct DownloadHome : DoorHome {
     std::string Data = payload(30001, 12345);
     std::string Note;
 
-    explicit DownloadHome(const std::vector<std::string>& names, bool mend = false)
-        : DoorHome(true)
+    explicit DownloadHome(const std::vector<std::string>& names, bool mend = false) : DoorHome(true)
     {
         for (const auto& f : fs::directory_iterator(e2e::SOURCEPATH("tests/fixtures/download")))
             fs::copy_file(f.path(), Home.Host("DOOR") + "/" + f.path().filename().string(),
@@ -182,10 +182,10 @@ void startDownload(e2e::Program& p, const std::string& key)
 
 struct Proto {
     const char* Key;
-    std::vector<std::string> RzArgs;   // "{}" stands for the file's name (XMODEM)
-    bool ReceiverStarts;               // the receiver begins (XMODEM, YMODEM)
-    size_t Pad;                        // XMODEM pads the last block with ^Z below this
-    bool Mend;                         // crediting through PATHMEND switched on
+    std::vector<std::string> RzArgs;  // "{}" stands for the file's name (XMODEM)
+    bool ReceiverStarts;              // the receiver begins (XMODEM, YMODEM)
+    size_t Pad;                       // XMODEM pads the last block with ^Z below this
+    bool Mend;                        // crediting through PATHMEND switched on
 };
 void PrintTo(const Proto& c, std::ostream* os) { *os << c.Key; }
 
@@ -244,16 +244,18 @@ TEST_P(DownloadRoad, CallerReceivesEveryTaggedFile)
     auto log = lines(h.Home.ReadFile("DOOR/DL.LOG").value_or(""));
     ASSERT_EQ(log.size(), 2u);
     for (size_t i = 0; i < names.size(); ++i) {
-        const std::string want = "JOHN SMITH \\d\\d:\\d\\d:\\d\\d \\d\\d-\\d\\d-\\d{4} D:\\\\UTIL\\\\" +
-                                 std::regex_replace(names[i], std::regex("\\."), "\\.") + " " +
-                                 static_cast<char>(std::toupper(pr.Key[0])) + " OK";
+        const std::string want =
+            "JOHN SMITH \\d\\d:\\d\\d:\\d\\d \\d\\d-\\d\\d-\\d{4} D:\\\\UTIL\\\\" +
+            std::regex_replace(names[i], std::regex("\\."), "\\.") + " " +
+            static_cast<char>(std::toupper(pr.Key[0])) + " OK";
         EXPECT_TRUE(std::regex_match(log[i], std::regex(want))) << log[i];
     }
     EXPECT_FALSE(h.Home.Exists("DOOR/BAD.LOG"));
 
     // The day record holds the kilobytes sent, each file's rounded in turn from 0.
     const double zipK = static_cast<double>(h.Source("FILES.ZIP").size()) / 1024.0;
-    const long want = std::lrint(std::nearbyint(zipK) + static_cast<double>(h.Data.size()) / 1024.0);
+    const long want =
+        std::lrint(std::nearbyint(zipK) + static_cast<double>(h.Data.size()) / 1024.0);
     auto users = lines(h.Home.ReadFile("DOOR/USERS.DAT").value_or(""));
     ASSERT_EQ(users.size(), 1u);
     EXPECT_EQ(users[0].rfind("\"JOHN SMITH\",", 0), 0u) << users[0];
@@ -267,7 +269,8 @@ TEST_P(DownloadRoad, CallerReceivesEveryTaggedFile)
     if (pr.Mend) {
         // PATHMEND credited each file's whole kilobytes to both of JOHN SMITH's counters in
         // the BBS user file (C:\BBS\USERS, slots 9-11), and changed nothing else.
-        const int32_t k = static_cast<int32_t>(h.Source("FILES.ZIP").size() / 1024 + h.Data.size() / 1024);
+        const int32_t k =
+            static_cast<int32_t>(h.Source("FILES.ZIP").size() / 1024 + h.Data.size() / 1024);
         EXPECT_EQ(h.Home.ReadFile("BBS/USERS").value_or(""), userFile(100 + k, 7 + k)) << p->Log();
         EXPECT_EQ(p->Log().find("PATHMEND"), std::string::npos) << p->Log();
     }
@@ -276,17 +279,17 @@ TEST_P(DownloadRoad, CallerReceivesEveryTaggedFile)
     EXPECT_EQ(p->ExitCode(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Protocols, DownloadRoad,
-    ::testing::Values(Proto{"Z", {}, false, 0, false},
-                      Proto{"z", {}, false, 0, true},
-                      Proto{"X", {"--xmodem", "{}"}, true, 128, false},
-                      Proto{"1", {"--xmodem", "{}"}, true, 1024, false},
-                      Proto{"Y", {"--ymodem"}, true, 0, false}),
-    [](const ::testing::TestParamInfo<Proto>& i) {
-        std::string k = i.param.Key;
-        return (k == "1" ? std::string("K1") : k) + (i.param.Mend ? "Mend" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(Protocols, DownloadRoad,
+                         ::testing::Values(Proto{"Z", {}, false, 0, false},
+                                           Proto{"z", {}, false, 0, true},
+                                           Proto{"X", {"--xmodem", "{}"}, true, 128, false},
+                                           Proto{"1", {"--xmodem", "{}"}, true, 1024, false},
+                                           Proto{"Y", {"--ymodem"}, true, 0, false}),
+                         [](const ::testing::TestParamInfo<Proto>& i) {
+                             std::string k = i.param.Key;
+                             return (k == "1" ? std::string("K1") : k) +
+                                    (i.param.Mend ? "Mend" : "");
+                         });
 
 // The CD drive a directory bind-mounted read-only on the home's own file system: the copy
 // into the node directory on C: is made (that mount does not make C: read-only) and sent.
@@ -322,7 +325,7 @@ std::unique_ptr<e2e::Program> startOn(DownloadHome& h, e2e::LineKind kind)
     o.Args = {h.Cfg};
     o.Line = kind;
     o.Console = e2e::ConsoleKind::None;
-    o.EndHelpers = false;   // what the door leaves running is the tests' to see
+    o.EndHelpers = false;  // what the door leaves running is the tests' to see
     return std::make_unique<e2e::Program>(h.Home, o);
 }
 
@@ -356,7 +359,8 @@ std::vector<pid_t> liveInSession(pid_t sid)
     std::vector<pid_t> left;
     for (;;) {
         left = liveInSession(p.Pid());
-        took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+        took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - t0);
         if (left.empty()) return ::testing::AssertionSuccess();
         if (took > std::chrono::seconds(5)) break;
         p.Pump(10);
@@ -382,7 +386,8 @@ void cutRecorded(const DownloadHome& h, const std::string& name)
                              std::regex_replace(name, std::regex("\\."), "\\.") + " Z BAD";
     EXPECT_TRUE(std::regex_match(bad[0], std::regex(want))) << bad[0];
     EXPECT_FALSE(h.Home.Exists("DOOR/DL.LOG"));
-    for (const std::string& f : std::vector<std::string>{"DOOR/W.NOW", "DOOR/1OK.FLA", "DOOR/1DN.BAT", "TEMP/1/" + name})
+    for (const std::string& f :
+         std::vector<std::string>{"DOOR/W.NOW", "DOOR/1OK.FLA", "DOOR/1DN.BAT", "TEMP/1/" + name})
         EXPECT_FALSE(h.Home.Exists(f)) << f;
 }
 
@@ -398,8 +403,9 @@ TEST(DownloadHangUp, MidTransferLeavesNoLockAndABadLine)
         const char* Name;
         int MiB;
     };
-    for (const Line& line : {Line{e2e::LineKind::Pty, "pty", 160}, Line{e2e::LineKind::Socket, "socket", 8},
-                             Line{e2e::LineKind::Pipes, "pipes", 8}}) {
+    for (const Line& line :
+         {Line{e2e::LineKind::Pty, "pty", 160}, Line{e2e::LineKind::Socket, "socket", 8},
+          Line{e2e::LineKind::Pipes, "pipes", 8}}) {
         SCOPED_TRACE(line.Name);
         DownloadHome h({"BIG.BIN"});
         // A caller whose allowance and time take the file.
@@ -441,9 +447,10 @@ TEST(DownloadKilled, ANodeKilledMidTransferLeavesNothingForItsNextSession)
         startDownload(*p, "Z");
         const std::string rzdir = h.Home.Root() + "/rz";
         fs::create_directories(rzdir);
-        const e2e::RzCut kill{1 + static_cast<size_t>(std::rand() % 30000), [&] { ::kill(p->Pid(), SIGKILL); }};
-        e2e::RECEIVEWITHRZ(*p, rzdir, {}, std::chrono::milliseconds(60000), std::chrono::milliseconds(1000), {},
-                           kill);
+        const e2e::RzCut kill{1 + static_cast<size_t>(std::rand() % 30000),
+                              [&] { ::kill(p->Pid(), SIGKILL); }};
+        e2e::RECEIVEWITHRZ(*p, rzdir, {}, std::chrono::milliseconds(60000),
+                           std::chrono::milliseconds(1000), {}, kill);
         std::chrono::milliseconds took{};
         EXPECT_TRUE(nothingLeft(*p, took));
         ASSERT_TRUE(p->WaitExit());
@@ -472,7 +479,8 @@ TEST(DownloadKilled, ASigtermMidTransferEndsTheDoorAsAHangUp)
     const std::string rzdir = h.Home.Root() + "/rz";
     fs::create_directories(rzdir);
     const e2e::RzCut term{10000, [&] { ::kill(p->Pid(), SIGTERM); }};
-    e2e::RECEIVEWITHRZ(*p, rzdir, {}, std::chrono::milliseconds(60000), std::chrono::milliseconds(1000), {}, term);
+    e2e::RECEIVEWITHRZ(*p, rzdir, {}, std::chrono::milliseconds(60000),
+                       std::chrono::milliseconds(1000), {}, term);
     std::chrono::milliseconds took{};
     EXPECT_TRUE(nothingLeft(*p, took));
     ASSERT_TRUE(p->WaitExit());
@@ -528,9 +536,9 @@ TEST(DownloadHangUp, AHugeTagListIsNotReadOnForACallerWhoIsGone)
 // the door's screen shows nothing of PATHMEND, and the download log keeps its form.
 struct Uncredited {
     const char* Name;
-    std::string UserDir;    // slot 10, the directory of the BBS user file on C:
-    std::string Users;      // the user file there
-    std::string Note;       // the line in the node's log
+    std::string UserDir;  // slot 10, the directory of the BBS user file on C:
+    std::string Users;    // the user file there
+    std::string Note;     // the line in the node's log
 };
 void PrintTo(const Uncredited& c, std::ostream* os) { *os << c.Name; }
 
@@ -572,7 +580,8 @@ TEST_P(DownloadUncredited, TheSysopsLogSaysWhy)
     auto log = lines(h.Home.ReadFile("DOOR/DL.LOG").value_or(""));
     ASSERT_EQ(log.size(), 1u);
     EXPECT_TRUE(std::regex_match(
-        log[0], std::regex(R"(JOHN SMITH \d\d:\d\d:\d\d \d\d-\d\d-\d{4} D:\\UTIL\\DATA\.BIN Z OK)")))
+        log[0],
+        std::regex(R"(JOHN SMITH \d\d:\d\d:\d\d \d\d-\d\d-\d{4} D:\\UTIL\\DATA\.BIN Z OK)")))
         << log[0];
     ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
     p->CallerType("Q\r");
@@ -586,8 +595,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Uncredited{"NoRecordOfTheCaller", "\\BBS", userFile(100, 7).substr(0, 240),
                    "pathmend: no record of JOHN SMITH in C:\\BBS\\USERS; nothing credited.\n"},
-        Uncredited{"CommandLineTooLong", longDir(), userFile(100, 7),
-                   "tarn2dor: DATA.BIN not credited: PATHMEND's command line is over 126 characters.\n"}),
+        Uncredited{
+            "CommandLineTooLong", longDir(), userFile(100, 7),
+            "tarn2dor: DATA.BIN not credited: PATHMEND's command line is over 126 characters.\n"}),
     [](const ::testing::TestParamInfo<Uncredited>& i) { return std::string(i.param.Name); });
 
 }  // namespace

@@ -26,7 +26,7 @@ void convert(doortest::DoorHome& h, const std::string& dorinfo)
     o.Args = {"-dorinfo1.def -38400 -13"};
     o.Line = e2e::LineKind::None;
     o.Console = e2e::ConsoleKind::None;
-    o.Env = {{"TZ", "UTC"}, {"PC_CLOCK_START", "1797889860"}};   // 12-21-2026 21:51
+    o.Env = {{"TZ", "UTC"}, {"PC_CLOCK_START", "1797889860"}};  // 12-21-2026 21:51
     e2e::Program conv(h.Home, o);
     ASSERT_TRUE(conv.WaitExit());
     ASSERT_EQ(conv.ExitCode(), 0);

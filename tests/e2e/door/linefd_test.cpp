@@ -27,10 +27,10 @@ std::map<std::string, std::string> contents(const std::string& hostDir)
 
 struct BadLine {
     const char* Name;
-    e2e::LineKind Line;   // what the harness hands over on 0, 1 and 3
-    const char* Spec;     // PC_COM1
-    bool StdinFile;       // standard input a regular file
-    const char* Says;     // on standard error
+    e2e::LineKind Line;  // what the harness hands over on 0, 1 and 3
+    const char* Spec;    // PC_COM1
+    bool StdinFile;      // standard input a regular file
+    const char* Says;    // on standard error
 };
 void PrintTo(const BadLine& b, std::ostream* os) { *os << b.Name; }
 

@@ -22,7 +22,8 @@ using doortest::DoorHome;
 // A door home with the demo's screens and catalogue, and the demo's CDs as drives E: and F:
 // (copies, so a test may change them).
 struct CdHome : DoorHome {
-    CdHome() : DoorHome(true) {
+    CdHome() : DoorHome(true)
+    {
         const fs::path demo = e2e::SOURCEPATH("demo/home/DOOR");
         for (const auto& f : fs::directory_iterator(demo)) {
             const std::string n = f.path().filename().string();
@@ -42,10 +43,13 @@ struct CdHome : DoorHome {
 // its directory menu (seen when `menu` shows).
 ::testing::AssertionResult toDirectories(e2e::Program& p, const std::string& cd,
                                          std::string_view selection = "Sample Shareware CD",
-                                         std::string_view menu = "Directory menu") {
-    const std::pair<std::string, std::string_view> road[] = {
-        {"", "OPENING SCREEN"}, {"\r", "MAIN MENU"}, {"A\r", selection},
-        {cd + "\r", "MAIN MENU"}, {"C\r", menu}};
+                                         std::string_view menu = "Directory menu")
+{
+    const std::pair<std::string, std::string_view> road[] = {{"", "OPENING SCREEN"},
+                                                             {"\r", "MAIN MENU"},
+                                                             {"A\r", selection},
+                                                             {cd + "\r", "MAIN MENU"},
+                                                             {"C\r", menu}};
     for (const auto& [keys, seen] : road) {
         if (!keys.empty()) p.CallerType(keys);
         if (auto r = p.WaitCaller(seen); !r) return r;
@@ -54,7 +58,9 @@ struct CdHome : DoorHome {
 }
 
 // From the opening screen to the first page of directory dir of CD cd.
-::testing::AssertionResult openDirectory(e2e::Program& p, const std::string& cd, const std::string& dir) {
+::testing::AssertionResult openDirectory(e2e::Program& p, const std::string& cd,
+                                         const std::string& dir)
+{
     if (auto r = toDirectories(p, cd); !r) return r;
     p.CallerType(dir + "\r");
     return p.WaitCaller("F I L E   L I S T I N G");
@@ -64,9 +70,12 @@ struct CdHome : DoorHome {
 // letter; then, unless answer is empty, waits for the door's answer among the caller's bytes
 // (it may be drawn over at once).
 ::testing::AssertionResult pick(e2e::Program& p, char key, std::string_view letter,
-                                std::string_view answer = {}) {
+                                std::string_view answer = {})
+{
     const char up = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
-    const char* question = up == 'T' ? "Tag which file?" : up == 'V' ? "View which file?" : "Send which file now?";
+    const char* question = up == 'T'   ? "Tag which file?"
+                           : up == 'V' ? "View which file?"
+                                       : "Send which file now?";
     p.CallerType(std::string(1, key) + "\r");
     if (auto r = p.WaitCaller(question); !r) return r;
     p.CallerType(std::string(letter) + "\r");
@@ -76,7 +85,8 @@ struct CdHome : DoorHome {
 // Download-now of the file at letter by ZMODEM, received by rz: what arrived as name, once
 // the listing page is drawn again.
 ::testing::AssertionResult sendNow(CdHome& h, e2e::Program& p, std::string_view letter,
-                                   const std::string& name, std::string& sent) {
+                                   const std::string& name, std::string& sent)
+{
     if (auto r = pick(p, 'D', letter, name + " prepared for download."); !r) return r;
     if (auto r = p.WaitCaller("Q Quit :"); !r) return r;
     p.CallerType("Z\r");
@@ -89,7 +99,8 @@ struct CdHome : DoorHome {
     return ::testing::AssertionSuccess();
 }
 
-TEST(ListingRoad, PageShowsLettersTagsAndLeaves) {
+TEST(ListingRoad, PageShowsLettersTagsAndLeaves)
+{
     CdHome h;
     auto p = h.Start();
     ASSERT_TRUE(openDirectory(*p, "1", "1"));  // GAMES
@@ -130,7 +141,8 @@ TEST(ListingRoad, PageShowsLettersTagsAndLeaves) {
     EXPECT_EQ(p->ExitCode(), 0);
 }
 
-TEST(ListingRoad, ViewsATextFileAndAZipMember) {
+TEST(ListingRoad, ViewsATextFileAndAZipMember)
+{
     CdHome h;
     auto p = h.Start();
     ASSERT_TRUE(openDirectory(*p, "1", "1"));
@@ -144,7 +156,7 @@ TEST(ListingRoad, ViewsATextFileAndAZipMember) {
     ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
     p->CallerType(" ");
     ASSERT_TRUE(p->WaitCaller("F I L E   L I S T I N G"));  // the page is drawn again
-    EXPECT_FALSE(h.Home.Exists("TEMP/1/CHESS.TXT"));          // the viewing copy is gone
+    EXPECT_FALSE(h.Home.Exists("TEMP/1/CHESS.TXT"));        // the viewing copy is gone
     EXPECT_FALSE(h.Home.Exists("DOOR/W.NOW"));
 
     ASSERT_TRUE(pick(*p, 'V', "B"));
@@ -171,7 +183,8 @@ TEST(ListingRoad, ViewsATextFileAndAZipMember) {
     ASSERT_TRUE(p->WaitCaller("F I L E   L I S T I N G"));
 }
 
-TEST(ListingRoad, AViewedFileNamedLikeTheZipCommentFileLeavesTheNodesCopy) {
+TEST(ListingRoad, AViewedFileNamedLikeTheZipCommentFileLeavesTheNodesCopy)
+{
     CdHome h;
     // The zip comment file is CHESS.TXT, like a file of the CD: viewing that file must not
     // replace (and then delete) the node's copy of the sysop's comment.
@@ -191,10 +204,11 @@ TEST(ListingRoad, AViewedFileNamedLikeTheZipCommentFileLeavesTheNodesCopy) {
     p->CallerType(" ");
     ASSERT_TRUE(p->WaitCaller("F I L E   L I S T I N G"));
     EXPECT_EQ(h.Home.ReadFile("TEMP/1/CHESS.TXT"), "The sysop's comment\r\n");
-    EXPECT_FALSE(h.Home.Exists("TEMP/1/VIEW.TMP"));   // the viewing copy is gone
+    EXPECT_FALSE(h.Home.Exists("TEMP/1/VIEW.TMP"));  // the viewing copy is gone
 }
 
-TEST(ListingRoad, ACallerWhoHangsUpWhileAnotherNodeCopiesIsGoneWithinASecond) {
+TEST(ListingRoad, ACallerWhoHangsUpWhileAnotherNodeCopiesIsGoneWithinASecond)
+{
     CdHome h;
     // Another node holds the node lock for as long as DOOR\hold.fla exists.
     h.Home.WriteFile("DOOR/hold.fla", "hold");
@@ -207,7 +221,7 @@ TEST(ListingRoad, ACallerWhoHangsUpWhileAnotherNodeCopiesIsGoneWithinASecond) {
 
     auto p = h.Start();
     ASSERT_TRUE(toDirectories(*p, "1"));
-    p->CallerType("1\r");   // the listing copy waits for the lock
+    p->CallerType("1\r");  // the listing copy waits for the lock
     ASSERT_TRUE(p->WaitCaller("Please wait while other node is done."));
     const auto dropped = std::chrono::steady_clock::now();
     p->DropLine();
@@ -219,7 +233,8 @@ TEST(ListingRoad, ACallerWhoHangsUpWhileAnotherNodeCopiesIsGoneWithinASecond) {
     ASSERT_TRUE(other.WaitExit());
 }
 
-TEST(ListingRoad, LockedOfflineAndMissing) {
+TEST(ListingRoad, LockedOfflineAndMissing)
+{
     CdHome h;
     // TETRIS.DOC forbidden, MAZE.ZIP behind a key; CHESS.TXT gone from the CD (offline).
     h.Home.WriteFile("DOOR/lock.lst", "tetris.doc\r\nMAZE.ZIP,open\r\n");
@@ -266,7 +281,8 @@ TEST(ListingRoad, LockedOfflineAndMissing) {
 // A CD drive whose host directory is missing (a disc not mounted where PC_DRIVE_E says): the
 // caller is told the listing is not available, and the sysop why, on standard error (with
 // the mapping to check) and in the error log; the visit goes on.
-TEST(ListingRoad, ACdDriveWithoutItsDirectoryTellsTheSysop) {
+TEST(ListingRoad, ACdDriveWithoutItsDirectoryTellsTheSysop)
+{
     CdHome h;
     const std::string cd = h.Home.DriveDir('E');
     fs::remove_all(cd);
@@ -275,7 +291,8 @@ TEST(ListingRoad, ACdDriveWithoutItsDirectoryTellsTheSysop) {
     ASSERT_TRUE(p->WaitCaller("The listing of this directory is not available."));
     ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
     EXPECT_NE(p->Log().find("tarn2dor: E:\\GAMES\\dirx.lst cannot be read: Invalid drive; "
-                            "PC_DRIVE_E=" + cd + " does not exist\n"),
+                            "PC_DRIVE_E=" +
+                            cd + " does not exist\n"),
               std::string::npos)
         << p->Log();
     const auto log = h.Home.ReadFile("DOOR/ERR.LOG");
@@ -286,7 +303,8 @@ TEST(ListingRoad, ACdDriveWithoutItsDirectoryTellsTheSysop) {
     EXPECT_EQ(p->ExitCode(), 0);
 }
 
-TEST(ListingRoad, SixteenLinesFillAPageAndTheNextPageIsTheEnd) {
+TEST(ListingRoad, SixteenLinesFillAPageAndTheNextPageIsTheEnd)
+{
     CdHome h;
     // A directory whose listing has exactly 16 taken lines (and skipped ones between).
     std::string listing;
@@ -314,7 +332,8 @@ TEST(ListingRoad, SixteenLinesFillAPageAndTheNextPageIsTheEnd) {
     ASSERT_TRUE(p->WaitCaller("MAIN MENU"));
 }
 
-TEST(ListingRoad, OuttieCdFindsItsListingsInTheListsDirectory) {
+TEST(ListingRoad, OuttieCdFindsItsListingsInTheListsDirectory)
+{
     CdHome h;
     auto p = h.Start();
     ASSERT_TRUE(toDirectories(*p, "2", "Sample Text Library", "Popular science"));
@@ -328,13 +347,14 @@ TEST(ListingRoad, OuttieCdFindsItsListingsInTheListsDirectory) {
     EXPECT_EQ(*tags, "STARS.TXT|C:\\TEMP\\1\\STARS.TXT|F:\\SCIENCE\\STARS.TXT\r\n");
 }
 
-TEST(ListingRoad, DownloadNowSendsThePickedFileByZmodem) {
+TEST(ListingRoad, DownloadNowSendsThePickedFileByZmodem)
+{
     CdHome h;
     auto p = h.Start("", 10);
     ASSERT_TRUE(openDirectory(*p, "1", "1"));
     ASSERT_TRUE(p->WaitCaller("End of List"));
     std::string sent;
-    ASSERT_TRUE(sendNow(h, *p, "C", "TETRIS.DOC", sent));   // back on the page, drawn again
+    ASSERT_TRUE(sendNow(h, *p, "C", "TETRIS.DOC", sent));  // back on the page, drawn again
     EXPECT_EQ(sent, e2e::SLURP(h.Home.Host("GAMES/TETRIS.DOC", 'E')));
     const auto log = h.Home.ReadFile("DOOR/DL.LOG");
     ASSERT_TRUE(log.has_value());
@@ -345,15 +365,17 @@ TEST(ListingRoad, DownloadNowSendsThePickedFileByZmodem) {
 // Files without an extension, listed in the listing maker's columns: shown with their
 // letters on the page, tagged, viewed by their type rule, found by the search and tagged
 // there, and sent. A line of text in their place is still no entry.
-TEST(ListingRoad, FilesWithoutAnExtensionAreEntries) {
+TEST(ListingRoad, FilesWithoutAnExtensionAreEntries)
+{
     CdHome h;
     h.Home.WriteFile("GAMES/README", "Read me", 'E');
     h.Home.WriteFile("GAMES/AUTHORS", std::string(1200, 'a'), 'E');
     const std::string listing = *h.Home.ReadFile("GAMES/DIRX.LST", 'E');
     h.Home.WriteFile("GAMES/DIRX.LST",
-                     listing + "README              7 01-01-01 Read me first\r\n"
-                               "NOTES     are no entry of this listing 01-01-01\r\n"
-                               "AUTHORS          1200 12-31-99\r\n",
+                     listing +
+                         "README              7 01-01-01 Read me first\r\n"
+                         "NOTES     are no entry of this listing 01-01-01\r\n"
+                         "AUTHORS          1200 12-31-99\r\n",
                      'E');
     auto p = h.Start("", 10);
     ASSERT_TRUE(openDirectory(*p, "1", "1"));
@@ -363,7 +385,8 @@ TEST(ListingRoad, FilesWithoutAnExtensionAreEntries) {
     ASSERT_TRUE(readme) << p->Caller().Dump();
     EXPECT_TRUE(p->Caller().At(readme->Row, 1, "README       D      7 01-01-01 Read me first"))
         << p->Caller().Dump();
-    EXPECT_TRUE(p->Caller().At(readme->Row + 1, 1, "AUTHORS      E   1200 12-31-99")) << p->Caller().Dump();
+    EXPECT_TRUE(p->Caller().At(readme->Row + 1, 1, "AUTHORS      E   1200 12-31-99"))
+        << p->Caller().Dump();
     EXPECT_FALSE(p->Caller().Contains("NOTES")) << p->Caller().Dump();
 
     // A view picks it; its type (the last three characters) is not one the door shows.
@@ -395,7 +418,8 @@ TEST(ListingRoad, FilesWithoutAnExtensionAreEntries) {
               "AUTHORS|C:\\TEMP\\1\\AUTHORS|E:\\GAMES\\AUTHORS\r\n");
 }
 
-TEST(ListingRoad, EmptyLinesInTheListFileNameNoDirectory) {
+TEST(ListingRoad, EmptyLinesInTheListFileNameNoDirectory)
+{
     CdHome h;
     const std::string list = *h.Home.ReadFile("DOOR/SHARE.LST");
     h.Home.WriteFile("DOOR/SHARE.LST", list + "\r\n   \r\n");
@@ -405,7 +429,8 @@ TEST(ListingRoad, EmptyLinesInTheListFileNameNoDirectory) {
     EXPECT_TRUE(p->Caller().At(2, 49, "Texts, poems and stories"));
 }
 
-TEST(ListingRoad, AContinuationLineIsShownWhole) {
+TEST(ListingRoad, AContinuationLineIsShownWhole)
+{
     CdHome h;
     // The writer's longest continuation piece: 47 characters, the last in file column 78.
     const std::string piece = "and a second line of the description, up to its";
@@ -422,12 +447,14 @@ TEST(ListingRoad, AContinuationLineIsShownWhole) {
     EXPECT_TRUE(p->Caller().At(5, 33, piece)) << p->Caller().Dump();
 }
 
-TEST(ListingRoad, ALayoutThatIsNotInIsOuttieForTheMenuAndTheListing) {
+TEST(ListingRoad, ALayoutThatIsNotInIsOuttieForTheMenuAndTheListing)
+{
     CdHome h;
     // "INX:LISTS" is not "IN": the directory menu reads the lines as outtie lines, and the
     // listing is the line's own, in the outtie directory.
-    h.Home.WriteFile("DOOR/TEXTLIB.LST", "Sample Text Library:dirx.lst:INX:LISTS\r\n"
-                                         "CLASSIC.LST:CLASSICS:Classic literature\r\n");
+    h.Home.WriteFile("DOOR/TEXTLIB.LST",
+                     "Sample Text Library:dirx.lst:INX:LISTS\r\n"
+                     "CLASSIC.LST:CLASSICS:Classic literature\r\n");
     auto p = h.Start();
     ASSERT_TRUE(toDirectories(*p, "2", "Sample Text Library", "Classic literature"));
     p->CallerType("1\r");
@@ -437,7 +464,8 @@ TEST(ListingRoad, ALayoutThatIsNotInIsOuttieForTheMenuAndTheListing) {
 
 // The sample screens as a newcomer's caller sees them: the main menu's frame on every row,
 // the selection's headings apart, and prompt screens that cover what the last prompt left.
-TEST(SampleScreens, DrawnForTheCaller) {
+TEST(SampleScreens, DrawnForTheCaller)
+{
     CdHome h;
     fs::copy_file(e2e::SOURCEPATH("demo/home/DOOR/main.ans"), h.Home.Host("DOOR") + "/main.ans",
                   fs::copy_options::overwrite_existing);

@@ -50,7 +50,7 @@ TEST_P(DoorMenu, EveryKeyReturnsToTheMenuAndTSwitchesTheForm)
     DoorHome h(Remote());
     auto p = h.Start();
     ASSERT_TRUE(WAITVIEW(*p, Remote(), "OPENING SCREEN ANSI"));
-    TYPE(*p, Remote(), "\r");   // any answer but Q opens the menu
+    TYPE(*p, Remote(), "\r");  // any answer but Q opens the menu
     ASSERT_TRUE(WAITVIEW(*p, Remote(), "MAIN MENU ANSI"));
     EXPECT_TRUE(p->WaitUntil([&] { return VIEW(*p, Remote()).At(3, 39, "Harness Test BBS"); },
                              "BBS name at row 3, column 39"));
@@ -61,19 +61,19 @@ TEST_P(DoorMenu, EveryKeyReturnsToTheMenuAndTSwitchesTheForm)
         const char* key;
         bool noCdYet;
         bool selection;
-        bool nothingTagged = false;   // D without a tag list says so and waits for a key
+        bool nothingTagged = false;  // D without a tag list says so and waits for a key
         // V and S wait for an answer (Q leaves them), Y for a key, P's page for Ctrl-K.
         const char* waitFor = nullptr;
         const char* leaveWith = "Q\r";
     };
     bool ansi = true;
-    for (const Step& k : {Step{"A", false, true}, Step{"c", true, true},
-                          Step{"V", false, false, false, "None Tagged"},
-                          Step{"S", false, false, false, "search string"},
-                          Step{"Y", false, false, false, "STATISTICS", " "},
-                          Step{"D", false, false, true},
-                          Step{"X", false, false}, Step{"", false, false},
-                          Step{"P", false, false, false, "Paging Sysop .", "\x0b"}}) {
+    for (const Step& k :
+         {Step{"A", false, true}, Step{"c", true, true},
+          Step{"V", false, false, false, "None Tagged"},
+          Step{"S", false, false, false, "search string"},
+          Step{"Y", false, false, false, "STATISTICS", " "}, Step{"D", false, false, true},
+          Step{"X", false, false}, Step{"", false, false},
+          Step{"P", false, false, false, "Paging Sysop .", "\x0b"}}) {
         SCOPED_TRACE(std::string("key ") + k.key);
         TYPE(*p, Remote(), std::string(k.key) + "\r");
         if (k.waitFor) {
@@ -116,8 +116,8 @@ TEST_P(DoorMenu, PageWhenTheSysopMayNotBePaged)
     TYPE(*p, Remote(), "P\r");
     ASSERT_TRUE(p->WaitUntil(
         [&] {
-            return VIEW(*p, Remote()).At(18, 1,
-                                         " Sam Sysop is not available at this time.  Thanks!");
+            return VIEW(*p, Remote())
+                .At(18, 1, " Sam Sysop is not available at this time.  Thanks!");
         },
         "the not-available text at row 18"));
     ASSERT_TRUE(WAITVIEW(*p, Remote(), "Press [Any Key] To Continue"));
@@ -127,7 +127,7 @@ TEST_P(DoorMenu, PageWhenTheSysopMayNotBePaged)
                       "\r\n"),
                   std::string::npos);
     }
-    TYPE(*p, Remote(), "T");   // the any-key, not an answer of the menu
+    TYPE(*p, Remote(), "T");  // the any-key, not an answer of the menu
     TYPE(*p, Remote(), "T\r");
     ASSERT_TRUE(WAITVIEW(*p, Remote(), "MAIN MENU ANSI"));
 }
@@ -222,13 +222,12 @@ TEST_P(DoorMenu, StartUpFiles)
         ASSERT_TRUE(WAITVIEW(*p, Remote(), "OPENING SCREEN ANSI"));
         EXPECT_FALSE(h.Home.Exists("TEMP/1/TEMPO.ZIP"));
         EXPECT_FALSE(h.Home.Exists("DOOR/1cdtemp.lst"));
-        EXPECT_TRUE(h.Home.Exists("DOOR/1taglist.dat"));   // flagged by the request door
+        EXPECT_TRUE(h.Home.Exists("DOOR/1taglist.dat"));  // flagged by the request door
         EXPECT_FALSE(h.Home.Exists("DOOR/1extreq.fla"));
         EXPECT_EQ(h.Home.ReadFile("TEMP/1/NOTE.TXT"), h.Home.ReadFile("DOOR/note.txt"));
         auto users = h.Home.ReadFile("DOOR/users.dat");
         ASSERT_TRUE(users.has_value());
-        EXPECT_EQ(users->rfind("\"MARY\",\"01-01-2026\",3\r\n\"JOHN SMITH\",\"", 0), 0u)
-            << *users;
+        EXPECT_EQ(users->rfind("\"MARY\",\"01-01-2026\",3\r\n\"JOHN SMITH\",\"", 0), 0u) << *users;
         TYPE(*p, Remote(), "Q\r");
         ASSERT_TRUE(p->WaitExit());
     }
@@ -325,19 +324,33 @@ TEST(DoorTraces, AStartFailureNamesWhatToCheck)
         std::string line;
     };
     const Case cases[] = {
-        {"no argument", {}, {},
+        {"no argument",
+         {},
+         {},
          "Could Not Read the session configuration file: the command line names none (its DOS "
-         "path, e.g. C:\\BBS\\NODE1.CFG, is the one argument; C: is PC_DRIVE_C=" + c + ")"},
-        {"no drive C", {h.Cfg}, {{"PC_DRIVE_C", ""}},
+         "path, e.g. C:\\BBS\\NODE1.CFG, is the one argument; C: is PC_DRIVE_C=" +
+             c + ")"},
+        {"no drive C",
+         {h.Cfg},
+         {{"PC_DRIVE_C", ""}},
          "Could Not Read C:\\BBS\\NODE1.CFG: Invalid drive; PC_DRIVE_C is not set"},
-        {"drive C's directory missing", {h.Cfg}, {{"PC_DRIVE_C", gone}},
-         "Could Not Read C:\\BBS\\NODE1.CFG: Invalid drive; PC_DRIVE_C=" + gone + " does not exist"},
-        {"no such file", {"C:\\BBS\\NONE.CFG"}, {},
+        {"drive C's directory missing",
+         {h.Cfg},
+         {{"PC_DRIVE_C", gone}},
+         "Could Not Read C:\\BBS\\NODE1.CFG: Invalid drive; PC_DRIVE_C=" + gone +
+             " does not exist"},
+        {"no such file",
+         {"C:\\BBS\\NONE.CFG"},
+         {},
          "Could Not Read C:\\BBS\\NONE.CFG: File not found; C: is PC_DRIVE_C=" + c},
-        {"a port that cannot be opened", {h.Cfg}, {{"PC_COM1", tty}},
+        {"a port that cannot be opened",
+         {h.Cfg},
+         {{"PC_COM1", tty}},
          "Could Not Initialize Communications Port (COM1, interface 0, error 1): COM1 (" + tty +
              "): "},
-        {"no port at all", {h.Cfg}, {},
+        {"no port at all",
+         {h.Cfg},
+         {},
          "Could Not Initialize Communications Port (COM1, interface 0, error 1): PC_COM1 is not "
          "set"},
     };
@@ -430,8 +443,8 @@ TEST_P(ConsoleOnTheLine, IsRefusedAndTheCallerGoesOn)
     DoorHome h(true);
     auto p = startWith(h, GetParam());
     callerRound(*p);
-    EXPECT_NE(p->Log().find("is the caller's line; running without a console"),
-              std::string::npos) << p->Log();
+    EXPECT_NE(p->Log().find("is the caller's line; running without a console"), std::string::npos)
+        << p->Log();
     // The status bar, which only the console shows, never reached the caller.
     EXPECT_EQ(p->CallerBytes().find("JOHN SMITH"), std::string::npos) << p->Caller().Dump();
 }

@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string crlf(const std::vector<std::string>& lines) {
+std::string crlf(const std::vector<std::string>& lines)
+{
     std::string out;
     for (const std::string& l : lines) out += l + "\r\n";
     return out;
@@ -28,18 +29,21 @@ std::string crlf(const std::vector<std::string>& lines) {
 
 // Every name, size and time under a host tree, sorted; its write bits taken away first when
 // asked (a pressed disc).
-std::string snapshot(const std::string& dir, bool readOnly = false) {
+std::string snapshot(const std::string& dir, bool readOnly = false)
+{
     std::vector<std::string> lines;
     for (const auto& e : fs::recursive_directory_iterator(dir)) {
         if (readOnly)
-            fs::permissions(e.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                            fs::perm_options::remove);
+            fs::permissions(
+                e.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                fs::perm_options::remove);
         lines.push_back(e.path().string() + " " +
                         (e.is_regular_file() ? std::to_string(e.file_size()) : "dir") + " " +
                         std::to_string(fs::last_write_time(e.path()).time_since_epoch().count()));
     }
     if (readOnly)
-        fs::permissions(dir, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+        fs::permissions(dir,
+                        fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
     std::sort(lines.begin(), lines.end());
     std::string out;
@@ -49,7 +53,8 @@ std::string snapshot(const std::string& dir, bool readOnly = false) {
 
 // The shell blocks of one road of the guide ("### The outtie road" up to the next "###"), in
 // order, with the indentation of their list item taken off.
-std::vector<std::string> guideBlocks(const std::string& heading) {
+std::vector<std::string> guideBlocks(const std::string& heading)
+{
     std::ifstream f(e2e::SOURCEPATH("docs/SYSOP.md"));
     std::stringstream ss;
     ss << f.rdbuf();
@@ -58,14 +63,17 @@ std::vector<std::string> guideBlocks(const std::string& heading) {
     EXPECT_NE(at, std::string::npos) << heading;
     if (at == std::string::npos) return {};
     const size_t end = doc.find("\n### ", at + 1);
-    const std::string section = doc.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    const std::string section =
+        doc.substr(at, end == std::string::npos ? std::string::npos : end - at);
     std::vector<std::string> blocks;
     const std::regex fence(R"(\n( *)```sh\n([\s\S]*?)\n *```)");
-    for (auto m = std::sregex_iterator(section.begin(), section.end(), fence); m != std::sregex_iterator(); ++m) {
+    for (auto m = std::sregex_iterator(section.begin(), section.end(), fence);
+         m != std::sregex_iterator(); ++m) {
         const std::string indent = (*m)[1];
         std::string block, line;
         std::istringstream lines((*m)[2].str());
-        while (std::getline(lines, line)) block += (line.rfind(indent, 0) == 0 ? line.substr(indent.size()) : line) + "\n";
+        while (std::getline(lines, line))
+            block += (line.rfind(indent, 0) == 0 ? line.substr(indent.size()) : line) + "\n";
         blocks.push_back(block);
     }
     return blocks;
@@ -74,7 +82,8 @@ std::vector<std::string> guideBlocks(const std::string& heading) {
 // A fixture CD without listings: FILES.BBS descriptions as most CDs have them (name in 12
 // columns, a blank, the description), a file without an extension, a directory whose last
 // name another one has, a directory name with a dot, and a file in the root.
-void fixtureCd(e2e::BbsHome& home) {
+void fixtureCd(e2e::BbsHome& home)
+{
     auto bbs = [](std::string name, const std::string& desc) {
         name.resize(12, ' ');
         return name + " " + desc;
@@ -83,8 +92,10 @@ void fixtureCd(e2e::BbsHome& home) {
     home.WriteFile("ROOT.TXT", "root", 'E');
     home.WriteFile("GAMES/CHESS.ZIP", std::string(1234, 'c'), 'E');
     home.WriteFile("GAMES/README", "Read me first", 'E');
-    home.WriteFile("GAMES/FILES.BBS", crlf({bbs("CHESS.ZIP", "Chess against the machine"),
-                                            bbs("README", "About these games")}), 'E');
+    home.WriteFile(
+        "GAMES/FILES.BBS",
+        crlf({bbs("CHESS.ZIP", "Chess against the machine"), bbs("README", "About these games")}),
+        'E');
     home.WriteFile("UTIL/LIST.COM", "l", 'E');
     home.WriteFile("UTIL/FILES.BBS", crlf({bbs("LIST.COM", "Text file lister")}), 'E');
     home.WriteFile("UTIL/GAMES/GO.ZIP", "go", 'E');
@@ -93,7 +104,8 @@ void fixtureCd(e2e::BbsHome& home) {
 
 // Runs one block with sh in the start directory C:\LISTS\MYCD, headless, as the guide's
 // environment names it (PC_CURDRIVE and PC_CWD_C, COMSPEC and PATH to the programs).
-std::string runBlock(e2e::BbsHome& home, const std::string& block) {
+std::string runBlock(e2e::BbsHome& home, const std::string& block)
+{
     static int n = 0;
     const std::string file = home.Root() + "/block-" + std::to_string(++n) + ".sh";
     e2e::SPIT(file, block);
@@ -114,12 +126,14 @@ std::string runBlock(e2e::BbsHome& home, const std::string& block) {
 
 // A door home with the demo's screens, the catalogue naming the new CD's list file.
 struct NewCdHome : doortest::DoorHome {
-    NewCdHome() : DoorHome(true) {
+    NewCdHome() : DoorHome(true)
+    {
         for (const auto& f : fs::directory_iterator(e2e::SOURCEPATH("demo/home/DOOR"))) {
             const std::string n = f.path().filename().string();
             if (n == "opsc" || n == "opscg" || n.rfind("main.", 0) == 0) continue;
             if (n == "TARN2DOR.CFG" || n == "NODE1.CFG" || n == "USERS.DAT") continue;
-            fs::copy_file(f.path(), Home.Host("DOOR") + "/" + n, fs::copy_options::overwrite_existing);
+            fs::copy_file(f.path(), Home.Host("DOOR") + "/" + n,
+                          fs::copy_options::overwrite_existing);
         }
         fixtureCd(Home);
         Home.MakeDir("LISTS/MYCD");
@@ -127,7 +141,8 @@ struct NewCdHome : doortest::DoorHome {
     }
     // The sysop's edit of temp.lst: each directory's description replaced, saved as the list
     // file the catalogue names.
-    void SaveList(const std::string& draft, const std::map<std::string, std::string>& descs) {
+    void SaveList(const std::string& draft, const std::map<std::string, std::string>& descs)
+    {
         std::istringstream lines(draft);
         std::string line, out;
         for (bool header = true; std::getline(lines, line); header = false) {
@@ -136,8 +151,10 @@ struct NewCdHome : doortest::DoorHome {
                 for (const auto& [dir, desc] : descs) {
                     const std::string key = ":" + dir + ":";
                     const size_t at = line.find(key);
-                    if (at != std::string::npos) line = line.substr(0, at + key.size()) + desc;
-                    else if (line.rfind(dir + ":", 0) == 0) line = dir + ":" + desc;
+                    if (at != std::string::npos)
+                        line = line.substr(0, at + key.size()) + desc;
+                    else if (line.rfind(dir + ":", 0) == 0)
+                        line = dir + ":" + desc;
                 }
             }
             out += line + "\r\n";
@@ -148,7 +165,8 @@ struct NewCdHome : doortest::DoorHome {
 
 // The caller: the CD, its directory menu, the GAMES listing page (where README has the letter
 // given: an innie listing lists itself too), a search for the lister.
-void callerSees(NewCdHome& h, char readme) {
+void callerSees(NewCdHome& h, char readme)
+{
     auto p = h.Start();
     ASSERT_TRUE(p->WaitCaller("OPENING SCREEN"));
     p->CallerType("\r");
@@ -192,7 +210,7 @@ TEST(NewCd, TheGuidesOuttieRoadOnAReadOnlyCd)
     const std::string cd = snapshot(home.DriveDir('E'), true);
 
     const std::vector<std::string> blocks = guideBlocks("### The outtie road");
-    ASSERT_EQ(blocks.size(), 3u);   // the drive report, the command, the hopengin runs
+    ASSERT_EQ(blocks.size(), 3u);  // the drive report, the command, the hopengin runs
     std::string out = runBlock(home, blocks[0]);
     ASSERT_NE(out.find("All Done!"), std::string::npos) << out;
     out = runBlock(home, blocks[1]);
@@ -200,9 +218,11 @@ TEST(NewCd, TheGuidesOuttieRoadOnAReadOnlyCd)
     EXPECT_NE(out.find("no listing: E:\\UTIL\\GAMES\n"), std::string::npos) << out;
     EXPECT_NE(out.find("no listing: E:\\PERL5.36\n"), std::string::npos) << out;
     EXPECT_NE(out.find("2 directories\n"), std::string::npos) << out;
-    EXPECT_EQ(home.ReadFile("LISTS/MYCD/HOPDIRX1.CFG"), crlf({"E:", "OUT", "0", "N", "GAMES", "UTIL"}));
+    EXPECT_EQ(home.ReadFile("LISTS/MYCD/HOPDIRX1.CFG"),
+              crlf({"E:", "OUT", "0", "N", "GAMES", "UTIL"}));
     const auto draft = home.ReadFile("LISTS/MYCD/TEMP.LST");
-    EXPECT_EQ(draft, crlf({"My CD:dirx.lst:OUT:LISTS\\MYCD:C:", "Games.lst:GAMES:GAMES", "Util.lst:UTIL:UTIL"}));
+    EXPECT_EQ(draft, crlf({"My CD:dirx.lst:OUT:LISTS\\MYCD:C:", "Games.lst:GAMES:GAMES",
+                           "Util.lst:UTIL:UTIL"}));
     out = runBlock(home, blocks[2]);
     ASSERT_NE(out.find("HopDirx Engine signing off! :-)"), std::string::npos) << out;
     EXPECT_EQ(out.find("Not listed"), std::string::npos) << out;
@@ -225,7 +245,7 @@ TEST(NewCd, TheGuidesInnieRoadOnACopyBeingMastered)
     const std::vector<std::string> outtie = guideBlocks("### The outtie road");
     const std::vector<std::string> innie = guideBlocks("### The innie road");
     ASSERT_EQ(outtie.size(), 3u);
-    ASSERT_EQ(innie.size(), 1u);   // the second report and shelfgen
+    ASSERT_EQ(innie.size(), 1u);  // the second report and shelfgen
     // The report, the draft and the listings are made as on the outtie road, with IN for OUT.
     runBlock(home, outtie[0]);
     std::string cfg = outtie[1];
@@ -247,7 +267,9 @@ TEST(NewCd, TheGuidesInnieRoadOnACopyBeingMastered)
                            "UTIL\\GAMES:Dir UTIL\\GAMES User Desc$ here"}))
         << out;
     ASSERT_TRUE(draft);
-    h.SaveList(*draft, {{"GAMES", "Games for two"}, {"PERL5.36", "Perl"}, {"UTIL", "Utilities"},
+    h.SaveList(*draft, {{"GAMES", "Games for two"},
+                        {"PERL5.36", "Perl"},
+                        {"UTIL", "Utilities"},
                         {"UTIL\\GAMES", "More games"}});
     callerSees(h, 'D');
 }

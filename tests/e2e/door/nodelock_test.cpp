@@ -22,7 +22,7 @@ std::unique_ptr<e2e::Program> probe(e2e::BbsHome& home, const char* hold, const 
     o.Path = e2e::TESTBIN("lockprobe");
     o.Args = {hold, mode};
     o.Line = e2e::LineKind::None;
-    o.ClockScale = 4;   // the 2-second steps take half a second
+    o.ClockScale = 4;  // the 2-second steps take half a second
     return std::make_unique<e2e::Program>(home, o);
 }
 

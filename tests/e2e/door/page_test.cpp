@@ -81,9 +81,9 @@ TEST_P(PageRunsOut, ThirtyTurnsThenNotIn)
     // the sysop's terminal; with the other turns' pauses the page lasts more than 25 seconds.
     // (The sysop's terminal is drawn when the program next waits: its last bells may come
     // after the caller's text.)
-    EXPECT_TRUE(p->WaitUntil(
-        [&] { return count(p->Console().Raw(), "\x07", consoleFrom) >= 15u * 30u; },
-        "the tones' bells"));
+    EXPECT_TRUE(
+        p->WaitUntil([&] { return count(p->Console().Raw(), "\x07", consoleFrom) >= 15u * 30u; },
+                     "the tones' bells"));
     EXPECT_EQ(count(p->Console().Raw(), "\x07", consoleFrom), 15u * 30u);
     EXPECT_GE(programSecs, 25.0);
 
@@ -113,8 +113,10 @@ TEST(Page, CtrlKFromEitherSideEndsIt)
         auto p = h.Start("", 4);
         startPage(*p);
         ASSERT_TRUE(waitDots(*p, 4));
-        if (sysop) p->SysopCtrl('k');
-        else p->CallerType("\x0b");
+        if (sysop)
+            p->SysopCtrl('k');
+        else
+            p->CallerType("\x0b");
         ASSERT_TRUE(p->WaitCallerBytes("MAIN MENU ANSI", p->CallerBytes().rfind(Paging)));
         const std::string& got = p->CallerBytes();
         const size_t last = got.rfind(".\x07");
@@ -176,7 +178,8 @@ TEST(Page, HangUpDuringThePageEndsTheSessionWithinASecond)
         Ms limit = Ms(1000) * e2e::DEFAULTTIMEOUT().count() / 15000;
         ASSERT_TRUE(p->WaitExit(limit + Ms(3000)));
         auto took = std::chrono::duration_cast<Ms>(Clock::now() - dropped);
-        EXPECT_LE(took.count(), limit.count()) << "ended " << took.count() << " ms after the hang-up";
+        EXPECT_LE(took.count(), limit.count())
+            << "ended " << took.count() << " ms after the hang-up";
         EXPECT_EQ(p->ExitCode(), 0);
         EXPECT_TRUE(p->Console().Contains("Lost Carrier!")) << p->Console().Dump();
     }

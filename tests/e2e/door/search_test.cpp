@@ -20,7 +20,8 @@ using doortest::WAITVIEW;
 // A door home with the demo's screens and catalogue, the demo's shareware CD as drive E:
 // and 17 more board games in its GAMES listing.
 struct SearchHome : DoorHome {
-    explicit SearchHome(bool remote) : DoorHome(remote) {
+    explicit SearchHome(bool remote) : DoorHome(remote)
+    {
         const fs::path demo = e2e::SOURCEPATH("demo/home/DOOR");
         for (const auto& f : fs::directory_iterator(demo)) {
             const std::string n = f.path().filename().string();
@@ -71,17 +72,17 @@ TEST_P(SearchRoad, SearchTagViewAndDownload)
 
     // Y: the next page holds the 17th hit as A; the search ends under it.
     TYPE(*p, Remote(), "Y\r");
-    ASSERT_TRUE(p->WaitUntil(
-        [&] { return s.At(4, 1, "BOARD17.TXT  A    117 03-03-03 A Board game"); },
-        "the 17th hit as A in row 4"));
+    ASSERT_TRUE(
+        p->WaitUntil([&] { return s.At(4, 1, "BOARD17.TXT  A    117 03-03-03 A Board game"); },
+                     "the 17th hit as A in row 4"));
     ASSERT_TRUE(WAITVIEW(*p, Remote(), "More? [Y/n/(t)ag/(q)uit]:"));
     TYPE(*p, Remote(), "T\r");
     ASSERT_TRUE(WAITVIEW(*p, Remote(), "Tag which file?"));
     TYPE(*p, Remote(), "a\r");
     const std::string line = "BOARD17.TXT|C:\\TEMP\\1\\BOARD17.TXT|E:\\GAMES\\BOARD17.TXT\r\n";
-    ASSERT_TRUE(p->WaitUntil(
-        [&] { return h.Home.ReadFile("DOOR/1TAGLIST.DAT").value_or("") == line; },
-        "the tag in the node tag list"));
+    ASSERT_TRUE(
+        p->WaitUntil([&] { return h.Home.ReadFile("DOOR/1TAGLIST.DAT").value_or("") == line; },
+                     "the tag in the node tag list"));
     ASSERT_TRUE(WAITVIEW(*p, Remote(), "More? [Y/n/(t)ag/(q)uit]:"));
     p->Settle();
     if (Remote()) {

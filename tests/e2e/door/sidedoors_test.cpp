@@ -56,8 +56,7 @@ struct SideHome : DoorHome {
         auto rep = SideReport();
         if (rep.size() < 3 || rep[0] != "tarn2dor" || rep[1] != "C:\\BBS\\NODE1.CFG" ||
             rep[2] != "C:\\DOOR")
-            return ::testing::AssertionFailure() << "the door was not started back: "
-                                                 << p.Log();
+            return ::testing::AssertionFailure() << "the door was not started back: " << p.Log();
         return ::testing::AssertionSuccess();
     }
 };
@@ -122,7 +121,7 @@ TEST(RecentDownloads, NamesOfAnyShapeKeepTheirColumnsAndBadLinesAreLeftOut)
     EXPECT_TRUE(s.At(17, 56, logLine(14).substr(11, 8)));
     EXPECT_TRUE(s.At(18, 32, "A NAME MUCH LONGER THAN "));
     EXPECT_TRUE(s.At(18, 56, logLine(15).substr(11, 8)));
-    EXPECT_TRUE(s.At(19, 4, "F16.ZIP"));   // the bad line shows no row
+    EXPECT_TRUE(s.At(19, 4, "F16.ZIP"));  // the bad line shows no row
     EXPECT_FALSE(s.Contains("no form"));
     EXPECT_FALSE(s.Contains("Ooops"));
     p->CallerType("\r");
@@ -133,8 +132,8 @@ TEST(RecentDownloads, TooShortMissingOrUnconfiguredLogApologises)
 {
     struct Case {
         const char* what;
-        int lines;       // -1: no log file
-        bool noSlot;     // slot 14 empty
+        int lines;    // -1: no log file
+        bool noSlot;  // slot 14 empty
     };
     for (const Case& c : {Case{"empty", 0, false}, Case{"15 lines", 15, false},
                           Case{"missing", -1, false}, Case{"no slot 14", 16, true}}) {
@@ -192,7 +191,8 @@ std::string modes(const termios& t)
 std::string modes(const std::string& saved)
 {
     unsigned i = 0, o = 0, c = 0, l = 0;
-    if (std::sscanf(saved.c_str(), "%x:%x:%x:%x", &i, &o, &c, &l) != 4) return "unreadable " + saved;
+    if (std::sscanf(saved.c_str(), "%x:%x:%x:%x", &i, &o, &c, &l) != 4)
+        return "unreadable " + saved;
     termios t{};
     t.c_iflag = i, t.c_oflag = o, t.c_cflag = c, t.c_lflag = l;
     return modes(t);
@@ -207,8 +207,8 @@ TEST(RecentDownloads, TheSysopsTerminalKeepsItsModesAcrossTheChainAndInTheShell)
     h.Home.WriteFile("DOOR/DL.LOG", downloadLog(20));
     const std::string seen = h.Home.Root() + "/shell-modes";
     const std::string shell = h.Home.Root() + "/shell";
-    e2e::SPIT(shell, "#!/bin/sh\nstty -g > '" + seen + ".tmp' && mv '" + seen + ".tmp' '" + seen +
-                         "'\n");
+    e2e::SPIT(shell,
+              "#!/bin/sh\nstty -g > '" + seen + ".tmp' && mv '" + seen + ".tmp' '" + seen + "'\n");
     fs::permissions(shell, fs::perms::owner_all);
     e2e::Options o;
     o.Path = e2e::BIN("tarn2dor");
@@ -283,14 +283,14 @@ TEST(HelpDoor, MenuTopicsInEitherCaseRedrawAndQBack)
         EXPECT_TRUE(p->Caller().At(20, 5, "Press ANY KEY to continue"));
         p->CallerType("z");
         // The rows are cleared for the prompt, then C (upper case) shows its topic.
-        ASSERT_TRUE(p->WaitUntil([&] { return !p->Caller().Contains("TOPIC A"); },
-                                 "topic rows cleared"));
+        ASSERT_TRUE(
+            p->WaitUntil([&] { return !p->Caller().Contains("TOPIC A"); }, "topic rows cleared"));
         p->CallerType("C\r");
-        ASSERT_TRUE(p->WaitUntil([&] { return p->Caller().At(15, 5, "TOPIC C LINE 1"); },
-                                 "topic C"));
+        ASSERT_TRUE(
+            p->WaitUntil([&] { return p->Caller().At(15, 5, "TOPIC C LINE 1"); }, "topic C"));
         p->CallerType(" ");
-        ASSERT_TRUE(p->WaitUntil([&] { return !p->Caller().Contains("TOPIC C"); },
-                                 "topic rows cleared"));
+        ASSERT_TRUE(
+            p->WaitUntil([&] { return !p->Caller().Contains("TOPIC C"); }, "topic rows cleared"));
         // Enter alone and a key without a topic ask again.
         p->CallerType("\r");
         p->CallerType("X\r");
@@ -345,7 +345,7 @@ TEST(HelpDoor, IdleLimitEndsAtTheBbsFromThePrompt)
     ASSERT_TRUE(p->WaitCaller("Returning to Harness Test BBS."));
     ASSERT_TRUE(p->WaitExit());
     EXPECT_EQ(p->ExitCode(), 0);
-    EXPECT_TRUE(h.SideReport().empty());   // ended at the BBS, not back in the door
+    EXPECT_TRUE(h.SideReport().empty());  // ended at the BBS, not back in the door
 }
 
 // The wait after a topic polls for a key alone: no idle limit (the five-minute warning of a
@@ -368,7 +368,7 @@ TEST(HelpDoor, TheTopicWaitHasNoIdleLimitButWatchesTheCarrier)
     p->DropLine();
     ASSERT_TRUE(p->WaitExit());
     EXPECT_EQ(p->ExitCode(), 0);
-    EXPECT_TRUE(h.SideReport().empty());   // ended at the BBS, not back in the door
+    EXPECT_TRUE(h.SideReport().empty());  // ended at the BBS, not back in the door
 }
 
 }  // namespace

@@ -43,14 +43,17 @@ std::unique_ptr<e2e::Program> start(DoorHome& h, int scale = 0)
     doortest::TYPE(p, remote, "Y\r");
     if (auto r = doortest::WAITVIEW(p, remote, "STATISTICS ANSI"); !r) return r;
     e2e::Screen& s = doortest::VIEW(p, remote);
-    return p.WaitUntil([&] { return s.Cursor() == e2e::Pos{20, 32} && s.At(10, 13, remote ? "1" : "0"); },
-                       "the cursor at row 20, column 32 after the last value");
+    return p.WaitUntil(
+        [&] {
+            return s.Cursor() == e2e::Pos{20, 32} && s.At(10, 13, remote ? "1" : "0");
+        },
+        "the cursor at row 20, column 32 after the last value");
 }
 
 TEST(UserStat, ValuesAtTheirPlacesCutToTheirFields)
 {
     const std::string name = "BARTHOLOMEW MAXIMILIAN ONEILL-SMYTHE";  // 36 characters
-    const std::string city = "SOUTH SAN FRANCISCO, CALI";            // 25 characters
+    const std::string city = "SOUTH SAN FRANCISCO, CALI";             // 25 characters
     DoorHome h(true);
     h.Drop.Set(e2e::ds::UserName, name)
         .Set(e2e::ds::City, city)
@@ -68,15 +71,16 @@ TEST(UserStat, ValuesAtTheirPlacesCutToTheirFields)
         int row, col;
         std::string text;
     };
-    for (const Place& v : {Place{2, 39, "Harness Test BBS"}, Place{11, 50, " 2400"},
-                           Place{8, 50, name.substr(0, 30)}, Place{9, 54, city.substr(0, 20)},
-                           Place{10, 51, "217-555-0101"}, Place{12, 62, "100"},
-                           Place{13, 64, "500"}, Place{14, 61, "60"}, Place{15, 62, "-500"},
-                           Place{16, 57, "1500"}, Place{11, 20, " 19200"},
-                           Place{8, 15, "Harness Test BBS"}, Place{9, 14, "Sam Sysop"},
-                           Place{10, 13, "1"}}) {
+    for (const Place& v :
+         {Place{2, 39, "Harness Test BBS"}, Place{11, 50, " 2400"},
+          Place{8, 50, name.substr(0, 30)}, Place{9, 54, city.substr(0, 20)},
+          Place{10, 51, "217-555-0101"}, Place{12, 62, "100"}, Place{13, 64, "500"},
+          Place{14, 61, "60"}, Place{15, 62, "-500"}, Place{16, 57, "1500"},
+          Place{11, 20, " 19200"}, Place{8, 15, "Harness Test BBS"}, Place{9, 14, "Sam Sysop"},
+          Place{10, 13, "1"}}) {
         EXPECT_TRUE(s.At(v.row, v.col, v.text))
-            << "row " << v.row << " column " << v.col << ": " << v.text << "\n" << s.Dump();
+            << "row " << v.row << " column " << v.col << ": " << v.text << "\n"
+            << s.Dump();
     }
     // The long texts stop at their fields: nothing after them on their rows, nothing wrapped.
     EXPECT_EQ(s.Text(9, 74, 7), std::string(7, ' ')) << s.Dump();
@@ -163,7 +167,7 @@ TEST(UserStat, TheWaitHasNoIdleLimitButWatchesTheCarrier)
     DoorHome h(true);
     h.Drop.Set(e2e::ds::MinutesLeft, "20");
     h.WriteDrop();
-    auto p = start(h, 100);   // 870 s of the session clock are 8.7 s
+    auto p = start(h, 100);  // 870 s of the session clock are 8.7 s
     ASSERT_TRUE(showStats(*p, true));
     const size_t from = p->CallerBytes().size();
     ASSERT_TRUE(p->WaitCallerBytes("You Have Less Than 5 Minutes Left!", from, Ms(30000)));
@@ -225,20 +229,20 @@ int minutesLeft(e2e::Program& p) { return std::stoi(p.Caller().Text(14, 61, 5));
 // used before the chain nor the sysop's adjustment comes back with the door's new start.
 struct SideTrip {
     const char* Key;
-    const char* Shown;   // what the side door shows before it waits for a key; nullptr: none
+    const char* Shown;  // what the side door shows before it waits for a key; nullptr: none
 };
 void PrintTo(const SideTrip& t, std::ostream* os) { *os << t.Key; }
 class VisitTime : public ::testing::TestWithParam<SideTrip> {};
 
 TEST_P(VisitTime, ASideDoorGivesNoTimeBack)
 {
-    DoorHome h(true);   // no download log, no help screen, no freqsub.cnf: each goes back soon
+    DoorHome h(true);  // no download log, no help screen, no freqsub.cnf: each goes back soon
     auto p = start(h, 10);
     ASSERT_TRUE(p->WaitCaller("OPENING SCREEN ANSI"));
     p->CallerType("\r");
     ASSERT_TRUE(p->WaitCaller("MAIN MENU ANSI"));
     p->SysopKey(e2e::Key::Down);
-    p->SysopKey(e2e::Key::Down);   // 60 - 10 minutes
+    p->SysopKey(e2e::Key::Down);  // 60 - 10 minutes
     // Until the time used shows too.
     int before = 0;
     ASSERT_TRUE(p->WaitUntil(
@@ -265,7 +269,9 @@ TEST_P(VisitTime, ASideDoorGivesNoTimeBack)
 INSTANTIATE_TEST_SUITE_P(Doors, VisitTime,
                          ::testing::Values(SideTrip{"E", nullptr}, SideTrip{"H", nullptr},
                                            SideTrip{"R", "Requested files are not allowed"}),
-                         [](const ::testing::TestParamInfo<SideTrip>& i) { return std::string(i.param.Key); });
+                         [](const ::testing::TestParamInfo<SideTrip>& i) {
+                             return std::string(i.param.Key);
+                         });
 
 TEST(UserStat, MissingScreenGoesToTheErrorExit)
 {

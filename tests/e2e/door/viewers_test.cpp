@@ -62,7 +62,7 @@ std::string lines(int count, size_t width = 52)
 struct Size {
     const char* name;
     size_t size;
-    long lfAt;   // 1-based position of an extra line feed (0: none)
+    long lfAt;  // 1-based position of an extra line feed (0: none)
 };
 void PrintTo(const Size& s, std::ostream* os) { *os << s.name; }
 
@@ -75,10 +75,10 @@ TEST_P(ViewerSize, TheCallerGetsExactlyTheFileBytes)
     if (c.lfAt > 0) {
         content[c.lfAt - 2] = '\r';
         content[c.lfAt - 1] = '\n';
-        content[c.lfAt] = 'Z';   // byte 1024: a piece of its own
+        content[c.lfAt] = 'Z';  // byte 1024: a piece of its own
     }
     DoorHome h(true);
-    h.Drop.Set(e2e::ds::PageLength, "0");   // no MORE prompt comes
+    h.Drop.Set(e2e::ds::PageLength, "0");  // no MORE prompt comes
     h.WriteDrop();
     h.Home.WriteFile("DOOR/VIEW.TXT", content);
     auto p = probe(h, "text:C:\\DOOR\\VIEW.TXT");
@@ -97,13 +97,12 @@ TEST_P(ViewerSize, TheCallerGetsExactlyTheFileBytes)
     ASSERT_TRUE(p->WaitExit());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ViewerSize,
-                         ::testing::Values(Size{"Empty", 0, 0}, Size{"OneByte", 1, 0},
-                                           Size{"OneBlock", 1024, 0}, Size{"OneBlockAndOne", 1025, 0},
-                                           Size{"TwoBlocks", 2048, 0},
-                                           Size{"TwoBlocksAndOne", 2049, 0},
-                                           Size{"LineFeedAt1023", 1100, 1023}),
-                         [](const auto& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, ViewerSize,
+    ::testing::Values(Size{"Empty", 0, 0}, Size{"OneByte", 1, 0}, Size{"OneBlock", 1024, 0},
+                      Size{"OneBlockAndOne", 1025, 0}, Size{"TwoBlocks", 2048, 0},
+                      Size{"TwoBlocksAndOne", 2049, 0}, Size{"LineFeedAt1023", 1100, 1023}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 TEST(Viewer, ALongLineWithoutLineFeedCrossesTheBlock)
 {
@@ -121,13 +120,13 @@ TEST(Viewer, ALongLineWithoutLineFeedCrossesTheBlock)
 TEST(Viewer, BraceFirstMeansNoMorePromptsAndGoesOutAsNul)
 {
     const std::string content = "{" + lines(60).substr(1);
-    DoorHome h(true);   // page length 23
+    DoorHome h(true);  // page length 23
     h.Home.WriteFile("DOOR/NOMORE.TXT", content);
     auto p = probe(h, "text:C:\\DOOR\\NOMORE.TXT");
     ASSERT_TRUE(p->WaitCallerBytes(Done));
-    EXPECT_NE(p->CallerBytes().find(Yellow + std::string(1, '\0') + content.substr(1) + "\r\n" +
-                                    Done),
-              std::string::npos);
+    EXPECT_NE(
+        p->CallerBytes().find(Yellow + std::string(1, '\0') + content.substr(1) + "\r\n" + Done),
+        std::string::npos);
     EXPECT_EQ(count(p->CallerBytes(), "MORE"), 0u);
 }
 
@@ -169,7 +168,7 @@ struct Form {
     const char* name;
     bool ansi;
     bool plainFile, ansiFile;
-    const char* shown;   // nullptr: nothing
+    const char* shown;  // nullptr: nothing
 };
 void PrintTo(const Form& f, std::ostream* os) { *os << f.name; }
 
@@ -247,7 +246,7 @@ TEST(Viewer, NoAtTheMorePromptStops)
 struct Stop {
     const char* name;
     bool sysop;
-    char key;   // letter of the control key
+    char key;  // letter of the control key
 };
 void PrintTo(const Stop& s, std::ostream* os) { *os << s.name; }
 
@@ -261,8 +260,10 @@ TEST_P(ViewerStop, AfterTheFirstPiece)
     h.Home.WriteFile("DOOR/ABORT.TXT", content);
     auto p = probe(h, "text:C:\\DOOR\\ABORT.TXT", true);
     ASSERT_TRUE(p->WaitCaller("WAITING"));
-    if (s.sysop) p->SysopCtrl(s.key);
-    else p->CallerType(std::string(1, static_cast<char>(s.key - 'A' + 1)));
+    if (s.sysop)
+        p->SysopCtrl(s.key);
+    else
+        p->CallerType(std::string(1, static_cast<char>(s.key - 'A' + 1)));
     ASSERT_TRUE(p->WaitCallerBytes(Done));
     // The first line, the stop's line end, the viewer's last line end.
     EXPECT_NE(p->CallerBytes().find(Yellow + content.substr(0, 52) + "\r\n\r\n" + Done),
@@ -313,7 +314,8 @@ const std::string Sorry = "Sorry, viewing filetype not supported.";
 
 // A door home with Fin.ans and the archive copy in the node directory.
 struct ZipHome : DoorHome {
-    explicit ZipHome(const std::vector<Member>& members, bool ansi = true) : DoorHome(true) {
+    explicit ZipHome(const std::vector<Member>& members, bool ansi = true) : DoorHome(true)
+    {
         fs::copy_file(e2e::SOURCEPATH("demo/home/DOOR/Fin.ans"), Home.Host("DOOR") + "/Fin.ans");
         MAKEZIP(Home.Host("TEMP/1/TEMPO.ZIP"), members);
         if (!ansi) {
@@ -398,7 +400,7 @@ TEST_P(ZipWalk, ListsNumbersViewsAndRefuses)
     EXPECT_FALSE(s.Contains("SRC/"));
     EXPECT_FALSE(s.Contains("MAIN.BAS"));
     EXPECT_FALSE(s.Contains("GHOST"));
-    EXPECT_FALSE(s.Contains("Searching"));   // lines before the header line
+    EXPECT_FALSE(s.Contains("Searching"));  // lines before the header line
     // 13 listing lines: other lines are indented by 5 blanks.
     auto length = s.Find(" Length");
     ASSERT_TRUE(length.has_value());
@@ -412,9 +414,9 @@ TEST_P(ZipWalk, ListsNumbersViewsAndRefuses)
         std::string text;
         const char* again;
     };
-    for (const View& v : {View{"1", text("Readme deflated", 12), "Y"},
-                          View{"2", text("Data stored", 3), "y"},
-                          View{"3", text("Read me", 2), "Y"}}) {
+    for (const View& v :
+         {View{"1", text("Readme deflated", 12), "Y"}, View{"2", text("Data stored", 3), "y"},
+          View{"3", text("Read me", 2), "Y"}}) {
         SCOPED_TRACE(v.answer);
         const size_t from = p->CallerBytes().size();
         p->CallerType(std::string(v.answer) + "\r");
@@ -467,7 +469,7 @@ TEST(ZipView, TwentyMembersOfferTheFirstSixteen)
     e2e::Screen& s = p->Caller();
     EXPECT_NE(rowOf(s, "[16]").find("M16.TXT"), std::string::npos) << s.Dump();
     EXPECT_EQ(p->CallerBytes().find("M17.TXT"), std::string::npos);
-    EXPECT_EQ(count(p->CallerBytes(), " ------- ------ --------"), 1u);   // nor the totals
+    EXPECT_EQ(count(p->CallerBytes(), " ------- ------ --------"), 1u);  // nor the totals
     p->CallerType("16\r");
     ASSERT_TRUE(p->WaitCaller("Member 16 text"));
     ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
@@ -475,7 +477,7 @@ TEST(ZipView, TwentyMembersOfferTheFirstSixteen)
     ASSERT_TRUE(p->WaitCallerAt(23, 1, Another));
     p->CallerType("Y\r");
     ASSERT_TRUE(atPrompt(*p, 2));
-    p->CallerType("17\r");   // beyond the table: the end
+    p->CallerType("17\r");  // beyond the table: the end
     ASSERT_TRUE(p->WaitCallerBytes(Done));
     EXPECT_EQ(h.Home.ListDir("TEMP/1"), std::vector<std::string>{"TEMPO.ZIP"});
 }
@@ -497,7 +499,7 @@ TEST_P(ZipEnd, AnswersOutsideTheTableEndTheViewer)
 std::string answerName(const ::testing::TestParamInfo<const char*>& i)
 {
     static const std::pair<std::string_view, const char*> names[] = {
-        {"N", "UpperN"}, {"", "Empty"},     {"0", "Zero"},
+        {"N", "UpperN"},     {"", "Empty"},      {"0", "Zero"},
         {"17", "Seventeen"}, {"-1", "MinusOne"}, {"n", "LowerN"}};
     for (const auto& [answer, name] : names)
         if (answer == i.param) return name;
@@ -555,8 +557,10 @@ TEST(ZipView, MembersNamedLikeTheViewersOwnFilesAreShown)
         p->CallerType(std::string(answer) + "\r");
         ASSERT_TRUE(p->WaitCaller("Press [Any Key] To Continue"));
         const std::string shown = p->CallerBytes().substr(from);
-        EXPECT_NE(shown.find(Yellow + text(answer[0] == '1' ? "Member called temp" : "Member called tmp", 2)),
-                  std::string::npos)
+        EXPECT_NE(
+            shown.find(Yellow +
+                       text(answer[0] == '1' ? "Member called temp" : "Member called tmp", 2)),
+            std::string::npos)
             << shown;
         p->CallerType(" ");
         ASSERT_TRUE(p->WaitCallerAt(23, 1, Another));
@@ -611,7 +615,8 @@ TEST(ZipView, MemberNamesThatCannotBecomeACommandOrAPathAreRefused)
     ASSERT_TRUE(p->WaitCallerBytes(Done));
     EXPECT_EQ(h.Home.ListDir("TEMP/1"), std::vector<std::string>{"TEMPO.ZIP"});
     EXPECT_EQ(h.Home.ListDir("TEMP"), std::vector<std::string>{"1"});
-    for (const char* f : {"DOOR/B.TXT", "DOOR/D.TXT", "TEMP/1/B.TXT", "TEMP/1/D.TXT", "DOOR/EVIL.TXT"})
+    for (const char* f :
+         {"DOOR/B.TXT", "DOOR/D.TXT", "TEMP/1/B.TXT", "TEMP/1/D.TXT", "DOOR/EVIL.TXT"})
         EXPECT_FALSE(h.Home.Exists(f)) << f;
 }
 

@@ -12,8 +12,8 @@ namespace e2e {
 
 struct Backend {
     const char* Name;
-    const char* Interface;   // session configuration line 5
-    const char* Channel;     // line 8: the DigiBoard channel or the INT 14h port
+    const char* Interface;  // session configuration line 5
+    const char* Channel;    // line 8: the DigiBoard channel or the INT 14h port
     const char* LineVar;
 };
 inline void PrintTo(const Backend& b, std::ostream* os) { *os << b.Name; }

@@ -42,7 +42,7 @@ Ms DEFAULTTIMEOUT();
 // Host paths of the built programs: BIN_DIR/<name> and TEST_BIN_DIR/<name>.
 std::string BIN(std::string_view name);
 std::string TESTBIN(std::string_view name);
-std::string SOURCEPATH(std::string_view rel);   // SOURCE_DIR/<rel>
+std::string SOURCEPATH(std::string_view rel);  // SOURCE_DIR/<rel>
 
 // ---- CP437 -----------------------------------------------------------------------------
 // The harness's own table (independent of pc/bios, so it can check it). Bytes 0-127 map to
@@ -55,14 +55,58 @@ std::string UTF8(char32_t cp);
 // Line numbers of the 52-line DOOR.SYS.
 namespace ds {
 enum Line : int {
-    ComPort = 1, ConnectBaud, DataBits, Node, PortRate, ScreenOn, PrinterOn, PageBell,
-    CallerAlarm, UserName, City, HomePhone, DataPhone, Password, SecurityLevel, TimesOn,
-    LastCallDate, SecondsLeft, MinutesLeft, Graphics, PageLength, ExpertMode, Conferences,
-    ConferenceExited, ExpireDate, UserRecord, Protocol, Uploads, Downloads, KToday,
-    KDailyLimit, BirthDate, MainPath, GenPath, SysopName, AliasName, EventTime,
-    ErrorCorrecting, AnsiInPlain, RecordLocking, DefaultColour, TimeCredits, LastScanDate,
-    CallTime, LastCallTime, MaxDailyFiles, FilesToday, KUploaded, KDownloaded, Comment,
-    DoorsOpened, MessagesLeft
+    ComPort = 1,
+    ConnectBaud,
+    DataBits,
+    Node,
+    PortRate,
+    ScreenOn,
+    PrinterOn,
+    PageBell,
+    CallerAlarm,
+    UserName,
+    City,
+    HomePhone,
+    DataPhone,
+    Password,
+    SecurityLevel,
+    TimesOn,
+    LastCallDate,
+    SecondsLeft,
+    MinutesLeft,
+    Graphics,
+    PageLength,
+    ExpertMode,
+    Conferences,
+    ConferenceExited,
+    ExpireDate,
+    UserRecord,
+    Protocol,
+    Uploads,
+    Downloads,
+    KToday,
+    KDailyLimit,
+    BirthDate,
+    MainPath,
+    GenPath,
+    SysopName,
+    AliasName,
+    EventTime,
+    ErrorCorrecting,
+    AnsiInPlain,
+    RecordLocking,
+    DefaultColour,
+    TimeCredits,
+    LastScanDate,
+    CallTime,
+    LastCallTime,
+    MaxDailyFiles,
+    FilesToday,
+    KUploaded,
+    KDownloaded,
+    Comment,
+    DoorsOpened,
+    MessagesLeft
 };
 }
 
@@ -70,22 +114,31 @@ enum Line : int {
 // Default: the 52 lines of a remote test caller on COM1: (JOHN SMITH, security 20, 60 minutes,
 // ANSI "GR", page length 23; sysop "Sam Sysop").
 struct DoorSys {
-    std::vector<std::string> Lines;   // Lines[0] is line 1
+    std::vector<std::string> Lines;  // Lines[0] is line 1
 
     DoorSys();
-    static DoorSys Local();                        // the same caller at the console (COM0:)
-    DoorSys& Set(int line, std::string value);     // a line past the end extends the file
+    static DoorSys Local();                     // the same caller at the console (COM0:)
+    DoorSys& Set(int line, std::string value);  // a line past the end extends the file
     const std::string& Get(int line) const;
-    DoorSys& Truncate(int count);                  // keep lines 1..count (31, 35 variants)
-    DoorSys& Extend(int count);                    // pad to count lines ("EXTRA LINE 53", ...)
+    DoorSys& Truncate(int count);  // keep lines 1..count (31, 35 variants)
+    DoorSys& Extend(int count);    // pad to count lines ("EXTRA LINE 53", ...)
     std::string Text() const;
 };
 
 // ---- session configuration file ---------------------------------------------------------
 namespace sc {
 enum Line : int {
-    DoorSysDir = 1, BbsName, UartIrq, UartBase, Interface, DigiMemSeg, DigiIoPort,
-    DigiChannel, DszPort, DszIrq, DoorConfigPath
+    DoorSysDir = 1,
+    BbsName,
+    UartIrq,
+    UartBase,
+    Interface,
+    DigiMemSeg,
+    DigiIoPort,
+    DigiChannel,
+    DszPort,
+    DszIrq,
+    DoorConfigPath
 };
 }
 
@@ -112,10 +165,10 @@ public:
     BbsHome(const BbsHome&) = delete;
     BbsHome& operator=(const BbsHome&) = delete;
 
-    const std::string& Root() const { return root_; }       // scratch: logs, rz dirs
-    std::string DriveDir(char letter) const;                 // host dir of a mounted drive
-    std::string AddDrive(char letter);                       // creates and mounts <root>/<l>
-    void MountDrive(char letter, const std::string& hostDir); // an existing host tree
+    const std::string& Root() const { return root_; }          // scratch: logs, rz dirs
+    std::string DriveDir(char letter) const;                   // host dir of a mounted drive
+    std::string AddDrive(char letter);                         // creates and mounts <root>/<l>
+    void MountDrive(char letter, const std::string& hostDir);  // an existing host tree
 
     // Host path of a path inside a drive: "BBS/DOOR.SYS", "BBS\\DOOR.SYS" or "\\BBS" all
     // work; existing components are found without regard to case (as DOS finds them), a
@@ -128,8 +181,8 @@ public:
     std::optional<std::string> ReadFile(std::string_view rel, char drive = 'C') const;
     bool Exists(std::string_view rel, char drive = 'C') const;
     bool IsDir(std::string_view rel, char drive = 'C') const;
-    void MakeDir(std::string_view rel, char drive = 'C');     // with parents
-    void Remove(std::string_view rel, char drive = 'C');      // a file or a whole tree
+    void MakeDir(std::string_view rel, char drive = 'C');  // with parents
+    void Remove(std::string_view rel, char drive = 'C');   // a file or a whole tree
     std::vector<std::string> ListDir(std::string_view rel, char drive = 'C') const;  // sorted
 
     // The BBS stand-in. WriteDoorSys writes DOOR.SYS into the DOS directory given and returns
@@ -141,7 +194,7 @@ public:
 
     // The DOS view handed to programs: PC_DRIVE_<L> for every mount, PC_CURDRIVE, PC_CWD_<L>.
     char CurDrive = 'C';
-    std::map<char, std::string> CurDir;   // per drive, DOS form "\DOOR" ("\" = root)
+    std::map<char, std::string> CurDir;  // per drive, DOS form "\DOOR" ("\" = root)
     std::vector<std::pair<std::string, std::string>> DosEnv() const;
 
 private:
@@ -171,13 +224,34 @@ private:
 
 // ---- sysop keys ----------------------------------------------------------------------------
 enum class Key {
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, CtrlF10,
-    Home, End, PgUp, PgDn, Up, Down, Left, Right, Esc, Enter, Backspace, Tab
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    CtrlF10,
+    Home,
+    End,
+    PgUp,
+    PgDn,
+    Up,
+    Down,
+    Left,
+    Right,
+    Esc,
+    Enter,
+    Backspace,
+    Tab
 };
 
 // ---- screens -------------------------------------------------------------------------------
 struct Pos {
-    int Row = 0, Col = 0;    // 1-based
+    int Row = 0, Col = 0;  // 1-based
     bool operator==(const Pos&) const = default;
 };
 
@@ -189,8 +263,8 @@ struct CellInfo {
     char32_t Ch = U' ';
     int Fg = 7, Bg = 0;
     bool Bold = false, Blink = false, Reverse = false, Underline = false;
-    std::string Text() const;           // the character as UTF-8
-    uint8_t DosAttr() const;            // the same as a PC attribute byte (reverse applied)
+    std::string Text() const;  // the character as UTF-8
+    uint8_t DosAttr() const;   // the same as a PC attribute byte (reverse applied)
 };
 
 // An 80x25 libvterm screen. A caller's screen (Bbs) reads CP437 bytes, transcodes them to
@@ -209,23 +283,23 @@ public:
     Screen& operator=(const Screen&) = delete;
 
     void Feed(std::string_view bytes);
-    void OnReply(std::function<void(std::string_view)> cb);   // bytes the terminal sends back
+    void OnReply(std::function<void(std::string_view)> cb);  // bytes the terminal sends back
     // Emulates the xterm's alternate screen: a program that leaves it shows the screen that
     // was there before it (and what it writes there afterwards).
     void AltScreen(bool on);
 
     int Rows() const { return rows_; }
     int Cols() const { return cols_; }
-    std::string Row(int row) const;                   // UTF-8, trailing blanks removed
+    std::string Row(int row) const;                     // UTF-8, trailing blanks removed
     std::string Text(int row, int col, int len) const;  // exactly len cells, blanks kept
-    std::string All() const;                          // every row, "\n" between
-    bool Contains(std::string_view utf8) const;       // within one row
+    std::string All() const;                            // every row, "\n" between
+    bool Contains(std::string_view utf8) const;         // within one row
     std::optional<Pos> Find(std::string_view utf8) const;
     bool At(int row, int col, std::string_view utf8) const;
     CellInfo Cell(int row, int col) const;
     Pos Cursor() const;
-    std::string Dump() const;                         // numbered rows, for failure messages
-    const std::string& Raw() const { return raw_; }   // every byte fed so far (untranscoded)
+    std::string Dump() const;                        // numbered rows, for failure messages
+    const std::string& Raw() const { return raw_; }  // every byte fed so far (untranscoded)
 
     // Sends a key through OnReply as an xterm would (following the cursor-key mode the
     // program set, as ncurses' keypad mode does). Program::SysopKey uses it.
@@ -242,38 +316,38 @@ private:
 
 // ---- running a program -----------------------------------------------------------------------
 enum class LineKind {
-    Pty,      // <LineVar>=<pty slave path>; the harness holds the master
-    Socket,   // <LineVar>=fd:3, one end of a socketpair
-    Pipes,    // <LineVar>=fd:0,1: the program's standard input and output are the line
-    None      // no line variable at all (local caller)
+    Pty,     // <LineVar>=<pty slave path>; the harness holds the master
+    Socket,  // <LineVar>=fd:3, one end of a socketpair
+    Pipes,   // <LineVar>=fd:0,1: the program's standard input and output are the line
+    None     // no line variable at all (local caller)
 };
 enum class ConsoleKind {
-    Pty,      // PC_CONSOLE=<pty slave path>, 80x25, also the controlling terminal
-    None,     // PC_CONSOLE=none
-    Line,     // PC_CONSOLE=<the line's pty slave path> (a mistake the program must refuse)
-    LineTty   // PC_CONSOLE=tty, the line's pty being the controlling terminal (line: Pty)
+    Pty,     // PC_CONSOLE=<pty slave path>, 80x25, also the controlling terminal
+    None,    // PC_CONSOLE=none
+    Line,    // PC_CONSOLE=<the line's pty slave path> (a mistake the program must refuse)
+    LineTty  // PC_CONSOLE=tty, the line's pty being the controlling terminal (line: Pty)
 };
 
 struct Options {
-    std::string Path;                       // host path of the program (BIN(), TESTBIN())
-    std::vector<std::string> Args;          // argv[1..]
+    std::string Path;               // host path of the program (BIN(), TESTBIN())
+    std::vector<std::string> Args;  // argv[1..]
     LineKind Line = LineKind::Pty;
-    std::string LineVar = "PC_COM1";        // or PC_COM2, PC_DIGI1, PC_INT14_0 ...
-    std::string LineSuffix;                 // appended to the value, e.g. ",base=3E8,irq=4"
+    std::string LineVar = "PC_COM1";  // or PC_COM2, PC_DIGI1, PC_INT14_0 ...
+    std::string LineSuffix;           // appended to the value, e.g. ",base=3E8,irq=4"
     ConsoleKind Console = ConsoleKind::Pty;
-    int ClockScale = 0;                     // PC_CLOCK_SCALE when > 0
-    int64_t ClockStart = 0;                 // PC_CLOCK_START (epoch seconds) when > 0
+    int ClockScale = 0;      // PC_CLOCK_SCALE when > 0
+    int64_t ClockStart = 0;  // PC_CLOCK_START (epoch seconds) when > 0
     // Extra environment, set last (an empty value unsets). COMSPEC=<BIN_DIR>/command and
     // PATH=<BIN_DIR>:$PATH are set by default.
     std::vector<std::pair<std::string, std::string>> Env;
-    std::string HostCwd;                    // host working directory; default: the host
-                                            // directory of the current DOS directory
-    std::string StdinFile;                  // host file as standard input (else /dev/null;
-                                            // not with LineKind::Pipes)
-    bool ConsoleAltScreen = false;          // the console terminal has an alternate screen
-    bool EndHelpers = true;                 // when the program ends, what it left running
-                                            // in its process group is ended (false: a test
-                                            // looks at what a program leaves behind)
+    std::string HostCwd;            // host working directory; default: the host
+                                    // directory of the current DOS directory
+    std::string StdinFile;          // host file as standard input (else /dev/null;
+                                    // not with LineKind::Pipes)
+    bool ConsoleAltScreen = false;  // the console terminal has an alternate screen
+    bool EndHelpers = true;         // when the program ends, what it left running
+                                    // in its process group is ended (false: a test
+                                    // looks at what a program leaves behind)
 };
 
 // A started program. The destructor ends it (and its process group) if it still runs; when
@@ -303,9 +377,9 @@ public:
     void HoldLine(bool held) { lineHeld_ = held; }
 
     // ---- the sysop's end ----
-    void SysopType(std::string_view utf8);       // plain keys as the terminal sends them
-    void SysopKey(Key k);                        // xterm sequences
-    void SysopCtrl(char letter);                 // Ctrl-A .. Ctrl-Z
+    void SysopType(std::string_view utf8);  // plain keys as the terminal sends them
+    void SysopKey(Key k);                   // xterm sequences
+    void SysopCtrl(char letter);            // Ctrl-A .. Ctrl-Z
     // Closes the harness's end of the console's terminal: a hang-up of the sysop's terminal
     // (the program, whose controlling terminal it is, gets SIGHUP).
     void DropConsole();
@@ -328,8 +402,8 @@ public:
     // Raw bytes (exactly) anywhere in what the caller received after offset `from`.
     ::testing::AssertionResult WaitCallerBytes(std::string_view bytes, size_t from = 0,
                                                Ms t = DEFAULTTIMEOUT());
-    ::testing::AssertionResult WaitUntil(const std::function<bool()>& cond,
-                                         std::string_view what, Ms t = DEFAULTTIMEOUT());
+    ::testing::AssertionResult WaitUntil(const std::function<bool()>& cond, std::string_view what,
+                                         Ms t = DEFAULTTIMEOUT());
     ::testing::AssertionResult WaitExit(Ms t = DEFAULTTIMEOUT());
 
     bool Running();
@@ -344,7 +418,7 @@ public:
     int LineReadFd() const { return lineFd_; }
     int LineWriteFd() const { return lineWrFd_ >= 0 ? lineWrFd_ : lineFd_; }
     void DivertLine(std::function<void(std::string_view)> sink) { divert_ = std::move(sink); }
-    void WriteLine(std::string_view bytes);      // raw, pumping while the line is full
+    void WriteLine(std::string_view bytes);  // raw, pumping while the line is full
 
 private:
     void Start(BbsHome& home);
@@ -360,9 +434,9 @@ private:
     Screen console_{Screen::Kind::Xterm};
     pid_t pid_ = -1;
     int exitCode_ = -1;
-    int lineFd_ = -1, lineWrFd_ = -1;      // harness's end (read; write if different)
-    int lineSlaveFd_ = -1;                 // pty slave kept open by the harness
-    bool lineHeld_ = false;                // HoldLine: the line is not read
+    int lineFd_ = -1, lineWrFd_ = -1;  // harness's end (read; write if different)
+    int lineSlaveFd_ = -1;             // pty slave kept open by the harness
+    bool lineHeld_ = false;            // HoldLine: the line is not read
     int conFd_ = -1, conSlaveFd_ = -1;
     termios conStart_{};
     std::string linePath_, conPath_, logPath_;
@@ -372,7 +446,7 @@ private:
 // ---- a program run to its end, headless --------------------------------------------------------
 struct Ran {
     int Code = -1;
-    std::string Out;   // standard output and error
+    std::string Out;  // standard output and error
 };
 // Runs BIN_DIR/<prog> with no line and no console, with args, env (as Options::Env) and the
 // text input as its standard input (empty: nothing to read), and waits for its end (a run
@@ -393,8 +467,8 @@ Ran RUNHEADLESS(BbsHome& home, const std::string& prog, std::vector<std::string>
 // rz's messages (its standard error) are in Log and in <dir>/../rz-N.log.
 struct RzResult {
     int ExitCode = -1;
-    std::string Log;       // rz's standard error
-    size_t BytesIn = 0;    // bytes relayed from the line to rz
+    std::string Log;     // rz's standard error
+    size_t BytesIn = 0;  // bytes relayed from the line to rz
 };
 // A receiver whose answers stop reaching the sender (the caller's end went away): after
 // AfterBytesIn bytes came from the line, or (AfterFile) after the acknowledgement that

@@ -33,7 +33,8 @@ void setNonBlock(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); 
 
 // A pty pair: the master (non-blocking) and the slave's path; the slave is opened too so the
 // harness holds it (reads on the master never fail while the program has not opened it yet).
-void openPty(int& master, int& slave, std::string& path, bool raw, bool size80x25) {
+void openPty(int& master, int& slave, std::string& path, bool raw, bool size80x25)
+{
     master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
         throw std::runtime_error(std::string("pty: ") + std::strerror(errno));
@@ -50,7 +51,7 @@ void openPty(int& master, int& slave, std::string& path, bool raw, bool size80x2
         tcsetattr(slave, TCSANOW, &t);
     }
     if (size80x25) {
-        struct winsize ws{};
+        struct winsize ws {};
         ws.ws_row = 25;
         ws.ws_col = 80;
         ioctl(master, TIOCSWINSZ, &ws);
@@ -58,21 +59,24 @@ void openPty(int& master, int& slave, std::string& path, bool raw, bool size80x2
     setNonBlock(master);
 }
 
-void closeFd(int& fd) {
+void closeFd(int& fd)
+{
     if (fd >= 0) close(fd);
     fd = -1;
 }
 
-bool skip(const std::string& name) {
+bool skip(const std::string& name)
+{
     return name.rfind("PC_", 0) == 0 || name == "LINES" || name == "COLUMNS" || name == "TERM" ||
            name == "LANG" || name == "LC_ALL" || name == "LC_CTYPE" || name == "COMSPEC";
 }
 
 }  // namespace
 
-Program::Program(BbsHome& home, Options opts) : opts_(std::move(opts)) {
+Program::Program(BbsHome& home, Options opts) : opts_(std::move(opts))
+{
     static bool once = [] {
-        signal(SIGPIPE, SIG_IGN);   // a dropped line must not kill the test
+        signal(SIGPIPE, SIG_IGN);  // a dropped line must not kill the test
         return true;
     }();
     (void)once;
@@ -83,7 +87,8 @@ Program::Program(BbsHome& home, Options opts) : opts_(std::move(opts)) {
     Start(home);
 }
 
-Program::~Program() {
+Program::~Program()
+{
     if (pid_ > 0 && exitCode_ < 0) {
         kill(-pid_, SIGTERM);
         kill(pid_, SIGTERM);
@@ -103,8 +108,9 @@ Program::~Program() {
     closeFd(conSlaveFd_);
 }
 
-void Program::Start(BbsHome& home) {
-    int childLineR = -1, childLineW = -1;   // for pipes / socket
+void Program::Start(BbsHome& home)
+{
+    int childLineR = -1, childLineW = -1;  // for pipes / socket
     if (opts_.Line == LineKind::Pty) {
         openPty(lineFd_, lineSlaveFd_, linePath_, true, false);
     } else if (opts_.Line == LineKind::Socket) {
@@ -150,7 +156,8 @@ void Program::Start(BbsHome& home) {
     vars.emplace_back("LANG", "C.UTF-8");
     if (opts_.Line == LineKind::Pty) vars.emplace_back(opts_.LineVar, linePath_ + opts_.LineSuffix);
     if (opts_.Line == LineKind::Socket) vars.emplace_back(opts_.LineVar, "fd:3" + opts_.LineSuffix);
-    if (opts_.Line == LineKind::Pipes) vars.emplace_back(opts_.LineVar, "fd:0,1" + opts_.LineSuffix);
+    if (opts_.Line == LineKind::Pipes)
+        vars.emplace_back(opts_.LineVar, "fd:0,1" + opts_.LineSuffix);
     switch (opts_.Console) {
     case ConsoleKind::Pty: vars.emplace_back("PC_CONSOLE", conPath_); break;
     case ConsoleKind::None: vars.emplace_back("PC_CONSOLE", "none"); break;
@@ -196,7 +203,7 @@ void Program::Start(BbsHome& home) {
         // Child: only async-signal-safe calls from here.
         setsid();
         if (withConsole) {
-            int c = open(conPath, O_RDWR);   // becomes the controlling terminal
+            int c = open(conPath, O_RDWR);  // becomes the controlling terminal
             if (c >= 0) {
                 ioctl(c, TIOCSCTTY, 0);
                 close(c);
@@ -232,59 +239,72 @@ void Program::Start(BbsHome& home) {
     if (childLineW >= 0) close(childLineW);
 }
 
-void Program::CloseLine() {
+void Program::CloseLine()
+{
     closeFd(lineFd_);
     closeFd(lineWrFd_);
     closeFd(lineSlaveFd_);
 }
 
-std::optional<termios> Program::ConsoleModes() const {
+std::optional<termios> Program::ConsoleModes() const
+{
     termios t{};
     if (conSlaveFd_ < 0 || tcgetattr(conSlaveFd_, &t) != 0) return std::nullopt;
     return t;
 }
 
-void Program::DropConsole() {
+void Program::DropConsole()
+{
     Pump(0);
     closeFd(conFd_);
     closeFd(conSlaveFd_);
 }
 
-void Program::DropLine() {
+void Program::DropLine()
+{
     Pump(0);
     CloseLine();
 }
 
-void Program::Reap(bool block) {
+void Program::Reap(bool block)
+{
     if (pid_ <= 0 || exitCode_ >= 0) return;
     // Look first without reaping: while the program is a zombie its pid (its group's id)
     // cannot be reused, so helpers it left behind in its group can be ended safely.
     siginfo_t si{};
-    if (waitid(P_PID, static_cast<id_t>(pid_), &si, WEXITED | WNOWAIT | (block ? 0 : WNOHANG)) != 0 ||
+    if (waitid(P_PID, static_cast<id_t>(pid_), &si, WEXITED | WNOWAIT | (block ? 0 : WNOHANG)) !=
+            0 ||
         si.si_pid != pid_)
         return;
     if (opts_.EndHelpers) kill(-pid_, SIGKILL);
     int st = 0;
     if (waitpid(pid_, &st, 0) != pid_) return;
-    if (WIFEXITED(st)) exitCode_ = WEXITSTATUS(st);
-    else if (WIFSIGNALED(st)) exitCode_ = 128 + WTERMSIG(st);
-    else exitCode_ = 255;
+    if (WIFEXITED(st))
+        exitCode_ = WEXITSTATUS(st);
+    else if (WIFSIGNALED(st))
+        exitCode_ = 128 + WTERMSIG(st);
+    else
+        exitCode_ = 255;
 }
 
-bool Program::Running() {
+bool Program::Running()
+{
     Reap(false);
     return exitCode_ < 0;
 }
 
-void Program::ReadLine() {
+void Program::ReadLine()
+{
     if (lineFd_ < 0 || lineHeld_) return;
     char buf[4096];
     for (;;) {
         ssize_t n = read(lineFd_, buf, sizeof buf);
         if (n > 0) {
             std::string_view bytes(buf, static_cast<size_t>(n));
-            if (divert_) divert_(bytes);
-            else caller_.Feed(bytes);
+            if (divert_)
+                divert_(bytes);
+            else
+                caller_.Feed(bytes);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -299,7 +319,8 @@ void Program::ReadLine() {
     }
 }
 
-void Program::ReadConsole() {
+void Program::ReadConsole()
+{
     if (conFd_ < 0) return;
     char buf[8192];
     for (;;) {
@@ -313,7 +334,8 @@ void Program::ReadConsole() {
     }
 }
 
-void Program::Pump(int ms) {
+void Program::Pump(int ms)
+{
     pollfd fds[2];
     int nfds = 0;
     if (lineFd_ >= 0 && !lineHeld_) fds[nfds++] = {lineFd_, POLLIN, 0};
@@ -328,7 +350,8 @@ void Program::Pump(int ms) {
     Reap(false);
 }
 
-void Program::Settle(Ms quiet, Ms limit) {
+void Program::Settle(Ms quiet, Ms limit)
+{
     auto end = Clock::now() + limit;
     size_t seen = caller_.Raw().size() + console_.Raw().size();
     auto lastChange = Clock::now();
@@ -344,7 +367,8 @@ void Program::Settle(Ms quiet, Ms limit) {
     }
 }
 
-void Program::WriteAll(int fd, std::string_view bytes, bool isLine) {
+void Program::WriteAll(int fd, std::string_view bytes, bool isLine)
+{
     auto end = Clock::now() + Ms(30000);
     while (!bytes.empty()) {
         ssize_t n = isLine && opts_.Line == LineKind::Socket
@@ -355,7 +379,7 @@ void Program::WriteAll(int fd, std::string_view bytes, bool isLine) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return;   // the other end is gone
+        if (n < 0 && errno != EAGAIN) return;  // the other end is gone
         if (Clock::now() > end) return;
         // Full: keep reading both ends (the program may be blocked writing to us).
         pollfd p{fd, POLLOUT, 0};
@@ -366,13 +390,15 @@ void Program::WriteAll(int fd, std::string_view bytes, bool isLine) {
     }
 }
 
-void Program::WriteLine(std::string_view bytes) {
+void Program::WriteLine(std::string_view bytes)
+{
     int fd = LineWriteFd();
     if (fd < 0) return;
     WriteAll(fd, bytes, true);
 }
 
-void Program::CallerType(std::string_view bytes, int gapMs) {
+void Program::CallerType(std::string_view bytes, int gapMs)
+{
     if (gapMs <= 0) {
         WriteLine(bytes);
         Pump(0);
@@ -385,33 +411,39 @@ void Program::CallerType(std::string_view bytes, int gapMs) {
     }
 }
 
-void Program::SysopType(std::string_view utf8) {
+void Program::SysopType(std::string_view utf8)
+{
     if (conFd_ >= 0) WriteAll(conFd_, utf8, false);
     Pump(0);
 }
 
-void Program::SysopKey(Key k) {
-    console_.SendKey(k);   // comes back through OnReply onto the console pty
+void Program::SysopKey(Key k)
+{
+    console_.SendKey(k);  // comes back through OnReply onto the console pty
     Pump(0);
 }
 
-void Program::SysopCtrl(char letter) {
+void Program::SysopCtrl(char letter)
+{
     char c = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)) & 0x1F);
     SysopType(std::string_view(&c, 1));
 }
 
-std::string Program::Log() const {
+std::string Program::Log() const
+{
     std::ifstream f(logPath_, std::ios::binary);
     std::ostringstream ss;
     ss << f.rdbuf();
     return ss.str();
 }
 
-std::string Program::Describe() const {
+std::string Program::Describe() const
+{
     std::ostringstream ss;
     ss << caller_.Dump() << console_.Dump();
-    ss << "program " << opts_.Path << (exitCode_ >= 0 ? " ended with " + std::to_string(exitCode_)
-                                                      : std::string(" still running"))
+    ss << "program " << opts_.Path
+       << (exitCode_ >= 0 ? " ended with " + std::to_string(exitCode_)
+                          : std::string(" still running"))
        << "\n";
     std::string log = Log();
     if (log.size() > 4000) log = "..." + log.substr(log.size() - 4000);
@@ -420,7 +452,8 @@ std::string Program::Describe() const {
 }
 
 ::testing::AssertionResult Program::WaitUntil(const std::function<bool()>& cond,
-                                              std::string_view what, Ms t) {
+                                              std::string_view what, Ms t)
+{
     auto end = Clock::now() + t;
     for (;;) {
         Pump(0);
@@ -435,33 +468,36 @@ std::string Program::Describe() const {
            << Describe();
 }
 
-::testing::AssertionResult Program::WaitCaller(std::string_view text, Ms t) {
+::testing::AssertionResult Program::WaitCaller(std::string_view text, Ms t)
+{
     std::string s(text);
     return WaitUntil([&] { return caller_.Contains(s); }, "caller text \"" + s + "\"", t);
 }
 
-::testing::AssertionResult Program::WaitCallerAt(int row, int col, std::string_view text, Ms t) {
+::testing::AssertionResult Program::WaitCallerAt(int row, int col, std::string_view text, Ms t)
+{
     std::string s(text);
-    return WaitUntil([&] { return caller_.At(row, col, s); },
-                     "caller text \"" + s + "\" at " + std::to_string(row) + "," +
-                         std::to_string(col),
-                     t);
+    return WaitUntil(
+        [&] { return caller_.At(row, col, s); },
+        "caller text \"" + s + "\" at " + std::to_string(row) + "," + std::to_string(col), t);
 }
 
-::testing::AssertionResult Program::WaitConsole(std::string_view text, Ms t) {
+::testing::AssertionResult Program::WaitConsole(std::string_view text, Ms t)
+{
     std::string s(text);
     return WaitUntil([&] { return console_.Contains(s); }, "console text \"" + s + "\"", t);
 }
 
-::testing::AssertionResult Program::WaitConsoleAt(int row, int col, std::string_view text, Ms t) {
+::testing::AssertionResult Program::WaitConsoleAt(int row, int col, std::string_view text, Ms t)
+{
     std::string s(text);
-    return WaitUntil([&] { return console_.At(row, col, s); },
-                     "console text \"" + s + "\" at " + std::to_string(row) + "," +
-                         std::to_string(col),
-                     t);
+    return WaitUntil(
+        [&] { return console_.At(row, col, s); },
+        "console text \"" + s + "\" at " + std::to_string(row) + "," + std::to_string(col), t);
 }
 
-::testing::AssertionResult Program::WaitCallerBytes(std::string_view bytes, size_t from, Ms t) {
+::testing::AssertionResult Program::WaitCallerBytes(std::string_view bytes, size_t from, Ms t)
+{
     std::string s(bytes);
     return WaitUntil(
         [&] {
@@ -471,7 +507,8 @@ std::string Program::Describe() const {
         "caller bytes \"" + s + "\"", t);
 }
 
-::testing::AssertionResult Program::WaitExit(Ms t) {
+::testing::AssertionResult Program::WaitExit(Ms t)
+{
     auto r = WaitUntil([&] { return exitCode_ >= 0; }, "the program to end", t);
     if (r) {
         // Collect what it wrote just before it ended.
@@ -510,13 +547,15 @@ Ran RUNHEADLESS(BbsHome& home, const std::string& prog, std::vector<std::string>
     if (auto r = p.WaitExit(); !r) return r;
     const auto took = std::chrono::steady_clock::now() - dropped;
     const auto limit = std::chrono::milliseconds(1000) * (DEFAULTTIMEOUT().count() / 15000.0);
-    if (p.ExitCode() != 0) return ::testing::AssertionFailure() << "exit code " << p.ExitCode() << "\n" << p.Log();
+    if (p.ExitCode() != 0)
+        return ::testing::AssertionFailure() << "exit code " << p.ExitCode() << "\n" << p.Log();
     if (took >= limit)
         return ::testing::AssertionFailure()
                << "ended " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
                << " ms after the hang-up";
     if (!p.Console().Contains("Lost Carrier!"))
-        return ::testing::AssertionFailure() << "no Lost Carrier! on the local screen\n" << p.Console().Dump();
+        return ::testing::AssertionFailure() << "no Lost Carrier! on the local screen\n"
+                                             << p.Console().Dump();
     return ::testing::AssertionSuccess();
 }
 

@@ -19,7 +19,8 @@ namespace {
 
 constexpr Ms kStall(5000);
 
-bool isZmodem(const std::vector<std::string>& args) {
+bool isZmodem(const std::vector<std::string>& args)
+{
     for (const auto& a : args)
         if (a.find("xmodem") != std::string::npos || a.find("ymodem") != std::string::npos ||
             a == "-X" || a == "-Y" || a == "--xmodem" || a == "--ymodem")
@@ -28,7 +29,8 @@ bool isZmodem(const std::vector<std::string>& args) {
 }
 
 pid_t startRz(const std::string& dir, const std::vector<std::string>& args,
-              const std::string& logPath, int& rzIn, int& rzOut) {
+              const std::string& logPath, int& rzIn, int& rzOut)
+{
     int toRz[2], fromRz[2];
     if (pipe2(toRz, O_CLOEXEC) != 0) return -1;
     if (pipe2(fromRz, O_CLOEXEC) != 0) {
@@ -76,7 +78,8 @@ pid_t startRz(const std::string& dir, const std::vector<std::string>& args,
 
 namespace {
 // True when the file at path holds text.
-bool fileHolds(const std::string& path, std::string_view text) {
+bool fileHolds(const std::string& path, std::string_view text)
+{
     std::ifstream f(path, std::ios::binary);
     std::ostringstream ss;
     ss << f.rdbuf();
@@ -85,14 +88,19 @@ bool fileHolds(const std::string& path, std::string_view text) {
 }  // namespace
 
 RzResult RECEIVEWITHRZ(Program& p, const std::string& dir, std::vector<std::string> args,
-                       Ms timeout, Ms quiet, RzMute mute, const RzCut& cutAt) {
+                       Ms timeout, Ms quiet, RzMute mute, const RzCut& cutAt)
+{
     using Clock = std::chrono::steady_clock;
     RzResult res;
     static int counter = 0;
-    std::string logPath = dir + "/../rz-" + std::to_string(getpid()) + "-" +
-                          std::to_string(counter++) + ".log";
-    const std::string zrqinit = "**\x18" "B00";
-    const std::string zfin = "**\x18" "B08";
+    std::string logPath =
+        dir + "/../rz-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + ".log";
+    const std::string zrqinit =
+        "**\x18"
+        "B00";
+    const std::string zfin =
+        "**\x18"
+        "B08";
 
     // ZMODEM: rz starts when the sender's ZRQINIT shows up, as a terminal's auto-download does
     // (a receiver started earlier sends its ZRINIT into a line nobody is reading yet).
@@ -100,20 +108,20 @@ RzResult RECEIVEWITHRZ(Program& p, const std::string& dir, std::vector<std::stri
     bool zmodem = isZmodem(args);
     int rzIn = -1, rzOut = -1;
     pid_t pid = -1;
-    std::string before;     // line bytes before the sender began (ZMODEM)
-    std::string pending;    // line bytes for rz, not yet written
-    std::string toScreen;   // line bytes that are not rz's
-    std::string rzTail;     // the last bytes rz wrote, to spot its ZFIN
-    bool rzFinished = false;   // rz answered the sender's ZFIN: only the "OO" is still rz's
+    std::string before;       // line bytes before the sender began (ZMODEM)
+    std::string pending;      // line bytes for rz, not yet written
+    std::string toScreen;     // line bytes that are not rz's
+    std::string rzTail;       // the last bytes rz wrote, to spot its ZFIN
+    bool rzFinished = false;  // rz answered the sender's ZFIN: only the "OO" is still rz's
     int oSeen = 0;
-    bool cut = false;           // rz's input is to end now
+    bool cut = false;  // rz's input is to end now
     bool started = false, rzGone = false;
-    bool muted = false;         // rz's answers no longer reach the sender
+    bool muted = false;  // rz's answers no longer reach the sender
     auto last = Clock::now();
     auto end = Clock::now() + timeout;
 
-    bool cutDone = false;       // the transfer was cut: nothing more is rz's
-    bool cutMade = false;       // the cut's action ran
+    bool cutDone = false;  // the transfer was cut: nothing more is rz's
+    bool cutMade = false;  // the cut's action ran
     if (!zmodem) pid = startRz(dir, args, logPath, rzIn, rzOut);
     p.DivertLine([&](std::string_view bytes) {
         if (cutDone) return;
@@ -157,7 +165,7 @@ RzResult RECEIVEWITHRZ(Program& p, const std::string& dir, std::vector<std::stri
         if (pid < 0 && zmodem) {
             size_t at = before.find(zrqinit);
             if (at != std::string::npos) {
-                p.Caller().Feed(before.substr(0, at));   // "rz\r" and whatever came first
+                p.Caller().Feed(before.substr(0, at));  // "rz\r" and whatever came first
                 pending = before.substr(at);
                 before.clear();
                 started = true;
@@ -196,7 +204,7 @@ RzResult RECEIVEWITHRZ(Program& p, const std::string& dir, std::vector<std::stri
                     continue;
                 }
                 if (n < 0 && errno == EAGAIN) break;
-                close(rzIn);   // rz is gone
+                close(rzIn);  // rz is gone
                 rzIn = -1;
                 toScreen += pending;
                 pending.clear();
@@ -228,7 +236,7 @@ RzResult RECEIVEWITHRZ(Program& p, const std::string& dir, std::vector<std::stri
         if (cutDone) {
             // The transfer was cut in its middle (a hang-up, a kill): the receive is over.
             p.DivertLine(nullptr);
-            pending.clear();   // the transfer's bytes: never the caller's screen
+            pending.clear();  // the transfer's bytes: never the caller's screen
             if (pid >= 0) {
                 kill(pid, SIGKILL);
                 waitpid(pid, &status, 0);
@@ -252,7 +260,7 @@ RzResult RECEIVEWITHRZ(Program& p, const std::string& dir, std::vector<std::stri
         close(rzOut);
     }
     if (rzIn >= 0) close(rzIn);
-    toScreen = before + toScreen + pending;   // bytes that were never rz's
+    toScreen = before + toScreen + pending;  // bytes that were never rz's
     if (!toScreen.empty()) p.Caller().Feed(toScreen);
 
     if (done && status >= 0)

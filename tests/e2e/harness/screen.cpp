@@ -21,13 +21,15 @@ struct Screen::Impl {
 };
 
 namespace {
-void outputCb(const char* s, size_t len, void* user) {
+void outputCb(const char* s, size_t len, void* user)
+{
     auto* impl = static_cast<Screen::Impl*>(user);
     if (impl->reply) impl->reply(std::string_view(s, len));
 }
 
 // The ANSI colour number (0-15) of a libvterm colour; def for the default colour.
-int colourIndex(VTermState* state, const VTermColor& c, int def) {
+int colourIndex(VTermState* state, const VTermColor& c, int def)
+{
     if ((c.type & VTERM_COLOR_DEFAULT_MASK) != 0) return def;
     if (VTERM_COLOR_IS_INDEXED(&c)) return c.indexed.idx;
     // RGB: the nearest of the 16 palette colours
@@ -36,7 +38,8 @@ int colourIndex(VTermState* state, const VTermColor& c, int def) {
         VTermColor p;
         vterm_state_get_palette_color(state, i, &p);
         vterm_state_convert_color_to_rgb(state, &p);
-        int dr = p.rgb.red - c.rgb.red, dg = p.rgb.green - c.rgb.green, db = p.rgb.blue - c.rgb.blue;
+        int dr = p.rgb.red - c.rgb.red, dg = p.rgb.green - c.rgb.green,
+            db = p.rgb.blue - c.rgb.blue;
         int d = dr * dr + dg * dg + db * db;
         if (d < bestDist) bestDist = d, best = i;
     }
@@ -46,7 +49,8 @@ int colourIndex(VTermState* state, const VTermColor& c, int def) {
 
 std::string CellInfo::Text() const { return UTF8(Ch); }
 
-uint8_t CellInfo::DosAttr() const {
+uint8_t CellInfo::DosAttr() const
+{
     // ANSI colour order (red first) to the PC's (blue first)
     static const int toPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     int fg = toPc[Fg & 7], bg = toPc[Bg & 7];
@@ -55,7 +59,8 @@ uint8_t CellInfo::DosAttr() const {
 }
 
 Screen::Screen(Kind kind, int rows, int cols)
-    : kind_(kind), rows_(rows), cols_(cols), impl_(std::make_unique<Impl>()) {
+    : kind_(kind), rows_(rows), cols_(cols), impl_(std::make_unique<Impl>())
+{
     impl_->vt = vterm_new(rows, cols);
     vterm_set_utf8(impl_->vt, 1);
     impl_->screen = vterm_obtain_screen(impl_->vt);
@@ -71,7 +76,8 @@ void Screen::AltScreen(bool on) { vterm_screen_enable_altscreen(impl_->screen, o
 
 void Screen::OnReply(std::function<void(std::string_view)> cb) { impl_->reply = std::move(cb); }
 
-void Screen::Feed(std::string_view bytes) {
+void Screen::Feed(std::string_view bytes)
+{
     raw_.append(bytes);
     if (kind_ == Kind::Xterm) {
         vterm_input_write(impl_->vt, bytes.data(), bytes.size());
@@ -120,11 +126,11 @@ void Screen::Feed(std::string_view bytes) {
                     }
                 } else {
                     out += s.seq;
-                    if (s.seq == "\x1b[2J") out += "\x1b[H";   // an erase homes too
+                    if (s.seq == "\x1b[2J") out += "\x1b[H";  // an erase homes too
                 }
                 s.seq.clear();
                 s.esc = 0;
-            } else if (c < 0x20 || c >= 0x80) {   // not a sequence after all
+            } else if (c < 0x20 || c >= 0x80) {  // not a sequence after all
                 out += s.seq;
                 s.seq.clear();
                 s.esc = 0;
@@ -150,7 +156,8 @@ void Screen::Feed(std::string_view bytes) {
     vterm_screen_flush_damage(impl_->screen);
 }
 
-CellInfo Screen::Cell(int row, int col) const {
+CellInfo Screen::Cell(int row, int col) const
+{
     CellInfo ci;
     if (row < 1 || row > rows_ || col < 1 || col > cols_) return ci;
     VTermScreenCell cell;
@@ -170,19 +177,22 @@ CellInfo Screen::Cell(int row, int col) const {
     return ci;
 }
 
-std::string Screen::Text(int row, int col, int len) const {
+std::string Screen::Text(int row, int col, int len) const
+{
     std::string out;
     for (int c = col; c < col + len && c <= cols_; ++c) out += Cell(row, c).Text();
     return out;
 }
 
-std::string Screen::Row(int row) const {
+std::string Screen::Row(int row) const
+{
     std::string s = Text(row, 1, cols_);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
 }
 
-std::string Screen::All() const {
+std::string Screen::All() const
+{
     std::string out;
     for (int r = 1; r <= rows_; ++r) {
         if (r > 1) out += '\n';
@@ -191,7 +201,8 @@ std::string Screen::All() const {
     return out;
 }
 
-std::optional<Pos> Screen::Find(std::string_view utf8) const {
+std::optional<Pos> Screen::Find(std::string_view utf8) const
+{
     for (int r = 1; r <= rows_; ++r) {
         // Cell by cell so that the column is counted in cells, not bytes.
         std::string line;
@@ -211,18 +222,21 @@ std::optional<Pos> Screen::Find(std::string_view utf8) const {
 
 bool Screen::Contains(std::string_view utf8) const { return Find(utf8).has_value(); }
 
-bool Screen::At(int row, int col, std::string_view utf8) const {
+bool Screen::At(int row, int col, std::string_view utf8) const
+{
     std::string have = Text(row, col, cols_ - col + 1);
     return have.compare(0, utf8.size(), utf8) == 0;
 }
 
-Pos Screen::Cursor() const {
+Pos Screen::Cursor() const
+{
     VTermPos p;
     vterm_state_get_cursorpos(impl_->state, &p);
     return Pos{p.row + 1, p.col + 1};
 }
 
-std::string Screen::Dump() const {
+std::string Screen::Dump() const
+{
     std::ostringstream ss;
     Pos cur = Cursor();
     ss << (kind_ == Kind::Bbs ? "caller" : "console") << " screen (cursor " << cur.Row << ","
@@ -235,11 +249,20 @@ std::string Screen::Dump() const {
     return ss.str();
 }
 
-void Screen::SendKey(Key k) {
+void Screen::SendKey(Key k)
+{
     VTerm* vt = impl_->vt;
     switch (k) {
-    case Key::F1: case Key::F2: case Key::F3: case Key::F4: case Key::F5:
-    case Key::F6: case Key::F7: case Key::F8: case Key::F9: case Key::F10:
+    case Key::F1:
+    case Key::F2:
+    case Key::F3:
+    case Key::F4:
+    case Key::F5:
+    case Key::F6:
+    case Key::F7:
+    case Key::F8:
+    case Key::F9:
+    case Key::F10:
         vterm_keyboard_key(vt, static_cast<VTermKey>(VTERM_KEY_FUNCTION(1 + static_cast<int>(k))),
                            VTERM_MOD_NONE);
         break;

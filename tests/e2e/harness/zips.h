@@ -7,9 +7,9 @@
 namespace e2e {
 
 struct ZipMember {
-    std::string Name;     // a name ending in "/" is a directory entry
+    std::string Name;  // a name ending in "/" is a directory entry
     std::string Data;
-    bool Deflate = false; // stored otherwise
+    bool Deflate = false;  // stored otherwise
 };
 
 // Writes the archive at hostPath (replacing it), with an archive comment when given.

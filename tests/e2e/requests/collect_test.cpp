@@ -37,7 +37,8 @@ struct FilledHome : ReqHome {
     p.CallerType(" ");
     if (auto r = MENU(p); !r) return r;
     p.CallerType("D\r");
-    if (auto r = p.WaitCaller(" Your file: FOUND.BIN is now available for downloading."); !r) return r;
+    if (auto r = p.WaitCaller(" Your file: FOUND.BIN is now available for downloading."); !r)
+        return r;
     if (auto r = p.WaitCaller("Press [Any Key]"); !r) return r;
     p.CallerType(" ");
     if (auto r = p.WaitCaller("your sysop, so be sure to thank him"); !r) return r;
@@ -58,7 +59,8 @@ void givenBack(const ReqHome& h)
 {
     EXPECT_EQ(e2e::SLURP(h.Home.Host("HOLD/FOUND.BIN")), h.Data);
     EXPECT_EQ(h.Queue(), std::vector<std::string>{Record});
-    for (const char* f : {"DOOR/1TAGLIST.DAT", "DOOR/1EXTREQ.FLA", "DOOR/1COLLECT.LST", "TEMP/1/FOUND.BIN"})
+    for (const char* f :
+         {"DOOR/1TAGLIST.DAT", "DOOR/1EXTREQ.FLA", "DOOR/1COLLECT.LST", "TEMP/1/FOUND.BIN"})
         EXPECT_FALSE(h.Home.Exists(f)) << f;
 }
 

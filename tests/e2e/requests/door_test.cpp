@@ -17,7 +17,7 @@ using reqtest::TOREQUESTS;
 
 struct Off {
     const char* Name;
-    const char* Config;   // nullptr: no freqsub.cnf
+    const char* Config;  // nullptr: no freqsub.cnf
 };
 void PrintTo(const Off& o, std::ostream* os) { *os << o.Name; }
 class ServiceOff : public ::testing::TestWithParam<Off> {};
@@ -36,7 +36,7 @@ TEST_P(ServiceOff, CallerIsToldAndBackInTheDoor)
     p->CallerType("R\r");
     ASSERT_TRUE(p->WaitCaller("Requested files are not allowed at this time."));
     ASSERT_TRUE(p->WaitCaller("Press [Any Key]"));
-    EXPECT_NE(p->CallerBytes().find('\a', from), std::string::npos);   // the bell
+    EXPECT_NE(p->CallerBytes().find('\a', from), std::string::npos);  // the bell
     p->CallerType(" ");
     ASSERT_TRUE(p->WaitCaller("OPENING SCREEN"));
     EXPECT_EQ(h.Queue(), std::vector<std::string>{"JOHN SMITH|d|Offline Archive|A.ZIP|BAD"});
@@ -44,13 +44,16 @@ TEST_P(ServiceOff, CallerIsToldAndBackInTheDoor)
 
 INSTANTIATE_TEST_SUITE_P(Configs, ServiceOff,
                          ::testing::Values(Off{"Missing", nullptr}, Off{"NoFirstLine", ""}),
-                         [](const ::testing::TestParamInfo<Off>& i) { return std::string(i.param.Name); });
+                         [](const ::testing::TestParamInfo<Off>& i) {
+                             return std::string(i.param.Name);
+                         });
 
 TEST(RequestDoor, ALongerNameWithFiveRecordsFillsTheQueueToo)
 {
     ReqHome h;
     std::vector<std::string> q;
-    for (int i = 0; i < 5; ++i) q.push_back("JOHN SMITHERS|d|Offline Archive|F" + std::to_string(i) + ".ZIP|");
+    for (int i = 0; i < 5; ++i)
+        q.push_back("JOHN SMITHERS|d|Offline Archive|F" + std::to_string(i) + ".ZIP|");
     h.SetQueue(q);
     auto p = h.Door(h.Node(1, "JOHN SMITH"));
     ASSERT_TRUE(TOREQUESTS(*p));
@@ -73,9 +76,12 @@ TEST(RequestDoor, AFileNameThatIsNoPlainDosNameIsRefused)
     for (const char* name : {"*.ZIP", "..\\X.TXT", "A B", "TOOLONGNAME"}) {
         SCOPED_TRACE(name);
         p->CallerType("M\r");
-        ASSERT_TRUE(p->WaitUntil([&] { return p->Caller().Cursor() == e2e::Pos{6, 27} &&
-                                              !p->Caller().Contains("What is the name"); },
-                                 "the file name field"));
+        ASSERT_TRUE(p->WaitUntil(
+            [&] {
+                return p->Caller().Cursor() == e2e::Pos{6, 27} &&
+                       !p->Caller().Contains("What is the name");
+            },
+            "the file name field"));
         p->CallerType(std::string(name) + "\r");
         ASSERT_TRUE(p->WaitCallerAt(7, 27, "That file name cannot be used here."));
         ASSERT_TRUE(p->WaitCaller("Press [Any Key]"));
@@ -85,18 +91,24 @@ TEST(RequestDoor, AFileNameThatIsNoPlainDosNameIsRefused)
     EXPECT_EQ(h.Queue(), std::vector<std::string>{});
     // Enter alone asks nothing more.
     p->CallerType("M\r");
-    ASSERT_TRUE(p->WaitUntil([&] { return p->Caller().Cursor() == e2e::Pos{6, 27} &&
-                                          !p->Caller().Contains("What is the name"); },
-                             "the file name field"));
+    ASSERT_TRUE(p->WaitUntil(
+        [&] {
+            return p->Caller().Cursor() == e2e::Pos{6, 27} &&
+                   !p->Caller().Contains("What is the name");
+        },
+        "the file name field"));
     p->CallerType("\r");
     ASSERT_TRUE(MENU(*p));
     EXPECT_EQ(h.Queue(), std::vector<std::string>{});
     // N to every CD offered, and N at "Is this correct?", make no request either.
     for (const char* last : {"N\r", "n\r"}) {
         p->CallerType("M\r");
-        ASSERT_TRUE(p->WaitUntil([&] { return p->Caller().Cursor() == e2e::Pos{6, 27} &&
-                                              !p->Caller().Contains("What is the name"); },
-                                 "the file name field"));
+        ASSERT_TRUE(p->WaitUntil(
+            [&] {
+                return p->Caller().Cursor() == e2e::Pos{6, 27} &&
+                       !p->Caller().Contains("What is the name");
+            },
+            "the file name field"));
         p->CallerType("GOOD.ZIP\r");
         ASSERT_TRUE(p->WaitCallerAt(7, 27, "Is it Test CD? [y/N]:"));
         p->CallerType(std::string(last) == "N\r" ? "N\r" : "Y\r");
@@ -143,7 +155,8 @@ TEST(RequestDoor, CollectingBeforeAndAfterTheStatus)
     p->CallerType(" ");
     ASSERT_TRUE(MENU(*p));
     p->CallerType("D\r");
-    ASSERT_TRUE(p->WaitCallerAt(12, 2, "You have no file requests filled yet...  Please be patient!"));
+    ASSERT_TRUE(
+        p->WaitCallerAt(12, 2, "You have no file requests filled yet...  Please be patient!"));
     p->CallerType(" ");
     ASSERT_TRUE(MENU(*p));
     EXPECT_EQ(h.Queue(), std::vector<std::string>{"JOHN SMITH|d|Offline Archive|A.ZIP|"});
@@ -156,8 +169,9 @@ TEST(RequestDoor, CollectingBeforeAndAfterTheStatus)
 TEST(RequestDoor, AHeldFileWhoseCopyFailsStaysHeld)
 {
     ReqHome h;
-    h.SetQueue({"JOHN SMITH|d|Offline Archive|FOUND.BIN|OK", "JOHN SMITH|d|Offline Archive|LOST.ZIP|OK",
-                "JOHN SMITH|d|Offline Archive|GONE.ZIP|BAD", "JOHN SMITH|d|Offline Archive|WAIT.ZIP|"});
+    h.SetQueue(
+        {"JOHN SMITH|d|Offline Archive|FOUND.BIN|OK", "JOHN SMITH|d|Offline Archive|LOST.ZIP|OK",
+         "JOHN SMITH|d|Offline Archive|GONE.ZIP|BAD", "JOHN SMITH|d|Offline Archive|WAIT.ZIP|"});
     h.Home.WriteFile("HOLD/FOUND.BIN", h.Data);
     h.Home.MakeDir("TEMP/1/FOUND.BIN");
     auto p = h.Door(h.Node(1, "JOHN SMITH", false));
@@ -167,7 +181,8 @@ TEST(RequestDoor, AHeldFileWhoseCopyFailsStaysHeld)
     ASSERT_TRUE(p->WaitCallerAt(15, 1, " Your request: [WAIT.ZIP] is still pending."));
     EXPECT_TRUE(p->Caller().At(12, 1, " Your request:  [FOUND.BIN] is now ready."));
     EXPECT_TRUE(p->Caller().At(13, 1, " Your request:  [LOST.ZIP] is now ready."));
-    EXPECT_TRUE(p->Caller().At(14, 1, " Your request: [GONE.ZIP] was not found on the CD: [Offline Archive]."));
+    EXPECT_TRUE(p->Caller().At(
+        14, 1, " Your request: [GONE.ZIP] was not found on the CD: [Offline Archive]."));
     p->CallerType(" ");
     ASSERT_TRUE(MENU(*p));
     p->CallerType("D\r");
@@ -208,9 +223,12 @@ TEST(RequestDoor, AFileErrorEndsTheProgramWithItsDescription)
     e2e::Program p(h.Home, o);
     ASSERT_TRUE(MENU(p));
     p.CallerType("M\r");
-    ASSERT_TRUE(p.WaitUntil([&] { return p.Caller().Cursor() == e2e::Pos{6, 27} &&
-                                         !p.Caller().Contains("What is the name"); },
-                            "the file name field"));
+    ASSERT_TRUE(p.WaitUntil(
+        [&] {
+            return p.Caller().Cursor() == e2e::Pos{6, 27} &&
+                   !p.Caller().Contains("What is the name");
+        },
+        "the file name field"));
     p.CallerType("A.ZIP\r");
     ASSERT_TRUE(p.WaitConsole("Request door:"));
     ASSERT_TRUE(p.WaitExit());

@@ -15,8 +15,8 @@
 namespace {
 
 using reqtest::MENU;
-using reqtest::REQUEST;
 using reqtest::ReqHome;
+using reqtest::REQUEST;
 using reqtest::TOREQUESTS;
 
 std::string answersText(const std::vector<std::string>& lines)
@@ -29,11 +29,12 @@ std::string answersText(const std::vector<std::string>& lines)
 TEST(Filler, AFailedFillIsMarkedBadAndTheRunGoesOn)
 {
     ReqHome h;
-    h.Home.MakeDir("HOLD/FOUND.BIN");   // the copy into the holding directory cannot be made
+    h.Home.MakeDir("HOLD/FOUND.BIN");  // the copy into the holding directory cannot be made
     h.SetQueue({"JOHN SMITH|d|Offline Archive|FOUND.BIN|", "JANE DOE|d|Offline Archive|README.TXT|",
                 "JANE DOE|d|Offline Archive|..\\X.TXT|", "JANE DOE|d|Offline Archive|README.TXT|OK",
                 "JOHN SMITH|d|Offline Archive|README.TXT|BAD", "no bar at all", ""});
-    auto f = h.Filler(false, answersText({"f", "G:", "", "F", "Q:", "", "f", "G", "", "f", "g:\\", "", "x"}));
+    auto f = h.Filler(
+        false, answersText({"f", "G:", "", "F", "Q:", "", "f", "G", "", "f", "g:\\", "", "x"}));
     ASSERT_TRUE(f->WaitExit());
     EXPECT_EQ(f->ExitCode(), 0);
     const std::string out = f->Log();
@@ -42,14 +43,15 @@ TEST(Filler, AFailedFillIsMarkedBadAndTheRunGoesOn)
     EXPECT_NE(out.find("No such drive: marked BAD"), std::string::npos) << out;
     EXPECT_NE(out.find("Not a plain file name: BAD"), std::string::npos) << out;
     EXPECT_NE(out.find("Thanks for using TARN2!!!"), std::string::npos) << out;
-    EXPECT_EQ(h.Queue(), (std::vector<std::string>{
-                             "JOHN SMITH|d|Offline Archive|FOUND.BIN|BAD",
-                             "JANE DOE|d|Offline Archive|README.TXT|BAD",
-                             "JANE DOE|d|Offline Archive|..\\X.TXT|BAD",
-                             "JANE DOE|d|Offline Archive|README.TXT|OKOK",
-                             "JOHN SMITH|d|Offline Archive|README.TXT|BAD", "no bar at all", ""}));
+    EXPECT_EQ(h.Queue(), (std::vector<std::string>{"JOHN SMITH|d|Offline Archive|FOUND.BIN|BAD",
+                                                   "JANE DOE|d|Offline Archive|README.TXT|BAD",
+                                                   "JANE DOE|d|Offline Archive|..\\X.TXT|BAD",
+                                                   "JANE DOE|d|Offline Archive|README.TXT|OKOK",
+                                                   "JOHN SMITH|d|Offline Archive|README.TXT|BAD",
+                                                   "no bar at all", ""}));
     // The file in the CD's root was found and copied; nothing is left half-made.
-    EXPECT_EQ(h.Home.ReadFile("HOLD/README.TXT"), std::optional<std::string>("The archive CD.\r\n"));
+    EXPECT_EQ(h.Home.ReadFile("HOLD/README.TXT"),
+              std::optional<std::string>("The archive CD.\r\n"));
     EXPECT_TRUE(h.Home.IsDir("HOLD/FOUND.BIN"));
     EXPECT_FALSE(h.Home.Exists("DOOR/wiz.txt"));
 }
@@ -73,9 +75,10 @@ TEST(Filler, MoreThanAThousandRecordsAreShownAndWrittenBackWhole)
 {
     ReqHome h;
     std::vector<std::string> q;
-    for (int i = 0; i < 1200; ++i) q.push_back("CALLER " + std::to_string(i) + "|d|Offline Archive|F.ZIP|");
+    for (int i = 0; i < 1200; ++i)
+        q.push_back("CALLER " + std::to_string(i) + "|d|Offline Archive|F.ZIP|");
     h.SetQueue(q);
-    std::vector<std::string> answers(1100, "");   // skip the first 1100
+    std::vector<std::string> answers(1100, "");  // skip the first 1100
     answers.insert(answers.end(), {"f", "G", ""});
     auto f = h.Filler(false, answersText(answers));
     ASSERT_TRUE(f->WaitExit(e2e::Ms(60000)));
@@ -92,17 +95,21 @@ TEST(Filler, ATerminalThatHangsUpEndsTheRunWithItsResultsWritten)
     h.SetQueue({"JOHN SMITH|d|Offline Archive|FOUND.BIN|", "JANE DOE|d|Offline Archive|B.ZIP|",
                 "JANE DOE|d|Offline Archive|C.ZIP|"});
     auto f = h.Filler();
-    ASSERT_TRUE(f->WaitUntil([&] { return f->Console().Cursor() == e2e::Pos{14, 28} &&
-                                          f->Console().At(8, 16, "FOUND.BIN"); },
-                             "the first record's prompt"));
+    ASSERT_TRUE(f->WaitUntil(
+        [&] {
+            return f->Console().Cursor() == e2e::Pos{14, 28} && f->Console().At(8, 16, "FOUND.BIN");
+        },
+        "the first record's prompt"));
     f->SysopType("f\r");
     ASSERT_TRUE(f->WaitConsoleAt(8, 48, "CD Drive (X:)?"));
     f->SysopType("G\r");
     ASSERT_TRUE(f->WaitConsoleAt(14, 48, " Press ANY KEY to continue..."));
     f->SysopType(" ");
-    ASSERT_TRUE(f->WaitUntil([&] { return f->Console().Cursor() == e2e::Pos{14, 28} &&
-                                          f->Console().At(8, 16, "B.ZIP"); },
-                             "the second record's prompt"));
+    ASSERT_TRUE(f->WaitUntil(
+        [&] {
+            return f->Console().Cursor() == e2e::Pos{14, 28} && f->Console().At(8, 16, "B.ZIP");
+        },
+        "the second record's prompt"));
     f->DropConsole();
     ASSERT_TRUE(f->WaitExit());
     EXPECT_EQ(f->ExitCode(), 0);
@@ -124,9 +131,12 @@ TEST(Filler, NodesAddingAndCollectingMeanwhileLoseNothingAndReviveNothing)
     h.SetQueue({a, b, c});
     h.Home.WriteFile("HOLD/README.TXT", "held for John\r\n");
     auto filler = h.Filler();
-    ASSERT_TRUE(filler->WaitUntil([&] { return filler->Console().Cursor() == e2e::Pos{14, 28} &&
-                                               filler->Console().At(8, 16, "FOUND.BIN"); },
-                                  "the first record's prompt"));
+    ASSERT_TRUE(filler->WaitUntil(
+        [&] {
+            return filler->Console().Cursor() == e2e::Pos{14, 28} &&
+                   filler->Console().At(8, 16, "FOUND.BIN");
+        },
+        "the first record's prompt"));
 
     auto n1 = h.Door(h.Node(1, "JOHN SMITH"), "tarn2frq");
     auto n2 = h.Door(h.Node(2, "JANE DOE"), "tarn2frq");
@@ -148,9 +158,12 @@ TEST(Filler, NodesAddingAndCollectingMeanwhileLoseNothingAndReviveNothing)
 
     for (const char* file : {"FOUND.BIN", "GONE.ZIP", "README.TXT"}) {
         SCOPED_TRACE(file);
-        ASSERT_TRUE(filler->WaitUntil([&] { return filler->Console().Cursor() == e2e::Pos{14, 28} &&
-                                                   filler->Console().At(8, 16, file); },
-                                      "the record's prompt"));
+        ASSERT_TRUE(filler->WaitUntil(
+            [&] {
+                return filler->Console().Cursor() == e2e::Pos{14, 28} &&
+                       filler->Console().At(8, 16, file);
+            },
+            "the record's prompt"));
         filler->SysopType("f\r");
         ASSERT_TRUE(filler->WaitConsoleAt(8, 48, "CD Drive (X:)?"));
         filler->SysopType("G:\r");
@@ -164,11 +177,14 @@ TEST(Filler, NodesAddingAndCollectingMeanwhileLoseNothingAndReviveNothing)
     const std::vector<std::string> q = h.Queue();
     ASSERT_EQ(q.size(), 4u) << ::testing::PrintToString(q);
     EXPECT_EQ(q[0], a + "OK");
-    EXPECT_TRUE(q[1].starts_with("JANE DOE|") && q[1].ends_with("|Offline Archive|NEW1.ZIP|")) << q[1];
+    EXPECT_TRUE(q[1].starts_with("JANE DOE|") && q[1].ends_with("|Offline Archive|NEW1.ZIP|"))
+        << q[1];
     EXPECT_TRUE(q[2].starts_with("JOHN SMITH|") && q[2].ends_with("|Test CD|NEW2.ZIP|")) << q[2];
-    EXPECT_TRUE(q[3].starts_with("JANE DOE|") && q[3].ends_with("|Offline Archive|NEW3.ZIP|")) << q[3];
+    EXPECT_TRUE(q[3].starts_with("JANE DOE|") && q[3].ends_with("|Offline Archive|NEW3.ZIP|"))
+        << q[3];
     EXPECT_EQ(e2e::SLURP(h.Home.Host("HOLD/FOUND.BIN")), h.Data);
-    EXPECT_EQ(h.Home.ReadFile("TEMP/1/README.TXT"), std::optional<std::string>("held for John\r\n"));
+    EXPECT_EQ(h.Home.ReadFile("TEMP/1/README.TXT"),
+              std::optional<std::string>("held for John\r\n"));
     // The fill of C, collected before it, copied README.TXT for a record that is gone: that
     // copy is not left in the holding directory.
     EXPECT_EQ(h.Home.ListDir("HOLD"), std::vector<std::string>{"FOUND.BIN"});

@@ -17,12 +17,14 @@ namespace {
 
 using reqtest::ACTION;
 using reqtest::MENU;
-using reqtest::REQUEST;
 using reqtest::ReqHome;
+using reqtest::REQUEST;
 
 const std::string Hostile = "EVIL\x1b]0;PWNED\x07 \x1b[2JGUY";
 const std::string HostileShown = "EVIL ]0;PWNED   [2JGUY";
-const std::string Other = "MAL\x1b[2J\x1b" "cLORY";   // a line kept from elsewhere
+const std::string Other =
+    "MAL\x1b[2J\x1b"
+    "cLORY";  // a line kept from elsewhere
 const std::string OtherShown = "MAL [2J cLORY";
 
 // True when text holds a character below 32 or 127.
@@ -41,9 +43,9 @@ std::string rowBytes(const std::string& bytes, const std::string& text)
     if (at == std::string::npos) return "(" + text + " not received)";
     const size_t from = bytes.rfind("\r\n", at);
     const size_t to = bytes.find("\r\n", at);
-    const std::string row = bytes.substr(from == std::string::npos ? 0 : from + 2,
-                                         to == std::string::npos ? std::string::npos
-                                                                 : to - (from + 2));
+    const std::string row =
+        bytes.substr(from == std::string::npos ? 0 : from + 2,
+                     to == std::string::npos ? std::string::npos : to - (from + 2));
     return std::regex_replace(row, std::regex("\x1b\\[[0-9;]*m"), "");
 }
 
@@ -118,7 +120,8 @@ TEST(HostileName, NoControlCharacterOfACallersNameReachesAnotherScreen)
     ASSERT_TRUE(p->WaitExit());
 
     // The download log's new line carries the name with blanks.
-    const std::vector<std::string> lines = e2e::CRLFLINES(h.Home.ReadFile("DOOR/DL.LOG").value_or(""));
+    const std::vector<std::string> lines =
+        e2e::CRLFLINES(h.Home.ReadFile("DOOR/DL.LOG").value_or(""));
     ASSERT_EQ(lines.size(), 16u);
     EXPECT_TRUE(lines[15].starts_with(HostileShown + " ")) << lines[15];
     EXPECT_TRUE(lines[15].ends_with(" C:\\TEMP\\1\\FOUND.BIN Z OK")) << lines[15];

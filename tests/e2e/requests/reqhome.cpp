@@ -106,8 +106,11 @@ void ReqHome::SetQueue(const std::vector<std::string>& lines)
 
 ::testing::AssertionResult MENU(e2e::Program& p)
 {
-    return p.WaitUntil([&] { return p.Caller().Contains("Choice:") && p.Caller().Cursor() == e2e::Pos{10, 10}; },
-                       "the request menu's choice field at row 10, column 10");
+    return p.WaitUntil(
+        [&] {
+            return p.Caller().Contains("Choice:") && p.Caller().Cursor() == e2e::Pos{10, 10};
+        },
+        "the request menu's choice field at row 10, column 10");
 }
 
 ::testing::AssertionResult TOREQUESTS(e2e::Program& p)
@@ -123,9 +126,12 @@ void ReqHome::SetQueue(const std::vector<std::string>& lines)
 ::testing::AssertionResult REQUEST(e2e::Program& p, const std::string& file, int cd)
 {
     p.CallerType("M\r");
-    if (auto r = p.WaitUntil([&] { return p.Caller().Cursor() == e2e::Pos{6, 27} &&
-                                          !p.Caller().Contains("What is the name"); },
-                             "the file name field");
+    if (auto r = p.WaitUntil(
+            [&] {
+                return p.Caller().Cursor() == e2e::Pos{6, 27} &&
+                       !p.Caller().Contains("What is the name");
+            },
+            "the file name field");
         !r)
         return r;
     const size_t from = p.CallerBytes().size();
@@ -138,9 +144,12 @@ void ReqHome::SetQueue(const std::vector<std::string>& lines)
         return n;
     };
     for (int i = 0; i <= cd; ++i) {
-        if (auto r = p.WaitUntil([&] { return questions() == static_cast<size_t>(i + 1) &&
-                                              p.Caller().Row(7).ends_with("]:"); },
-                                 "CD question " + std::to_string(i));
+        if (auto r = p.WaitUntil(
+                [&] {
+                    return questions() == static_cast<size_t>(i + 1) &&
+                           p.Caller().Row(7).ends_with("]:");
+                },
+                "CD question " + std::to_string(i));
             !r)
             return r;
         p.CallerType(i == cd ? "Y\r" : "N\r");
@@ -152,9 +161,12 @@ void ReqHome::SetQueue(const std::vector<std::string>& lines)
 
 ::testing::AssertionResult ACTION(e2e::Program& f, const std::string& file)
 {
-    return f.WaitUntil([&] { return f.Console().Text(8, 16, static_cast<int>(file.size())) == file &&
-                                    f.Console().Cursor() == e2e::Pos{14, 28}; },
-                       "the action prompt for " + file);
+    return f.WaitUntil(
+        [&] {
+            return f.Console().Text(8, 16, static_cast<int>(file.size())) == file &&
+                   f.Console().Cursor() == e2e::Pos{14, 28};
+        },
+        "the action prompt for " + file);
 }
 
 }  // namespace reqtest

@@ -15,13 +15,14 @@ namespace reqtest {
 
 struct ReqHome {
     e2e::BbsHome Home;
-    std::string Data;        // the requested file that is on the offline CD (G:\UTIL\FOUND.BIN)
+    std::string Data;  // the requested file that is on the offline CD (G:\UTIL\FOUND.BIN)
 
     ReqHome();
     // Node n's session configuration C:\NODEn\NODEn.CFG with its DOOR.SYS (caller name),
     // node directory C:\TEMP\n; returns the configuration's DOS path.
     std::string Node(int n, const std::string& user, bool ansi = true);
-    std::unique_ptr<e2e::Program> Door(const std::string& cfg, const std::string& program = "tarn2dor");
+    std::unique_ptr<e2e::Program> Door(const std::string& cfg,
+                                       const std::string& program = "tarn2dor");
     std::unique_ptr<e2e::Program> Filler(bool console = true, const std::string& input = "");
     // The queue's lines (split at CR LF).
     std::vector<std::string> Queue() const;

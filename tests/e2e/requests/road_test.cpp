@@ -19,8 +19,8 @@ namespace {
 
 using reqtest::ACTION;
 using reqtest::MENU;
-using reqtest::REQUEST;
 using reqtest::ReqHome;
+using reqtest::REQUEST;
 using reqtest::TOREQUESTS;
 
 TEST(RequestRoad, RequestFillCollectAndDownload)
@@ -40,9 +40,9 @@ TEST(RequestRoad, RequestFillCollectAndDownload)
     const std::vector<std::string> queue = h.Queue();
     ASSERT_EQ(queue.size(), 5u);
     for (size_t i = 0; i < files.size(); ++i)
-        EXPECT_TRUE(std::regex_match(queue[i], std::regex("JOHN SMITH\\|\\d\\d-\\d\\d-\\d{4}\\|Offline Archive\\|" +
-                                                          std::regex_replace(files[i], std::regex("\\."), "\\.") +
-                                                          "\\|")))
+        EXPECT_TRUE(std::regex_match(
+            queue[i], std::regex("JOHN SMITH\\|\\d\\d-\\d\\d-\\d{4}\\|Offline Archive\\|" +
+                                 std::regex_replace(files[i], std::regex("\\."), "\\.") + "\\|")))
             << queue[i];
 
     // The sixth is refused.
@@ -57,7 +57,8 @@ TEST(RequestRoad, RequestFillCollectAndDownload)
     // I: all pending.
     p->CallerType("I\r");
     for (int i = 0; i < 5; ++i)
-        ASSERT_TRUE(p->WaitCallerAt(12 + i, 1, " Your request: [" + files[i] + "] is still pending."));
+        ASSERT_TRUE(
+            p->WaitCallerAt(12 + i, 1, " Your request: [" + files[i] + "] is still pending."));
     p->CallerType(" ");
     ASSERT_TRUE(MENU(*p));
 
@@ -69,7 +70,7 @@ TEST(RequestRoad, RequestFillCollectAndDownload)
         EXPECT_TRUE(f->Console().At(5, 16, "JOHN SMITH"));
         EXPECT_TRUE(f->Console().At(7, 16, "Offline Archive"));
         EXPECT_TRUE(f->Console().At(6, 48, "C:\\HOLD"));
-        EXPECT_EQ(f->Console().Cell(12, 44).Text(), "X");   // a new request
+        EXPECT_EQ(f->Console().Cell(12, 44).Text(), "X");  // a new request
         f->SysopType("f\r");
         ASSERT_TRUE(f->WaitConsoleAt(8, 48, "CD Drive (X:)?"));
         EXPECT_TRUE(f->Console().At(7, 48, "Insert: Offline Archive"));
@@ -106,7 +107,8 @@ TEST(RequestRoad, RequestFillCollectAndDownload)
     // The last of the three lines first: the others stand once it does.
     ASSERT_TRUE(p->WaitCallerAt(14, 1, " Your request: [C.TXT] is still pending."));
     EXPECT_TRUE(p->Caller().At(12, 1, " Your request: [FOUND.BIN] is now ready."));
-    EXPECT_TRUE(p->Caller().At(13, 1, " Your request: [MISSING.ZIP] was not found on the CD: [Offline Archive]."));
+    EXPECT_TRUE(p->Caller().At(
+        13, 1, " Your request: [MISSING.ZIP] was not found on the CD: [Offline Archive]."));
     p->CallerType(" ");
     ASSERT_TRUE(MENU(*p));
 
@@ -125,7 +127,8 @@ TEST(RequestRoad, RequestFillCollectAndDownload)
     EXPECT_TRUE(h.Home.Exists("DOOR/1EXTREQ.FLA"));
     const std::vector<std::string> left = h.Queue();
     ASSERT_EQ(left.size(), 3u);
-    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(left[i].ends_with("|" + files[i + 2] + "|")) << left[i];
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(left[i].ends_with("|" + files[i + 2] + "|")) << left[i];
 
     // Q: back in the door with the tag list kept; D sends the file by ZMODEM.
     p->CallerType("Q\r");

@@ -16,7 +16,7 @@ using tooltest::ToolRun;
 
 const std::string Dorinfo = e2e::SLURP(e2e::SOURCEPATH("tests/fixtures/utilities/DORINFO1.DEF"));
 const std::string Golden = e2e::SLURP(e2e::SOURCEPATH("tests/fixtures/utilities/door.sys"));
-constexpr int64_t At2151 = 1797889860;   // 21 December 2026, 21:51:00 UTC
+constexpr int64_t At2151 = 1797889860;  // 21 December 2026, 21:51:00 UTC
 
 // A conversion at 21:51 by the clock of the drop file's time lines (the clock at its own
 // pace); a failing one with its pause shortened.
@@ -54,10 +54,10 @@ std::string doorSys(const std::vector<std::pair<int, std::string>>& changes)
 
 struct Shape {
     const char* Name;
-    const char* File;                               // the drop file's name on the disk
+    const char* File;  // the drop file's name on the disk
     std::string Text;
     const char* Tail;
-    std::vector<std::pair<int, std::string>> Lines;   // door.sys lines that differ from golden
+    std::vector<std::pair<int, std::string>> Lines;  // door.sys lines that differ from golden
 };
 void PrintTo(const Shape& s, std::ostream* os) { *os << s.Name; }
 
@@ -77,18 +77,37 @@ INSTANTIATE_TEST_SUITE_P(
     Writers, ConverterShapes,
     ::testing::Values(
         Shape{"LfOnly", "DORINFO1.DEF", dorInfo({}, "\n"), "-DORINFO1.DEF -38400 -13", {}},
-        Shape{"NoLastLineEnd", "DORINFO1.DEF", dorInfo({}, "\r\n", false), "-DORINFO1.DEF -38400 -13", {}},
-        Shape{"TwelveLinesLfNoLastEnd", "DORINFO1.DEF", dorInfo({}, "\n", false, 12),
-              "-DORINFO1.DEF -38400 -12", {}},
+        Shape{"NoLastLineEnd",
+              "DORINFO1.DEF",
+              dorInfo({}, "\r\n", false),
+              "-DORINFO1.DEF -38400 -13",
+              {}},
+        Shape{"TwelveLinesLfNoLastEnd",
+              "DORINFO1.DEF",
+              dorInfo({}, "\n", false, 12),
+              "-DORINFO1.DEF -38400 -12",
+              {}},
         Shape{"LowerCaseName", "dorinfo1.def", Dorinfo, "-dorinfo1.def -38400 -13", {}},
-        Shape{"AliasEmptyLastName", "DORINFO1.DEF", dorInfo({{7, "THE DUDE"}, {8, ""}}, "\r\n"),
-              "-DORINFO1.DEF -38400 -13", {{10, "THE DUDE"}}},
-        Shape{"EmptySysopLastName", "DORINFO1.DEF", dorInfo({{3, ""}}, "\n", false),
-              "-DORINFO1.DEF -38400 -13", {{35, "SAM"}}},
-        Shape{"LocalCall", "DORINFO1.DEF", dorInfo({{4, "COM0"}, {5, "0 BAUD,N,8,1"}}, "\r\n"),
-              "-DORINFO1.DEF -38400 -13", {{1, "COM0:"}, {2, "0"}}},
+        Shape{"AliasEmptyLastName",
+              "DORINFO1.DEF",
+              dorInfo({{7, "THE DUDE"}, {8, ""}}, "\r\n"),
+              "-DORINFO1.DEF -38400 -13",
+              {{10, "THE DUDE"}}},
+        Shape{"EmptySysopLastName",
+              "DORINFO1.DEF",
+              dorInfo({{3, ""}}, "\n", false),
+              "-DORINFO1.DEF -38400 -13",
+              {{35, "SAM"}}},
+        Shape{"LocalCall",
+              "DORINFO1.DEF",
+              dorInfo({{4, "COM0"}, {5, "0 BAUD,N,8,1"}}, "\r\n"),
+              "-DORINFO1.DEF -38400 -13",
+              {{1, "COM0:"}, {2, "0"}}},
         Shape{"NodeTenByLetter", "DORINFOA.DEF", Dorinfo, "-DORINFOA.DEF -38400 -13", {{4, "10"}}},
-        Shape{"NodeThirtyFiveLowerCase", "DORINFOz.DEF", dorInfo({}, "\n"), "-DORINFOz.DEF -38400 -13",
+        Shape{"NodeThirtyFiveLowerCase",
+              "DORINFOz.DEF",
+              dorInfo({}, "\n"),
+              "-DORINFOz.DEF -38400 -13",
               {{4, "35"}}},
         Shape{"NodeTenByDigits", "DORINF10.DEF", Dorinfo, "-DORINF10.DEF -38400 -13", {{4, "10"}}}),
     [](const ::testing::TestParamInfo<Shape>& i) { return std::string(i.param.Name); });
@@ -123,7 +142,7 @@ TEST(Converter, ReadsAsManyLinesAsTheCountSays)
 struct Failure {
     const char* Name;
     const char* Tail;
-    const char* Why;   // what the sysop's log line says
+    const char* Why;  // what the sysop's log line says
 };
 void PrintTo(const Failure& f, std::ostream* os) { *os << f.Name; }
 
@@ -133,7 +152,7 @@ TEST_P(ConverterFails, LeavesNoDoorSysAndSaysSo)
 {
     const Failure& f = GetParam();
     e2e::BbsHome home;
-    home.WriteDoorSys();                        // the last caller's drop file
+    home.WriteDoorSys();  // the last caller's drop file
     home.WriteFile("BBS/DORINFO1.DEF", Dorinfo);
     home.WriteFile("BBS/DORINFO_.DEF", Dorinfo);
     home.WriteFile("BBS/DORINFO2", Dorinfo);
@@ -150,16 +169,17 @@ TEST_P(ConverterFails, LeavesNoDoorSysAndSaysSo)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConverterFails,
-    ::testing::Values(Failure{"EmptyTail", "", "no DORINFOx.DEF file or port rate"},
-                      Failure{"NoRate", "-DORINFO1.DEF", "no DORINFOx.DEF file or port rate"},
-                      Failure{"EmptyFile", "--38400 -13", "no DORINFOx.DEF file or port rate"},
-                      Failure{"MissingFile", "-DORINFO3.DEF -38400 -13", "cannot find DORINFO3.DEF"},
-                      Failure{"TooFewLines", "-DORINFO1.DEF -38400 -14", "holds fewer lines than 14"},
-                      Failure{"CountZero", "-DORINFO1.DEF -38400 -0", "line count \"0\" reads no line"},
-                      Failure{"CountEmpty", "-DORINFO1.DEF -38400", "line count \"\" reads no line"},
-                      Failure{"CountNotANumber", "-DORINFO1.DEF -38400 -ABC", "line count \"ABC\" reads no line"},
-                      Failure{"NoNodeCharacter", "-DORINFO_.DEF -38400 -13", "ends in no node number"},
-                      Failure{"NoDot", "-DORINFO2 -38400 -13", "ends in no node number"}),
+    ::testing::Values(
+        Failure{"EmptyTail", "", "no DORINFOx.DEF file or port rate"},
+        Failure{"NoRate", "-DORINFO1.DEF", "no DORINFOx.DEF file or port rate"},
+        Failure{"EmptyFile", "--38400 -13", "no DORINFOx.DEF file or port rate"},
+        Failure{"MissingFile", "-DORINFO3.DEF -38400 -13", "cannot find DORINFO3.DEF"},
+        Failure{"TooFewLines", "-DORINFO1.DEF -38400 -14", "holds fewer lines than 14"},
+        Failure{"CountZero", "-DORINFO1.DEF -38400 -0", "line count \"0\" reads no line"},
+        Failure{"CountEmpty", "-DORINFO1.DEF -38400", "line count \"\" reads no line"},
+        Failure{"CountNotANumber", "-DORINFO1.DEF -38400 -ABC", "line count \"ABC\" reads no line"},
+        Failure{"NoNodeCharacter", "-DORINFO_.DEF -38400 -13", "ends in no node number"},
+        Failure{"NoDot", "-DORINFO2 -38400 -13", "ends in no node number"}),
     [](const ::testing::TestParamInfo<Failure>& i) { return std::string(i.param.Name); });
 
 TEST(Converter, FailureWithoutAnOldDoorSysSaysNothingOfIt)

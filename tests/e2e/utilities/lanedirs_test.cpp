@@ -15,12 +15,14 @@ using tooltest::ToolRun;
 
 // (Standard output drops the blank after the "?" when nothing follows it on the line.)
 const char* const Question = "How many nodes do you have running on TARN2?";
-const char* const AllDone = "All done.  Your temporary subdirectories for each node are now made.  Thanks!";
+const char* const AllDone =
+    "All done.  Your temporary subdirectories for each node are now made.  Thanks!";
 
 // A door configuration whose slot 5 is C:\TEMP\ (the comment lines are not counted; the one
 // with blanks before its ";" is a comment to the door as well).
-const std::string Config = "; door configuration\r\nC:\r\nC:\\DOOR\r\n   ; a comment after blanks\r\n"
-                           "unused\r\nC:\r\nC:\\TEMP\\\r\nnote.txt\r\n";
+const std::string Config =
+    "; door configuration\r\nC:\r\nC:\\DOOR\r\n   ; a comment after blanks\r\n"
+    "unused\r\nC:\r\nC:\\TEMP\\\r\nnote.txt\r\n";
 
 ToolRun lane(std::string answers, std::string tail = "C:\\DOOR\\TARN2DOR.CFG")
 {
@@ -40,8 +42,8 @@ std::vector<std::string> nodes(int last)
 struct Answers {
     const char* Name;
     const char* Input;
-    int Last;            // last node directory made, -1 for none
-    const char* Says;    // a text of the output
+    int Last;          // last node directory made, -1 for none
+    const char* Says;  // a text of the output
 };
 void PrintTo(const Answers& a, std::ostream* os) { *os << a.Name; }
 
@@ -55,7 +57,8 @@ TEST_P(LaneAnswers, MakeTheNodeDirectories)
     home.MakeDir("TEMP");
     ToolOutput out;
     ASSERT_TRUE(tooltest::RUNTOEND(home, lane(a.Input), &out));
-    EXPECT_EQ(home.ListDir("TEMP"), a.Last < 0 ? std::vector<std::string>{} : nodes(a.Last)) << out.Log;
+    EXPECT_EQ(home.ListDir("TEMP"), a.Last < 0 ? std::vector<std::string>{} : nodes(a.Last))
+        << out.Log;
     EXPECT_NE(out.Log.find(a.Says), std::string::npos) << out.Log;
     EXPECT_NE(out.Log.find(Question), std::string::npos) << out.Log;
 }
@@ -63,8 +66,7 @@ TEST_P(LaneAnswers, MakeTheNodeDirectories)
 INSTANTIATE_TEST_SUITE_P(
     Cases, LaneAnswers,
     ::testing::Values(
-        Answers{"Three", "3\n", 3, AllDone},
-        Answers{"TwoAndAHalf", "2.5\n", 2, AllDone},
+        Answers{"Three", "3\n", 3, AllDone}, Answers{"TwoAndAHalf", "2.5\n", 2, AllDone},
         Answers{"Twelve", "12\n", 12, AllDone},
         Answers{"Zero", "0\n", -1, "You must specify at least 1 node for me to work correctly."},
         Answers{"ZeroAskedAgain", "0\n2\n", 2, AllDone},
@@ -96,7 +98,8 @@ TEST(LaneDirs, AnswerTypedAtTheConsole)
     e2e::BbsHome home;
     home.WriteFile("DOOR/TARN2DOR.CFG", Config);
     home.MakeDir("TEMP");
-    auto p = tooltest::RUNTOOL(home, tooltest::TOOL("lanedirs", "C:\\DOOR\\TARN2DOR.CFG", "\\DOOR"));
+    auto p =
+        tooltest::RUNTOOL(home, tooltest::TOOL("lanedirs", "C:\\DOOR\\TARN2DOR.CFG", "\\DOOR"));
     ASSERT_TRUE(p->WaitConsole(Question));
     p->SysopType("4");
     ASSERT_TRUE(p->WaitConsole("TARN2? 4"));
@@ -118,9 +121,9 @@ TEST(LaneDirs, NodeNumberGoesAfterTheLastBackslash)
 
 struct Stop {
     const char* Name;
-    std::string Cfg;      // "" for none
+    std::string Cfg;  // "" for none
     const char* Says;
-    int Last;             // the node directories made before it stopped
+    int Last;  // the node directories made before it stopped
 };
 void PrintTo(const Stop& s, std::ostream* os) { *os << s.Name; }
 
@@ -146,13 +149,15 @@ TEST_P(LaneStops, WithTheReasonAndWhatWasMadeStays)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LaneStops,
-    ::testing::Values(
-        Stop{"FileInTheWay", Config, "C:\\TEMP\\2 is a file, not a directory", 1},
-        Stop{"NoConfiguration", "", "cannot find the door configuration C:\\DOOR\\TARN2DOR.CFG", -1},
-        Stop{"FewerThanFiveValues", "C:\r\n;x\r\nC:\\DOOR\r\nx\r\nC:\r\n", "holds fewer than five values", -1},
-        Stop{"NoBackslash", "C:\r\nC:\\DOOR\r\nx\r\nC:\r\nTEMP\r\n", "holds no \"\\\"", -1},
-        Stop{"ParentMissing", "C:\r\nC:\\DOOR\r\nx\r\nC:\r\nC:\\NOWHERE\\\r\n",
-             "cannot make C:\\NOWHERE\\0 (its parent directory is missing)", -1}),
+    ::testing::Values(Stop{"FileInTheWay", Config, "C:\\TEMP\\2 is a file, not a directory", 1},
+                      Stop{"NoConfiguration", "",
+                           "cannot find the door configuration C:\\DOOR\\TARN2DOR.CFG", -1},
+                      Stop{"FewerThanFiveValues", "C:\r\n;x\r\nC:\\DOOR\r\nx\r\nC:\r\n",
+                           "holds fewer than five values", -1},
+                      Stop{"NoBackslash", "C:\r\nC:\\DOOR\r\nx\r\nC:\r\nTEMP\r\n",
+                           "holds no \"\\\"", -1},
+                      Stop{"ParentMissing", "C:\r\nC:\\DOOR\r\nx\r\nC:\r\nC:\\NOWHERE\\\r\n",
+                           "cannot make C:\\NOWHERE\\0 (its parent directory is missing)", -1}),
     [](const ::testing::TestParamInfo<Stop>& i) { return std::string(i.param.Name); });
 
 TEST(LaneDirs, EmptyCommandLineShowsHowToStartIt)

@@ -47,7 +47,8 @@ std::string credited(std::string file, int k, int32_t kb)
     for (size_t at : {206u, 210u}) {
         size_t p = static_cast<size_t>(k) * RecordSize + at;
         uint32_t v = 0;
-        for (int b = 0; b < 4; ++b) v |= static_cast<uint32_t>(static_cast<uint8_t>(file[p + b])) << (8 * b);
+        for (int b = 0; b < 4; ++b)
+            v |= static_cast<uint32_t>(static_cast<uint8_t>(file[p + b])) << (8 * b);
         v += static_cast<uint32_t>(kb);
         for (int b = 0; b < 4; ++b) file[p + b] = static_cast<char>(v >> (8 * b));
     }
@@ -61,12 +62,12 @@ const std::string ThreeUsers = record("JOHN SMITHERS", 1, 1000, 10) +
 
 struct MendCase {
     const char* Name;
-    std::string File;       // the user file C:\BBS\USERS before the run
+    std::string File;  // the user file C:\BBS\USERS before the run
     std::string Tail;
-    int Record;             // the record credited, -1 for none
+    int Record;  // the record credited, -1 for none
     int32_t Kb;
-    std::string Says;       // on the console; "" for silence
-    std::string Notes = {}; // on standard error only ("pathmend: ..."), the console silent
+    std::string Says;        // on the console; "" for silence
+    std::string Notes = {};  // on standard error only ("pathmend: ..."), the console silent
 };
 void PrintTo(const MendCase& c, std::ostream* os) { *os << c.Name; }
 
@@ -97,18 +98,21 @@ TEST_P(Mend, CreditsOnlyTheWholeNamesCounters)
 INSTANTIATE_TEST_SUITE_P(
     Cases, Mend,
     ::testing::Values(
-        MendCase{"Bytes1023AddNothing", ThreeUsers, "-USERS -C: -\\BBS -JOHN SMITH -1023", 1, 0, ""},
+        MendCase{"Bytes1023AddNothing", ThreeUsers, "-USERS -C: -\\BBS -JOHN SMITH -1023", 1, 0,
+                 ""},
         MendCase{"Bytes1024AddOne", ThreeUsers, "-USERS -C: -\\BBS -JOHN SMITH -1024", 1, 1, ""},
         MendCase{"Bytes2047AddOne", ThreeUsers, "-USERS -C: -\\BBS -JOHN SMITH -2047", 1, 1, ""},
-        MendCase{"LongerNameIsNotAPrefix", ThreeUsers, "-USERS -C: -\\BBS -JOHN SMITHERS -5000", 0, 4, ""},
+        MendCase{"LongerNameIsNotAPrefix", ThreeUsers, "-USERS -C: -\\BBS -JOHN SMITHERS -5000", 0,
+                 4, ""},
         MendCase{"FullNameField", ThreeUsers, "-USERS -C: -\\BBS -" + Name36 + " -4096", 2, 4, ""},
-        MendCase{"NameLongerThanTheField", ThreeUsers, "-USERS -C: -\\BBS -" + Name36 + "X -4096", -1, 0,
-                 "", "no record of " + Name36 + "X"},
+        MendCase{"NameLongerThanTheField", ThreeUsers, "-USERS -C: -\\BBS -" + Name36 + "X -4096",
+                 -1, 0, "", "no record of " + Name36 + "X"},
         MendCase{"UnknownCaller", ThreeUsers, "-USERS -C: -\\BBS -JOHN SMIT -4096", -1, 0, "",
                  "no record of JOHN SMIT in C:\\BBS\\USERS; nothing credited.\n"},
         MendCase{"EmptyName", ThreeUsers, "-USERS -C: -\\BBS - -4096", -1, 0, "",
                  "no caller's name given; nothing credited.\n"},
-        MendCase{"TailIsNoRecord", record("SAM", 1, 1, 1) + record("JOHN SMITH", 2, 5, 5).substr(0, 100),
+        MendCase{"TailIsNoRecord",
+                 record("SAM", 1, 1, 1) + record("JOHN SMITH", 2, 5, 5).substr(0, 100),
                  "-USERS -C: -\\BBS -JOHN SMITH -4096", -1, 0, "", "no record of JOHN SMITH"},
         MendCase{"OneRecordAndATail", record("JOHN SMITH", 1, 7, 7) + std::string(100, 'x'),
                  "-USERS -C: -\\BBS -JOHN SMITH -4096", 0, 4, ""},
@@ -135,10 +139,12 @@ TEST(MendFile, ReadOnlyUserFileIsLeftAlone)
     ToolOutput out;
     ASSERT_TRUE(tooltest::RUNTOEND(home, mend("-USERS -C: -\\BBS -JOHN SMITH -4096"), &out));
     EXPECT_EQ(home.ReadFile("BBS/USERS").value_or(""), ThreeUsers);
-    EXPECT_NE(out.Screen.find("Access denied: C:\\BBS\\USERS; nothing credited."), std::string::npos)
+    EXPECT_NE(out.Screen.find("Access denied: C:\\BBS\\USERS; nothing credited."),
+              std::string::npos)
         << out.Screen;
     EXPECT_NE(out.Log.find("pathmend: Access denied: C:\\BBS\\USERS; nothing credited"),
-              std::string::npos) << out.Log;
+              std::string::npos)
+        << out.Log;
 }
 
 TEST(MendFile, CreditsTheFileOfTheDriveItMakesCurrent)
@@ -180,8 +186,7 @@ TEST(MendFile, NodesCreditingAtOnceLoseNothing)
     constexpr int Nodes = 12;
     std::vector<std::unique_ptr<e2e::Program>> runs;
     for (int i = 0; i < Nodes; ++i)
-        runs.push_back(tooltest::RUNTOOL(
-            home, mend("-USERS -C: -\\BBS -JOHN SMITH -1024")));
+        runs.push_back(tooltest::RUNTOOL(home, mend("-USERS -C: -\\BBS -JOHN SMITH -1024")));
     for (auto& p : runs) ASSERT_TRUE(p->WaitExit());
     EXPECT_EQ(home.ReadFile("BBS/USERS").value_or(""), credited(ThreeUsers, 1, Nodes));
     EXPECT_EQ(home.ListDir("BBS"), std::vector<std::string>{"USERS"});

@@ -20,7 +20,8 @@ using tooltest::ToolRun;
 std::string bytes(size_t n, int seed)
 {
     std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 13 + static_cast<size_t>(seed) * 7) & 0xFF);
+    for (size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>((i * 13 + static_cast<size_t>(seed) * 7) & 0xFF);
     return s;
 }
 
@@ -56,12 +57,9 @@ std::vector<std::string> lines(const std::string& text)
 }
 
 const std::vector<std::string> ExampleLines = {
-    "Origination: C:\\TARNHOME\\ICONS\\JF*.*",
-    "",
-    "Source: C:\\TARNHOME\\ICONS\\JF1.ICO",
-    "Destination: B:\\TINY\\JF1.ICO",
-    "Source: C:\\TARNHOME\\ICONS\\JF2.ICO",
-    "Destination: B:\\TINY\\JF2.ICO",
+    "Origination: C:\\TARNHOME\\ICONS\\JF*.*", "",
+    "Source: C:\\TARNHOME\\ICONS\\JF1.ICO",    "Destination: B:\\TINY\\JF1.ICO",
+    "Source: C:\\TARNHOME\\ICONS\\JF2.ICO",    "Destination: B:\\TINY\\JF2.ICO",
 };
 
 TEST(ShipDesk, CopiesEveryMatchShowingEach)
@@ -87,7 +85,8 @@ TEST(ShipDesk, WhatFollowsTheDestinationsLastBackslashIsIgnored)
 TEST(ShipDesk, NothingToCopyIsNoMatches)
 {
     ShipHome h;
-    for (const char* tail : {"", "/C:\\TARNHOME\\ICONS\\X*.* /B:\\TINY\\", "/C:\\NOWHERE\\*.* /B:\\TINY\\"}) {
+    for (const char* tail :
+         {"", "/C:\\TARNHOME\\ICONS\\X*.* /B:\\TINY\\", "/C:\\NOWHERE\\*.* /B:\\TINY\\"}) {
         ToolOutput out = h.Run(tail);
         EXPECT_NE(out.Log.find("No Matches"), std::string::npos) << tail << "\n" << out.Log;
     }

@@ -13,10 +13,10 @@
 namespace tooltest {
 
 struct ToolRun {
-    std::string Prog;                   // tarndcn1, pathmend, lanedirs, shipdesk
-    std::string Tail;                   // the command tail (one argument; none when empty)
-    std::string Cwd = "\\BBS";          // current directory of drive C
-    int ClockScale = 50;                // the tools' pauses take a fiftieth of their time
+    std::string Prog;           // tarndcn1, pathmend, lanedirs, shipdesk
+    std::string Tail;           // the command tail (one argument; none when empty)
+    std::string Cwd = "\\BBS";  // current directory of drive C
+    int ClockScale = 50;        // the tools' pauses take a fiftieth of their time
     std::vector<std::pair<std::string, std::string>> Env;
     // Headless (PC_CONSOLE=none) with these answers as standard input, when set; the tool's
     // text is then in its log (standard output).
