@@ -2,6 +2,8 @@
 // and the CP437 table.
 #include "tests/e2e/harness/harness.h"
 
+#include "pc/host/host.h"
+
 #include <strings.h>
 #include <unistd.h>
 
@@ -52,24 +54,11 @@ const char32_t kHigh[128] = {
 
 char32_t CP437CHAR(uint8_t ch) { return ch < 128 ? ch : kHigh[ch - 128]; }
 
+// The terminal's UTF-8 is the host's encoder; the table above stays the tests' own.
 std::string UTF8(char32_t cp)
 {
     std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    host::APPENDUTF8(out, cp);
     return out;
 }
 

@@ -14,6 +14,7 @@
 
 namespace {
 
+using reqtest::COLLECT;
 using reqtest::MENU;
 using reqtest::ReqHome;
 using reqtest::TOREQUESTS;
@@ -36,14 +37,7 @@ struct FilledHome : ReqHome {
     if (auto r = p.WaitCallerAt(12, 1, " Your request: [FOUND.BIN] is now ready."); !r) return r;
     p.CallerType(" ");
     if (auto r = MENU(p); !r) return r;
-    p.CallerType("D\r");
-    if (auto r = p.WaitCaller(" Your file: FOUND.BIN is now available for downloading."); !r)
-        return r;
-    if (auto r = p.WaitCaller("Press [Any Key]"); !r) return r;
-    p.CallerType(" ");
-    if (auto r = p.WaitCaller("your sysop, so be sure to thank him"); !r) return r;
-    p.CallerType(" ");
-    return MENU(p);
+    return COLLECT(p, "FOUND.BIN");
 }
 
 // From the opening screen to the main menu.

@@ -16,6 +16,7 @@
 namespace {
 
 using reqtest::ACTION;
+using reqtest::COLLECT;
 using reqtest::MENU;
 using reqtest::ReqHome;
 using reqtest::REQUEST;
@@ -101,13 +102,7 @@ TEST(HostileName, NoControlCharacterOfACallersNameReachesAnotherScreen)
     ASSERT_TRUE(p->WaitCallerAt(12, 1, " Your request: [FOUND.BIN] is now ready."));
     p->CallerType(" ");
     ASSERT_TRUE(MENU(*p));
-    p->CallerType("D\r");
-    ASSERT_TRUE(p->WaitCaller(" Your file: FOUND.BIN is now available for downloading."));
-    ASSERT_TRUE(p->WaitCaller("Press [Any Key]"));
-    p->CallerType(" ");
-    ASSERT_TRUE(p->WaitCaller("your sysop, so be sure to thank him"));
-    p->CallerType(" ");
-    ASSERT_TRUE(MENU(*p));
+    ASSERT_TRUE(COLLECT(*p, "FOUND.BIN"));
     p->CallerType("Q\r");
     ASSERT_TRUE(p->WaitCaller("OPENING SCREEN"));
     p->CallerType("\r");

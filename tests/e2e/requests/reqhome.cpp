@@ -123,6 +123,18 @@ void ReqHome::SetQueue(const std::vector<std::string>& lines)
     return MENU(p);
 }
 
+::testing::AssertionResult COLLECT(e2e::Program& p, const std::string& file)
+{
+    p.CallerType("D\r");
+    if (auto r = p.WaitCaller(" Your file: " + file + " is now available for downloading."); !r)
+        return r;
+    if (auto r = p.WaitCaller("Press [Any Key]"); !r) return r;
+    p.CallerType(" ");
+    if (auto r = p.WaitCaller("your sysop, so be sure to thank him"); !r) return r;
+    p.CallerType(" ");
+    return MENU(p);
+}
+
 ::testing::AssertionResult REQUEST(e2e::Program& p, const std::string& file, int cd)
 {
     p.CallerType("M\r");

@@ -37,6 +37,9 @@ using e2e::CRLFLINES;
 // One request through M: the file, then N to each CD until the one wanted (by its position
 // among the offered ones, from 0), then Enter at "Is this correct?".
 ::testing::AssertionResult REQUEST(e2e::Program& p, const std::string& file, int cd);
+// D for the one ready file shown, with its keys (the file's line, any key, the thanks), back
+// at the request door's menu.
+::testing::AssertionResult COLLECT(e2e::Program& p, const std::string& file);
 // The filler's action prompt for the record whose file name is shown, on the sysop's console.
 ::testing::AssertionResult ACTION(e2e::Program& f, const std::string& file);
 

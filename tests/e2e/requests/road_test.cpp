@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using reqtest::ACTION;
+using reqtest::COLLECT;
 using reqtest::MENU;
 using reqtest::ReqHome;
 using reqtest::REQUEST;
@@ -113,13 +114,7 @@ TEST(RequestRoad, RequestFillCollectAndDownload)
     ASSERT_TRUE(MENU(*p));
 
     // D: the found file moves into the node directory and the node tag list.
-    p->CallerType("D\r");
-    ASSERT_TRUE(p->WaitCaller(" Your file: FOUND.BIN is now available for downloading."));
-    ASSERT_TRUE(p->WaitCaller("Press [Any Key]"));
-    p->CallerType(" ");
-    ASSERT_TRUE(p->WaitCaller("your sysop, so be sure to thank him"));
-    p->CallerType(" ");
-    ASSERT_TRUE(MENU(*p));
+    ASSERT_TRUE(COLLECT(*p, "FOUND.BIN"));
     EXPECT_EQ(e2e::SLURP(h.Home.Host("TEMP/1/FOUND.BIN")), h.Data);
     EXPECT_FALSE(h.Home.Exists("HOLD/FOUND.BIN"));
     EXPECT_EQ(reqtest::CRLFLINES(h.Home.ReadFile("DOOR/1TAGLIST.DAT").value_or("")),
