@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 
 #include "outside/tools.h"
 #include "pc/dos/dos.h"
+#include "pc/host/children.h"
 
 extern char** environ;
 
@@ -302,7 +304,7 @@ int runProgram(const std::string& host, const std::string& name, const std::stri
         return -1;
     }
     if (pid == 0) {
-        DIEWITHPARENT(parent);
+        host::DIEWITHPARENT(parent, SIGKILL);
         ::execve(host.c_str(), argv.data(), environ);
         const int err = errno;
         ssize_t w = ::write(report[1], &err, sizeof err);

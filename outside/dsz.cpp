@@ -18,6 +18,7 @@
 
 #include "outside/tools.h"
 #include "pc/dos/dos.h"
+#include "pc/host/children.h"
 
 namespace outside {
 namespace {
@@ -175,7 +176,7 @@ constexpr const char* ProgressPiece = "-e512";
 [[noreturn]] void execSender(std::vector<char*>& argv, const LineFds& fds, int progress,
                              pid_t parent)
 {
-    DIEWITHPARENT(parent);
+    host::DIEWITHPARENT(parent, SIGKILL);
     int r = ::fcntl(fds.Read, F_DUPFD, 10), w = ::fcntl(fds.Write, F_DUPFD, 10);
     if (r < 0 || w < 0) ::_exit(127);
     ::dup2(r, 0);

@@ -1,7 +1,6 @@
 // Small helpers shared by the stand-in programs.
 #include "outside/tools.h"
 
-#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,12 +10,6 @@
 #include "pc/dos/dos.h"
 
 namespace outside {
-
-void DIEWITHPARENT(int parent)
-{
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != parent) ::_exit(127);  // it died before the line above
-}
 
 std::string RAWTAIL(int argc, char** argv)
 {

@@ -25,11 +25,6 @@ void OUTLINE(std::string_view text);
 // A message line on standard error (kept out of redirected output).
 void ERRLINE(std::string_view text);
 
-// For a child just forked from parent, before its exec: the child is killed when its parent
-// dies, however the parent ends (SIGKILL included), so that nothing of a chain of programs
-// started by a door outlives the door. A child whose parent is gone already ends here.
-void DIEWITHPARENT(int parent);
-
 // A DOS path to the host directory it names (an existing directory), nullopt otherwise.
 std::optional<std::string> HOSTDIR(std::string_view dospath);
 

@@ -77,6 +77,12 @@ int WAITINPUT(int fd, int ms)
     return ReadyIn | ((p.revents & POLLHUP) ? ReadyHungUp : 0);
 }
 
+void DIEWITHPARENT(int parent, int sig)
+{
+    ::prctl(PR_SET_PDEATHSIG, sig);
+    if (::getppid() != parent) ::_exit(127);  // it died before the line above
+}
+
 int SPAWNCHILD(const std::string& path, char* const argv[], char* const envp[], int out,
                Child& child)
 {
@@ -92,8 +98,7 @@ int SPAWNCHILD(const std::string& path, char* const argv[], char* const envp[], 
         return -e;
     }
     if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(127);  // the parent died before the line above
+        DIEWITHPARENT(parent, SIGKILL);
         int err = 0;
         const int nul = ::open("/dev/null", O_RDONLY);
         if (nul < 0 || ::dup2(nul, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0) err = errno;
@@ -168,8 +173,7 @@ int RUNONTERMINAL(const std::string& program, int fd)
     const pid_t pid = ::fork();
     if (pid == 0) {
         // The shell is hung up when the program dies, as when its terminal goes away.
-        ::prctl(PR_SET_PDEATHSIG, SIGHUP);
-        if (::getppid() != parent) ::_exit(127);
+        DIEWITHPARENT(parent, SIGHUP);
         for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTSTP, SIGTTOU, SIGTTIN})
             std::signal(sig, SIG_DFL);
         sigset_t none;

@@ -40,6 +40,11 @@ struct Child {
 // standard output and error on out. The child ends with this process however it ends
 // (SIGKILL included): the kernel kills it when its parent dies. 0, or -errno when it cannot
 // be started (its exec error included).
+// For a child just forked from parent, before its exec: the child gets signal sig when its
+// parent dies, however the parent ends (SIGKILL included), so that nothing a program started
+// outlives it. A child whose parent is gone already ends here.
+void DIEWITHPARENT(int parent, int sig);
+
 int SPAWNCHILD(const std::string& path, char* const argv[], char* const envp[], int out,
                Child& child);
 // Sleeps at most us microseconds, less when the child ends meanwhile (then true; always
